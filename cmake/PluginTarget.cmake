@@ -1,0 +1,70 @@
+# The plug-in: juce_add_plugin makes the static library `Tessivar` (all of Source/ and JUCE,
+# compiled once) and the VST3 bundle `Tessivar_VST3`. Tests, tools and benchmarks link `Tessivar`
+# and never link juce:: modules a second time.
+juce_add_plugin(Tessivar
+    COMPANY_NAME "Morlade"
+    PRODUCT_NAME "Tessivar"
+    PLUGIN_MANUFACTURER_CODE Mrld
+    PLUGIN_CODE Mrld
+    VERSION 6.0.4
+    FORMATS VST3
+    VST3_CATEGORIES Fx EQ Mastering
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB_RECURSE TESSIVAR_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/Source/*.cpp ${CMAKE_SOURCE_DIR}/Source/*.h)
+target_sources(Tessivar PRIVATE ${TESSIVAR_SOURCES})
+target_include_directories(Tessivar PUBLIC ${CMAKE_SOURCE_DIR}/Source)
+
+target_compile_definitions(Tessivar PUBLIC
+    JUCE_USE_CURL=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    TESSIVAR_VERSION_HEX=0x60004)
+
+target_link_libraries(Tessivar
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_dsp
+        juce::juce_gui_extra
+    PUBLIC
+        ClientAudioIntf
+        PkgConfig::OPUS
+        PkgConfig::FLAC
+        zita::resampler
+        Boost::headers
+        Threads::Threads
+        tessivar_warnings)
+if(TARGET PkgConfig::LIBSECRET)
+    target_link_libraries(Tessivar PUBLIC PkgConfig::LIBSECRET)
+    target_compile_definitions(Tessivar PUBLIC TESSIVAR_HAVE_LIBSECRET=1)
+endif()
+
+# Consumers of the core library (tests, tools, benchmarks) take its include directories and
+# definitions through this interface target.
+add_library(TessivarCore INTERFACE)
+target_link_libraries(TessivarCore INTERFACE Tessivar)
+target_include_directories(TessivarCore INTERFACE
+    $<TARGET_PROPERTY:Tessivar,INCLUDE_DIRECTORIES>)
+target_compile_definitions(TessivarCore INTERFACE
+    $<TARGET_PROPERTY:Tessivar,COMPILE_DEFINITIONS>)
+
+# Export only the VST3 entry points from the bundle.
+if(TARGET Tessivar_VST3 AND UNIX AND NOT APPLE)
+    target_link_options(Tessivar_VST3 PRIVATE
+        -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/vst3-exports.map)
+endif()

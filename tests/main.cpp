@@ -1,0 +1,91 @@
+// Test runner: every test process gets the JUCE message manager, its own temporary
+// settings roots, and fails when a JUCE assertion fires anywhere in it.
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <streambuf>
+#include <string>
+
+#include "helpers/TestEnvironment.h"
+
+namespace
+{
+/** Passes everything through to the real stream and remembers whether a JUCE assertion was logged. */
+class AssertionWatch : public std::streambuf
+{
+public:
+    explicit AssertionWatch (std::streambuf* target) : out (target) {}
+
+    static std::atomic<bool> assertionSeen;
+
+protected:
+    int overflow (int ch) override
+    {
+        if (ch == EOF)
+            return out->pubsync() == 0 ? 0 : EOF;
+        note (static_cast<char> (ch));
+        return out->sputc (static_cast<char> (ch));
+    }
+
+    std::streamsize xsputn (const char* s, std::streamsize n) override
+    {
+        for (std::streamsize i = 0; i < n; ++i)
+            note (s[i]);
+        return out->sputn (s, n);
+    }
+
+    int sync() override { return out->pubsync(); }
+
+private:
+    void note (char c)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        if (c == '\n')
+        {
+            if (line.find ("JUCE Assertion failure") != std::string::npos)
+                assertionSeen = true;
+            line.clear();
+        }
+        else if (line.size() < 4096)
+        {
+            line.push_back (c);
+        }
+    }
+
+    std::streambuf* out;
+    std::mutex lock;
+    std::string line;
+};
+
+std::atomic<bool> AssertionWatch::assertionSeen { false };
+} // namespace
+
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+
+    auto* original = std::cerr.rdbuf();
+    AssertionWatch watch (original);
+    std::cerr.rdbuf (&watch);
+
+    int result = 0;
+    {
+        tessivar::test::TestEnvironment environment; // temporary user and machine roots
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    std::cerr.flush();
+    std::cerr.rdbuf (original);
+    if (AssertionWatch::assertionSeen)
+    {
+        std::cout << "A JUCE assertion failed during this run" << std::endl;
+        result = 1;
+    }
+    return result;
+}
