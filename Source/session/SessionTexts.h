@@ -1,0 +1,53 @@
+#pragma once
+
+/** Fixed texts of the session subsystem: the action texts that the Session broadcasts to the
+    user interface, the action texts of the offline engine that it acts on, and the error and log
+    texts that callers and tests compare. Listeners compare whole texts. */
+
+namespace SessionText
+{
+// Broadcasts of the Session to the user interface.
+inline constexpr const char* settingsUpdated = "settings updated";
+inline constexpr const char* serverUpdated = "server updated";
+inline constexpr const char* fileLoadFail = "file load fail";
+inline constexpr const char* fileLoadFailFormat = "file load fail - format";
+inline constexpr const char* connectFailAuthTimeout = "connect fail, auth timeout";
+inline constexpr const char* connectFailInvalidEmail = "connect fail, invalid email";
+inline constexpr const char* connectFailUnknownUser = "connect fail, unknown user";
+inline constexpr const char* connectFailInvalidPassword = "connect fail, invalid password";
+inline constexpr const char* connectFailUnknownError = "connect fail, unknown error";
+inline constexpr const char* connectFailConfigError = "connect fail, config error";
+inline constexpr const char* connectFailAudioServer = "connect fail, audio server";
+inline constexpr const char* serverEquipListUpdated = "server equip list updated";
+inline constexpr const char* serverConnected = "server connected";
+inline constexpr const char* invalidPluginVersion = "invalid plugin version";
+inline constexpr const char* invalidChannelCount = "invalid channel count";
+inline constexpr const char* receivedConfig = "received config";
+inline constexpr const char* serverUnderflow = "server underflow";
+inline constexpr const char* serverDisconnected = "server disconnected";
+inline constexpr const char* sessionReset = "session reset";
+inline constexpr const char* clientUnderflow = "client underflow";
+
+/** Every text above; nothing else is ever broadcast by the Session. */
+inline constexpr const char* allBroadcasts[] = {
+    settingsUpdated, serverUpdated, fileLoadFail, fileLoadFailFormat, connectFailAuthTimeout,
+    connectFailInvalidEmail, connectFailUnknownUser, connectFailInvalidPassword,
+    connectFailUnknownError, connectFailConfigError, connectFailAudioServer,
+    serverEquipListUpdated, serverConnected, invalidPluginVersion, invalidChannelCount,
+    receivedConfig, serverUnderflow, serverDisconnected, sessionReset, clientUnderflow,
+};
+} // namespace SessionText
+
+namespace SenderText
+{
+// Errors thrown by the Sender (compared by callers and tests).
+inline constexpr const char* queueFull = "send, queue full";
+inline constexpr const char* sendFailed = "send, message send failed";
+
+// Log texts (each line is ":" + the sender's log id + " " + the text).
+inline constexpr const char* threadStart = "send thread, start";
+inline constexpr const char* threadStop = "send thread, stop";
+inline constexpr const char* timeout = "send, timeout";
+inline constexpr const char* clearAudio = "sender, clear audio";
+inline constexpr const char* exceptionPrefix = "send, exception: ";
+} // namespace SenderText

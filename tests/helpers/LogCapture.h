@@ -1,0 +1,94 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tessivar::test
+{
+/** Installs itself as the framework's current logger for its lifetime and keeps every line.
+    Owned by one test; restores the previous logger when it goes. */
+class LogCapture : public juce::Logger
+{
+public:
+    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+
+    ~LogCapture() override
+    {
+        if (juce::Logger::getCurrentLogger() == this)
+            juce::Logger::setCurrentLogger (previous);
+    }
+
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return captured;
+    }
+
+    bool contains (const std::string& line) const
+    {
+        for (const auto& l : lines())
+            if (l == line)
+                return true;
+        return false;
+    }
+
+    /** Position of the first line equal to the text, or -1. */
+    int indexOf (const std::string& line) const
+    {
+        const auto all = lines();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i] == line)
+                return (int) i;
+        return -1;
+    }
+
+    bool waitFor (const std::string& line, int timeoutMs = 5000) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (contains (line))
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return contains (line);
+    }
+
+    void clear()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        captured.clear();
+    }
+
+protected:
+    void logMessage (const juce::String& message) override
+    {
+        std::lock_guard<std::mutex> l (lock);
+        captured.push_back (message.toStdString());
+    }
+
+private:
+    juce::Logger* previous;
+    mutable std::mutex lock;
+    std::vector<std::string> captured;
+};
+
+/** Polls the condition until it holds or the time-out passes. */
+template <typename Condition>
+bool waitUntil (Condition condition, int timeoutMs = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    return condition();
+}
+} // namespace tessivar::test

@@ -1,0 +1,339 @@
+// The sender: queue limits, dropping audio, failed and stuck writes, and whole frames from many
+// threads at once.
+#include <gtest/gtest.h>
+
+#include "helpers/LogCapture.h"
+#include "helpers/LoopbackConnection.h"
+#include "session/Sender.h"
+#include "session/SessionTexts.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using tessivar::test::LogCapture;
+using tessivar::test::LoopbackConnection;
+using tessivar::test::waitUntil;
+using Msg = ClientAudio::msg_base;
+
+namespace
+{
+std::string senderLine (const std::string& text) { return ":0 " + text; }
+
+Sender::MessagePtr makeMessage (Msg::msg_type_e type)
+{
+    auto m = std::make_shared<Msg>();
+    m->set_msg_type (type);
+    return m;
+}
+
+Sender::MessagePtr makeAudio (int channel, size_t bytes)
+{
+    auto m = makeMessage (Msg::AUDIO);
+    auto* audio = m->mutable_audio();
+    audio->set_channel (channel);
+    audio->set_data (std::string (bytes, '\x5a'));
+    return m;
+}
+
+/** A sender whose writes are recorded instead of reaching a socket; the first write can be held
+    until the test releases it, which keeps the rest of the queue waiting. */
+class RecordingSender : public Sender
+{
+public:
+    explicit RecordingSender (bool holdFirstWrite, std::atomic<int>* writeCount = nullptr)
+        : Sender (nullptr), holding (holdFirstWrite), count (writeCount)
+    {
+    }
+
+    // As the Sender's own destructor: the thread is told to end before the held write returns.
+    ~RecordingSender() override
+    {
+        requestStop();
+        release();
+        stopSending();
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        holding = false;
+        changed.notify_all();
+    }
+
+    bool waitForWrites (size_t count, int timeoutMs = 5000)
+    {
+        std::unique_lock<std::mutex> l (lock);
+        return changed.wait_for (l, std::chrono::milliseconds (timeoutMs), [&] { return written.size() >= count; });
+    }
+
+    std::vector<int> writtenTypes()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return written;
+    }
+
+protected:
+    bool writeFrame (const juce::MemoryBlock& payload) override
+    {
+        Msg parsed;
+        parsed.ParseFromArray (payload.getData(), (int) payload.getSize());
+        std::unique_lock<std::mutex> l (lock);
+        written.push_back (parsed.msg_type());
+        if (count != nullptr)
+            ++*count;
+        changed.notify_all();
+        changed.wait (l, [this] { return ! holding; });
+        return true;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding;
+    std::atomic<int>* count;
+    std::vector<int> written;
+};
+
+class SenderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { std::signal (SIGPIPE, SIG_IGN); }
+    LogCapture log;
+};
+} // namespace
+
+TEST_F (SenderTest, SenderThatIsNotRunningDropsSilently)
+{
+    RecordingSender sender (false);
+    EXPECT_NO_THROW (sender.send (makeMessage (Msg::CONFIGURE)));
+    EXPECT_EQ (sender.getQueueSize(), 0u);
+    EXPECT_TRUE (log.lines().empty());
+}
+
+TEST_F (SenderTest, QueueTakesThreeHundredThousandAndOneThenThrows)
+{
+    RecordingSender sender (true);
+    sender.start();
+    ASSERT_TRUE (log.waitFor (senderLine (SenderText::threadStart)));
+
+    sender.send (makeMessage (Msg::CONFIGURE)); // taken by the thread, whose write is held
+    ASSERT_TRUE (sender.waitForWrites (1));
+
+    const auto shared = makeMessage (Msg::SET_CONTROL);
+    for (size_t i = 0; i <= Sender::maxQueued; ++i)
+        sender.send (shared);
+    EXPECT_EQ (sender.getQueueSize(), Sender::maxQueued + 1);
+
+    try
+    {
+        sender.send (shared);
+        FAIL() << "the queue took one message too many";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ (e.what(), SenderText::queueFull);
+    }
+    EXPECT_EQ (sender.getQueueSize(), Sender::maxQueued + 1);
+}
+
+TEST_F (SenderTest, ClearAudioDropsExactlyTheAudioTypesAndKeepsOrder)
+{
+    RecordingSender sender (true);
+    sender.start();
+    sender.send (makeMessage (Msg::PING_REQ));
+    ASSERT_TRUE (sender.waitForWrites (1));
+
+    std::vector<int> expected { Msg::PING_REQ };
+    for (int round = 0; round < 2; ++round)
+        for (int type = 0; type <= 22; ++type)
+        {
+            sender.send (makeMessage ((Msg::msg_type_e) type));
+            if (type != Msg::INDICATOR && type != Msg::AUDIO && type != Msg::AUDIO_LINK_IND
+                && type != Msg::OFFLINE_AUDIO)
+                expected.push_back (type);
+        }
+
+    sender.clearAudio();
+    EXPECT_TRUE (log.contains (senderLine (SenderText::clearAudio)));
+    EXPECT_EQ (sender.getQueueSize(), expected.size() - 1);
+
+    sender.release();
+    ASSERT_TRUE (sender.waitForWrites (expected.size()));
+    EXPECT_EQ (sender.writtenTypes(), expected);
+}
+
+TEST_F (SenderTest, DestroyingWithMessagesQueuedWritesNoneOfThem)
+{
+    std::atomic<int> writes { 0 };
+    {
+        RecordingSender sender (true, &writes);
+        sender.start();
+        sender.send (makeMessage (Msg::CONFIGURE));
+        ASSERT_TRUE (sender.waitForWrites (1));
+        for (int i = 0; i < 10; ++i)
+            sender.send (makeMessage (Msg::SET_CONTROL));
+    } // the held write is released only after the thread was told to end
+    EXPECT_EQ (writes.load(), 1);
+    EXPECT_FALSE (log.contains (senderLine ("thread Sender did not exit!")));
+}
+
+// A write that the socket takes only in part, on the send thread and with sendNow.
+TEST_F (SenderTest, ShortWriteFailsTheSend)
+{
+    for (const bool onSendThread : { true, false })
+    {
+        SCOPED_TRACE (onSendThread ? "send thread" : "sendNow");
+        log.clear();
+        LoopbackConnection loop;
+        ASSERT_TRUE (loop.isOpen());
+        loop.setClientSendTimeout (100); // the peer never reads: send() gives up part-way
+
+        Sender sender (&loop.connection, 400);
+        sender.start();
+        const auto big = makeAudio (0, 8 * 1024 * 1024);
+        const auto failure = senderLine (SenderText::exceptionPrefix + std::string (SenderText::sendFailed));
+
+        if (onSendThread)
+        {
+            sender.send (big);
+            ASSERT_TRUE (waitUntil ([&] { return ! sender.isRunning(); }));
+            const int failedAt = log.indexOf (failure);
+            const int stoppedAt = log.indexOf (senderLine (SenderText::threadStop));
+            ASSERT_GE (failedAt, 0);
+            EXPECT_GT (stoppedAt, failedAt);
+            EXPECT_TRUE (loop.drainUntilClosed()) << "the socket was not shut down";
+
+            EXPECT_NO_THROW (sender.send (makeMessage (Msg::CONFIGURE)));
+            EXPECT_EQ (sender.getQueueSize(), 0u);
+        }
+        else
+        {
+            EXPECT_NO_THROW (sender.sendNow (big));
+            EXPECT_TRUE (log.contains (failure));
+            EXPECT_TRUE (sender.isRunning()) << "sendNow must not end the send thread";
+            std::this_thread::sleep_for (std::chrono::milliseconds (600));
+            EXPECT_FALSE (log.contains (senderLine (SenderText::timeout))) << "watchdog left running";
+        }
+    }
+}
+
+TEST_F (SenderTest, WatchdogCutsAWriteToAPeerThatStoppedReading)
+{
+    LoopbackConnection loop;
+    ASSERT_TRUE (loop.isOpen());
+
+    Sender sender (&loop.connection, 300);
+    sender.start();
+    const auto started = juce::Time::getMillisecondCounter();
+    sender.send (makeAudio (1, 8 * 1024 * 1024));
+
+    ASSERT_TRUE (log.waitFor (senderLine (SenderText::timeout)));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - started, 290u);
+    ASSERT_TRUE (waitUntil ([&] { return ! sender.isRunning(); }));
+
+    const int timeoutAt = log.indexOf (senderLine (SenderText::timeout));
+    const int failedAt = log.indexOf (senderLine (SenderText::exceptionPrefix + std::string (SenderText::sendFailed)));
+    const int stoppedAt = log.indexOf (senderLine (SenderText::threadStop));
+    EXPECT_LT (timeoutAt, failedAt);
+    EXPECT_LT (failedAt, stoppedAt);
+}
+
+// Two threads queue and two write at once while the peer reads: every frame arrives whole and
+// each thread's messages arrive in the order it sent them.
+TEST_F (SenderTest, FourThreadsNeverInterleaveFrames)
+{
+    LoopbackConnection loop;
+    ASSERT_TRUE (loop.isOpen());
+    Sender sender (&loop.connection);
+    sender.start();
+
+    constexpr int perThread = 400;
+    constexpr int threads = 4;
+
+    std::map<int, int> nextCounter;
+    int frames = 0;
+    std::string readerError;
+    std::thread reader ([&] {
+        auto readExactly = [&] (void* dest, int n) { return loop.peer->read (dest, n, true) == n; };
+        while (frames < perThread * threads)
+        {
+            uint8_t header[8];
+            if (! readExactly (header, 8))
+            {
+                readerError = "stream ended";
+                return;
+            }
+            uint32_t magic = 0, length = 0;
+            std::memcpy (&magic, header, 4);
+            std::memcpy (&length, header + 4, 4);
+            if (magic != 0xF2B49E2Cu || length > (1u << 24))
+            {
+                readerError = "bad frame header after " + std::to_string (frames) + " frames";
+                return;
+            }
+            std::vector<char> payload (length);
+            if (length > 0 && ! readExactly (payload.data(), (int) length))
+            {
+                readerError = "payload cut short";
+                return;
+            }
+            Msg m;
+            if (! m.ParseFromArray (payload.data(), (int) length))
+            {
+                readerError = "payload does not parse";
+                return;
+            }
+            int thread = 0, counter = 0;
+            if (m.msg_type() == Msg::SET_CONTROL)
+            {
+                thread = m.set_control().equip_id();
+                counter = m.set_control().ctrl_id();
+            }
+            else
+            {
+                thread = m.audio().channel();
+                counter = (int) (m.audio().data().size() / 100);
+            }
+            if (counter != nextCounter[thread])
+            {
+                readerError = "thread " + std::to_string (thread) + " out of order";
+                return;
+            }
+            ++nextCounter[thread];
+            ++frames;
+        }
+    });
+
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back ([&, t] {
+            for (int i = 0; i < perThread; ++i)
+            {
+                if (t < 2)
+                {
+                    auto m = makeMessage (Msg::SET_CONTROL);
+                    m->mutable_set_control()->set_equip_id (t);
+                    m->mutable_set_control()->set_ctrl_id (i);
+                    sender.send (m);
+                }
+                else
+                {
+                    // Sizes grow with the counter, which the reader recovers from the length.
+                    sender.sendNow (makeAudio (t, (size_t) i * 100 + 7));
+                }
+            }
+        });
+    for (auto& w : writers)
+        w.join();
+
+    reader.join();
+    EXPECT_EQ (readerError, "");
+    EXPECT_EQ (frames, perThread * threads);
+    EXPECT_FALSE (log.contains (senderLine (SenderText::timeout)));
+}
