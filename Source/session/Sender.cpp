@@ -1,5 +1,6 @@
 #include "Sender.h"
 
+#include "Framing.h"
 #include "SessionTexts.h"
 
 #include <stdexcept>
@@ -136,13 +137,8 @@ void Sender::sendInternal (const MessagePtr& message)
 
     watchdog.start (watchdogMs);
 
-    const auto size = message->ByteSizeLong();
-    if (size > (size_t) std::numeric_limits<int32_t>::max() - 8)
-        throw std::runtime_error (SenderText::sendFailed);
-
-    payloadBuffer.setSize (size, false);
-    if (size > 0 && ! message->SerializeToArray (payloadBuffer.getData(), (int) size))
-        throw std::runtime_error (SenderText::sendFailed);
+    if (! Framing::serialisePayload (*message, payloadBuffer))
+        throw std::runtime_error (SenderText::sendFailed); // too large to frame
 
     if (! writeFrame (payloadBuffer))
         throw std::runtime_error (SenderText::sendFailed); // watchdog left running: caller stops it

@@ -2,7 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "ClientAudioIntf.pb.h"
+#include "ClientAudioMsgs.h"
 #include "DeadlineTimer.h"
 
 #include <atomic>

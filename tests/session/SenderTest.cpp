@@ -4,13 +4,13 @@
 
 #include "helpers/LogCapture.h"
 #include "helpers/LoopbackConnection.h"
+#include "helpers/TestFraming.h"
 #include "session/Sender.h"
 #include "session/SessionTexts.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -260,31 +260,34 @@ TEST_F (SenderTest, FourThreadsNeverInterleaveFrames)
     int frames = 0;
     std::string readerError;
     std::thread reader ([&] {
-        auto readExactly = [&] (void* dest, int n) { return loop.peer->read (dest, n, true) == n; };
+        tessivar::test::framing::FrameSplitter splitter;
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+        std::vector<char> buffer (65536);
         while (frames < perThread * threads)
         {
-            uint8_t header[8];
-            if (! readExactly (header, 8))
-            {
-                readerError = "stream ended";
-                return;
-            }
-            uint32_t magic = 0, length = 0;
-            std::memcpy (&magic, header, 4);
-            std::memcpy (&length, header + 4, 4);
-            if (magic != 0xF2B49E2Cu || length > (1u << 24))
+            std::string payload;
+            const auto result = splitter.next (payload);
+            if (result == tessivar::test::framing::FrameSplitter::Result::stopped)
             {
                 readerError = "bad frame header after " + std::to_string (frames) + " frames";
                 return;
             }
-            std::vector<char> payload (length);
-            if (length > 0 && ! readExactly (payload.data(), (int) length))
+            if (result == tessivar::test::framing::FrameSplitter::Result::needMore)
             {
-                readerError = "payload cut short";
-                return;
+                const int ready = loop.peer->waitUntilReady (true, 100);
+                if (ready == 0 && juce::Time::getMillisecondCounter() < giveUpAt)
+                    continue;
+                const int n = ready > 0 ? loop.peer->read (buffer.data(), (int) buffer.size(), false) : -1;
+                if (n <= 0)
+                {
+                    readerError = "stream ended";
+                    return;
+                }
+                splitter.feed (std::string (buffer.data(), (size_t) n));
+                continue;
             }
             Msg m;
-            if (! m.ParseFromArray (payload.data(), (int) length))
+            if (! m.ParseFromString (payload))
             {
                 readerError = "payload does not parse";
                 return;
