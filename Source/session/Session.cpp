@@ -1,0 +1,314 @@
+#include "Session.h"
+
+#include "offline/OfflineTexts.h"
+#include "processor/PanelParams.h"
+#include "session/Framing.h"
+#include "session/Sender.h"
+#include "session/SessionTexts.h"
+
+#include <csignal>
+
+namespace
+{
+constexpr uint32_t connectionHeader = Framing::magicHeader;
+} // namespace
+
+//==============================================================================
+Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTreeState* treeStateIn)
+    : juce::InterprocessConnection (false, connectionHeader),
+      juce::Thread ("Session"),
+      serverList (userSettings),
+      offline (&userSettings),
+      treeState (treeStateIn),
+      processor (processorIn),
+      workGuard (boost::asio::make_work_guard (ioContext)),
+      linkTimer ("Session audio link", [this] {
+          linkTimer.stop();
+          linkTimerArmed = false;
+          timerCallback (audioLinkTimer);
+      }),
+      pauseDetector ("Session pause detector", [this] { hiResTimerCallback(); })
+{
+    juce::Logger::setCurrentLogger (&logger);
+    updateSettings();
+
+    startThread (juce::Thread::Priority::high);
+    std::signal (SIGPIPE, SIG_IGN);
+
+    loadAudioSettings();
+    {
+        const juce::ScopedLock sl (accountLock);
+        email = userSettings.settingsTree["email"].toString();
+        const auto stored = userSettings.settingsTree["password"].toString();
+        if (stored.isNotEmpty())
+        {
+            juce::MemoryOutputStream decoded;
+            juce::Base64::convertFromBase64 (decoded, stored);
+            password = decoded.toUTF8();
+        }
+    }
+
+    offline.addActionListener (this);
+
+    if (treeState != nullptr)
+    {
+        PanelParams::createParameters (*treeState);
+        for (const auto& ids : PanelParams::audioParamIds)
+            for (const auto* id : { &ids.inOut, &ids.mix, &ids.ms, &ids.gainLeft, &ids.gainRight })
+                treeState->addParameterListener (*id, this);
+    }
+
+    log ("session created");
+}
+
+Session::~Session()
+{
+    shuttingDown = true;
+
+    for (int id = streamTimer; id <= userIdleTimer; ++id)
+        stopTimer (id);
+    linkTimer.shutdown();
+    pauseDetector.shutdown();
+
+    if (treeState != nullptr)
+        for (const auto& ids : PanelParams::audioParamIds)
+            for (const auto* id : { &ids.inOut, &ids.mix, &ids.ms, &ids.gainLeft, &ids.gainRight })
+                treeState->removeParameterListener (*id, this);
+    offline.removeActionListener (this);
+
+    signalThreadShouldExit();
+    workGuard.reset();
+    ioContext.stop();
+    if (! waitForThreadToExit (1000))
+    {
+        log ("thread " + getThreadName() + " did not exit!");
+        waitForThreadToExit (-1);
+    }
+
+    // With the queue stopped, the connection-lost handler this posts never runs.
+    disconnect (-1, juce::InterprocessConnection::Notify::yes);
+    setSender (nullptr);
+    offline.setSender (nullptr);
+
+    log ("session deleted");
+
+    userSettings.settingsTree.setProperty ("cleanShutdown", "yes", nullptr);
+    userSettings.saveFile();
+
+    if (juce::Logger::getCurrentLogger() == &logger)
+        juce::Logger::setCurrentLogger (nullptr);
+}
+
+//==============================================================================
+void Session::log (const juce::String& text) const
+{
+    juce::Logger::writeToLog (" " + text);
+}
+
+void Session::loadAudioSettings()
+{
+    delayMs = UserSettings::getDelayMs ((int) userSettings.settingsTree["delaySize"]);
+    samplesToBuffer = (int) (delayMs.load() * sampleRate.load() / 1000.0);
+
+    double rate = 48000.0;
+    CodecType type = FLAC;
+    CodecBitDepth depth = BIT_DEPTH_24;
+    CodecBitRate bitRate = BIT_RATE_LOSSLESS;
+    userSettings.getFormat (rate, type, depth, bitRate);
+    serverSampleRate = rate;
+    codecType = type;
+    codecBitDepth = depth;
+    codecBitRate = bitRate;
+}
+
+//==============================================================================
+void Session::run()
+{
+    while (! threadShouldExit())
+    {
+        try
+        {
+            ioContext.run();
+            if (ioContext.stopped())
+                break;
+        }
+        catch (const std::exception& e)
+        {
+            log ("exception: " + juce::String (e.what()));
+            disconnect (-1, juce::InterprocessConnection::Notify::yes);
+        }
+        catch (...)
+        {
+            log ("exception: unknown");
+            disconnect (-1, juce::InterprocessConnection::Notify::yes);
+        }
+    }
+    log ("thread complete");
+}
+
+//==============================================================================
+std::shared_ptr<Sender> Session::getSender() const
+{
+    std::lock_guard<std::mutex> l (senderLock);
+    return sender;
+}
+
+void Session::setSender (std::shared_ptr<Sender> newSender)
+{
+    std::shared_ptr<Sender> old;
+    {
+        std::lock_guard<std::mutex> l (senderLock);
+        old = std::exchange (sender, std::move (newSender));
+    }
+}
+
+void Session::sendIfAllowed (Messages::MsgPtr message)
+{
+    if (offline.getState() == Offline::RECEIVING)
+        return;
+    if (auto s = getSender())
+        s->send (std::move (message));
+}
+
+juce::String Session::getEmail() const
+{
+    const juce::ScopedLock sl (accountLock);
+    return email;
+}
+
+void Session::setEmail (const juce::String& value)
+{
+    const juce::ScopedLock sl (accountLock);
+    email = value;
+}
+
+juce::String Session::getPassword() const
+{
+    const juce::ScopedLock sl (accountLock);
+    return password;
+}
+
+void Session::setPassword (const juce::String& value)
+{
+    const juce::ScopedLock sl (accountLock);
+    password = value;
+}
+
+juce::String Session::getNews() const
+{
+    const juce::ScopedLock sl (accountLock);
+    return news;
+}
+
+juce::String Session::getServerName() const
+{
+    const juce::ScopedLock sl (accountLock);
+    return serverName;
+}
+
+//==============================================================================
+// Framework callbacks: they only post.
+
+void Session::connectionMade()
+{
+    post ([this] { handleConnectionMade(); });
+}
+
+void Session::connectionLost()
+{
+    post ([this] { handleConnectionLost(); });
+}
+
+void Session::messageReceived (const juce::MemoryBlock& data)
+{
+    auto message = Framing::parseMessage (data.getData(), data.getSize());
+    if (message == nullptr)
+    {
+        log ("message received, parse failed, size: " + juce::String ((int) data.getSize()));
+        return;
+    }
+    post ([this, message] { handleMessage (message); });
+}
+
+void Session::timerCallback (int timerId)
+{
+    if (shuttingDown)
+        return;
+    post ([this, timerId] { handleTimer (timerId); });
+}
+
+void Session::hiResTimerCallback()
+{
+    log ("Session::hiResTimerCallback");
+    post ([this] { handlePause(); });
+    pauseDetector.stop();
+}
+
+void Session::actionListenerCallback (const juce::String& text)
+{
+    post ([this, text] { handleOfflineText (text); });
+}
+
+//==============================================================================
+// Connection handlers (thread "Session").
+
+void Session::handleConnectionMade()
+{
+    log ("connection made");
+    connectionState = connecting;
+
+    auto newSender = std::make_shared<Sender> (this);
+    newSender->start();
+    setSender (newSender);
+    offline.setSender (newSender);
+
+    offline.processEvent (Offline::CONNECT);
+}
+
+void Session::handleConnectionLost()
+{
+    log ("connection lost start");
+    creditBalance = 0.0f;
+    creditCostPerHour = 0.0f;
+    connectionState = notConnected;
+    offline.processEvent (Offline::DISCONNECT);
+
+    stopTimer (muteTimer);
+    stopTimer (streamTimer);
+    stopTimer (pingTimer);
+
+    if (! shuttingDown)
+        reset (true);
+
+    offline.setSender (nullptr);
+    ping.reset();
+    setSender (nullptr);
+
+    {
+        const juce::ScopedLock sl (mapsLock);
+        equipMap.clear();
+        chainMap.clear();
+    }
+
+    sendActionMessage (SessionText::serverDisconnected);
+    log ("connection lost complete");
+}
+
+void Session::handleMessage (Messages::MsgPtr message)
+{
+    switch (message->msg_type())
+    {
+        case ClientAudio::msg_base::OFFLINE:
+        case ClientAudio::msg_base::OFFLINE_AUDIO:
+            offline.receiveMsg (message);
+            break;
+        default:
+            break;
+    }
+}
+
+void Session::handleRingFull()
+{
+    log ("error, send queue full");
+    disconnect (-1, juce::InterprocessConnection::Notify::yes);
+}

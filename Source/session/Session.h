@@ -1,0 +1,250 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include "offline/Offline.h"
+#include "session/DeadlineTimer.h"
+#include "session/Messages.h"
+#include "session/AudioInd.h"
+#include "session/Codec.h"
+#include "session/ServerList.h"
+#include "session/TimestampLogger.h"
+#include "session/UserSettings.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+class Sender;
+class Ping;
+class Equip;
+class Chain;
+
+/** The hub of the client: the connection to the audio server with its sender, the user
+    settings, the offline engine, the records of the server's units and the streaming state.
+
+    Everything the Session does off the audio thread and the user's thread runs as a handler on
+    its own thread "Session", one handler at a time in the order posted: the framework timers,
+    the pause detector, the connection's reader and the audio thread only post. A handler that
+    throws is logged, the connection is closed and the next handler runs.
+
+    It tells the user interface what happened with the fixed action texts of SessionText, and
+    listens to the offline engine's texts and to five of the seven host parameters of every rack
+    slot.
+
+    Lock order, when more than one is held: decodeLock, encodeLock, audioLock, then one channel
+    list lock. mapsLock, accountLock and the logger's lock are innermost.
+
+    Ownership: exactly one per plug-in instance, a member of the processor, constructed after the
+    processor's parameter store and destroyed before it. The processor and the store are not
+    owned. Units and chains are shared with the panels by std::shared_ptr; the Sender is shared
+    with the offline engine. */
+class Session : public juce::AudioProcessorValueTreeState::Listener,
+                public juce::InterprocessConnection,
+                public juce::ActionBroadcaster,
+                private juce::ActionListener,
+                public juce::MultiTimer,
+                private juce::Thread
+{
+public:
+    /** The multi-timer ids. The audio-link timer (4) and the pause detector run on their own
+        timer threads, so that the audio thread can start them without a lock or allocation. */
+    enum TimerId
+    {
+        streamTimer = 0,
+        resetSettleTimer = 1,
+        muteTimer = 2,
+        pingTimer = 3,
+        audioLinkTimer = 4,
+        idleTimer = 5,
+        userIdleTimer = 6,
+    };
+
+    static constexpr int idleTimeoutMs = 900000;
+    static constexpr int userIdleStepMs = 300000;
+    static constexpr int audioLinkDelayMs = 100;
+
+    enum ConnectionState
+    {
+        notConnected = 0,
+        connecting = 1,
+        connected = 2,
+    };
+
+    /** Creates the settings, the server list, the offline engine and the 63 rack-slot parameters
+        in the store, installs the logger and starts the thread "Session". Connects nothing.
+        Call before the processor creates the units' host parameters. [the host's thread] */
+    Session (juce::AudioProcessor* processor, juce::AudioProcessorValueTreeState* treeState);
+
+    /** Stops the timers and the thread "Session" (handlers still queued never run), closes the
+        connection, logs "session deleted" and saves "cleanShutdown". [the host's thread] */
+    ~Session() override;
+
+    //==============================================================================
+    // [message]
+    /** Makes the server list's entry the current one and broadcasts "server updated". */
+    void setCurrentServer (int index);
+
+    /** Stores a new buffering delay choice; while connected, resets the audio path. */
+    void setDelay (UserSettings::DelaySize delaySize);
+
+    /** Stores a new transmit format choice; while connected, resets the audio path. */
+    void setFormat (UserSettings::Format format);
+
+    /** Applies the log settings and broadcasts "settings updated". */
+    void updateSettings();
+
+    std::map<int, std::shared_ptr<Equip>> getEquipList() const;
+    std::map<int, std::shared_ptr<Chain>> getChainList() const;
+
+    /** The meter values of a rack slot while the host plays, else zeros. */
+    AudioInd getAudioIndicators (int slot);
+
+    //==============================================================================
+    // [any]
+    /** Restarts the fixed idle timer and, while "enableIdleTimeout" is on, the user's one. */
+    void resetIdleTimers();
+
+    /** Rebuilds the audio path's state for the current settings and reports "session reset".
+        [Session, or the host's thread] */
+    void reset (bool sendClientInfo);
+
+    /** Sends a transport command to the server (only while connected). [any but audio] */
+    void sendAudioCmd (ClientAudio::msg_audio_cmd::audio_cmd_e cmd);
+
+    /** The work at a playback stop: restarts the idle timers, mutes the output for twice the
+        delay and tells a capturing offline engine. [audio, Session] */
+    void playbackStop();
+
+    /** Posts a handler to the thread "Session". Handlers run one at a time, in posting order;
+        a std::exception leaving one closes the connection. Handlers posted after the Session
+        began to shut down never run. */
+    template <typename Handler>
+    void post (Handler&& handler)
+    {
+        boost::asio::post (ioContext, std::forward<Handler> (handler));
+    }
+
+    std::shared_ptr<Sender> getSender() const;
+    int getConnectionState() const noexcept { return connectionState.load(); }
+    double getDelayMs() const noexcept { return delayMs.load(); }
+    int getSamplesToBuffer() const noexcept { return samplesToBuffer.load(); }
+    float getCreditBalance() const noexcept { return creditBalance.load(); }
+    float getCreditCostPerHour() const noexcept { return creditCostPerHour.load(); }
+    int64_t getIdleDeadlineMs() const noexcept { return idleDeadlineMs.load(); }
+    int64_t getUserIdleDeadlineMs() const noexcept { return userIdleDeadlineMs.load(); }
+
+    juce::String getEmail() const;
+    void setEmail (const juce::String&);
+    juce::String getPassword() const;
+    void setPassword (const juce::String&);
+    juce::String getNews() const;
+    juce::String getServerName() const;
+
+    /** The host's settings as the audio path last took them. */
+    double getSampleRate() const noexcept { return sampleRate.load(); }
+    int getBlockSize() const noexcept { return blockSize.load(); }
+
+    //==============================================================================
+    // Read and written directly by the editor, the offline windows and the state restore.
+    UserSettings userSettings;
+    ServerList serverList;
+    Offline offline;
+
+private:
+    friend class SessionTestAccess;
+
+    //==============================================================================
+    // [any] framework callbacks; each only posts
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void run() override;
+    void messageReceived (const juce::MemoryBlock& message) override;
+    void connectionMade() override;
+    void connectionLost() override;
+    void hiResTimerCallback();
+    void timerCallback (int timerId) override;
+    void actionListenerCallback (const juce::String& message) override;
+
+    //==============================================================================
+    // [Session] handlers
+    void handleConnectionMade();
+    void handleConnectionLost();
+    void handleMessage (Messages::MsgPtr message);
+    void handleTimer (int timerId);
+    void handlePause();
+    void handleOfflineText (const juce::String& text);
+    void handleRingFull();
+    void sendAudioLinks();
+    void releaseIdleUnits (int timerId);
+
+    // [any]
+    void log (const juce::String& text) const;
+    void sendIfAllowed (Messages::MsgPtr message);
+    void restartPauseDetector() noexcept;
+    void startLinkTimer() noexcept;
+    void setSender (std::shared_ptr<Sender>);
+    void loadAudioSettings();
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState* treeState;
+    std::atomic<int> connectionState { notConnected };
+    int playoutState = 0;
+    std::map<int, AudioInd> audioIndicators;
+    juce::AudioProcessor* processor;
+
+    boost::asio::io_context ioContext;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> workGuard;
+    std::shared_ptr<Ping> ping;
+
+    // Rack slots (bit n = slot n) whose audio-link parameters changed since the last audio-link
+    // message; set from any thread, the audio thread included, without a lock.
+    std::atomic<uint32_t> changedSlots { 0 };
+
+    std::atomic<bool> paused { false }, codecConfirmed { false }, latencyPending { false },
+        playoutStartPending { false }, hostPlaying { false }, hostWasPlaying { false };
+
+    std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<int> blockSize { 512 }, numInputs { 2 }, numOutputs { 2 };
+    std::atomic<int64_t> idleDeadlineMs { 0 }, userIdleDeadlineMs { 0 };
+    std::atomic<double> delayMs { 1200.0 };
+    std::atomic<int> connDelayMs { 0 };
+    std::atomic<bool> shuttingDown { false };
+    std::atomic<int> samplesToBuffer { 0 };
+    int playoutCount = 0, playoutTarget = 0;
+    std::atomic<double> serverSampleRate { 48000.0 };
+    int64_t lastPlayheadSamples = 0;
+    std::atomic<CodecType> codecType { FLAC };
+    std::atomic<CodecBitDepth> codecBitDepth { BIT_DEPTH_24 };
+    std::atomic<CodecBitRate> codecBitRate { BIT_RATE_LOSSLESS };
+
+    mutable juce::CriticalSection accountLock; // email, password, news, serverName
+    juce::String email, password, news, serverName;
+    std::atomic<float> creditBalance { 0.0f }, creditCostPerHour { 0.0f };
+
+    mutable std::mutex senderLock;
+    std::shared_ptr<Sender> sender;
+
+    mutable juce::CriticalSection mapsLock; // equipMap, chainMap
+    std::map<int, std::shared_ptr<Equip>> equipMap;
+    std::map<int, std::shared_ptr<Chain>> chainMap;
+
+    juce::CriticalSection audioLock, encodeLock, decodeLock;
+    int queueTickCount = 0;
+    float lastReturnMs = 0.0f, lastServerMs = 0.0f;
+    int64_t captureBackoff = 0;
+    TimestampLogger logger;
+
+    // Timer threads last, so that they are gone before anything their callbacks touch.
+    std::atomic<bool> linkTimerArmed { false };
+    DeadlineTimer linkTimer;
+    DeadlineTimer pauseDetector;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
+};

@@ -1,0 +1,307 @@
+// The Session's operations for the user interface, its timers, the pause detector, the
+// rack-slot parameter changes and the offline engine's texts.
+#include "Session.h"
+
+#include "offline/OfflineTexts.h"
+#include "processor/PanelParams.h"
+#include "session/Sender.h"
+#include "session/SessionTexts.h"
+
+#include <cmath>
+
+namespace
+{
+int64_t nowMs() { return juce::Time::currentTimeMillis(); }
+
+bool readsAsTrue (const juce::var& value)
+{
+    // The framework's reading of a stored text as a truth value ("yes" counts).
+    return (bool) value;
+}
+} // namespace
+
+//==============================================================================
+void Session::setCurrentServer (int index)
+{
+    log ("session, set server: " + juce::String (index));
+    serverList.currentServer = index;
+    sendActionMessage (SessionText::serverUpdated);
+}
+
+void Session::setDelay (UserSettings::DelaySize value)
+{
+    const int old = (int) userSettings.settingsTree["delaySize"];
+    if ((int) value == old)
+        return;
+
+    log ("set delay, old: " + juce::String (old) + ", new: " + juce::String ((int) value));
+    userSettings.settingsTree.setProperty ("delaySize", (int) value, nullptr);
+    userSettings.saveFile();
+
+    delayMs = UserSettings::getDelayMs ((int) value);
+    samplesToBuffer = (int) (delayMs.load() * sampleRate.load() / 1000.0);
+
+    if (connectionState == connected)
+        post ([this] { reset (true); });
+}
+
+void Session::setFormat (UserSettings::Format value)
+{
+    const int old = (int) userSettings.settingsTree["format"];
+    if ((int) value == old)
+        return;
+
+    log ("set codec, old: " + juce::String (old) + ", new: " + juce::String ((int) value));
+    userSettings.settingsTree.setProperty ("format", (int) value, nullptr);
+    userSettings.saveFile();
+
+    double rate = 48000.0;
+    CodecType type = FLAC;
+    CodecBitDepth depth = BIT_DEPTH_24;
+    CodecBitRate bitRate = BIT_RATE_LOSSLESS;
+    userSettings.getFormat (rate, type, depth, bitRate);
+    serverSampleRate = rate;
+    codecType = type;
+    codecBitDepth = depth;
+    codecBitRate = bitRate;
+
+    if (connectionState == connected)
+        post ([this] { reset (true); });
+}
+
+void Session::updateSettings()
+{
+    const auto logToFile = userSettings.settingsTree["logToFile"];
+    const auto logFileName = userSettings.settingsTree["logFileName"].toString();
+
+    // Switching logging off leaves an open file open: it keeps its lines until the Session ends
+    // or logging is switched on again.
+    if (readsAsTrue (logToFile))
+        logger.setLogFile (logFileName);
+
+    sendActionMessage (SessionText::settingsUpdated);
+}
+
+std::map<int, std::shared_ptr<Equip>> Session::getEquipList() const
+{
+    const juce::ScopedLock sl (mapsLock);
+    return equipMap;
+}
+
+std::map<int, std::shared_ptr<Chain>> Session::getChainList() const
+{
+    const juce::ScopedLock sl (mapsLock);
+    return chainMap;
+}
+
+AudioInd Session::getAudioIndicators (int slot)
+{
+    if (! hostPlaying)
+        return {};
+
+    const juce::ScopedLock sl (audioLock);
+    return audioIndicators[slot];
+}
+
+//==============================================================================
+void Session::resetIdleTimers()
+{
+    startTimer (idleTimer, idleTimeoutMs);
+    idleDeadlineMs = nowMs() + idleTimeoutMs;
+
+    if (! readsAsTrue (userSettings.settingsTree["enableIdleTimeout"]))
+        return;
+
+    const int64_t userMs = (int64_t) (int) userSettings.settingsTree["userTimeout"] * userIdleStepMs;
+    const int periodMs = (int) juce::jlimit<int64_t> (1, std::numeric_limits<int>::max(), userMs);
+    startTimer (userIdleTimer, periodMs);
+    userIdleDeadlineMs = nowMs() + periodMs;
+}
+
+void Session::reset (bool)
+{
+    const juce::ScopedLock decode (decodeLock);
+    const juce::ScopedLock encode (encodeLock);
+    const juce::ScopedLock audio (audioLock);
+
+    samplesToBuffer = (int) (delayMs.load() * sampleRate.load() / 1000.0);
+    log ("reset, samplesToBuffer: " + juce::String (samplesToBuffer.load()) + ", sampleRate: "
+         + juce::String (sampleRate.load()));
+
+    paused = false;
+    codecConfirmed = false;
+    playoutStartPending = false;
+    latencyPending = true;
+    queueTickCount = 0;
+    lastReturnMs = 0.0f;
+    lastServerMs = 0.0f;
+
+    offline.reset (numInputs, numOutputs, sampleRate);
+
+    stopTimer (muteTimer);
+    startTimer (resetSettleTimer, 1000);
+    sendActionMessage (SessionText::sessionReset);
+}
+
+void Session::sendAudioCmd (ClientAudio::msg_audio_cmd::audio_cmd_e cmd)
+{
+    if (connectionState < connected)
+        return;
+
+    const double delay = delayMs.load();
+    log ("sending audio cmd, cmd: " + juce::String ((int) cmd) + ", delayMs: " + juce::String (delay));
+    if (auto s = getSender())
+        s->send (Messages::makeAudioCmd (cmd, delay));
+}
+
+void Session::playbackStop()
+{
+    log ("playback stop");
+    resetIdleTimers();
+    startTimer (muteTimer, (int) (2.0 * delayMs.load()));
+
+    // The queue statistics are gathered and balanced by the streaming timer's work.
+    lastReturnMs = 0.0f;
+    lastServerMs = 0.0f;
+    queueTickCount = 0;
+
+    const auto state = offline.getState();
+    const bool capturing = state == Offline::CAPTURING || state == Offline::WAIT_FOR_CAPTURE_COMPLETE
+                           || state == Offline::LOADING;
+    log ("offline capturing state: " + juce::String (capturing ? 1 : 0));
+    if (capturing)
+        offline.processEvent (Offline::PLAYBACK_STOP);
+}
+
+//==============================================================================
+// The pause detector: restarted at the end of every audio block, it fires only when no block
+// has come for about three block lengths.
+
+void Session::restartPauseDetector() noexcept
+{
+    pauseDetector.stop();
+    if (codecConfirmed && ! isTimerRunning (resetSettleTimer))
+        pauseDetector.start ((int) (3.0 * blockSize.load() * 1000.0 / sampleRate.load()));
+}
+
+void Session::handlePause()
+{
+    log ("audio pause");
+    if (hostWasPlaying)
+    {
+        hostPlaying = false;
+        hostWasPlaying = false;
+        playbackStop();
+    }
+    paused = true;
+    pauseDetector.stop();
+    sendAudioCmd (ClientAudio::msg_audio_cmd::AUDIO_STOP);
+}
+
+//==============================================================================
+// Rack-slot parameters: a burst of changes gives one audio-link message per slot, 100 ms after
+// the first change.
+
+void Session::parameterChanged (const juce::String& parameterID, float)
+{
+    const int slot = parameterID.getTrailingIntValue();
+    if (slot < 0 || slot >= PanelParams::numSlots)
+        return;
+
+    changedSlots.fetch_or (1u << slot);
+    startLinkTimer();
+}
+
+void Session::startLinkTimer() noexcept
+{
+    if (! linkTimerArmed.exchange (true))
+        linkTimer.start (audioLinkDelayMs);
+}
+
+void Session::sendAudioLinks()
+{
+    const uint32_t slots = changedSlots.exchange (0);
+
+    for (int slot = 0; slot < PanelParams::numSlots; ++slot)
+    {
+        if ((slots & (1u << slot)) == 0 || connectionState != connected || treeState == nullptr)
+            continue;
+
+        resetIdleTimers();
+
+        auto* mix = treeState->getParameter (PanelParams::makeId ("Mix ", slot));
+        auto* gainLeft = treeState->getParameter (PanelParams::makeId ("Gain Left ", slot));
+        auto* gainRight = treeState->getParameter (PanelParams::makeId ("Gain Right ", slot));
+        auto* midSide = treeState->getParameter (PanelParams::makeId ("M/S ", slot));
+        auto* inOut = treeState->getParameter (PanelParams::makeId ("In/Out ", slot));
+        if (mix == nullptr || gainLeft == nullptr || gainRight == nullptr || midSide == nullptr || inOut == nullptr)
+            continue;
+
+        const float mixValue = inOut->getValue() == 1.0f ? mix->convertFrom0to1 (mix->getValue()) : 0.0f;
+        const float left = std::pow (10.0f, gainLeft->convertFrom0to1 (gainLeft->getValue()) / 20.0f);
+        const float right = std::pow (10.0f, gainRight->convertFrom0to1 (gainRight->getValue()) / 20.0f);
+        sendIfAllowed (Messages::makeSetAudioLink (slot, mixValue, left, right, midSide->getValue() > 0.5f));
+    }
+}
+
+//==============================================================================
+void Session::handleTimer (int timerId)
+{
+    switch (timerId)
+    {
+        case resetSettleTimer:
+        case muteTimer:
+            stopTimer (timerId);
+            break;
+
+        case audioLinkTimer:
+            sendAudioLinks();
+            break;
+
+        case idleTimer:
+        case userIdleTimer:
+            releaseIdleUnits (timerId);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void Session::releaseIdleUnits (int timerId)
+{
+    // Releasing the idle units from the rack needs the unit records and the configuration
+    // message; until then the timer only stops.
+    stopTimer (timerId);
+}
+
+//==============================================================================
+void Session::handleOfflineText (const juce::String& text)
+{
+    if (text == OfflineText::captureStart || text == OfflineText::loadStart)
+    {
+        stopTimer (idleTimer);
+        stopTimer (userIdleTimer);
+        reset (true);
+    }
+    else if (text == OfflineText::processingStart)
+    {
+        stopTimer (idleTimer);
+        stopTimer (userIdleTimer);
+    }
+    else if (text == OfflineText::captureStop || text == OfflineText::processingStop)
+    {
+        resetIdleTimers();
+        reset (true);
+    }
+    else if (text == OfflineText::loadFailedCount)
+    {
+        resetIdleTimers();
+        sendActionMessage (SessionText::fileLoadFail);
+    }
+    else if (text == OfflineText::loadFailedFormat)
+    {
+        resetIdleTimers();
+        sendActionMessage (SessionText::fileLoadFailFormat);
+    }
+}

@@ -1,0 +1,370 @@
+// The Session hub: construction and destruction, the event queue, the operations for the user
+// interface, the slot-parameter changes and the broadcast texts.
+#include <gtest/gtest.h>
+
+#include "helpers/LogCapture.h"
+#include "helpers/LoopbackListener.h"
+#include "helpers/SessionTestAccess.h"
+#include "helpers/TestProcessor.h"
+#include "offline/OfflineTexts.h"
+#include "session/Sender.h"
+#include "session/SessionTexts.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using tessivar::test::LogCapture;
+using tessivar::test::LoopbackListener;
+using tessivar::test::TestProcessor;
+using tessivar::test::TestSocket;
+using tessivar::test::waitUntil;
+
+namespace
+{
+void pumpMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+/** Collects the Session's broadcasts (delivered on the message thread). */
+class Broadcasts : public juce::ActionListener
+{
+public:
+    void actionListenerCallback (const juce::String& text) override { texts.push_back (text.toStdString()); }
+
+    int count (const std::string& text) const { return (int) std::count (texts.begin(), texts.end(), text); }
+
+    std::vector<std::string> texts;
+};
+
+/** A Session on a bare processor, with its broadcasts and log lines captured. */
+struct SessionFixture
+{
+    SessionFixture() : session (&processor, &processor.treeState)
+    {
+        session.addActionListener (&broadcasts);
+    }
+
+    ~SessionFixture() { session.removeActionListener (&broadcasts); }
+
+    TestProcessor processor;
+    Session session;
+    LogCapture log; // installed after the Session's own logger
+    Broadcasts broadcasts;
+};
+
+bool isKnownBroadcast (const std::string& text)
+{
+    for (const char* known : SessionText::allBroadcasts)
+        if (text == known)
+            return true;
+    return false;
+}
+
+void expectOnlyKnownBroadcasts (const Broadcasts& b)
+{
+    for (const auto& text : b.texts)
+        EXPECT_TRUE (isKnownBroadcast (text)) << "unexpected broadcast: " << text;
+}
+} // namespace
+
+TEST (SessionTest, ConstructAndDestroyInALoop)
+{
+    for (int i = 0; i < 15; ++i)
+    {
+        SCOPED_TRACE (i);
+        {
+            TestProcessor processor;
+            Session session (&processor, &processor.treeState);
+            EXPECT_EQ (processor.getParameters().size(), 63);
+            EXPECT_NE (juce::Logger::getCurrentLogger(), nullptr) << "the Session installs its logger";
+
+            std::atomic<bool> ran { false };
+            session.post ([&] { ran = true; });
+            EXPECT_TRUE (waitUntil ([&] { return ran.load(); }));
+            EXPECT_EQ (session.getConnectionState(), 0);
+        }
+        EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr) << "the Session removes its logger";
+    }
+}
+
+// Handlers posted from several threads at once run one at a time on one thread, each thread's
+// in the order it posted them; handlers still queued at destruction never run.
+TEST (SessionTest, PostedHandlersRunOneAtATimeInOrder)
+{
+    std::atomic<int> running { 0 }, overlaps { 0 }, ran { 0 };
+    std::vector<std::vector<int>> seen (3);
+    std::set<std::thread::id> threads;
+    {
+        SessionFixture f;
+        std::vector<std::thread> posters;
+        for (int t = 0; t < 3; ++t)
+            posters.emplace_back ([&, t] {
+                for (int i = 0; i < 500; ++i)
+                    f.session.post ([&, t, i] {
+                        if (running.fetch_add (1) != 0)
+                            ++overlaps;
+                        seen[(size_t) t].push_back (i);
+                        threads.insert (std::this_thread::get_id());
+                        --running;
+                        ++ran;
+                    });
+            });
+        for (auto& p : posters)
+            p.join();
+        ASSERT_TRUE (waitUntil ([&] { return ran == 1500; }));
+    }
+    EXPECT_EQ (overlaps.load(), 0);
+    EXPECT_EQ (threads.size(), 1u);
+    for (const auto& list : seen)
+    {
+        ASSERT_EQ (list.size(), 500u);
+        for (int i = 0; i < 500; ++i)
+            EXPECT_EQ (list[(size_t) i], i);
+    }
+
+    // A handler blocked at destruction finishes; the ones behind it never run.
+    std::atomic<int> late { 0 };
+    {
+        SessionFixture f;
+        f.session.post ([] { std::this_thread::sleep_for (std::chrono::milliseconds (100)); });
+        for (int i = 0; i < 10; ++i)
+            f.session.post ([&] { ++late; });
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    EXPECT_EQ (late.load(), 0);
+}
+
+TEST (SessionTest, ThrowingHandlerIsLoggedAndTheNextOneStillRuns)
+{
+    SessionFixture f;
+    std::atomic<bool> nextRan { false };
+    f.session.post ([] { throw std::runtime_error ("unknown message id: 99"); });
+    f.session.post ([] { throw 42; });
+    f.session.post ([&] { nextRan = true; });
+
+    ASSERT_TRUE (waitUntil ([&] { return nextRan.load(); }));
+    EXPECT_TRUE (f.log.contains (" exception: unknown message id: 99"));
+    EXPECT_TRUE (f.log.contains (" exception: unknown"));
+}
+
+TEST (SessionTest, SetCurrentServerLogsStoresAndBroadcasts)
+{
+    SessionFixture f;
+    f.session.setCurrentServer (1);
+    EXPECT_EQ (f.session.serverList.currentServer, 1);
+    EXPECT_TRUE (f.log.contains (" session, set server: 1"));
+    pumpMessages (50);
+    EXPECT_EQ (f.broadcasts.count (SessionText::serverUpdated), 1);
+    EXPECT_EQ (f.session.getConnectionState(), 0) << "choosing a server neither connects nor disconnects";
+    expectOnlyKnownBroadcasts (f.broadcasts);
+}
+
+TEST (SessionTest, SetDelayStoresAndRecomputesOnlyOnChange)
+{
+    SessionFixture f;
+    auto& settings = f.session.userSettings.settingsTree;
+    settings.setProperty ("delaySize", 6, nullptr);
+
+    f.session.setDelay ((UserSettings::DelaySize) 6);
+    EXPECT_TRUE (f.log.lines().empty()) << "the same value logs nothing";
+
+    struct Case { int delaySize; double delayMs; };
+    for (const auto& c : { Case { 1, 150.0 }, Case { 7, 2500.0 }, Case { 0, 1200.0 }, Case { 9, 1200.0 }, Case { 4, 1000.0 } })
+    {
+        SCOPED_TRACE (c.delaySize);
+        f.session.setDelay ((UserSettings::DelaySize) c.delaySize);
+        EXPECT_EQ ((int) settings["delaySize"], c.delaySize);
+        EXPECT_DOUBLE_EQ (f.session.getDelayMs(), c.delayMs);
+        EXPECT_EQ (f.session.getSamplesToBuffer(), (int) (c.delayMs * 48000.0 / 1000.0));
+    }
+    EXPECT_TRUE (f.log.contains (" set delay, old: 6, new: 1"));
+
+    // While connecting (not yet connected) no reset is posted.
+    SessionTestAccess::setConnectionState (f.session, 1);
+    f.session.setDelay ((UserSettings::DelaySize) 2);
+    pumpMessages (50);
+    EXPECT_FALSE (f.log.contains (" reset, samplesToBuffer: 16320, sampleRate: 48000"));
+
+    // Connected: the reset runs on the Session thread.
+    SessionTestAccess::setConnectionState (f.session, 2);
+    f.session.setDelay ((UserSettings::DelaySize) 3);
+    EXPECT_TRUE (f.log.waitFor (" reset, samplesToBuffer: 28800, sampleRate: 48000"));
+    SessionTestAccess::setConnectionState (f.session, 0);
+}
+
+TEST (SessionTest, SetFormatStoresOnlyOnChangeAndPostsResetWhenConnected)
+{
+    SessionFixture f;
+    auto& settings = f.session.userSettings.settingsTree;
+    settings.setProperty ("format", 11, nullptr);
+
+    f.session.setFormat ((UserSettings::Format) 11);
+    EXPECT_TRUE (f.log.lines().empty());
+
+    f.session.setFormat ((UserSettings::Format) 2);
+    EXPECT_EQ ((int) settings["format"], 2);
+    EXPECT_TRUE (f.log.contains (" set codec, old: 11, new: 2"));
+
+    SessionTestAccess::setConnectionState (f.session, 2);
+    f.session.setFormat ((UserSettings::Format) 9);
+    EXPECT_TRUE (f.log.waitFor (" reset, samplesToBuffer: 86400, sampleRate: 48000"));
+    SessionTestAccess::setConnectionState (f.session, 0);
+}
+
+TEST (SessionTest, UpdateSettingsBroadcasts)
+{
+    SessionFixture f;
+    f.session.updateSettings();
+    pumpMessages (50);
+    EXPECT_EQ (f.broadcasts.count (SessionText::settingsUpdated), 1);
+    expectOnlyKnownBroadcasts (f.broadcasts);
+}
+
+TEST (SessionTest, AudioIndicatorsAreZeroAndUntouchedWhileTheHostIsStopped)
+{
+    SessionFixture f;
+    const auto stopped = f.session.getAudioIndicators (3);
+    EXPECT_EQ (stopped.left, 0.0f);
+    EXPECT_EQ (stopped.right, 0.0f);
+    EXPECT_FALSE (stopped.leftClip || stopped.rightClip);
+    EXPECT_EQ (SessionTestAccess::numIndicatorRecords (f.session), 0u);
+
+    SessionTestAccess::setHostPlaying (f.session, true);
+    const auto playing = f.session.getAudioIndicators (3);
+    EXPECT_EQ (playing.left, 0.0f);
+    EXPECT_EQ (SessionTestAccess::numIndicatorRecords (f.session), 1u);
+}
+
+TEST (SessionTest, IdleTimersRestart)
+{
+    SessionFixture f;
+    auto& settings = f.session.userSettings.settingsTree;
+    settings.setProperty ("enableIdleTimeout", "yes", nullptr);
+    settings.setProperty ("userTimeout", 2, nullptr);
+
+    const auto before = juce::Time::currentTimeMillis();
+    f.session.resetIdleTimers();
+    EXPECT_TRUE (f.session.isTimerRunning (Session::idleTimer));
+    EXPECT_TRUE (f.session.isTimerRunning (Session::userIdleTimer));
+    EXPECT_EQ (f.session.getTimerInterval (Session::userIdleTimer), 600000);
+    EXPECT_GE (f.session.getIdleDeadlineMs(), before + 900000);
+    EXPECT_GE (f.session.getUserIdleDeadlineMs(), before + 600000);
+
+    // Switched off: a running user timer keeps running but is no longer restarted.
+    settings.setProperty ("enableIdleTimeout", "no", nullptr);
+    settings.setProperty ("userTimeout", 5, nullptr);
+    f.session.resetIdleTimers();
+    EXPECT_TRUE (f.session.isTimerRunning (Session::userIdleTimer));
+    EXPECT_EQ (f.session.getTimerInterval (Session::userIdleTimer), 600000);
+}
+
+TEST (SessionTest, OfflineTextsActOnlyOnTheirOwnWords)
+{
+    SessionFixture f;
+    for (const char* ignored : { OfflineText::loadingAudio, OfflineText::batchDone, OfflineText::offlineConnected })
+        SessionTestAccess::offlineText (f.session, ignored);
+    std::atomic<bool> done { false };
+    f.session.post ([&] { done = true; });
+    ASSERT_TRUE (waitUntil ([&] { return done.load(); }));
+    EXPECT_FALSE (f.session.isTimerRunning (Session::idleTimer));
+
+    SessionTestAccess::offlineText (f.session, OfflineText::loadFailedCount);
+    ASSERT_TRUE (waitUntil ([&] { return f.session.isTimerRunning (Session::idleTimer); }));
+    SessionTestAccess::offlineText (f.session, OfflineText::loadFailedFormat);
+    SessionTestAccess::offlineText (f.session, OfflineText::processingStart);
+    ASSERT_TRUE (waitUntil ([&] { return ! f.session.isTimerRunning (Session::idleTimer); }));
+    SessionTestAccess::offlineText (f.session, OfflineText::captureStop);
+    EXPECT_TRUE (f.log.waitFor (" reset, samplesToBuffer: 86400, sampleRate: 48000"));
+
+    pumpMessages (100);
+    EXPECT_EQ (f.broadcasts.count (SessionText::fileLoadFail), 1);
+    EXPECT_EQ (f.broadcasts.count (SessionText::fileLoadFailFormat), 1);
+    EXPECT_EQ (f.broadcasts.count (SessionText::sessionReset), 1);
+    expectOnlyKnownBroadcasts (f.broadcasts);
+}
+
+// 512 samples at 48000 Hz: the detector fires about 32 ms after the last block, only once the
+// codec is confirmed and not within the first second after a reset.
+TEST (SessionTest, PauseDetectorFiresOnlyWhenArmed)
+{
+    SessionFixture f;
+    SessionTestAccess::restartPauseDetector (f.session);
+    EXPECT_FALSE (SessionTestAccess::isPauseDetectorRunning (f.session)) << "codec not confirmed";
+
+    SessionTestAccess::setCodecConfirmed (f.session, true);
+    f.session.reset (true); // starts the one-second settle timer
+    SessionTestAccess::setCodecConfirmed (f.session, true);
+    SessionTestAccess::restartPauseDetector (f.session);
+    EXPECT_FALSE (SessionTestAccess::isPauseDetectorRunning (f.session)) << "within a second of a reset";
+
+    f.session.stopTimer (Session::resetSettleTimer);
+    const auto started = juce::Time::getMillisecondCounter();
+    SessionTestAccess::restartPauseDetector (f.session);
+    ASSERT_TRUE (f.log.waitFor (" audio pause", 2000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - started, 30u);
+    EXPECT_TRUE (f.log.contains (" Session::hiResTimerCallback"));
+    EXPECT_TRUE (waitUntil ([&] { return SessionTestAccess::isPaused (f.session); }));
+    EXPECT_FALSE (SessionTestAccess::isPauseDetectorRunning (f.session));
+}
+
+// Connected to a stand-in server: bursts of slot-parameter changes give one audio-link message
+// per slot, 100 ms after the first change; Link and Gain Link send nothing.
+TEST (SessionTest, SlotParameterBurstsGiveOneAudioLinkMessagePerSlot)
+{
+    SessionFixture f;
+    LoopbackListener server;
+    ASSERT_TRUE (server.isOpen());
+    ASSERT_TRUE (f.session.connectToSocket ("127.0.0.1", server.port(), 2000));
+    TestSocket peer = server.accept (2000);
+    ASSERT_TRUE (peer.isOpen());
+    ASSERT_TRUE (waitUntil ([&] { return f.session.getConnectionState() == 1 && f.session.getSender() != nullptr; }));
+    SessionTestAccess::setConnectionState (f.session, 2);
+
+    auto& store = f.processor.treeState;
+    auto set = [&] (const char* id, float value) {
+        auto* p = store.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+
+    auto readLinks = [&] (int timeoutMs) {
+        std::vector<ClientAudio::msg_set_audio_link> links;
+        while (auto payload = peer.readFrame (timeoutMs))
+        {
+            ClientAudio::msg_base m;
+            if (m.ParseFromString (*payload) && m.msg_type() == ClientAudio::msg_base::SET_AUDIO_LINK)
+                links.push_back (m.set_audio_link());
+        }
+        return links;
+    };
+
+    const auto first = juce::Time::getMillisecondCounter();
+    set ("Mix_3", 0.2f);
+    set ("Mix_3", 0.4f);
+    set ("Mix_3", 0.5f);
+    set ("Gain_Left_5", 6.0f);
+    auto links = readLinks (400);
+    const auto elapsed = juce::Time::getMillisecondCounter() - first;
+    ASSERT_EQ (links.size(), 2u);
+    EXPECT_GE (elapsed, 100u);
+
+    std::sort (links.begin(), links.end(), [] (auto& a, auto& b) { return a.slot() < b.slot(); });
+    EXPECT_EQ (links[0].slot(), 3);
+    EXPECT_NEAR (links[0].mix(), 0.5f, 1e-6f);
+    EXPECT_NEAR (links[0].gain_left(), 1.0f, 1e-6f);
+    EXPECT_EQ (links[1].slot(), 5);
+    EXPECT_NEAR (links[1].gain_left(), std::pow (10.0f, 6.0f / 20.0f), 1e-5f);
+
+    set ("Link_3", 2.0f);
+    set ("Gain_Link_3", 0.0f);
+    EXPECT_TRUE (readLinks (300).empty());
+
+    set ("In/Out_2", 0.0f);
+    links = readLinks (300);
+    ASSERT_EQ (links.size(), 1u);
+    EXPECT_EQ (links[0].mix(), 0.0f) << "a slot switched out sends no mix";
+
+    SessionTestAccess::setConnectionState (f.session, 0);
+    f.session.disconnect();
+}
