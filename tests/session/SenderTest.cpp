@@ -4,6 +4,7 @@
 
 #include "helpers/LogCapture.h"
 #include "helpers/LoopbackConnection.h"
+#include "helpers/RecordingSender.h"
 #include "helpers/TestFraming.h"
 #include "session/Sender.h"
 #include "session/SessionTexts.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 using tessivar::test::LogCapture;
+using tessivar::test::RecordingSender;
 using tessivar::test::LoopbackConnection;
 using tessivar::test::waitUntil;
 using Msg = ClientAudio::msg_base;
@@ -40,65 +42,6 @@ Sender::MessagePtr makeAudio (int channel, size_t bytes)
     audio->set_data (std::string (bytes, '\x5a'));
     return m;
 }
-
-/** A sender whose writes are recorded instead of reaching a socket; the first write can be held
-    until the test releases it, which keeps the rest of the queue waiting. */
-class RecordingSender : public Sender
-{
-public:
-    explicit RecordingSender (bool holdFirstWrite, std::atomic<int>* writeCount = nullptr)
-        : Sender (nullptr), holding (holdFirstWrite), count (writeCount)
-    {
-    }
-
-    // As the Sender's own destructor: the thread is told to end before the held write returns.
-    ~RecordingSender() override
-    {
-        requestStop();
-        release();
-        stopSending();
-    }
-
-    void release()
-    {
-        std::lock_guard<std::mutex> l (lock);
-        holding = false;
-        changed.notify_all();
-    }
-
-    bool waitForWrites (size_t count, int timeoutMs = 5000)
-    {
-        std::unique_lock<std::mutex> l (lock);
-        return changed.wait_for (l, std::chrono::milliseconds (timeoutMs), [&] { return written.size() >= count; });
-    }
-
-    std::vector<int> writtenTypes()
-    {
-        std::lock_guard<std::mutex> l (lock);
-        return written;
-    }
-
-protected:
-    bool writeFrame (const juce::MemoryBlock& payload) override
-    {
-        Msg parsed;
-        parsed.ParseFromArray (payload.getData(), (int) payload.getSize());
-        std::unique_lock<std::mutex> l (lock);
-        written.push_back (parsed.msg_type());
-        if (count != nullptr)
-            ++*count;
-        changed.notify_all();
-        changed.wait (l, [this] { return ! holding; });
-        return true;
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    bool holding;
-    std::atomic<int>* count;
-    std::vector<int> written;
-};
 
 class SenderTest : public ::testing::Test
 {
