@@ -368,3 +368,23 @@ TEST (SessionTest, SlotParameterBurstsGiveOneAudioLinkMessagePerSlot)
     SessionTestAccess::setConnectionState (f.session, 0);
     f.session.disconnect();
 }
+
+// Destroyed while connected: the connection is closed, but its loss handling never runs.
+TEST (SessionTest, DestroyWhileConnectedSkipsTheLossHandling)
+{
+    LoopbackListener server;
+    TestSocket peer;
+    LogCapture log;
+    {
+        TestProcessor processor;
+        Session session (&processor, &processor.treeState);
+        juce::Logger::setCurrentLogger (&log);
+        ASSERT_TRUE (session.connectToSocket ("127.0.0.1", server.port(), 2000));
+        peer = server.accept (2000);
+        ASSERT_TRUE (waitUntil ([&] { return session.getConnectionState() == 1; }));
+    }
+    EXPECT_TRUE (log.contains (" session deleted"));
+    EXPECT_TRUE (log.contains (" thread complete"));
+    EXPECT_FALSE (log.contains (" connection lost start"));
+    EXPECT_TRUE (peer.waitForEndOfStream (2000)) << "the connection was not closed";
+}
