@@ -262,6 +262,23 @@ void Session::handleConnectionMade()
     setSender (newSender);
     offline.setSender (newSender);
 
+    if (isConnected())
+    {
+        const auto mail = getEmail();
+        log ("sending conn req, email " + mail + ", num input: " + juce::String (numInputs.load())
+             + ", num output: " + juce::String (numOutputs.load()));
+
+        juce::String api;
+        if (processor != nullptr)
+            api = juce::AudioProcessor::getWrapperTypeDescription (processor->wrapperType);
+        juce::String host = juce::PluginHostType().getHostDescription();
+        if (host.isEmpty())
+            host = "Unknown";
+
+        sendIfAllowed (Messages::makeConnReq (mail.toStdString(), numInputs, numOutputs, api.toStdString(),
+                                              host.toStdString(), TESSIVAR_VERSION_HEX, "Tessivar"));
+    }
+
     offline.processEvent (Offline::CONNECT);
 }
 

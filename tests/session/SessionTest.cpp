@@ -320,6 +320,18 @@ TEST (SessionTest, SlotParameterBurstsGiveOneAudioLinkMessagePerSlot)
     TestSocket peer = server.accept (2000);
     ASSERT_TRUE (peer.isOpen());
     ASSERT_TRUE (waitUntil ([&] { return f.session.getConnectionState() == 1 && f.session.getSender() != nullptr; }));
+
+    // The connection opens with the connection request.
+    const auto request = peer.readFrame (2000);
+    ASSERT_TRUE (request.has_value());
+    ClientAudio::msg_base req;
+    ASSERT_TRUE (req.ParseFromString (*request));
+    EXPECT_EQ (req.msg_type(), ClientAudio::msg_base::CONN_REQ);
+    EXPECT_EQ (req.conn_req().version(), 0x60004);
+    EXPECT_EQ (req.conn_req().plugin_name(), "Tessivar");
+    EXPECT_EQ (req.conn_req().num_inputs(), 2);
+    EXPECT_TRUE (req.conn_req().password().empty());
+
     SessionTestAccess::setConnectionState (f.session, 2);
 
     auto& store = f.processor.treeState;
