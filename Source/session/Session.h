@@ -195,7 +195,7 @@ private:
     //==============================================================================
     juce::AudioProcessorValueTreeState* treeState;
     std::atomic<int> connectionState { notConnected };
-    int playoutState = 0;
+    std::atomic<int> playoutState { 0 };
     std::map<int, AudioInd> audioIndicators;
     juce::AudioProcessor* processor;
 
@@ -236,8 +236,8 @@ private:
     std::map<int, std::shared_ptr<Chain>> chainMap;
 
     juce::CriticalSection audioLock, encodeLock, decodeLock;
-    int queueTickCount = 0;
-    float lastReturnMs = 0.0f, lastServerMs = 0.0f;
+    std::atomic<int> queueTickCount { 0 };
+    std::atomic<float> lastReturnMs { 0.0f }, lastServerMs { 0.0f };
     int64_t captureBackoff = 0;
     TimestampLogger logger;
 
