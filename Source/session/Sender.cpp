@@ -4,27 +4,11 @@
 #include "SessionTexts.h"
 
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
-namespace
-{
-int duplicateSocketHandle (juce::InterprocessConnection* connection)
-{
-    if (connection == nullptr)
-        return -1;
-    auto* socket = connection->getSocket();
-    if (socket == nullptr)
-        return -1;
-    const int handle = socket->getRawSocketHandle();
-    return handle >= 0 ? ::dup (handle) : -1;
-}
-} // namespace
-
-Sender::Sender (juce::InterprocessConnection* conn, int watchdogPeriodMs)
+Sender::Sender (juce::InterprocessConnection* conn, SocketShutdownHandle handle, int watchdogPeriodMs)
     : juce::Thread ("Sender"),
       connection (conn),
-      watchHandle (duplicateSocketHandle (conn)),
+      socketHandle (std::move (handle)),
       watchdog ("Sender watchdog", [this] { hiResTimerCallback(); }),
       watchdogMs (watchdogPeriodMs)
 {
@@ -39,9 +23,6 @@ Sender::~Sender()
         messageQueue.clear();
     }
     watchdog.shutdown();
-
-    if (watchHandle >= 0)
-        ::close (watchHandle);
 }
 
 void Sender::requestStop()
@@ -185,8 +166,7 @@ void Sender::run()
 
 void Sender::shutdownSocket() noexcept
 {
-    if (watchHandle >= 0)
-        ::shutdown (watchHandle, SHUT_RDWR);
+    socketHandle.shutdown();
 }
 
 void Sender::hiResTimerCallback()

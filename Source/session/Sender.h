@@ -4,6 +4,7 @@
 
 #include "ClientAudioMsgs.h"
 #include "DeadlineTimer.h"
+#include "SocketShutdownHandle.h"
 
 #include <atomic>
 #include <cstdint>
@@ -29,9 +30,11 @@ public:
     static constexpr int defaultWatchdogMs = 12000;
     static constexpr size_t maxQueued = 300000;
 
-    /** The connection is written through with its own framing (header word and length).
-        watchdogMs is the time after which a write that has not returned is cut off. */
-    explicit Sender (juce::InterprocessConnection* connection, int watchdogMs = defaultWatchdogMs);
+    /** The connection is written through with its own framing (header word and length). The
+        socket handle is the connection's socket, which the watchdog and a failed write shut
+        down. watchdogMs is the time after which a write that has not returned is cut off. */
+    Sender (juce::InterprocessConnection* connection, SocketShutdownHandle socketHandle,
+            int watchdogMs = defaultWatchdogMs);
     ~Sender() override;
 
     // [any]
@@ -86,10 +89,7 @@ private:
     std::deque<MessagePtr> messageQueue;
     const uint32_t logId = 0;
 
-    // A duplicate of the socket's handle, so that the watchdog and the end of the send loop can
-    // shut the socket down without the connection's socket lock (which a stuck write holds) and
-    // without racing the connection deleting its socket. -1 when there was no socket.
-    const int watchHandle;
+    const SocketShutdownHandle socketHandle;
     DeadlineTimer watchdog;
     const int watchdogMs;
 

@@ -29,7 +29,6 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
       }),
       pauseDetector ("Session pause detector", [this] { hiResTimerCallback(); })
 {
-    juce::Logger::setCurrentLogger (&logger);
     updateSettings();
 
     startThread (juce::Thread::Priority::high);
@@ -95,8 +94,8 @@ Session::~Session()
     userSettings.settingsTree.setProperty ("cleanShutdown", "yes", nullptr);
     userSettings.saveFile();
 
-    if (juce::Logger::getCurrentLogger() == &logger)
-        juce::Logger::setCurrentLogger (nullptr);
+    // The logger is removed (if it is still the framework's) once the server list's thread and
+    // the settings, declared after it, are gone.
 }
 
 //==============================================================================
@@ -211,7 +210,10 @@ juce::String Session::getServerName() const
 
 void Session::connectionMade()
 {
-    post ([this] { handleConnectionMade(); });
+    // Called before the connection's reader starts, so the socket cannot be going away here.
+    auto* socket = getSocket();
+    auto handle = std::make_shared<SocketShutdownHandle> (socket != nullptr ? socket->getRawSocketHandle() : -1);
+    post ([this, handle] { handleConnectionMade (std::move (*handle)); });
 }
 
 void Session::connectionLost()
@@ -252,12 +254,12 @@ void Session::actionListenerCallback (const juce::String& text)
 //==============================================================================
 // Connection handlers (thread "Session").
 
-void Session::handleConnectionMade()
+void Session::handleConnectionMade (SocketShutdownHandle socketHandle)
 {
     log ("connection made");
     connectionState = connecting;
 
-    auto newSender = std::make_shared<Sender> (this);
+    auto newSender = std::make_shared<Sender> (this, std::move (socketHandle));
     newSender->start();
     setSender (newSender);
     offline.setSender (newSender);

@@ -10,6 +10,7 @@
 #include "offline/Offline.h"
 #include "session/DeadlineTimer.h"
 #include "session/Messages.h"
+#include "session/SocketShutdownHandle.h"
 #include "session/AudioInd.h"
 #include "session/Codec.h"
 #include "session/ServerList.h"
@@ -53,6 +54,21 @@ class Session : public juce::AudioProcessorValueTreeState::Listener,
                 public juce::MultiTimer,
                 private juce::Thread
 {
+    // The log comes first: it is installed as the framework's logger before any member can
+    // start a thread that logs, and removed only after every such thread has ended.
+    struct LoggerInstall
+    {
+        explicit LoggerInstall (juce::Logger& l) : logger (l) { juce::Logger::setCurrentLogger (&logger); }
+        ~LoggerInstall()
+        {
+            if (juce::Logger::getCurrentLogger() == &logger)
+                juce::Logger::setCurrentLogger (nullptr);
+        }
+        juce::Logger& logger;
+    };
+    TimestampLogger logger;
+    LoggerInstall loggerInstall { logger };
+
 public:
     /** The multi-timer ids. The audio-link timer (4) and the pause detector run on their own
         timer threads, so that the audio thread can start them without a lock or allocation. */
@@ -174,7 +190,7 @@ private:
 
     //==============================================================================
     // [Session] handlers
-    void handleConnectionMade();
+    void handleConnectionMade (SocketShutdownHandle socketHandle);
     void handleConnectionLost();
     void handleMessage (Messages::MsgPtr message);
     void handleTimer (int timerId);
@@ -239,7 +255,6 @@ private:
     std::atomic<int> queueTickCount { 0 };
     std::atomic<float> lastReturnMs { 0.0f }, lastServerMs { 0.0f };
     int64_t captureBackoff = 0;
-    TimestampLogger logger;
 
     // Timer threads last, so that they are gone before anything their callbacks touch.
     std::atomic<bool> linkTimerArmed { false };

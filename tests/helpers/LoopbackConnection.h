@@ -2,6 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include "session/SocketShutdownHandle.h"
+
+#include <atomic>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -15,9 +18,16 @@ public:
     QuietConnection() : juce::InterprocessConnection (false, 0xF2B49E2C) {}
     ~QuietConnection() override { disconnect(); }
 
-    void connectionMade() override {}
+    /** Notes the socket's handle before the connection's reader starts. */
+    void connectionMade() override
+    {
+        if (auto* socket = getSocket())
+            socketHandle = socket->getRawSocketHandle();
+    }
     void connectionLost() override {}
     void messageReceived (const juce::MemoryBlock&) override {}
+
+    std::atomic<int> socketHandle { -1 };
 };
 
 /** A connection to a peer socket on 127.0.0.1 that the test reads (or does not read) itself.
@@ -32,8 +42,7 @@ public:
         setBufferSize (listener.getRawSocketHandle(), SO_RCVBUF, 4096);
         connection.connectToSocket ("127.0.0.1", listener.getBoundPort(), 2000);
         peer.reset (listener.waitForNextConnection());
-        if (auto* socket = connection.getSocket())
-            setBufferSize (socket->getRawSocketHandle(), SO_SNDBUF, 4096);
+        setBufferSize (connection.socketHandle, SO_SNDBUF, 4096);
     }
 
     ~LoopbackConnection()
@@ -46,11 +55,14 @@ public:
 
     bool isOpen() const { return peer != nullptr && connection.isConnected(); }
 
+    /** A handle through which a Sender can shut the client's socket down. */
+    SocketShutdownHandle shutdownHandle() const { return SocketShutdownHandle (connection.socketHandle); }
+
     /** Makes the client's blocking writes give up after the time-out (a short write). */
     void setClientSendTimeout (int ms)
     {
         timeval tv { ms / 1000, (ms % 1000) * 1000 };
-        ::setsockopt (connection.getSocket()->getRawSocketHandle(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof (tv));
+        ::setsockopt (connection.socketHandle, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof (tv));
     }
 
     /** Reads until the client's end is closed; true when end of stream arrived in time. */

@@ -16,7 +16,7 @@ class RecordingSender : public Sender
 {
 public:
     explicit RecordingSender (bool holdFirstWrite, std::atomic<int>* writeCount = nullptr)
-        : Sender (nullptr), holding (holdFirstWrite), count (writeCount)
+        : Sender (nullptr, SocketShutdownHandle()), holding (holdFirstWrite), count (writeCount)
     {
     }
 

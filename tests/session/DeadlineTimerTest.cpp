@@ -87,5 +87,6 @@ TEST (DeadlineTimerTest, StartAndStopFromManyThreadsAndTheCallbackStopsItself)
     ASSERT_TRUE (waitUntil ([&] { return fired > 0; }, 2000));
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     EXPECT_EQ (fired.load(), 1) << "the callback's own stop did not hold";
+    timer->shutdown(); // joins the thread before the pointer goes
     timer.reset();
 }

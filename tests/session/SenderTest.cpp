@@ -137,9 +137,9 @@ TEST_F (SenderTest, ShortWriteFailsTheSend)
         ASSERT_TRUE (loop.isOpen());
         loop.setClientSendTimeout (100); // the peer never reads: send() gives up part-way
 
-        Sender sender (&loop.connection, 400);
+        Sender sender (&loop.connection, loop.shutdownHandle(), 1500);
         sender.start();
-        const auto big = makeAudio (0, 8 * 1024 * 1024);
+        const auto big = makeAudio (0, 1024 * 1024);
         const auto failure = senderLine (SenderText::exceptionPrefix + std::string (SenderText::sendFailed));
 
         if (onSendThread)
@@ -160,7 +160,7 @@ TEST_F (SenderTest, ShortWriteFailsTheSend)
             EXPECT_NO_THROW (sender.sendNow (big));
             EXPECT_TRUE (log.contains (failure));
             EXPECT_TRUE (sender.isRunning()) << "sendNow must not end the send thread";
-            std::this_thread::sleep_for (std::chrono::milliseconds (600));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1700));
             EXPECT_FALSE (log.contains (senderLine (SenderText::timeout))) << "watchdog left running";
         }
     }
@@ -171,7 +171,7 @@ TEST_F (SenderTest, WatchdogCutsAWriteToAPeerThatStoppedReading)
     LoopbackConnection loop;
     ASSERT_TRUE (loop.isOpen());
 
-    Sender sender (&loop.connection, 300);
+    Sender sender (&loop.connection, loop.shutdownHandle(), 300);
     sender.start();
     const auto started = juce::Time::getMillisecondCounter();
     sender.send (makeAudio (1, 8 * 1024 * 1024));
@@ -193,7 +193,7 @@ TEST_F (SenderTest, FourThreadsNeverInterleaveFrames)
 {
     LoopbackConnection loop;
     ASSERT_TRUE (loop.isOpen());
-    Sender sender (&loop.connection);
+    Sender sender (&loop.connection, loop.shutdownHandle());
     sender.start();
 
     constexpr int perThread = 400;

@@ -43,15 +43,16 @@ struct SessionFixture
 {
     SessionFixture() : session (&processor, &processor.treeState)
     {
+        juce::Logger::setCurrentLogger (&log); // in place of the Session's own log
         session.addActionListener (&broadcasts);
     }
 
     ~SessionFixture() { session.removeActionListener (&broadcasts); }
 
+    LogCapture log; // outlives the Session, whose threads log until it is gone
+    Broadcasts broadcasts;
     TestProcessor processor;
     Session session;
-    LogCapture log; // installed after the Session's own logger
-    Broadcasts broadcasts;
 };
 
 bool isKnownBroadcast (const std::string& text)
