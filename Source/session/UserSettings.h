@@ -47,7 +47,7 @@ public:
         return delaySize >= 1 && delaySize <= 7 ? table[delaySize - 1] : 1200.0;
     }
 
-    juce::ValueTree userTree { "user" };
-    juce::ValueTree settingsTree { "settings" };
+    juce::ValueTree userTree = juce::ValueTree (juce::Identifier ("user"));
+    juce::ValueTree settingsTree = juce::ValueTree (juce::Identifier ("settings"));
     int saves = 0;
 };

@@ -17,6 +17,9 @@ public:
     {
     }
 
+    /** Gives the store its state tree, as a processor does once every parameter exists. */
+    void attachState() { treeState.state = juce::ValueTree ("Tessivar"); }
+
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}

@@ -79,6 +79,7 @@ TEST (PanelParamsTest, ValuesSnapToStepsAndRanges)
 {
     TestProcessor processor;
     PanelParams::createParameters (processor.treeState);
+    processor.attachState();
 
     auto* gain = processor.treeState.getParameter ("Gain_Left_3");
     ASSERT_NE (gain, nullptr);

@@ -44,6 +44,7 @@ struct SessionFixture
     SessionFixture() : session (&processor, &processor.treeState)
     {
         juce::Logger::setCurrentLogger (&log); // in place of the Session's own log
+        processor.attachState();
         session.addActionListener (&broadcasts);
     }
 
@@ -78,6 +79,7 @@ TEST (SessionTest, ConstructAndDestroyInALoop)
         {
             TestProcessor processor;
             Session session (&processor, &processor.treeState);
+            processor.attachState();
             EXPECT_EQ (processor.getParameters().size(), 63);
             EXPECT_NE (juce::Logger::getCurrentLogger(), nullptr) << "the Session installs its logger";
 
@@ -391,6 +393,7 @@ TEST (SessionTest, DestroyWhileConnectedSkipsTheLossHandling)
     {
         TestProcessor processor;
         Session session (&processor, &processor.treeState);
+        processor.attachState();
         juce::Logger::setCurrentLogger (&log);
         ASSERT_TRUE (session.connectToSocket ("127.0.0.1", server.port(), 2000));
         peer = server.accept (2000);
