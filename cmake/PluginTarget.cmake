@@ -21,6 +21,11 @@ file(GLOB_RECURSE TESSIVAR_SOURCES CONFIGURE_DEPENDS
 target_sources(Tessivar PRIVATE ${TESSIVAR_SOURCES})
 target_include_directories(Tessivar PUBLIC ${CMAKE_SOURCE_DIR}/Source)
 
+# Warnings (and -Werror in CI) apply to our own sources only, never to the JUCE modules that are
+# compiled into the same library.
+set_source_files_properties(${TESSIVAR_SOURCES} PROPERTIES
+    COMPILE_OPTIONS "$<TARGET_PROPERTY:tessivar_warnings,INTERFACE_COMPILE_OPTIONS>")
+
 target_compile_definitions(Tessivar PUBLIC
     JUCE_USE_CURL=1
     JUCE_WEB_BROWSER=0
@@ -29,7 +34,7 @@ target_compile_definitions(Tessivar PUBLIC
     JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
-    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_VST3_CAN_REPLACE_VST2=1
     JUCE_PLUGINHOST_VST3=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
     JUCE_MODAL_LOOPS_PERMITTED=1
@@ -47,8 +52,7 @@ target_link_libraries(Tessivar
         PkgConfig::FLAC
         zita::resampler
         Boost::headers
-        Threads::Threads
-        tessivar_warnings)
+        Threads::Threads)
 if(TARGET PkgConfig::LIBSECRET)
     target_link_libraries(Tessivar PUBLIC PkgConfig::LIBSECRET)
     target_compile_definitions(Tessivar PUBLIC TESSIVAR_HAVE_LIBSECRET=1)
@@ -57,11 +61,17 @@ endif()
 # Consumers of the core library (tests, tools, benchmarks) take its include directories and
 # definitions through this interface target.
 add_library(TessivarCore INTERFACE)
-target_link_libraries(TessivarCore INTERFACE Tessivar)
+target_link_libraries(TessivarCore INTERFACE Tessivar tessivar_warnings)
 target_include_directories(TessivarCore INTERFACE
     $<TARGET_PROPERTY:Tessivar,INCLUDE_DIRECTORIES>)
 target_compile_definitions(TessivarCore INTERFACE
     $<TARGET_PROPERTY:Tessivar,COMPILE_DEFINITIONS>)
+
+# The VST3 wrapper stands in for a VST2 version of the plug-in (the class id hosts expect, the
+# VST2-compatible state chunk); the chunk structures it needs come from our own small header.
+if(TARGET Tessivar_VST3)
+    target_include_directories(Tessivar_VST3 PRIVATE ${CMAKE_SOURCE_DIR}/Source/processor/vst2compat)
+endif()
 
 # Export only the VST3 entry points from the bundle.
 if(TARGET Tessivar_VST3 AND UNIX AND NOT APPLE)
