@@ -1,14 +1,7 @@
 #include "editor/MainEditor.h"
 
 #include "processor/MainProcessor.h"
-
-namespace
-{
-const juce::Identifier rackType ("rack");
-const juce::Identifier selectedProperty ("selected");
-const juce::Identifier leftProperty ("left");
-const juce::Identifier rightProperty ("right");
-} // namespace
+#include "processor/StateKeys.h"
 
 MainEditor::MainEditor (juce::AudioProcessor* processorToUse, Session* sessionToUse)
     : juce::AudioProcessorEditor (processorToUse), session (sessionToUse)
@@ -27,10 +20,10 @@ juce::ValueTree MainEditor::getRackTree()
     if (store == nullptr || ! store->state.isValid())
         return {};
 
-    auto rack = store->state.getChildWithName (rackType);
+    auto rack = store->state.getChildWithName (StateKeys::rack);
     if (! rack.isValid())
     {
-        rack = juce::ValueTree (rackType);
+        rack = juce::ValueTree (StateKeys::rack);
         store->state.appendChild (rack, nullptr);
     }
     return rack;
@@ -42,9 +35,9 @@ void MainEditor::readRack()
     const auto rack = getRackTree();
 
     for (const auto& child : rack)
-        strips.push_back ({ (int) child.getProperty (leftProperty, 0), (int) child.getProperty (rightProperty, 0) });
+        strips.push_back ({ (int) child.getProperty (StateKeys::left, 0), (int) child.getProperty (StateKeys::right, 0) });
 
-    selected = rack.isValid() ? (int) rack.getProperty (selectedProperty, 0) : 0;
+    selected = rack.isValid() ? (int) rack.getProperty (StateKeys::selected, 0) : 0;
 }
 
 void MainEditor::setRack (const std::vector<RackStrip>& newStrips, int newSelected)
@@ -58,11 +51,11 @@ void MainEditor::setRack (const std::vector<RackStrip>& newStrips, int newSelect
     for (size_t i = 0; i < newStrips.size(); ++i)
     {
         juce::ValueTree pos ("pos" + juce::String ((int) i));
-        pos.setProperty (leftProperty, newStrips[i].left, nullptr);
-        pos.setProperty (rightProperty, newStrips[i].right, nullptr);
+        pos.setProperty (StateKeys::left, newStrips[i].left, nullptr);
+        pos.setProperty (StateKeys::right, newStrips[i].right, nullptr);
         rack.appendChild (pos, nullptr);
     }
-    rack.setProperty (selectedProperty, newSelected, nullptr);
+    rack.setProperty (StateKeys::selected, newSelected, nullptr);
 
     // the session sends the new configuration to the server once the editor is wired to it
     juce::ignoreUnused (session);
@@ -78,7 +71,7 @@ void MainEditor::selectStrip (int position)
     if (! rack.isValid())
         return;
 
-    rack.setProperty (selectedProperty, position, nullptr);
+    rack.setProperty (StateKeys::selected, position, nullptr);
     selected = position;
     repaint();
 }

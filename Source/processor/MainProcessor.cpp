@@ -4,6 +4,7 @@
 #include "processor/EquipmentParameters.h"
 #include "processor/LoopbackEngine.h"
 #include "processor/ProcessorTexts.h"
+#include "processor/StateKeys.h"
 
 MainProcessor::MainProcessor() : MainProcessor (std::make_unique<LoopbackEngine>()) {}
 
@@ -108,9 +109,68 @@ juce::AudioProcessorEditor* MainProcessor::createEditor()
 }
 
 //==============================================================================
-void MainProcessor::getStateInformation (juce::MemoryBlock&) {}
+void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::Logger::writeToLog (ProcessorTexts::logGetState);
+    if (! parameters.state.isValid())
+        return;
 
-void MainProcessor::setStateInformation (const void*, int) {}
+    auto settings = parameters.state.getChildWithName (StateKeys::settings);
+    if (! settings.isValid())
+    {
+        settings = juce::ValueTree (StateKeys::settings);
+        parameters.state.appendChild (settings, nullptr);
+    }
+
+    // not connected to a server while the audio runs through the loop-back engine
+    settings.setProperty (StateKeys::version, TESSIVAR_VERSION_HEX, nullptr);
+    settings.setProperty (StateKeys::server, 0, nullptr);
+    settings.setProperty (StateKeys::connected, false, nullptr);
+    settings.setProperty (StateKeys::timestamp, juce::Time::currentTimeMillis(), nullptr);
+
+    const auto copy = parameters.copyState(); // under the store's lock
+    if (const auto xml = copy.createXml())
+    {
+        destData.reset();
+        copyXmlToBinary (*xml, destData);
+    }
+}
+
+void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    juce::Logger::writeToLog (ProcessorTexts::logSetState);
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return;
+
+    const auto restored = juce::ValueTree::fromXml (*xml);
+    const auto settings = restored.getChildWithName (StateKeys::settings);
+    if (! settings.isValid() || (int) settings.getProperty (StateKeys::version, 0) < minimumStateVersion)
+        return;
+
+    parameters.replaceState (restored); // under the store's lock
+
+    const auto now = juce::Time::currentTimeMillis();
+    const auto age = now - (juce::int64) parameters.state.getChildWithName (StateKeys::settings)
+                                             .getProperty (StateKeys::timestamp, (juce::int64) 0);
+
+    auto rack = parameters.state.getChildWithName (StateKeys::rack);
+    if (! rack.isValid())
+    {
+        rack = juce::ValueTree (StateKeys::rack);
+        parameters.state.appendChild (rack, nullptr);
+    }
+
+    if (age > maximumFreshStateAgeMs)
+    {
+        // an old state (a project loaded later) starts with an empty rack
+        for (int i = rack.getNumChildren(); --i >= 0;)
+            rack.removeChild (i, nullptr);
+    }
+    // a fresh state (the host copied or re-created a running instance) keeps its rack; choosing
+    // the saved server, reconnecting and sending the rack need the session
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -11,4 +11,6 @@ inline constexpr const char* outputBusName = "Output";
 inline constexpr const char* logPrepareToPlay = " MainProcessor::prepareToPlay";
 inline constexpr const char* logReset = " MainProcessor::reset";
 inline constexpr const char* logNumChannelsChanged = " MainProcessor::numChannelsChanged";
+inline constexpr const char* logGetState = " getStateInformation";
+inline constexpr const char* logSetState = " setStateInformation";
 } // namespace ProcessorTexts

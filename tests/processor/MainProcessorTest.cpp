@@ -393,3 +393,93 @@ TEST (ProcessorTest, Vst2BankChunkLayout)
     EXPECT_EQ (offsetof (vst2::fxProgram, prgName), 28u);
     EXPECT_EQ (offsetof (vst2::fxProgram, content.data.chunk), 60u);
 }
+
+namespace
+{
+juce::MemoryBlock stateBlock (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+    return block;
+}
+
+juce::String stateXml (const juce::String& rootTag, const juce::String& settingsAttributes)
+{
+    return "<" + rootTag + " probe=\"restored\"><rack selected=\"1\"><pos0 left=\"5\" right=\"5\"/>"
+           "<pos1 left=\"8\" right=\"9\"/></rack><settings " + settingsAttributes + "/></" + rootTag + ">";
+}
+} // namespace
+
+TEST (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
+{
+    MainProcessor source;
+    source.getParameterStore().state.appendChild (juce::ValueTree ("rack").setProperty ("selected", 0, nullptr), nullptr);
+    source.getParameterStore().state.getChildWithName ("rack").appendChild (juce::ValueTree ("pos0").setProperty ("left", 3, nullptr), nullptr);
+
+    juce::MemoryBlock first, second;
+    source.getStateInformation (first);
+    source.getStateInformation (second);
+    ASSERT_GT (second.getSize(), 9u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (second.getData()), 0x21324356u); // "VC2!"
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (second.getData(), (int) second.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Tessivar");
+    int settingsCount = 0;
+    for (auto* child : xml->getChildWithTagNameIterator ("settings"))
+    {
+        ++settingsCount;
+        EXPECT_EQ (child->getIntAttribute ("version"), 0x60004);
+        EXPECT_NEAR ((double) child->getStringAttribute ("timestamp").getLargeIntValue(),
+                     (double) juce::Time::currentTimeMillis(), 5000.0);
+    }
+    EXPECT_EQ (settingsCount, 1);
+
+    // restored at once (a copied instance): the rack stays
+    MainProcessor copy;
+    copy.setStateInformation (second.getData(), (int) second.getSize());
+    const auto rack = copy.getParameterStore().state.getChildWithName ("rack");
+    ASSERT_EQ (rack.getNumChildren(), 1);
+    EXPECT_EQ ((int) rack.getChild (0)["left"], 3);
+}
+
+TEST (ProcessorTest, RestoreKeepsTheRackOnlyForAFreshStateAndIgnoresBadData)
+{
+    const auto now = juce::Time::currentTimeMillis();
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        bool applied;
+        int rackPositions;
+    };
+    const auto version = juce::String ("version=\"393220\" ");
+    std::vector<Case> cases;
+    cases.push_back ({ "fresh", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now) + "\"")), true, 2 });
+    cases.push_back ({ "from the future", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now + 60000) + "\"")), true, 2 });
+    cases.push_back ({ "400 ms old", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now - 400) + "\"")), true, 0 });
+    cases.push_back ({ "no timestamp", stateBlock (stateXml ("Tessivar", version)), true, 0 });
+    cases.push_back ({ "other letter case", stateBlock (stateXml ("TESSIVAR", version + "timestamp=\"" + juce::String (now) + "\"")), true, 2 });
+    cases.push_back ({ "later version", stateBlock (stateXml ("Tessivar", "version=\"458752\"")), true, 0 });
+    cases.push_back ({ "old version", stateBlock (stateXml ("Tessivar", "version=\"393215\"")), false, 0 });
+    cases.push_back ({ "no version", stateBlock (stateXml ("Tessivar", "server=\"1\"")), false, 0 });
+    cases.push_back ({ "other root", stateBlock (stateXml ("Other", version)), false, 0 });
+    cases.push_back ({ "no settings", stateBlock ("<Tessivar probe=\"restored\"/>"), false, 0 });
+    cases.push_back ({ "eight bytes", juce::MemoryBlock ("VC2!\x10\0\0\0", 8), false, 0 });
+    cases.push_back ({ "garbage", juce::MemoryBlock ("not a state at all", 18), false, 0 });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MainProcessor processor;
+        processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        const auto& state = processor.getParameterStore().state;
+        EXPECT_EQ (state["probe"].toString() == "restored", c.applied);
+        if (c.applied)
+        {
+            const auto rack = state.getChildWithName ("rack");
+            EXPECT_EQ (rack.getNumChildren(), c.rackPositions);
+            EXPECT_EQ ((int) rack["selected"], 1);
+        }
+    }
+}
