@@ -6,14 +6,15 @@
 #include "processor/ProcessorTexts.h"
 #include "processor/StateKeys.h"
 
-MainProcessor::MainProcessor() : MainProcessor (std::make_unique<LoopbackEngine>()) {}
+MainProcessor::MainProcessor() : MainProcessor (std::make_unique<LoopbackEngine>(), juce::PluginHostType().type) {}
 
-MainProcessor::MainProcessor (std::unique_ptr<AudioEngine> engineToUse)
+MainProcessor::MainProcessor (std::unique_ptr<AudioEngine> engineToUse, juce::PluginHostType::HostType hostType)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput (ProcessorTexts::inputBusName, juce::AudioChannelSet::stereo(), true)
                                 .withOutput (ProcessorTexts::outputBusName, juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr),
-      engine (std::move (engineToUse))
+      engine (std::move (engineToUse)),
+      inCubase (isCubaseHost (hostType))
 {
     jassert (engine != nullptr);
     resetEngine();
@@ -56,7 +57,7 @@ void MainProcessor::releaseResources() {}
 void MainProcessor::reset()
 {
     juce::Logger::writeToLog (ProcessorTexts::logReset);
-    if (! isCubaseHost (juce::PluginHostType().type))
+    if (! inCubase)
         resetEngine();
 }
 

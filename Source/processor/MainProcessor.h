@@ -18,8 +18,9 @@ public:
     /** A processor whose audio goes to the not-connected loop-back engine. */
     MainProcessor();
 
-    /** A processor whose audio goes to the given engine (tests hand in their own). */
-    explicit MainProcessor (std::unique_ptr<AudioEngine> engine);
+    /** A processor whose audio goes to the given engine, in a host of the given type (tests hand
+        in their own of both). */
+    MainProcessor (std::unique_ptr<AudioEngine> engine, juce::PluginHostType::HostType hostType);
 
     ~MainProcessor() override;
 
@@ -84,6 +85,7 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     std::unique_ptr<AudioEngine> engine;  // declared last: goes first
 
+    const bool inCubase;  // reset() rebuilds nothing in Cubase, which calls it at odd moments
     double hostSampleRate = 48000.0;
     int hostBlockSize = 512;
 

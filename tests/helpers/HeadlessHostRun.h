@@ -25,7 +25,8 @@ struct HostRecord
 struct HostRun
 {
     int exitCode = -1;
-    juce::String output;
+    juce::String output;  // stdout and stderr together
+    bool assertionSeen = false;  // a JUCE assertion fired in the host or the plug-in
     std::vector<HostRecord> records;
 
     std::vector<HostRecord> all (const char* kind) const
@@ -46,8 +47,14 @@ struct HostRun
     }
 };
 
+/** A JUCE plug-in on Linux that has no editor open runs its own message thread, so its request to
+    the host to pick up a new latency arrives on that thread; the framework's VST3 hosting asserts
+    there (restartComponent) and then copes by handing the request to its own message thread. This
+    one assertion says nothing about the plug-in under test. */
+inline constexpr const char* knownHostOnlyAssertion = "juce_VST3PluginFormat.cpp:3635";
+
 /** Runs the headless host binary with the given arguments and no display, waits for it (at most
-    `timeoutMs`) and parses what it printed on stdout. */
+    `timeoutMs`) and parses the records that it printed. */
 inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::StringArray& args, int timeoutMs = 60000)
 {
     juce::StringArray command { "/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", hostBinary };
@@ -55,7 +62,7 @@ inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::Stri
 
     HostRun run;
     juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return run;
 
     juce::MemoryOutputStream out;
@@ -79,6 +86,9 @@ inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::Stri
 
     run.exitCode = (int) process.getExitCode();
     run.output = out.toString();
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+        run.assertionSeen = run.assertionSeen
+                            || (line.contains ("JUCE Assertion failure") && ! line.contains (knownHostOnlyAssertion));
     for (const auto& line : juce::StringArray::fromLines (run.output))
     {
         const auto parts = juce::StringArray::fromTokens (line, "\t", "");

@@ -31,7 +31,9 @@ protected:
     {
         args.insert (0, "--plugin");
         args.insert (1, TESSIVAR_VST3_BUNDLE);
-        return runHeadlessHost (TESSIVAR_HEADLESS_HOST, args);
+        auto run = runHeadlessHost (TESSIVAR_HEADLESS_HOST, args);
+        EXPECT_FALSE (run.assertionSeen) << run.output;
+        return run;
     }
 
     /** Writes seeded noise as a 32-bit float WAV (exact round trip). */

@@ -46,15 +46,24 @@ struct RecordingEngine final : AudioEngine
 
 struct RecordingProcessor
 {
-    RecordingProcessor()
+    explicit RecordingProcessor (juce::PluginHostType::HostType hostType = juce::PluginHostType::UnknownHost)
     {
         auto owned = std::make_unique<RecordingEngine>();
         engine = owned.get();
-        processor = std::make_unique<MainProcessor> (std::move (owned));
+        processor = std::make_unique<MainProcessor> (std::move (owned), hostType);
     }
 
     RecordingEngine* engine = nullptr;
     std::unique_ptr<MainProcessor> processor;
+};
+
+/** Collects the log lines written while it is the current logger. */
+struct CollectingLogger final : juce::Logger
+{
+    CollectingLogger() { juce::Logger::setCurrentLogger (this); }
+    ~CollectingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
 };
 
 juce::AudioProcessor::BusesLayout makeLayout (const Set& in, const Set& out)
@@ -183,9 +192,11 @@ TEST (ProcessorTest, LifecycleCallsRebuildTheEngineAndReportItsLatency)
     EXPECT_EQ (processor.getLatencySamples(), 1234);
 
     rp.engine->latency = 4410;
+    CollectingLogger log;
     processor.prepareToPlay (44100.0, 128);
     processor.prepareToPlay (44100.0, 128);
     ASSERT_EQ (resets.size(), constructed + 2);
+    EXPECT_EQ (log.lines.joinIntoString ("|"), " MainProcessor::prepareToPlay| MainProcessor::prepareToPlay");
     EXPECT_EQ (resets.back().rate, 44100.0);
     EXPECT_EQ (resets.back().block, 128);
     EXPECT_EQ (resets.back().ins, 2);
@@ -203,13 +214,31 @@ TEST (ProcessorTest, LifecycleCallsRebuildTheEngineAndReportItsLatency)
     EXPECT_EQ (resets.back().outs, 2);
     EXPECT_EQ (processor.getLatencySamples(), 999);
 
-    // the test runner is no Cubase, so reset() rebuilds as well
-    const auto beforeReset = resets.size();
-    processor.reset();
-    EXPECT_EQ (resets.size(), beforeReset + 1);
-
+    const auto beforeRelease = resets.size();
     processor.releaseResources();
-    EXPECT_EQ (resets.size(), beforeReset + 1);
+    EXPECT_EQ (resets.size(), beforeRelease);
+}
+
+TEST (ProcessorTest, ResetRebuildsTheEngineExceptInCubase)
+{
+    using H = juce::PluginHostType;
+    const struct
+    {
+        H::HostType host;
+        bool rebuilds;
+    } cases[] = { { H::UnknownHost, true }, { H::SteinbergNuendo5, true }, { H::Reaper, true },
+                  { H::SteinbergCubase10_5, false }, { H::SteinbergCubaseGeneric, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.host);
+        RecordingProcessor rp (c.host);
+        const auto before = rp.engine->resets.size();
+        CollectingLogger log;
+        rp.processor->reset();
+        EXPECT_EQ (rp.engine->resets.size(), before + (c.rebuilds ? 1 : 0));
+        EXPECT_EQ (log.lines, juce::StringArray (" MainProcessor::reset"));
+    }
 }
 
 TEST (ProcessorTest, CubaseHostTypesAreExactlyTheCubaseVersions)

@@ -76,6 +76,8 @@ bool HeadlessHost::openSource()
             return false;
         }
         sampleRate = options.sampleRate.value_or (source->getSourceSampleRate());
+        if (sampleRate != source->getSourceSampleRate())
+            line ("note", { { "message", "the input is played at the host rate without resampling" } });
         line ("input", { { "file", options.input.getFullPathName() },
                          { "rate", juce::String (source->getSourceSampleRate()) },
                          { "channels", juce::String (source->getSourceChannels()) },
