@@ -21,11 +21,6 @@ file(GLOB_RECURSE TESSIVAR_SOURCES CONFIGURE_DEPENDS
 target_sources(Tessivar PRIVATE ${TESSIVAR_SOURCES})
 target_include_directories(Tessivar PUBLIC ${CMAKE_SOURCE_DIR}/Source)
 
-# Warnings (and -Werror in CI) apply to our own sources only, never to the JUCE modules that are
-# compiled into the same library.
-set_source_files_properties(${TESSIVAR_SOURCES} PROPERTIES
-    COMPILE_OPTIONS "$<TARGET_PROPERTY:tessivar_warnings,INTERFACE_COMPILE_OPTIONS>")
-
 target_compile_definitions(Tessivar PUBLIC
     JUCE_USE_CURL=1
     JUCE_WEB_BROWSER=0
@@ -53,6 +48,10 @@ target_link_libraries(Tessivar
         zita::resampler
         Boost::headers
         Threads::Threads)
+
+# Our own sources get our warning flags; JUCE's sources compiled into the same library do not.
+get_target_property(TESSIVAR_WARNING_FLAGS tessivar_warnings INTERFACE_COMPILE_OPTIONS)
+set_source_files_properties(${TESSIVAR_SOURCES} PROPERTIES COMPILE_OPTIONS "${TESSIVAR_WARNING_FLAGS}")
 if(TARGET PkgConfig::LIBSECRET)
     target_link_libraries(Tessivar PUBLIC PkgConfig::LIBSECRET)
     target_compile_definitions(Tessivar PUBLIC TESSIVAR_HAVE_LIBSECRET=1)
