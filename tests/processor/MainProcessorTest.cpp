@@ -340,6 +340,24 @@ TEST (ProcessorTest, TwoInstancesShareNothing)
     const auto& paramsA = a.getParameters();
     const auto& paramsB = b.getParameters();
     ASSERT_EQ (paramsA.size(), paramsB.size());
+
+    // each registry points only at its own instance's parameters
+    const auto& registryA = a.getControlMgr().getAllEquipParams();
+    const auto& registryB = b.getControlMgr().getAllEquipParams();
+    ASSERT_FALSE (registryA.empty());
+    ASSERT_EQ (registryA.size(), registryB.size());
+    for (const auto& [key, list] : registryA)
+    {
+        SCOPED_TRACE (key);
+        const auto& other = b.getControlMgr().getEquipParams (key);
+        ASSERT_EQ (list.size(), other.size());
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            EXPECT_TRUE (paramsA.contains (list[i]));
+            EXPECT_TRUE (paramsB.contains (other[i]));
+            EXPECT_EQ (list[i]->getParameterID(), other[i]->getParameterID());
+        }
+    }
     for (int i = 0; i < paramsA.size(); ++i)
     {
         EXPECT_NE (paramsA[i], paramsB[i]);
