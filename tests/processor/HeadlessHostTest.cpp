@@ -93,6 +93,15 @@ TEST_F (HeadlessHostTest, LoadsWithoutDisplayAndListsParametersWithBypassLast)
     EXPECT_EQ (plugin["category"], "Fx|EQ|Mastering");
     EXPECT_EQ (plugin["instrument"], "0");
 
+    // the class ids are those that hosts derive for the VST3 version of a VST2 plug-in: "VST" plus
+    // 'T' (processor) or 'E' (controller), the VST2 id "Mrld", then the lower-case name
+    const auto classes = run.all ("class");
+    ASSERT_EQ (classes.size(), 2u) << run.output;
+    EXPECT_EQ (classes[0]["category"], "Audio Module Class");
+    EXPECT_EQ (classes[0]["cid"], "5653544D726C64746573736976617200");
+    EXPECT_EQ (classes[1]["category"], "Component Controller Class");
+    EXPECT_EQ (classes[1]["cid"], "5653454D726C64746573736976617200");
+
     const auto buses = run.all ("bus");
     ASSERT_EQ (buses.size(), 2u);
     EXPECT_EQ (buses[0]["name"], "Input");

@@ -2,6 +2,7 @@
 
 #include "HostOutput.h"
 #include "ScriptedPlayHead.h"
+#include "Vst3ClassList.h"
 
 using HostOutput::line;
 
@@ -236,6 +237,8 @@ bool HeadlessHost::applySettings()
 
 void HeadlessHost::list()
 {
+    Vst3ClassList::print (options.plugin);
+
     for (const bool isInput : { true, false })
         for (int i = 0; i < instance->getBusCount (isInput); ++i)
         {

@@ -8,7 +8,8 @@
 /** The host's command line, parsed. Owned by main() for the whole run.
 
     Usage: headless-host --plugin BUNDLE [options]
-      --list                    print the plug-in, its buses, the layouts it accepts, its parameters
+      --list                    print the plug-in, its factory's classes, its buses, the layouts it
+                                accepts and its parameters
       --layout IN/OUT           channels of the main buses: mono/mono, mono/stereo, stereo/stereo ...
       --rate HZ                 host sample rate (default: the input file's rate, else 48000)
       --block N                 block size (default 512)
