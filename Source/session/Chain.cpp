@@ -1,6 +1,6 @@
 #include "session/Chain.h"
 
-#include "session/ClientAudioWire.h"
+#include "ClientAudioMsgs.h"
 #include "session/LogText.h"
 
 std::shared_ptr<Chain> Chain::create (const ClientAudio::chain_info& info, const EquipMap& equipMap)

@@ -1,6 +1,6 @@
 #include "session/Equip.h"
 
-#include "session/ClientAudioWire.h"
+#include "ClientAudioMsgs.h"
 #include "session/EquipTexts.h"
 #include "session/LogText.h"
 

@@ -6,7 +6,7 @@
 #include "helpers/ScopedLogCapture.h"
 #include "session/AudioInd.h"
 #include "session/Chain.h"
-#include "session/ClientAudioWire.h"
+#include "ClientAudioMsgs.h"
 #include "session/Equip.h"
 
 namespace
