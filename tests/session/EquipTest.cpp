@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <cmath>
+#include <thread>
 #include <map>
 
 #include "helpers/ScopedLogCapture.h"
@@ -399,4 +402,40 @@ TEST (EquipTest, SlotMeterRecordStartsAtZero)
     EXPECT_EQ (meters.right, 0.0f);
     EXPECT_FALSE (meters.leftClip);
     EXPECT_FALSE (meters.rightClip);
+}
+
+TEST (EquipTest, ReadersOnAnotherThreadSeeWholeValues)
+{
+    const auto unit = Equip::create (makeInfo (7, "UA_1176", 8));
+    std::atomic<bool> stop { false };
+
+    std::thread sessionThread ([&] {
+        for (int round = 0; ! stop; ++round)
+        {
+            std::vector<std::pair<int64_t, int64_t>> reservations;
+            for (int i = 0; i < round % 7; ++i)
+                reservations.emplace_back (round, round);
+            unit->applyStatus (makeStatus (4 + round % 2, round % 3, round, 1.0, reservations));
+            unit->setDisplayText (round % 3, "text " + juce::String (round));
+        }
+    });
+    std::thread audioThread ([&] {
+        for (int round = 0; ! stop; ++round)
+            unit->setIndicator (round % 8, round % 2 == 0 ? 1.0e300 : -1.0e-300);
+    });
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto reservations = unit->getReservations();
+        for (const auto& r : reservations)
+            ASSERT_EQ (r.first, reservations.front().first) << "one status's list, never a mix";
+        const auto text = unit->getDisplayText (i % 3);
+        ASSERT_TRUE (text.startsWith ("text ") || text == "Default Display Menu    ");
+        const auto value = unit->getIndicator (i % 8);
+        ASSERT_TRUE (value == 0.0 || value == 1.0e300 || value == -1.0e-300);
+    }
+
+    stop = true;
+    sessionThread.join();
+    audioThread.join();
 }
