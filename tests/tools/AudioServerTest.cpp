@@ -1,0 +1,631 @@
+// The stand-in audio server (tools/audioserver), run as its own process and driven over loopback
+// by a bare test client: the grant and refusals, pings, codec answers, the audio echo, the record
+// file, the fault switches and how the process ends.
+
+#include "helpers/AudioServerClient.h"
+#include "helpers/AudioServerProcess.h"
+
+#include <FLAC/stream_decoder.h>
+#include <FLAC/stream_encoder.h>
+#include <opus/opus.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+
+using namespace std::chrono_literals;
+using tessivar::test::AudioServerClient;
+using tessivar::test::AudioServerProcess;
+using Msg = ClientAudio::msg_base;
+
+namespace
+{
+Msg connReq (int inputs = 2, int outputs = 2)
+{
+    Msg m;
+    m.set_msg_type (Msg::CONN_REQ);
+    auto& r = *m.mutable_conn_req();
+    r.set_email ("tester@example.com");
+    r.set_num_inputs (inputs);
+    r.set_num_outputs (outputs);
+    r.set_api ("VST3");
+    r.set_host ("Unknown");
+    r.set_version (0x60004);
+    r.set_plugin_name ("Tessivar");
+    return m;
+}
+
+Msg pingReq()
+{
+    Msg m;
+    m.set_msg_type (Msg::PING_REQ);
+    return m;
+}
+
+Msg setCodec (int type, int depth, int rate, double sampleRate)
+{
+    Msg m;
+    m.set_msg_type (Msg::SET_CODEC);
+    auto& c = *m.mutable_set_codec();
+    c.set_codec_type (type);
+    c.set_bit_depth (depth);
+    c.set_bit_rate (rate);
+    c.set_sample_rate (sampleRate);
+    return m;
+}
+
+Msg audio (int channel, const std::string& packet)
+{
+    Msg m;
+    m.set_msg_type (Msg::AUDIO);
+    m.mutable_audio()->set_channel (channel);
+    m.mutable_audio()->set_data (packet);
+    return m;
+}
+
+Msg configure (const std::vector<std::pair<int, int>>& rows)
+{
+    Msg m;
+    m.set_msg_type (Msg::CONFIGURE);
+    auto& c = *m.mutable_configure();
+    for (auto [left, right] : rows)
+    {
+        auto* r = c.add_rows();
+        r->set_left_id (left);
+        r->set_right_id (right);
+    }
+    return m;
+}
+
+/** Connects and gets the grant, as every echo test starts. */
+void grant (AudioServerClient& client, int inputs, int outputs)
+{
+    ASSERT_TRUE (client.send (connReq (inputs, outputs)));
+    auto rsp = client.receiveType (Msg::CONN_RSP);
+    ASSERT_TRUE (rsp.has_value());
+    ASSERT_TRUE (rsp->conn_rsp().granted());
+}
+
+//==============================================================================
+// FLAC frames without stream header, as the client's lossless codec sends and expects them.
+
+std::vector<std::string> flacFrames (const std::vector<int32_t>& samples, int depth, int sampleRate)
+{
+    struct Sink
+    {
+        static FLAC__StreamEncoderWriteStatus write (const FLAC__StreamEncoder*, const FLAC__byte b[], size_t n,
+                                                     uint32_t frameSamples, uint32_t, void* self)
+        {
+            if (frameSamples > 0)
+                static_cast<std::vector<std::string>*> (self)->emplace_back (reinterpret_cast<const char*> (b), n);
+            return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+        }
+    };
+    std::vector<std::string> frames;
+    auto* enc = FLAC__stream_encoder_new();
+    FLAC__stream_encoder_set_channels (enc, 1);
+    FLAC__stream_encoder_set_bits_per_sample (enc, (uint32_t) depth);
+    FLAC__stream_encoder_set_sample_rate (enc, (uint32_t) sampleRate);
+    FLAC__stream_encoder_set_compression_level (enc, 5);
+    FLAC__stream_encoder_set_blocksize (enc, depth == 16 ? 860 : 540);
+    FLAC__stream_encoder_init_stream (enc, Sink::write, nullptr, nullptr, nullptr, &frames);
+    const FLAC__int32* channels[] = { samples.data() };
+    FLAC__stream_encoder_process (enc, channels, (uint32_t) samples.size());
+    FLAC__stream_encoder_finish (enc);
+    FLAC__stream_encoder_delete (enc);
+    return frames;
+}
+
+/** Decodes header-less frames, one after the other, into integer samples. */
+std::vector<int32_t> decodeFlacFrames (const std::vector<std::string>& frames)
+{
+    struct Source
+    {
+        std::string bytes;
+        size_t at = 0;
+        std::vector<int32_t> out;
+
+        static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte b[], size_t* n, void* self)
+        {
+            auto& s = *static_cast<Source*> (self);
+            if (s.at >= s.bytes.size())
+            {
+                *n = 0;
+                return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+            }
+            *n = std::min (*n, s.bytes.size() - s.at);
+            std::memcpy (b, s.bytes.data() + s.at, *n);
+            s.at += *n;
+            return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+        }
+        static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* f,
+                                                     const FLAC__int32* const buf[], void* self)
+        {
+            auto& s = *static_cast<Source*> (self);
+            s.out.insert (s.out.end(), buf[0], buf[0] + f->header.blocksize);
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        }
+        static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+    };
+    Source source;
+    for (const auto& f : frames)
+        source.bytes += f;
+    auto* dec = FLAC__stream_decoder_new();
+    FLAC__stream_decoder_init_stream (dec, Source::read, nullptr, nullptr, nullptr, nullptr, Source::write, nullptr,
+                                      Source::error, &source);
+    FLAC__stream_decoder_process_until_end_of_stream (dec);
+    FLAC__stream_decoder_finish (dec);
+    FLAC__stream_decoder_delete (dec);
+    return source.out;
+}
+
+/** A test signal that reaches both ends of the integer range. */
+std::vector<int32_t> testSignal (int depth, size_t count, unsigned seed)
+{
+    const double top = depth == 16 ? 32767.0 : 8388607.0;
+    std::mt19937 random (seed);
+    std::uniform_int_distribution<int> noise (-200, 200);
+    std::vector<int32_t> s (count);
+    for (size_t i = 0; i < count; ++i)
+        s[i] = (int32_t) std::lround (0.8 * top * std::sin (0.01 * (double) i * (1 + seed % 3))) + noise (random);
+    s[100] = (int32_t) top;
+    s[101] = (int32_t) -top - 1;
+    return s;
+}
+
+/** Every AUDIO message that arrives until the stream has been quiet for a while, by channel. */
+std::map<int, std::vector<std::string>> collectAudio (AudioServerClient& client, size_t expectedPerChannel, int channels)
+{
+    std::map<int, std::vector<std::string>> packets;
+    auto complete = [&] {
+        for (int c = 0; c < channels; ++c)
+            if (packets[c].size() < expectedPerChannel)
+                return false;
+        return true;
+    };
+    while (! complete())
+    {
+        auto m = client.receive (2s);
+        if (! m)
+            break;
+        if (m->msg_type() == Msg::AUDIO)
+            packets[m->audio().channel()].push_back (m->audio().data());
+    }
+    return packets;
+}
+
+double rms (const float* s, size_t n)
+{
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += (double) s[i] * s[i];
+    return n ? std::sqrt (sum / (double) n) : 0.0;
+}
+} // namespace
+
+//==============================================================================
+TEST (AudioServerTest, GrantsWithFixtureAndRecordsTheRequest)
+{
+    AudioServerProcess server ({ "--server-name", "Test Rack", "--news", "hello" });
+    AudioServerClient client (server.getPort());
+
+    const auto request = connReq (1, 2);
+    ASSERT_TRUE (client.send (request));
+    auto rsp = client.receive();
+    ASSERT_TRUE (rsp.has_value());
+    ASSERT_EQ (rsp->msg_type(), Msg::CONN_RSP);
+    const auto& grant = rsp->conn_rsp();
+    EXPECT_TRUE (grant.granted());
+    EXPECT_EQ (grant.server_name(), "Test Rack");
+    EXPECT_EQ (grant.news(), "hello");
+
+    bool mono = false, stereo = false;
+    std::map<int, bool> ids;
+    for (const auto& e : grant.equip())
+    {
+        mono = mono || e.num_channels() == 1;
+        stereo = stereo || e.num_channels() == 2;
+        ids[e.equip_id()] = true;
+        EXPECT_FALSE (e.model().empty());
+        EXPECT_EQ (e.short_name().rfind (e.model() + "_", 0), 0u) << e.short_name();
+    }
+    EXPECT_TRUE (mono && stereo);
+    ASSERT_GE (grant.chains_size(), 1);
+    for (const auto& chain : grant.chains())
+        for (const auto& row : chain.rows())
+        {
+            EXPECT_TRUE (ids.count (row.left_id())) << chain.name();
+            EXPECT_TRUE (row.right_id() == 200 || ids.count (row.right_id())) << chain.name();
+        }
+
+    // The record line carries the request's fields and its exact bytes.
+    static const char hex[] = "0123456789abcdef";
+    std::string payloadHex;
+    for (unsigned char c : request.SerializeAsString())
+        payloadHex += std::string { hex[c >> 4], hex[c & 15] };
+    const auto lines = server.waitForRecord ({ "\"type\":\"CONN_REQ\"" });
+    ASSERT_EQ (lines.size(), 1u);
+    for (const char* field : { "\"email\":\"tester@example.com\"", "\"num_inputs\":1", "\"num_outputs\":2",
+                               "\"api\":\"VST3\"", "\"host\":\"Unknown\"", "\"version\":393220",
+                               "\"plugin_name\":\"Tessivar\"", "\"answer\":\"granted\"" })
+        EXPECT_NE (lines[0].find (field), std::string::npos) << field << " in " << lines[0];
+    EXPECT_NE (lines[0].find ("\"hex\":\"" + payloadHex + "\""), std::string::npos) << lines[0];
+    EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"CONNECTED\"" }).size(), 1u);
+}
+
+TEST (AudioServerTest, RefusesWhenAskedAndOnBadChannelCounts)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* controlCommand;
+        int inputs, outputs;
+        const char* reason;
+    };
+    const Case cases[] {
+        { "refuse flag", { "--refuse", "invalid plugin version" }, nullptr, 2, 2, "invalid plugin version" },
+        { "refuse by control", {}, "refuse closed for maintenance", 2, 2, "closed for maintenance" },
+        { "no inputs", {}, nullptr, 0, 2, "invalid channel count" },
+        { "three outputs", {}, nullptr, 2, 3, "invalid channel count" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioServerProcess server (c.args);
+        if (c.controlCommand != nullptr)
+        {
+            ASSERT_TRUE (server.control (c.controlCommand));
+        }
+        AudioServerClient client (server.getPort());
+        ASSERT_TRUE (client.send (connReq (c.inputs, c.outputs)));
+        auto rsp = client.receive();
+        ASSERT_TRUE (rsp.has_value());
+        EXPECT_FALSE (rsp->conn_rsp().granted());
+        EXPECT_EQ (rsp->conn_rsp().info(), c.reason);
+        EXPECT_EQ (rsp->conn_rsp().equip_size(), 0);
+    }
+}
+
+TEST (AudioServerTest, AnswersPingsInOrderAfterScriptedDelays)
+{
+    AudioServerProcess server ({ "--ping-delay-ms", "40,50,60" });
+    AudioServerClient client (server.getPort());
+    grant (client, 2, 2);
+
+    // One at a time, as the client's burst sends them: each reply waits its own delay.
+    for (int expected : { 40, 50, 60 })
+    {
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE (client.send (pingReq()));
+        auto rsp = client.receive();
+        ASSERT_TRUE (rsp.has_value());
+        EXPECT_EQ (rsp->msg_type(), Msg::PING_RSP);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - sent).count();
+        EXPECT_GE (ms, expected);
+        EXPECT_LT (ms, expected + 200);
+    }
+
+    // Back to back with another request between them: a delayed reply holds back what follows.
+    ASSERT_TRUE (client.sendRaw (AudioServerClient::frame (pingReq().SerializeAsString())
+                                 + AudioServerClient::frame (setCodec (0, 24, 512001, 48000).SerializeAsString())
+                                 + AudioServerClient::frame (pingReq().SerializeAsString())));
+    std::vector<int> order;
+    for (int i = 0; i < 3; ++i)
+        if (auto m = client.receive())
+            order.push_back ((int) m->msg_type());
+    EXPECT_EQ (order, (std::vector<int> { Msg::PING_RSP, Msg::SET_CODEC, Msg::PING_RSP }));
+
+    EXPECT_EQ (server.waitForRecord ({ "\"type\":\"PING_REQ\"" }, 5).size(), 5u);
+    EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"PING_REQ\"", "\"ping\":5", "\"delay_ms\":60" }).size(), 1u);
+}
+
+TEST (AudioServerTest, AnswersEverySetCodecWithItsOwn)
+{
+    AudioServerProcess server;
+    AudioServerClient client (server.getPort());
+    grant (client, 2, 2);
+
+    const struct
+    {
+        int type, depth, rate;
+        double sampleRate;
+    } formats[] { { 0, 24, 512001, 44100 }, { 0, 16, 512001, 96000 }, { 1, 24, 128000, 48000 }, { 1, 24, 512000, 48000 } };
+    for (const auto& f : formats)
+    {
+        SCOPED_TRACE (std::to_string (f.type) + "/" + std::to_string (f.depth) + "/" + std::to_string (f.rate));
+        ASSERT_TRUE (client.send (setCodec (f.type, f.depth, f.rate, f.sampleRate)));
+        auto rsp = client.receive();
+        ASSERT_TRUE (rsp.has_value());
+        ASSERT_EQ (rsp->msg_type(), Msg::SET_CODEC);
+        EXPECT_EQ (rsp->set_codec().codec_type(), f.type);
+        EXPECT_EQ (rsp->set_codec().bit_depth(), f.depth);
+        EXPECT_EQ (rsp->set_codec().bit_rate(), f.rate);
+        EXPECT_EQ (rsp->set_codec().sample_rate(), f.sampleRate);
+    }
+    EXPECT_EQ (server.waitForRecord ({ "\"type\":\"SET_CODEC\"", "\"dir\":\"in\"" }, 4).size(), 4u);
+    EXPECT_TRUE (server.recordLinesWith ({ "\"type\":\"SET_CODEC\"", "\"error\"" }).empty());
+}
+
+//==============================================================================
+struct LosslessCase
+{
+    const char* name;
+    int depth;
+    int sampleRate;
+    int inputs, outputs;
+};
+
+void PrintTo (const LosslessCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AudioServerLosslessEcho : public testing::TestWithParam<LosslessCase>
+{
+};
+
+TEST_P (AudioServerLosslessEcho, ReturnsTheSamplesBitExact)
+{
+    const auto& p = GetParam();
+    AudioServerProcess server;
+    AudioServerClient client (server.getPort());
+    grant (client, p.inputs, p.outputs);
+    ASSERT_TRUE (client.send (setCodec (0, p.depth, 512001, p.sampleRate)));
+    ASSERT_TRUE (client.receiveType (Msg::SET_CODEC).has_value());
+
+    const size_t block = p.depth == 16 ? 860 : 540;
+    const size_t frames = 12;
+    std::vector<std::vector<int32_t>> inputs;
+    for (int c = 0; c < p.inputs; ++c)
+    {
+        inputs.push_back (testSignal (p.depth, block * frames, (unsigned) c + 1));
+        const auto packets = flacFrames (inputs.back(), p.depth, p.sampleRate);
+        ASSERT_EQ (packets.size(), frames);
+        for (const auto& packet : packets)
+            ASSERT_TRUE (client.send (audio (c, packet)));
+    }
+
+    // The server holds back what does not yet complete a frame; all but the last come back.
+    const auto echoed = collectAudio (client, frames - 1, p.outputs);
+    ASSERT_EQ ((int) echoed.size(), p.outputs);
+    for (int o = 0; o < p.outputs; ++o)
+    {
+        SCOPED_TRACE ("output " + std::to_string (o));
+        const auto& source = inputs[(size_t) std::min (o, p.inputs - 1)];
+        const auto samples = decodeFlacFrames (echoed.at (o));
+        ASSERT_GE (samples.size(), block * (frames - 1));
+        ASSERT_LE (samples.size(), source.size());
+        EXPECT_TRUE (std::equal (samples.begin(), samples.end(), source.begin()));
+        for (const auto& packet : echoed.at (o))
+            EXPECT_NE (packet.substr (0, 4), "fLaC");
+    }
+    EXPECT_EQ (server.waitForRecord ({ "\"type\":\"AUDIO\"", "\"decoded\":" + std::to_string (block) }, frames * (size_t) p.inputs).size(),
+               frames * (size_t) p.inputs);
+}
+
+INSTANTIATE_TEST_SUITE_P (AudioServerTest, AudioServerLosslessEcho,
+                          testing::Values (LosslessCase { "flac16_stereo", 16, 44100, 2, 2 },
+                                           LosslessCase { "flac16_mono_in", 16, 48000, 1, 2 },
+                                           LosslessCase { "flac24_stereo", 24, 96000, 2, 2 },
+                                           LosslessCase { "flac24_mono_in", 24, 88200, 1, 2 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (AudioServerTest, EchoesOpusAsPacketsOfOneFrame)
+{
+    AudioServerProcess server;
+    AudioServerClient client (server.getPort());
+    grant (client, 1, 2);
+    ASSERT_TRUE (client.send (setCodec (1, 24, 256000, 48000)));
+    ASSERT_TRUE (client.receiveType (Msg::SET_CODEC).has_value());
+
+    int error = 0;
+    auto* enc = opus_encoder_create (48000, 1, OPUS_APPLICATION_AUDIO, &error);
+    ASSERT_EQ (error, OPUS_OK);
+    opus_encoder_ctl (enc, OPUS_SET_BITRATE (256000));
+    const int frames = 40;
+    std::vector<float> frame (960);
+    unsigned char packet[4000];
+    for (int f = 0; f < frames; ++f)
+    {
+        for (int i = 0; i < 960; ++i)
+            frame[(size_t) i] = 0.5f * std::sin (2.0f * 3.14159265f * 440.0f * (float) (f * 960 + i) / 48000.0f);
+        const int n = opus_encode_float (enc, frame.data(), 960, packet, sizeof (packet));
+        ASSERT_GT (n, 0);
+        ASSERT_TRUE (client.send (audio (0, std::string (reinterpret_cast<char*> (packet), (size_t) n))));
+    }
+    opus_encoder_destroy (enc);
+
+    const auto echoed = collectAudio (client, frames, 2);
+    for (int o = 0; o < 2; ++o)
+    {
+        SCOPED_TRACE ("output " + std::to_string (o));
+        ASSERT_EQ (echoed.count (o), 1u);
+        ASSERT_EQ (echoed.at (o).size(), (size_t) frames);
+        auto* dec = opus_decoder_create (48000, 1, &error);
+        std::vector<float> out (5760), tail;
+        for (const auto& p : echoed.at (o))
+        {
+            const int n = opus_decode_float (dec, reinterpret_cast<const unsigned char*> (p.data()), (opus_int32) p.size(),
+                                             out.data(), 5760, 0);
+            ASSERT_EQ (n, 960);
+            tail.assign (out.begin(), out.begin() + n);
+        }
+        opus_decoder_destroy (dec);
+        // A 0.5 sine has an RMS of about 0.354; two lossy passes keep it close.
+        EXPECT_NEAR (rms (tail.data(), tail.size()), 0.354, 0.06);
+    }
+}
+
+TEST (AudioServerTest, UnitsInTheRackChangeTheEchoWhenProcessingIsOn)
+{
+    AudioServerProcess server ({ "--process" });
+    AudioServerClient client (server.getPort());
+    grant (client, 1, 2);
+    // The Pultec stand-in (12) alone in its position takes 6 dB off both outputs.
+    ASSERT_TRUE (client.send (configure ({ { 12, 200 } })));
+    ASSERT_TRUE (client.send (setCodec (0, 24, 512001, 48000)));
+    ASSERT_TRUE (client.receiveType (Msg::SET_CODEC).has_value());
+
+    const auto input = testSignal (24, 540 * 6, 7);
+    for (const auto& packet : flacFrames (input, 24, 48000))
+        ASSERT_TRUE (client.send (audio (0, packet)));
+
+    const auto echoed = collectAudio (client, 5, 2);
+    const double factor = std::pow (10.0, -6.0 / 20.0);
+    for (int o = 0; o < 2; ++o)
+    {
+        SCOPED_TRACE ("output " + std::to_string (o));
+        const auto samples = decodeFlacFrames (echoed.at (o));
+        ASSERT_GE (samples.size(), 540u * 5);
+        for (size_t i = 0; i < samples.size(); ++i)
+            ASSERT_NEAR ((double) samples[i], input[i] * factor, 2.0) << "sample " << i;
+    }
+    EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"CONFIGURE\"", "\"rows\":[[12,200]]" }).size(), 1u);
+}
+
+//==============================================================================
+TEST (AudioServerTest, StopsReadingOnRequest)
+{
+    AudioServerProcess server ({ "--fault", "stop-reading@PING_REQ:1" });
+    AudioServerClient client (server.getPort());
+    grant (client, 2, 2);
+    ASSERT_TRUE (client.send (pingReq()));
+    ASSERT_TRUE (client.receiveType (Msg::PING_RSP).has_value());
+
+    ASSERT_EQ (server.waitForRecord ({ "\"type\":\"READING_STOPPED\"" }).size(), 1u);
+    ASSERT_TRUE (client.send (pingReq()));
+    EXPECT_FALSE (client.receive (300ms).has_value());
+
+    // Nothing drains the socket any more: it fills up and takes no more bytes.
+    const std::string chunk (1 << 16, '\0');
+    size_t total = 0;
+    bool full = false;
+    for (int i = 0; i < 4000 && ! full; ++i)
+    {
+        const auto n = client.sendWithoutWaiting (chunk);
+        total += n;
+        if (n == 0)
+        {
+            std::this_thread::sleep_for (50ms);
+            full = client.sendWithoutWaiting (chunk) == 0;
+        }
+    }
+    EXPECT_TRUE (full) << total << " bytes taken";
+    EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"PING_REQ\"" }).size(), 1u);
+    EXPECT_FALSE (client.closedByPeer);
+}
+
+TEST (AudioServerTest, BreaksItsOutputStreamOnRequest)
+{
+    struct Case
+    {
+        const char* fault;
+        bool viaControl;
+    };
+    for (const Case c : { Case { "close-mid-frame@CONN_REQ", false }, Case { "bad-magic@CONN_REQ", false },
+                          Case { "cut-header@CONN_REQ", false }, Case { "silent@CONN_REQ", false },
+                          Case { "close-mid-frame", true }, Case { "close", true } })
+    {
+        SCOPED_TRACE (std::string (c.fault) + (c.viaControl ? " (control)" : ""));
+        std::vector<std::string> args;
+        if (! c.viaControl)
+            args = { "--fault", c.fault };
+        AudioServerProcess server (args);
+        AudioServerClient client (server.getPort());
+        grant (client, 2, 2);   // the reply that the trigger follows still arrives whole
+        if (c.viaControl)
+        {
+            ASSERT_EQ (server.waitForRecord ({ "\"type\":\"CONN_REQ\"" }).size(), 1u);
+            ASSERT_TRUE (server.control (std::string ("fault ") + c.fault));
+        }
+        ASSERT_TRUE (client.send (pingReq()));
+
+        const std::string kind = std::string (c.fault).substr (0, std::string (c.fault).find ('@'));
+        const auto header = client.readRaw (8, 500ms);
+        if (kind == "close-mid-frame")
+        {
+            ASSERT_EQ (header.size(), 8u);
+            EXPECT_EQ (AudioServerClient::readLE32 (header, 0), AudioServerClient::headerWord);
+            const auto announced = AudioServerClient::readLE32 (header, 4);
+            const auto rest = client.readRaw (announced, 1s);
+            EXPECT_GT (rest.size(), 0u);
+            EXPECT_LT (rest.size(), announced);
+            EXPECT_TRUE (client.waitForClose (1s));
+        }
+        else if (kind == "bad-magic")
+        {
+            ASSERT_EQ (header.size(), 8u);
+            EXPECT_NE (AudioServerClient::readLE32 (header, 0), AudioServerClient::headerWord);
+            client.readRaw (AudioServerClient::readLE32 (header, 4), 1s);
+            // The stream goes on after the broken frame: the ping is still answered.
+            auto next = client.receive (1s);
+            ASSERT_TRUE (next.has_value());
+            EXPECT_EQ (next->msg_type(), Msg::PING_RSP);
+        }
+        else if (kind == "cut-header")
+        {
+            EXPECT_EQ (header.size(), 5u);
+            EXPECT_FALSE (client.closedByPeer);
+        }
+        else if (kind == "silent")
+        {
+            EXPECT_TRUE (header.empty());
+            EXPECT_FALSE (client.closedByPeer);
+            EXPECT_EQ (server.waitForRecord ({ "\"type\":\"PING_REQ\"" }).size(), 1u);
+        }
+        else if (kind == "close")
+        {
+            EXPECT_TRUE (header.empty());
+            EXPECT_TRUE (client.waitForClose (1s));
+        }
+        EXPECT_EQ (server.waitForRecord ({ "\"type\":\"FAULT\"", "\"detail\":\"" + kind + "\"" }).size(), 1u);
+    }
+}
+
+TEST (AudioServerTest, ServesSeveralClientsAtOnce)
+{
+    AudioServerProcess server ({ "--ping-delay-ms", "30" });
+    std::vector<std::unique_ptr<AudioServerClient>> clients;
+    for (int i = 0; i < 3; ++i)
+    {
+        clients.push_back (std::make_unique<AudioServerClient> (server.getPort()));
+        grant (*clients.back(), 1 + i % 2, 2);
+    }
+    for (auto& c : clients)
+        ASSERT_TRUE (c->send (pingReq()));
+    for (auto& c : clients)
+        EXPECT_TRUE (c->receiveType (Msg::PING_RSP).has_value());
+
+    clients[1].reset();
+    EXPECT_EQ (server.waitForRecord ({ "\"client\":2", "\"type\":\"DISCONNECTED\"" }).size(), 1u);
+    ASSERT_TRUE (clients[2]->send (pingReq()));
+    EXPECT_TRUE (clients[2]->receiveType (Msg::PING_RSP).has_value());
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ (server.recordLinesWith ({ "\"client\":" + std::to_string (n), "\"type\":\"CONN_REQ\"" }).size(), 1u);
+}
+
+TEST (AudioServerTest, EndsOnSignalEndOfControlInputAndTimeLimit)
+{
+    {
+        AudioServerProcess server;
+        AudioServerClient client (server.getPort());
+        grant (client, 2, 2);
+        ASSERT_EQ (::kill (server.getPid(), SIGTERM), 0);
+        EXPECT_EQ (server.waitForExit (3s), 0);
+        EXPECT_TRUE (client.waitForClose (1s));
+    }
+    {
+        AudioServerProcess server;
+        server.closeControl();
+        EXPECT_EQ (server.waitForExit (3s), 0);
+    }
+    {
+        AudioServerProcess server ({ "--max-seconds", "1" });
+        EXPECT_EQ (server.waitForExit (4s), 0);
+        EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"STOPPED\"" }).size(), 1u);
+    }
+}
