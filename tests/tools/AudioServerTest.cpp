@@ -629,3 +629,151 @@ TEST (AudioServerTest, EndsOnSignalEndOfControlInputAndTimeLimit)
         EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"STOPPED\"" }).size(), 1u);
     }
 }
+
+//==============================================================================
+TEST (AudioServerTest, RecordsTheKeyFieldsOfWhatItReceives)
+{
+    AudioServerProcess server;
+    AudioServerClient client (server.getPort());
+    grant (client, 2, 2);
+
+    std::string sysex (157, '\0');
+    for (size_t i = 0; i < sysex.size(); ++i)
+        sysex[i] = (char) (i * 7 % 128);
+    sysex.front() = (char) 0xF0;
+    sysex.back() = (char) 0xF7;
+    std::string sysexHex;
+    for (unsigned char c : sysex)
+    {
+        static const char hex[] = "0123456789abcdef";
+        sysexHex += std::string { hex[c >> 4], hex[c & 15] };
+    }
+
+    struct Case
+    {
+        const char* name;
+        Msg message;
+        std::vector<std::string> fragments;
+    };
+    std::vector<Case> cases;
+    {
+        Msg m;
+        m.set_msg_type (Msg::MIDI_CMD);
+        m.mutable_midi_cmd()->set_equip_id (14);
+        m.mutable_midi_cmd()->set_data (sysex);
+        cases.push_back ({ "system exclusive", m, { "\"equip_id\":14", "\"data_len\":157", "\"data\":\"" + sysexHex + "\"" } });
+    }
+    {
+        Msg m;
+        m.set_msg_type (Msg::SET_CONTROL);
+        m.mutable_set_control()->set_equip_id (5);
+        m.mutable_set_control()->set_ctrl_id (2);
+        m.mutable_set_control()->set_value (0.5f);
+        cases.push_back ({ "control", m, { "\"ctrl_id\":2", "\"value\":0.5", "\"hex\":\"08074a0908051002" "1d0000003f\"" } });
+    }
+    {
+        Msg m;
+        m.set_msg_type (Msg::AUDIO_CMD);
+        m.mutable_audio_cmd()->set_cmd (ClientAudio::msg_audio_cmd::AUDIO_RESET);
+        m.mutable_audio_cmd()->set_delay_ms (1200);
+        cases.push_back ({ "audio command", m, { "\"cmd\":3", "\"delay_ms\":1200" } });
+    }
+    {
+        Msg m;
+        m.set_msg_type (Msg::CLIENT_INFO);
+        m.mutable_client_info()->set_sample_rate (44100);
+        m.mutable_client_info()->set_block_size (512);
+        cases.push_back ({ "client info", m, { "\"sample_rate\":44100", "\"block_size\":512" } });
+    }
+    {
+        Msg m;
+        m.set_msg_type (Msg::MODIFY_QUEUE_SIZE);
+        m.mutable_modify_queue_size()->set_channel (1);
+        m.mutable_modify_queue_size()->set_delta_ms (-20.5);
+        cases.push_back ({ "queue change", m, { "\"channel\":1", "\"delta_ms\":-20.5" } });
+    }
+    {
+        Msg m;
+        m.set_msg_type (Msg::QUEUE_SIZE);
+        m.mutable_queue_size()->add_fill_ms (10.5);
+        m.mutable_queue_size()->add_fill_ms (11);
+        cases.push_back ({ "queue size", m, { "\"fill_ms\":[10.5,11]", "\"underflow\":false" } });
+    }
+    {
+        Msg m;
+        m.set_msg_type (Msg::SET_AUDIO_LINK);
+        auto& l = *m.mutable_set_audio_link();
+        l.set_slot (3);
+        l.set_mix (0.25f);
+        l.set_gain_left (1.0f);
+        l.set_gain_right (2.0f);
+        l.set_mid_side (true);
+        cases.push_back ({ "audio link", m, { "\"slot\":3", "\"mix\":0.25", "\"gain_right\":2", "\"mid_side\":true" } });
+    }
+    {
+        Msg m;
+        m.set_msg_type (Msg::AUDIO);
+        m.mutable_indicator()->set_equip_id (3);
+        cases.push_back ({ "type and member disagree", m, { "\"type\":\"AUDIO\"", "\"member\":10", "\"bytes\":0" } });
+    }
+
+    for (const auto& c : cases)
+        ASSERT_TRUE (client.send (c.message));
+    ASSERT_TRUE (client.send (pingReq()));
+    ASSERT_TRUE (client.receiveType (Msg::PING_RSP).has_value());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (server.recordLinesWith (c.fragments).size(), 1u)
+            << testing::PrintToString (server.recordLinesWith ({ "\"dir\":\"in\"" }));
+    }
+}
+
+TEST (AudioServerTest, SurvivesBrokenInput)
+{
+    AudioServerProcess server;
+    AudioServerClient client (server.getPort());
+    grant (client, 1, 1);
+    ASSERT_TRUE (client.send (setCodec (0, 16, 512001, 44100)));
+    ASSERT_TRUE (client.receiveType (Msg::SET_CODEC).has_value());
+
+    // A payload that does not parse and an empty frame are recorded and passed over.
+    ASSERT_TRUE (client.sendRaw (AudioServerClient::frame ("\xff\xff\xff\xff")));
+    ASSERT_TRUE (client.sendRaw (AudioServerClient::frame ("")));
+
+    // Broken audio packets decode to nothing and leave the decoder fit for the next packet.
+    const auto input = testSignal (16, 860 * 8, 3);
+    const auto frames = flacFrames (input, 16, 44100);
+    ASSERT_TRUE (client.send (audio (0, "not a flac frame at all")));
+    ASSERT_TRUE (client.send (audio (0, frames[0].substr (0, frames[0].size() / 2))));
+    ASSERT_TRUE (client.send (audio (0, std::string ("\xff\xf8\x69\x08\x00\x0d\x2a", 7))));
+    for (const auto& f : frames)
+        ASSERT_TRUE (client.send (audio (0, f)));
+
+    const auto echoed = collectAudio (client, frames.size() - 1, 1);
+    ASSERT_EQ (echoed.count (0), 1u);
+    const auto samples = decodeFlacFrames (echoed.at (0));
+    ASSERT_GE (samples.size(), 860u * (frames.size() - 1));
+    EXPECT_TRUE (std::equal (samples.begin(), samples.end(), input.begin()));
+
+    EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"UNPARSABLE\"", "\"len\":4" }).size(), 1u);
+    EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"EMPTY\"" }).size(), 1u);
+    EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"AUDIO\"", "\"decoded\":0" }).size(), 3u);
+
+    // A wrong header word ends the connection: the stream cannot be trusted after it.
+    ASSERT_TRUE (client.sendRaw (AudioServerClient::frame ("\x08\x0e", 0x12345678u)));
+    EXPECT_TRUE (client.waitForClose (2s));
+    EXPECT_EQ (server.waitForRecord ({ "\"type\":\"BAD_FRAME\"", "\"reason\":\"bad-header\"", "\"hex\":\"7856341202000000\"" }).size(), 1u);
+    EXPECT_EQ (server.waitForRecord ({ "\"type\":\"DISCONNECTED\"", "\"detail\":\"bad-header\"" }).size(), 1u);
+
+    // Audio before any codec is recorded and dropped.
+    AudioServerClient second (server.getPort());
+    grant (second, 1, 1);
+    ASSERT_TRUE (second.send (audio (0, frames[1])));
+    ASSERT_TRUE (second.send (pingReq()));
+    auto next = second.receive();
+    ASSERT_TRUE (next.has_value());
+    EXPECT_EQ (next->msg_type(), Msg::PING_RSP);
+    EXPECT_EQ (server.recordLinesWith ({ "\"client\":2", "\"dropped\":\"no codec\"" }).size(), 1u);
+}

@@ -39,6 +39,11 @@ std::string JsonLine::number (double value)
     if (! std::isfinite (value))
         return quote (std::to_string (value));
     char buf[32];
+    if (std::fabs (value) < 1e15 && value == std::trunc (value))
+    {
+        std::snprintf (buf, sizeof (buf), "%.0f", value);
+        return buf;
+    }
     std::snprintf (buf, sizeof (buf), "%.17g", value);
     // Prefer the shortest text that reads back the same.
     for (int precision = 1; precision < 17; ++precision)
