@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Messages.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+
+/** The frame of one message on the connection's byte stream:
+
+        offset 0  uint32 LE  header word 0xF2B49E2C (bytes 2C 9E B4 F2)
+        offset 4  uint32 LE  payload length N
+        offset 8  N bytes    one serialised ClientAudio::msg_base
+
+    The live connection is a juce::InterprocessConnection constructed with magicHeader: its
+    sendMessage() writes header, length and payload with one socket write, and its reader thread
+    hands each payload to messageReceived(). So the connection needs only serialisePayload() and
+    parseMessage(); frameMessage() builds the same bytes for writers that bypass the framework.
+
+    The framework's reader reads the length word as a signed 32-bit value: a length of 0 or with
+    the top bit set is skipped (only the 8 header bytes are consumed, nothing is delivered), so a
+    message that serialises to zero bytes never reaches the other side's handler.
+
+    Ownership: stateless; [any] thread, allocates (never on the audio thread). */
+namespace Framing
+{
+/** The header word that opens every frame; also the framework connection's magic number. */
+constexpr uint32_t magicHeader = 0xF2B49E2Cu;
+
+/** Header word plus length word. */
+constexpr size_t headerSize = 8;
+
+/** The largest payload a receiver accepts: lengths are read as signed 32-bit values. */
+constexpr size_t maxPayloadSize = 0x7FFFFFFFu;
+
+// [any]
+/** Serialises the message into payload, resized to exactly the message's byte size.
+    Returns false, with payload emptied, when the message is too large to frame. */
+bool serialisePayload (const ClientAudio::msg_base& msg, juce::MemoryBlock& payload);
+
+/** The whole frame of the message: header word, length word and payload.
+    Empty when the message is too large to frame. */
+juce::MemoryBlock frameMessage (const ClientAudio::msg_base& msg);
+
+/** Parses one frame's payload into a new envelope on the heap. Returns nullptr when the bytes
+    are not a valid msg_base (malformed encoding, a truncated field, invalid UTF-8 in a string
+    field) or when data is null with a non-zero size. */
+Messages::MsgPtr parseMessage (const void* data, size_t numBytes);
+} // namespace Framing

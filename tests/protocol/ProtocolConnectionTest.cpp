@@ -1,0 +1,209 @@
+// The framework connection's reading and writing of frames, the way the client's session
+// receives them: a raw server socket on loopback writes hand-made byte streams to a
+// juce::InterprocessConnection built with the client's header word.
+
+#include <gtest/gtest.h>
+
+#include "helpers/LoopbackListener.h"
+#include "helpers/TestFraming.h"
+#include "helpers/TestSocket.h"
+#include "session/Framing.h"
+#include "session/Messages.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+namespace fr = tessivar::test::framing;
+using ClientAudio::msg_base;
+using tessivar::test::LoopbackListener;
+using tessivar::test::TestSocket;
+
+std::string bytesOf (const juce::MemoryBlock& block)
+{
+    return std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
+
+Messages::MsgPtr parse (const std::string& payload)
+{
+    return Framing::parseMessage (payload.data(), payload.size());
+}
+
+const std::string invalidUtf8 = "ab\xC3\x28z";
+
+/** A framework connection on the reader thread that records every delivered payload.
+    Owned by the test; disconnects before it is destroyed. */
+class RecordingConnection : public juce::InterprocessConnection
+{
+public:
+    RecordingConnection() : juce::InterprocessConnection (false, Framing::magicHeader) {}
+    ~RecordingConnection() override { disconnect(); }
+
+    void connectionMade() override {}
+
+    void connectionLost() override
+    {
+        std::lock_guard<std::mutex> l (lock);
+        lost = true;
+        changed.notify_all();
+    }
+
+    void messageReceived (const juce::MemoryBlock& data) override
+    {
+        std::lock_guard<std::mutex> l (lock);
+        deliveries.push_back (bytesOf (data));
+        changed.notify_all();
+    }
+
+    /** Waits until at least count payloads arrived (and, with untilLost, the loss was reported). */
+    bool waitFor (size_t count, bool untilLost, int timeoutMs)
+    {
+        std::unique_lock<std::mutex> l (lock);
+        return changed.wait_for (l, std::chrono::milliseconds (timeoutMs),
+                                 [&] { return deliveries.size() >= count && (lost || ! untilLost); });
+    }
+
+    std::vector<std::string> received()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return deliveries;
+    }
+
+    bool wasLost()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return lost;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> deliveries;
+    bool lost = false;
+};
+
+/** A client connection joined to a raw server socket over loopback. */
+struct ConnectedPair
+{
+    LoopbackListener listener;
+    RecordingConnection client;
+    TestSocket server;
+
+    bool open()
+    {
+        if (! listener.isOpen() || ! client.connectToSocket ("127.0.0.1", listener.port(), 2000))
+            return false;
+        server = listener.accept (2000);
+        return server.isOpen();
+    }
+};
+
+const std::string pingRspPayload = fr::varintField (1, msg_base::PING_RSP);
+} // namespace
+
+TEST (ProtocolTest, ConnectionWritesTheSameFrameAsFrameMessage)
+{
+    ConnectedPair pair;
+    ASSERT_TRUE (pair.open());
+
+    const auto msg = Messages::makeSetControl (5, 2, 0.5f);
+    juce::MemoryBlock payload;
+    ASSERT_TRUE (Framing::serialisePayload (*msg, payload));
+    ASSERT_TRUE (pair.client.sendMessage (payload));
+
+    std::string raw;
+    const auto received = pair.server.readFrame (2000, &raw);
+    ASSERT_TRUE (received.has_value());
+    EXPECT_EQ (fr::toHex (raw), fr::toHex (bytesOf (Framing::frameMessage (*msg))));
+    EXPECT_EQ (fr::toHex (raw), "2C 9E B4 F2 0D 00 00 00 08 07 4A 09 08 05 10 02 1D 00 00 00 3F");
+}
+
+TEST (ProtocolTest, ConnectionSkipsEmptyAndNegativeLengthsAndGoesOnAfterABadPayload)
+{
+    const std::string badText = fr::varintField (1, msg_base::CONN_RSP) + fr::lengthField (3, fr::lengthField (2, invalidUtf8));
+    const std::string indicator = fr::varintField (1, msg_base::INDICATOR)
+                                  + fr::lengthField (10, fr::varintField (1, 4) + fr::varintField (2, 1) + fr::fixed64Field (4, 0.75));
+    const std::string stream = fr::header (fr::headerWord, 0x80000000u) + fr::frame (pingRspPayload)
+                               + fr::header (fr::headerWord, 0) + fr::header (fr::headerWord, 0xFFFFFFFFu)
+                               + fr::frame (badText) + fr::frame (indicator);
+
+    // The test-side splitter follows the same rules as the connection below.
+    fr::FrameSplitter splitter;
+    splitter.feed (stream);
+    std::vector<std::string> split;
+    for (std::string p; splitter.next (p) == fr::FrameSplitter::Result::frame;)
+        split.push_back (p);
+    EXPECT_EQ (splitter.numSkipped(), 3);
+
+    ConnectedPair pair;
+    ASSERT_TRUE (pair.open());
+    ASSERT_TRUE (pair.server.sendAll (stream));
+    ASSERT_TRUE (pair.client.waitFor (3, false, 3000));
+    std::this_thread::sleep_for (std::chrono::milliseconds (100)); // nothing further may arrive
+
+    const auto received = pair.client.received();
+    ASSERT_EQ (received.size(), 3u);
+    EXPECT_EQ (received, split);
+
+    const auto ping = parse (received[0]);
+    ASSERT_NE (ping, nullptr);
+    EXPECT_EQ (ping->msg_type(), msg_base::PING_RSP);
+    EXPECT_EQ (parse (received[1]), nullptr);
+    const auto ind = parse (received[2]);
+    ASSERT_NE (ind, nullptr);
+    EXPECT_EQ (ind->indicator().equip_id(), 4);
+    EXPECT_EQ (ind->indicator().value(), 0.75);
+
+    EXPECT_FALSE (pair.client.wasLost());
+    EXPECT_TRUE (pair.client.isConnected());
+}
+
+TEST (ProtocolTest, ConnectionEndings)
+{
+    // What the session hears when the stream goes wrong: wrong header words and headers cut
+    // short end reading without a loss report (isConnected() turns false all the same); the end
+    // of the stream is reported; a payload cut short is delivered zero-filled to its announced
+    // length before the loss is reported.
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool closeAfter;
+        std::vector<std::string> expected;
+        bool lossReported;
+    } cases[] = {
+        { "wrong header word ends reading", fr::header (0x2C9EB4F2u, 2) + "\x08\x0E" + fr::frame (pingRspPayload), false, {}, false },
+        { "header cut short", "\x2C\x9E\xB4\xF2", true, {}, false },
+        { "end of stream after a frame", fr::frame (pingRspPayload), true, { pingRspPayload }, true },
+        { "payload cut short", fr::header (fr::headerWord, 6) + pingRspPayload, true,
+          { pingRspPayload + std::string (4, '\0') }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ConnectedPair pair;
+        ASSERT_TRUE (pair.open());
+        ASSERT_TRUE (pair.server.sendAll (c.bytes));
+        if (c.closeAfter)
+            pair.server.shutdownWrite();
+
+        // The reader thread has ended once isConnected() is false; nothing can arrive after the
+        // loss report that follows it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+        while (pair.client.isConnected() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        EXPECT_FALSE (pair.client.isConnected());
+
+        pair.client.waitFor (c.expected.size(), c.lossReported, 3000);
+        EXPECT_EQ (pair.client.received(), c.expected);
+        EXPECT_EQ (pair.client.wasLost(), c.lossReported);
+    }
+}
