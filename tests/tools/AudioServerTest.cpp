@@ -13,12 +13,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <map>
 #include <random>
 
 using namespace std::chrono_literals;
 using tessivar::test::AudioServerClient;
 using tessivar::test::AudioServerProcess;
+namespace framing = tessivar::test::framing;
 using Msg = ClientAudio::msg_base;
 
 namespace
@@ -197,6 +199,16 @@ std::map<int, std::vector<std::string>> collectAudio (AudioServerClient& client,
     return packets;
 }
 
+/** The record file writes bytes as lowercase hex without blanks. */
+std::string lowerHex (const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes)
+        out += std::string { digits[c >> 4], digits[c & 15] };
+    return out;
+}
+
 double rms (const float* s, size_t n)
 {
     double sum = 0;
@@ -242,10 +254,7 @@ TEST (AudioServerTest, GrantsWithFixtureAndRecordsTheRequest)
         }
 
     // The record line carries the request's fields and its exact bytes.
-    static const char hex[] = "0123456789abcdef";
-    std::string payloadHex;
-    for (unsigned char c : request.SerializeAsString())
-        payloadHex += std::string { hex[c >> 4], hex[c & 15] };
+    const auto payloadHex = lowerHex (request.SerializeAsString());
     const auto lines = server.waitForRecord ({ "\"type\":\"CONN_REQ\"" });
     ASSERT_EQ (lines.size(), 1u);
     for (const char* field : { "\"email\":\"tester@example.com\"", "\"num_inputs\":1", "\"num_outputs\":2",
@@ -310,9 +319,9 @@ TEST (AudioServerTest, AnswersPingsInOrderAfterScriptedDelays)
     }
 
     // Back to back with another request between them: a delayed reply holds back what follows.
-    ASSERT_TRUE (client.sendRaw (AudioServerClient::frame (pingReq().SerializeAsString())
-                                 + AudioServerClient::frame (setCodec (0, 24, 512001, 48000).SerializeAsString())
-                                 + AudioServerClient::frame (pingReq().SerializeAsString())));
+    ASSERT_TRUE (client.sendRaw (framing::frame (pingReq().SerializeAsString())
+                                 + framing::frame (setCodec (0, 24, 512001, 48000).SerializeAsString())
+                                 + framing::frame (pingReq().SerializeAsString())));
     std::vector<int> order;
     for (int i = 0; i < 3; ++i)
         if (auto m = client.receive())
@@ -500,23 +509,13 @@ TEST (AudioServerTest, StopsReadingOnRequest)
     ASSERT_TRUE (client.send (pingReq()));
     EXPECT_FALSE (client.receive (300ms).has_value());
 
-    // Nothing drains the socket any more: it fills up and takes no more bytes.
-    const std::string chunk (1 << 16, '\0');
-    size_t total = 0;
-    bool full = false;
-    for (int i = 0; i < 4000 && ! full; ++i)
-    {
-        const auto n = client.sendWithoutWaiting (chunk);
-        total += n;
-        if (n == 0)
-        {
-            std::this_thread::sleep_for (50ms);
-            full = client.sendWithoutWaiting (chunk) == 0;
-        }
-    }
-    EXPECT_TRUE (full) << total << " bytes taken";
+    // Nothing drains the socket any more: a large write never completes.
+    auto writer = std::async (std::launch::async, [&client] { return client.sendRaw (std::string (64 << 20, '\0')); });
+    EXPECT_EQ (writer.wait_for (1s), std::future_status::timeout);
     EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"PING_REQ\"" }).size(), 1u);
-    EXPECT_FALSE (client.closedByPeer);
+    EXPECT_TRUE (server.recordLinesWith ({ "\"type\":\"DISCONNECTED\"" }).empty());
+    server.stop();   // the connection goes, and with it the blocked write
+    EXPECT_FALSE (writer.get());
 }
 
 TEST (AudioServerTest, BreaksItsOutputStreamOnRequest)
@@ -549,8 +548,8 @@ TEST (AudioServerTest, BreaksItsOutputStreamOnRequest)
         if (kind == "close-mid-frame")
         {
             ASSERT_EQ (header.size(), 8u);
-            EXPECT_EQ (AudioServerClient::readLE32 (header, 0), AudioServerClient::headerWord);
-            const auto announced = AudioServerClient::readLE32 (header, 4);
+            EXPECT_EQ (framing::readLE32 (header.data()), framing::headerWord);
+            const auto announced = framing::readLE32 (header.data() + 4);
             const auto rest = client.readRaw (announced, 1s);
             EXPECT_GT (rest.size(), 0u);
             EXPECT_LT (rest.size(), announced);
@@ -559,8 +558,8 @@ TEST (AudioServerTest, BreaksItsOutputStreamOnRequest)
         else if (kind == "bad-magic")
         {
             ASSERT_EQ (header.size(), 8u);
-            EXPECT_NE (AudioServerClient::readLE32 (header, 0), AudioServerClient::headerWord);
-            client.readRaw (AudioServerClient::readLE32 (header, 4), 1s);
+            EXPECT_NE (framing::readLE32 (header.data()), framing::headerWord);
+            client.readRaw (framing::readLE32 (header.data() + 4), 1s);
             // The stream goes on after the broken frame: the ping is still answered.
             auto next = client.receive (1s);
             ASSERT_TRUE (next.has_value());
@@ -569,12 +568,12 @@ TEST (AudioServerTest, BreaksItsOutputStreamOnRequest)
         else if (kind == "cut-header")
         {
             EXPECT_EQ (header.size(), 5u);
-            EXPECT_FALSE (client.closedByPeer);
+            EXPECT_FALSE (client.waitForClose (200ms));
         }
         else if (kind == "silent")
         {
             EXPECT_TRUE (header.empty());
-            EXPECT_FALSE (client.closedByPeer);
+            EXPECT_FALSE (client.waitForClose (200ms));
             EXPECT_EQ (server.waitForRecord ({ "\"type\":\"PING_REQ\"" }).size(), 1u);
         }
         else if (kind == "close")
@@ -642,12 +641,7 @@ TEST (AudioServerTest, RecordsTheKeyFieldsOfWhatItReceives)
         sysex[i] = (char) (i * 7 % 128);
     sysex.front() = (char) 0xF0;
     sysex.back() = (char) 0xF7;
-    std::string sysexHex;
-    for (unsigned char c : sysex)
-    {
-        static const char hex[] = "0123456789abcdef";
-        sysexHex += std::string { hex[c >> 4], hex[c & 15] };
-    }
+    const auto sysexHex = lowerHex (sysex);
 
     struct Case
     {
@@ -739,8 +733,8 @@ TEST (AudioServerTest, SurvivesBrokenInput)
     ASSERT_TRUE (client.receiveType (Msg::SET_CODEC).has_value());
 
     // A payload that does not parse and an empty frame are recorded and passed over.
-    ASSERT_TRUE (client.sendRaw (AudioServerClient::frame ("\xff\xff\xff\xff")));
-    ASSERT_TRUE (client.sendRaw (AudioServerClient::frame ("")));
+    ASSERT_TRUE (client.sendRaw (framing::frame ("\xff\xff\xff\xff")));
+    ASSERT_TRUE (client.sendRaw (framing::frame ("")));
 
     // Broken audio packets decode to nothing and leave the decoder fit for the next packet.
     const auto input = testSignal (16, 860 * 8, 3);
@@ -762,7 +756,7 @@ TEST (AudioServerTest, SurvivesBrokenInput)
     EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"AUDIO\"", "\"decoded\":0" }).size(), 3u);
 
     // A wrong header word ends the connection: the stream cannot be trusted after it.
-    ASSERT_TRUE (client.sendRaw (AudioServerClient::frame ("\x08\x0e", 0x12345678u)));
+    ASSERT_TRUE (client.sendRaw (framing::header (0x12345678u, 2) + "\x08\x0e"));
     EXPECT_TRUE (client.waitForClose (2s));
     EXPECT_EQ (server.waitForRecord ({ "\"type\":\"BAD_FRAME\"", "\"reason\":\"bad-header\"", "\"hex\":\"7856341202000000\"" }).size(), 1u);
     EXPECT_EQ (server.waitForRecord ({ "\"type\":\"DISCONNECTED\"", "\"detail\":\"bad-header\"" }).size(), 1u);

@@ -5,7 +5,7 @@
 #include "FaultSpec.h"
 #include "FrameSocket.h"
 #include "Outbox.h"
-#include "WireSchema.h"
+#include "ClientAudioMsgs.h"
 
 #include <atomic>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "UnitProcessing.h"
-#include "WireSchema.h"
+#include "ClientAudioMsgs.h"
 
 #include <string>
 #include <vector>
