@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,8 +50,11 @@ public:
         std::filesystem::remove_all (folder, ignored);
     }
 
+    /** The built server, or the one named by TESSIVAR_AUDIOSERVER (a sanitizer build, say). */
     static std::filesystem::path binaryPath()
     {
+        if (const char* other = std::getenv ("TESSIVAR_AUDIOSERVER"); other != nullptr && *other != 0)
+            return other;
         return std::filesystem::path (TESSIVAR_BINARY_DIR) / "tools" / "audioserver" / "tessivar-audioserver";
     }
 

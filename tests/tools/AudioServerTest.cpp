@@ -568,7 +568,7 @@ TEST (AudioServerTest, BreaksItsOutputStreamOnRequest)
         else if (kind == "cut-header")
         {
             EXPECT_EQ (header.size(), 5u);
-            EXPECT_FALSE (client.waitForClose (200ms));
+            EXPECT_TRUE (client.waitForClose (1s));
         }
         else if (kind == "silent")
         {

@@ -130,7 +130,7 @@ void ClientConnection::perform (FaultSpec::Kind kind)
             outbox.push (FrameSocket::makeHeader (0x2C9EB4F2u, (uint32_t) (frame.size() - 8)) + frame.substr (8));
             break;
         case FaultSpec::Kind::cutHeader:
-            outbox.push (frame.substr (0, 5), 0, Outbox::Then::hold);
+            outbox.push (frame.substr (0, 5), 0, Outbox::Then::close);
             break;
         case FaultSpec::Kind::close:
             outbox.push ({}, 0, Outbox::Then::close);

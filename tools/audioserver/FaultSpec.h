@@ -13,7 +13,7 @@ namespace audioserver
       stop-reading     nothing more is read from the client (the socket stays open)
       close-mid-frame  a frame header and half a payload are written, then the socket is closed
       bad-magic        one frame with a wrong header word is written; the stream goes on after it
-      cut-header       five bytes of a header are written, then nothing more (socket left open)
+      cut-header       five bytes of a header are written, then the socket is closed
       close            the socket is closed
 
     A value type; copied into every connection. */
