@@ -330,6 +330,19 @@ TEST (AudioServerTest, AnswersPingsInOrderAfterScriptedDelays)
 
     EXPECT_EQ (server.waitForRecord ({ "\"type\":\"PING_REQ\"" }, 5).size(), 5u);
     EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"PING_REQ\"", "\"ping\":5", "\"delay_ms\":60" }).size(), 1u);
+
+    // A new list from the control channel starts again from its first entry.
+    ASSERT_TRUE (server.control ("ping-delays 0,90"));
+    for (int expected : { 0, 90 })
+    {
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE (client.send (pingReq()));
+        ASSERT_TRUE (client.receiveType (Msg::PING_RSP).has_value());
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - sent).count();
+        EXPECT_GE (ms, expected);
+        EXPECT_LT (ms, expected + 200);
+    }
+    EXPECT_FALSE (server.control ("ping-delays soon"));
 }
 
 TEST (AudioServerTest, AnswersEverySetCodecWithItsOwn)
@@ -626,6 +639,13 @@ TEST (AudioServerTest, EndsOnSignalEndOfControlInputAndTimeLimit)
         AudioServerProcess server ({ "--max-seconds", "1" });
         EXPECT_EQ (server.waitForExit (4s), 0);
         EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"STOPPED\"" }).size(), 1u);
+    }
+    {
+        // A port already taken, or a command line it does not understand, and it never starts.
+        AudioServerProcess first;
+        EXPECT_THROW (AudioServerProcess ({ "--port", std::to_string (first.getPort()) }), std::runtime_error);
+        EXPECT_THROW (AudioServerProcess ({ "--fault", "explode" }), std::runtime_error);
+        EXPECT_THROW (AudioServerProcess ({ "--ping-delay-ms", "-5" }), std::runtime_error);
     }
 }
 

@@ -102,7 +102,8 @@ void ClientConnection::send (const Msg& message, int delayMs)
             line.add ("delay_ms", delayMs);
         record.write (number, line);
     }
-    outbox.push (FrameSocket::makeFrame (payload), delayMs);
+    if (outbox.push (FrameSocket::makeFrame (payload), delayMs) == Outbox::Pushed::full && ! dropReported.exchange (true))
+        recordEvent ("OUTPUT_DROPPED", "the client is not taking what is sent");
 }
 
 void ClientConnection::perform (FaultSpec::Kind kind)

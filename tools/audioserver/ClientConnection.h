@@ -67,6 +67,7 @@ private:
     std::atomic<bool> stopping { false };
     std::atomic<bool> haltReading { false };
     std::atomic<bool> ended { false };
+    std::atomic<bool> dropReported { false };
 
     std::mutex faultLock;
     std::vector<FaultSpec> waitingFaults;

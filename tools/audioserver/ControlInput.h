@@ -20,7 +20,7 @@ public:
     ControlInput (ServerBehaviour& behaviour, Server& server, std::atomic<bool>& stopFlag);
     ~ControlInput();
 
-    // [main]
+    // [network] main thread
     void start();
 
 private:

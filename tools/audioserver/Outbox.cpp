@@ -28,16 +28,19 @@ void Outbox::stop()
         thread.join();
 }
 
-void Outbox::push (std::string bytes, int delayMs, Then then)
+Outbox::Pushed Outbox::push (std::string bytes, int delayMs, Then then)
 {
     {
         std::lock_guard<std::mutex> guard (lock);
         if (held || stopping)
-            return;
+            return Pushed::dropped;
+        if (items.size() >= maxWaiting && then == Then::carryOn)
+            return Pushed::full;
         items.push_back ({ std::chrono::steady_clock::now() + std::chrono::milliseconds (delayMs),
                            std::move (bytes), then });
     }
     wake.notify_all();
+    return Pushed::queued;
 }
 
 void Outbox::run()

@@ -28,6 +28,9 @@ public:
         hold     // write nothing more after this item
     };
 
+    /** More items than this waiting (a client that has stopped reading) and new ones are dropped. */
+    static constexpr size_t maxWaiting = 20000;
+
     explicit Outbox (FrameSocket& socket);
     ~Outbox();
 
@@ -36,7 +39,13 @@ public:
     void stop();
 
     // [any]
-    void push (std::string bytes, int delayMs = 0, Then then = Then::carryOn);
+    enum class Pushed
+    {
+        queued,
+        dropped,   // the stream is held or the outbox is stopping
+        full       // too much is waiting already
+    };
+    Pushed push (std::string bytes, int delayMs = 0, Then then = Then::carryOn);
 
 private:
     struct Item

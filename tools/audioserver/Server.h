@@ -23,7 +23,7 @@ public:
     Server (ServerBehaviour& behaviour, const Fixture& fixture, RecordLog& record);
     ~Server();
 
-    // [main]
+    // [network] main thread
     /** Binds and listens; returns the port. Throws std::runtime_error. */
     int listen (int port);
     void run (const std::atomic<bool>& stop);
