@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The HD_BG2 model: a compressor with input and output knobs and a stepped release.
+    Gives the host parameters of "HD_BG2_1" and "HD_BG2_2". The parameters belong to the processor's
+    parameter store; this class holds no state of its own. */
+class HD_BG2
+{
+public:
+    // [message] once per plug-in instance, while the processor is constructed
+    /** Creates the model's 8 parameters per key in control order, all of unit 1 before unit 2,
+        and registers each under its unit key in the registry of the instance that owns the store. */
+    static void createParameters (juce::AudioProcessorValueTreeState& store);
+};
