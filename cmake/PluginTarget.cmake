@@ -29,7 +29,7 @@ target_compile_definitions(Tessivar PUBLIC
     JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
-    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_VST3_CAN_REPLACE_VST2=1
     JUCE_PLUGINHOST_VST3=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
     JUCE_MODAL_LOOPS_PERMITTED=1
@@ -65,6 +65,12 @@ target_include_directories(TessivarCore INTERFACE
     $<TARGET_PROPERTY:Tessivar,INCLUDE_DIRECTORIES>)
 target_compile_definitions(TessivarCore INTERFACE
     $<TARGET_PROPERTY:Tessivar,COMPILE_DEFINITIONS>)
+
+# The VST3 wrapper stands in for a VST2 version of the plug-in (the class id hosts expect, the
+# VST2-compatible state chunk); the chunk structures it needs come from our own small header.
+if(TARGET Tessivar_VST3)
+    target_include_directories(Tessivar_VST3 PRIVATE ${CMAKE_SOURCE_DIR}/Source/processor/vst2compat)
+endif()
 
 # Export only the VST3 entry points from the bundle.
 if(TARGET Tessivar_VST3 AND UNIX AND NOT APPLE)

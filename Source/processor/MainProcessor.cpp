@@ -1,27 +1,177 @@
 #include "processor/MainProcessor.h"
 
-MainProcessor::MainProcessor()
+#include "editor/MainEditor.h"
+#include "processor/EquipmentParameters.h"
+#include "processor/LoopbackEngine.h"
+#include "processor/ProcessorTexts.h"
+#include "processor/StateKeys.h"
+
+MainProcessor::MainProcessor() : MainProcessor (std::make_unique<LoopbackEngine>(), juce::PluginHostType().type) {}
+
+MainProcessor::MainProcessor (std::unique_ptr<AudioEngine> engineToUse, juce::PluginHostType::HostType hostType)
     : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withInput (ProcessorTexts::inputBusName, juce::AudioChannelSet::stereo(), true)
+                                .withOutput (ProcessorTexts::outputBusName, juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr),
+      engine (std::move (engineToUse)),
+      inCubase (isCubaseHost (hostType))
 {
+    jassert (engine != nullptr);
+    resetEngine();
+    createParameters();
 }
 
-MainProcessor::~MainProcessor() = default;
+MainProcessor::~MainProcessor()
+{
+    engine.reset();
+}
 
-void MainProcessor::prepareToPlay (double, int) {}
+const juce::String MainProcessor::getName() const
+{
+    return ProcessorTexts::productName;
+}
+
+//==============================================================================
+void MainProcessor::createParameters()
+{
+    createEquipmentParameters (parameters);
+    parameters.state = juce::ValueTree (ProcessorTexts::stateTreeType);
+}
+
+void MainProcessor::resetEngine()
+{
+    engine->reset (hostSampleRate, hostBlockSize, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    setLatencySamples (engine->getLatencySamples());
+}
+
+void MainProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    juce::Logger::writeToLog (ProcessorTexts::logPrepareToPlay);
+    hostSampleRate = sampleRate;
+    hostBlockSize = samplesPerBlock;
+    resetEngine();
+}
 
 void MainProcessor::releaseResources() {}
+
+void MainProcessor::reset()
+{
+    juce::Logger::writeToLog (ProcessorTexts::logReset);
+    if (! inCubase)
+        resetEngine();
+}
+
+void MainProcessor::numChannelsChanged()
+{
+    juce::Logger::writeToLog (ProcessorTexts::logNumChannelsChanged);
+    resetEngine();
+}
+
+bool MainProcessor::isCubaseHost (juce::PluginHostType::HostType type) noexcept
+{
+    return type >= juce::PluginHostType::SteinbergCubase4 && type <= juce::PluginHostType::SteinbergCubaseGeneric;
+}
 
 bool MainProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
-    return (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo())
-           && (out == juce::AudioChannelSet::stereo() || out == in);
+    const auto disabled = juce::AudioChannelSet::disabled();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    return (in == disabled && out == disabled)
+           || (in == mono && out == mono)
+           || (in == mono && out == stereo)
+           || (in == stereo && out == stereo);
 }
 
-void MainProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+//==============================================================================
+void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (getTotalNumInputChannels() > 0)
+        engine->processBlock (buffer, false);
+    else if (! buffer.hasBeenCleared())
+        buffer.clear();
+}
+
+void MainProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (getTotalNumInputChannels() > 0)
+        engine->processBlock (buffer, true);
+    else if (! buffer.hasBeenCleared())
+        buffer.clear();
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* MainProcessor::createEditor()
+{
+    return new MainEditor (this, nullptr);
+}
+
+//==============================================================================
+void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::Logger::writeToLog (ProcessorTexts::logGetState);
+    if (! parameters.state.isValid())
+        return;
+
+    auto settings = parameters.state.getChildWithName (StateKeys::settings);
+    if (! settings.isValid())
+    {
+        settings = juce::ValueTree (StateKeys::settings);
+        parameters.state.appendChild (settings, nullptr);
+    }
+
+    // not connected to a server while the audio runs through the loop-back engine
+    settings.setProperty (StateKeys::version, TESSIVAR_VERSION_HEX, nullptr);
+    settings.setProperty (StateKeys::server, 0, nullptr);
+    settings.setProperty (StateKeys::connected, false, nullptr);
+    settings.setProperty (StateKeys::timestamp, juce::Time::currentTimeMillis(), nullptr);
+
+    const auto copy = parameters.copyState(); // under the store's lock
+    if (const auto xml = copy.createXml())
+    {
+        destData.reset();
+        copyXmlToBinary (*xml, destData);
+    }
+}
+
+void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    juce::Logger::writeToLog (ProcessorTexts::logSetState);
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return;
+
+    const auto restored = juce::ValueTree::fromXml (*xml);
+    const auto settings = restored.getChildWithName (StateKeys::settings);
+    if (! settings.isValid() || (int) settings.getProperty (StateKeys::version, 0) < minimumStateVersion)
+        return;
+
+    parameters.replaceState (restored); // under the store's lock
+
+    const auto now = juce::Time::currentTimeMillis();
+    const auto age = now - (juce::int64) parameters.state.getChildWithName (StateKeys::settings)
+                                             .getProperty (StateKeys::timestamp, (juce::int64) 0);
+
+    auto rack = parameters.state.getChildWithName (StateKeys::rack);
+    if (! rack.isValid())
+    {
+        rack = juce::ValueTree (StateKeys::rack);
+        parameters.state.appendChild (rack, nullptr);
+    }
+
+    if (age > maximumFreshStateAgeMs)
+    {
+        // an old state (a project loaded later) starts with an empty rack
+        for (int i = rack.getNumChildren(); --i >= 0;)
+            rack.removeChild (i, nullptr);
+    }
+    // a fresh state (the host copied or re-created a running instance) keeps its rack; choosing
+    // the saved server, reconnecting and sending the rack need the session
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -22,6 +22,17 @@ juce::File overrideOr (const char* variable, juce::File::SpecialLocationType fal
         return juce::File (value);
     return juce::File::getSpecialLocation (fallback);
 }
+
+bool isPlainFileName (const juce::String& name)
+{
+    if (name.isEmpty() || name.startsWithChar ('.') || name.containsAnyOf ("/\\:"))
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); c < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
 } // namespace
 
 namespace Paths
@@ -39,5 +50,32 @@ juce::File getMachineLibraryFolder()
 juce::File getDesktopFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+}
+
+juce::File getThumbFile (const juce::String& model)
+{
+    if (! isPlainFileName (model))
+        return {};
+    return getMachineLibraryFolder().getChildFile (thumbFiles).getChildFile (model + ".jpg");
+}
+
+juce::File getUserSettingsFile()
+{
+    return getUserLibraryFolder().getChildFile (userSettingsPath);
+}
+
+juce::File getEquipPresetsFile()
+{
+    return getUserLibraryFolder().getChildFile (equipPresetsPath);
+}
+
+juce::File getFactoryPresetsFile()
+{
+    return getMachineLibraryFolder().getChildFile (presetsPath);
+}
+
+juce::File getUserPresetsFile()
+{
+    return getUserLibraryFolder().getChildFile (presetsPath);
 }
 } // namespace Paths

@@ -30,4 +30,22 @@ juce::File getMachineLibraryFolder();
 
 /** The user's desktop, where the log file goes by default. [any] */
 juce::File getDesktopFolder();
+
+/** The thumbnail of a unit's model: the model id and ".jpg" in thumbFiles under the
+    machine-wide folder. A model id that is not a plain file name (empty, with a path
+    separator, starting with a dot or holding a control character) gives no file, so that a
+    server's text never reaches outside the thumbnail folder. [any] */
+juce::File getThumbFile (const juce::String& model);
+
+/** The user settings file, "user.xml" under the user's folder. [any] */
+juce::File getUserSettingsFile();
+
+/** The file written when older settings are migrated, under the user's folder. [any] */
+juce::File getEquipPresetsFile();
+
+/** The factory presets, "presets.xml" under the machine-wide folder. [any] */
+juce::File getFactoryPresetsFile();
+
+/** The user's own presets, "presets.xml" under the user's folder. [any] */
+juce::File getUserPresetsFile();
 } // namespace Paths

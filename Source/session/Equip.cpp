@@ -1,0 +1,152 @@
+#include "session/Equip.h"
+
+#include "ClientAudioMsgs.h"
+#include "session/EquipTexts.h"
+#include "session/LogText.h"
+
+#include <limits>
+
+const juce::StringArray Equip::models {
+    "LYNX_LOOP",   "AA_LOOP",     "AA_ORION",  "AA_GAL",     "SSL_GCOMP",   "SM_C2",      "LG_AR1",
+    "API_5500",    "BB_HG2",      "EL_DIST",   "MA_VAMU",    "PU_EQP1A",    "UA_1176",    "UA_LA2A",
+    "WA_EQPWA",    "LTL_SB",      "SSL_FUSION", "NEVE_33609N", "HD_BG2",    "CH_KOMP",    "DA_FET3",
+    "DA_COMP2",    "IA_LH95",     "ALT_1567A", "ALT_RS124",  "CHAND_LTD2",  "NEVE_1057",  "NEVE_1058",
+    "NEVE_1064",   "NEVE_2057",   "PYE_LIM",   "EU_LOOP",    "TT_CL1B",     "FR_LOOP",    "STR_1660",
+    "SPL_VIT",     "DBX_165A",    "RND_MBP",   "BRIC_M7",    "MA_MAPA",     "INFRA_CON",  "MA_VAMSTR",
+    "ETEC_DK",     "MAAG_K",      "DANG_BAX",  "INFRA_TRANS", "GT_GLORY",   "OVER_3706",  "ELY_ALPHA",
+    "RND_MBC"
+};
+
+namespace
+{
+/** Narrows like the hardware does, without the undefined behaviour of converting a double
+    beyond the float range: such values become infinities. */
+float narrowToFloat (double value) noexcept
+{
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    if (value > largest)
+        return std::numeric_limits<float>::infinity();
+    if (value < -largest)
+        return -std::numeric_limits<float>::infinity();
+    return (float) value;
+}
+} // namespace
+
+bool Equip::isKnownModel (const juce::String& model)
+{
+    return models.indexOf (model, false) >= 0;
+}
+
+std::shared_ptr<Equip> Equip::create (const ClientAudio::equip_info& info)
+{
+    auto unit = std::make_shared<Equip>();
+    unit->id = info.equip_id();
+    unit->spare8 = info.spare_8();
+    unit->numChannels = info.num_channels();
+    unit->available = info.available();
+    unit->model = LogText::fromUntrustedUTF8 (info.model());
+    unit->manufacturer = LogText::fromUntrustedUTF8 (info.manufacturer());
+    unit->category = LogText::fromUntrustedUTF8 (info.category());
+    unit->converter = LogText::fromUntrustedUTF8 (info.converter());
+    unit->format = LogText::fromUntrustedUTF8 (info.format());
+    unit->shortName = LogText::fromUntrustedUTF8 (info.short_name());
+    unit->longName = LogText::fromUntrustedUTF8 (info.long_name());
+    unit->sizeIndicators (info.num_indicators());
+    unit->displayTexts.assign ((size_t) numDisplayTexts, juce::String (EquipTexts::defaultDisplayText));
+    unit->unknownModel = ! isKnownModel (unit->model);
+    return unit;
+}
+
+std::shared_ptr<Equip> Equip::create (int id, const juce::String& model, const juce::String& shortName,
+                                      int numIndicators, int numChannels, bool available)
+{
+    auto unit = std::make_shared<Equip>();
+    unit->id = id;
+    unit->numChannels = numChannels;
+    unit->available = available;
+    unit->model = model;
+    unit->shortName = shortName;
+    unit->sizeIndicators (numIndicators);
+    unit->displayTexts.assign ((size_t) numDisplayTexts, juce::String (EquipTexts::defaultDisplayText));
+    unit->unknownModel = ! isKnownModel (model);
+    return unit;
+}
+
+void Equip::sizeIndicators (int requested)
+{
+    const int count = juce::jlimit (0, maxIndicators, requested);
+    if (count != requested)
+        juce::Logger::writeToLog (juce::String (EquipTexts::indicatorsClampedPrefix) + LogText::escape (shortName)
+                                  + EquipTexts::indicatorsClampedCount + juce::String (requested)
+                                  + EquipTexts::indicatorsClampedTo + juce::String (count));
+    indicators.assign ((size_t) count, 0.0);
+}
+
+void Equip::applyStatus (const ClientAudio::equip_status& status)
+{
+    const int newState = (int) status.state();
+    const int newInUse = (int) status.in_use();
+
+    std::vector<std::pair<int64_t, int64_t>> newReservations;
+    newReservations.reserve ((size_t) status.reservations_size());
+    for (const auto& r : status.reservations())
+        newReservations.emplace_back ((int64_t) r.start_ms(), (int64_t) r.end_ms());
+
+    if ((newState != state || newInUse != inUse) && ! unknownModel)
+    {
+        state = newState;
+        inUse = newInUse;
+        juce::Logger::writeToLog (juce::String (EquipTexts::statusSetPrefix) + LogText::escape (shortName)
+                                  + EquipTexts::statusSetState + juce::String (state)
+                                  + EquipTexts::statusSetInUse + juce::String (inUse));
+    }
+
+    preview = status.preview();
+    minPerCredit = narrowToFloat (status.min_per_credit());
+
+    const juce::ScopedLock sl (fieldLock);
+    reservations.swap (newReservations);
+}
+
+bool Equip::setDisplayText (int index, const juce::String& text)
+{
+    const juce::ScopedLock sl (fieldLock);
+    if (index < 0 || index >= (int) displayTexts.size())
+        return false;
+    displayTexts[(size_t) index] = text;
+    return true;
+}
+
+bool Equip::setIndicator (int index, double value) noexcept
+{
+    if (index < 0 || index >= (int) indicators.size())
+        return false;
+
+    // One whole double; the panels read it without a lock.
+    __atomic_store (&indicators[(size_t) index], &value, __ATOMIC_RELAXED);
+    return true;
+}
+
+double Equip::getIndicator (int index) const noexcept
+{
+    if (index < 0 || index >= (int) indicators.size())
+        return 0.0;
+
+    double value;
+    __atomic_load (&indicators[(size_t) index], &value, __ATOMIC_RELAXED);
+    return value;
+}
+
+juce::String Equip::getDisplayText (int index) const
+{
+    const juce::ScopedLock sl (fieldLock);
+    if (index < 0 || index >= (int) displayTexts.size())
+        return {};
+    return displayTexts[(size_t) index];
+}
+
+std::vector<std::pair<int64_t, int64_t>> Equip::getReservations() const
+{
+    const juce::ScopedLock sl (fieldLock);
+    return reservations;
+}

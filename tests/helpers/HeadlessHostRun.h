@@ -1,0 +1,105 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tessivar::test
+{
+/** One machine-readable line of the headless host: its kind and its key=value fields. */
+struct HostRecord
+{
+    juce::String kind;
+    std::map<juce::String, juce::String> fields;
+
+    juce::String operator[] (const char* key) const
+    {
+        const auto it = fields.find (key);
+        return it != fields.end() ? it->second : juce::String();
+    }
+};
+
+/** The outcome of one run of the headless host. */
+struct HostRun
+{
+    int exitCode = -1;
+    juce::String output;  // stdout and stderr together
+    bool assertionSeen = false;  // a JUCE assertion fired in the host or the plug-in
+    std::vector<HostRecord> records;
+
+    std::vector<HostRecord> all (const char* kind) const
+    {
+        std::vector<HostRecord> result;
+        for (const auto& r : records)
+            if (r.kind == kind)
+                result.push_back (r);
+        return result;
+    }
+
+    HostRecord first (const char* kind) const
+    {
+        for (const auto& r : records)
+            if (r.kind == kind)
+                return r;
+        return {};
+    }
+};
+
+/** A JUCE plug-in on Linux that has no editor open runs its own message thread, so its request to
+    the host to pick up a new latency arrives on that thread; the framework's VST3 hosting asserts
+    there (restartComponent) and then copes by handing the request to its own message thread. This
+    one assertion says nothing about the plug-in under test. */
+inline constexpr const char* knownHostOnlyAssertion = "juce_VST3PluginFormat.cpp:3635";
+
+/** Runs the headless host binary with the given arguments and no display, waits for it (at most
+    `timeoutMs`) and parses the records that it printed. */
+inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::StringArray& args, int timeoutMs = 60000)
+{
+    juce::StringArray command { "/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", hostBinary };
+    command.addArray (args);
+
+    HostRun run;
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+
+    juce::MemoryOutputStream out;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    char buffer[4096];
+    for (;;)
+    {
+        const int n = process.readProcessOutput (buffer, sizeof (buffer));
+        if (n > 0)
+            out.write (buffer, (size_t) n);
+        else if (! process.isRunning())
+            break;
+        else if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            process.kill();
+            return run;
+        }
+        else
+            juce::Thread::sleep (5);
+    }
+
+    run.exitCode = (int) process.getExitCode();
+    run.output = out.toString();
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+        run.assertionSeen = run.assertionSeen
+                            || (line.contains ("JUCE Assertion failure") && ! line.contains (knownHostOnlyAssertion));
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+    {
+        const auto parts = juce::StringArray::fromTokens (line, "\t", "");
+        if (parts.isEmpty() || parts[0].isEmpty())
+            continue;
+        HostRecord record;
+        record.kind = parts[0];
+        for (int i = 1; i < parts.size(); ++i)
+            record.fields[parts[i].upToFirstOccurrenceOf ("=", false, false)] = parts[i].fromFirstOccurrenceOf ("=", false, false);
+        run.records.push_back (std::move (record));
+    }
+    return run;
+}
+} // namespace tessivar::test

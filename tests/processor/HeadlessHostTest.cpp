@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include "helpers/HeadlessHostRun.h"
+#include "processor/MainProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <random>
+
+// The built bundle, exercised through the headless host exactly as a host would load it.
+#if defined(TESSIVAR_HEADLESS_HOST) && defined(TESSIVAR_VST3_BUNDLE)
+
+namespace
+{
+using tessivar::test::HostRun;
+using tessivar::test::runHeadlessHost;
+
+class HeadlessHostTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("tessivar-host-test", "", false);
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    static HostRun host (juce::StringArray args)
+    {
+        args.insert (0, "--plugin");
+        args.insert (1, TESSIVAR_VST3_BUNDLE);
+        auto run = runHeadlessHost (TESSIVAR_HEADLESS_HOST, args);
+        EXPECT_FALSE (run.assertionSeen) << run.output;
+        return run;
+    }
+
+    /** Writes seeded noise as a 32-bit float WAV (exact round trip). */
+    juce::AudioBuffer<float> writeNoise (const juce::File& file, int channels, int samples, double rate)
+    {
+        std::mt19937 rng (1234);
+        std::uniform_real_distribution<float> dist (-0.9f, 0.9f);
+        juce::AudioBuffer<float> buffer (channels, samples);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < samples; ++i)
+                buffer.setSample (ch, i, dist (rng));
+
+        juce::WavAudioFormat wav;
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) channels, 32, {}, 0));
+        if (writer != nullptr)
+        {
+            stream.release();
+            writer->writeFromAudioSampleBuffer (buffer, 0, samples);
+        }
+        return buffer;
+    }
+
+    static juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr)
+            return {};
+        rate = reader->sampleRate;
+        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+        return buffer;
+    }
+
+    juce::File folder;
+};
+
+/** The id under which the VST3 wrapper exposes a parameter of ours: its id's hash, top bit clear. */
+juce::String vst3IdOf (const juce::String& parameterId)
+{
+    return juce::String ((juce::uint32) parameterId.hashCode() & 0x7fffffffu);
+}
+} // namespace
+
+TEST_F (HeadlessHostTest, LoadsWithoutDisplayAndListsParametersWithBypassLast)
+{
+    const auto run = host ({ "--list" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    ASSERT_EQ (run.all ("done").size(), 1u) << run.output;
+
+    const auto plugin = run.first ("plugin");
+    EXPECT_EQ (plugin["name"], "Tessivar");
+    EXPECT_EQ (plugin["vendor"], "Morlade");
+    EXPECT_EQ (plugin["version"], "6.0.4");
+    EXPECT_EQ (plugin["category"], "Fx|EQ|Mastering");
+    EXPECT_EQ (plugin["instrument"], "0");
+
+    // the class ids are those that hosts derive for the VST3 version of a VST2 plug-in: "VST" plus
+    // 'T' (processor) or 'E' (controller), the VST2 id "Mrld", then the lower-case name
+    const auto classes = run.all ("class");
+    ASSERT_EQ (classes.size(), 2u) << run.output;
+    EXPECT_EQ (classes[0]["category"], "Audio Module Class");
+    EXPECT_EQ (classes[0]["cid"], "5653544D726C64746573736976617200");
+    EXPECT_EQ (classes[1]["category"], "Component Controller Class");
+    EXPECT_EQ (classes[1]["cid"], "5653454D726C64746573736976617200");
+
+    const auto buses = run.all ("bus");
+    ASSERT_EQ (buses.size(), 2u);
+    EXPECT_EQ (buses[0]["name"], "Input");
+    EXPECT_EQ (buses[1]["name"], "Output");
+    for (const auto& bus : buses)
+    {
+        EXPECT_EQ (bus["layout"], "stereo");
+        EXPECT_EQ (bus["enabled"], "1");
+    }
+
+    // VST3 hosts switch buses on and off themselves, so through the bundle only the channel sets
+    // of enabled buses can be refused
+    for (const auto& layout : run.all ("layout"))
+    {
+        const auto pair = layout["in"] + "/" + layout["out"];
+        SCOPED_TRACE (pair);
+        if (pair == "mono/mono" || pair == "mono/stereo" || pair == "stereo/stereo")
+        {
+            EXPECT_EQ (layout["supported"], "1");
+        }
+        else if (layout["in"] != "disabled" && layout["out"] != "disabled")
+        {
+            EXPECT_EQ (layout["supported"], "0");
+        }
+    }
+
+    // our parameters in the processor's order, each with its id, range and default; then the
+    // wrapper's own bypass parameter
+    MainProcessor reference;
+    const auto& ours = reference.getParameters();
+    const auto params = run.all ("parameter");
+    ASSERT_EQ (params.size(), (size_t) ours.size() + 1);
+
+    for (int i = 0; i < ours.size(); ++i)
+    {
+        const auto* expected = ours[i];
+        const auto& listed = params[(size_t) i];
+        SCOPED_TRACE (expected->getName (1024));
+        EXPECT_EQ (listed["index"], juce::String (i));
+        EXPECT_EQ (listed["name"], expected->getName (1024));
+        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (expected))
+        {
+            EXPECT_EQ (listed["id"], vst3IdOf (withId->getParameterID()));
+        }
+        EXPECT_EQ (listed["min"], expected->getText (0.0f, 1024));
+        EXPECT_EQ (listed["max"], expected->getText (1.0f, 1024));
+        EXPECT_EQ (listed["default"], expected->getText (expected->getDefaultValue(), 1024));
+        EXPECT_EQ (listed["bypass"], "0");
+    }
+
+    const auto& bypass = params.back();
+    EXPECT_EQ (bypass["name"], "Bypass");
+    EXPECT_EQ (bypass["bypass"], "1");
+    EXPECT_EQ (bypass["id"], juce::String ((juce::uint32) 0x62797073u)); // 'byps'
+}
+
+TEST_F (HeadlessHostTest, PlaysAFileDelayedByExactlyTheReportedLatency)
+{
+    struct Case
+    {
+        const char* name;
+        const char* layout;
+        int fileChannels;
+        double rate;
+        const char* block;
+        juce::StringArray extra;
+    };
+    const Case cases[] = {
+        { "stereo, 512", "stereo/stereo", 2, 48000.0, "512", {} },
+        { "mono to stereo, 100, bypassed", "mono/stereo", 1, 44100.0, "100", { "--bypass", "on" } },
+        { "mono, 37, bypass and transport script", "mono/mono", 1, 48000.0, "37",
+          { "--bypass", "5000:on,9000:off", "--transport", "0:play@96000,7000:stop,8000:play" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto in = folder.getChildFile ("in.wav");
+        const auto out = folder.getChildFile ("out.wav");
+        const int length = 12000;
+        const auto input = writeNoise (in, c.fileChannels, length, c.rate);
+
+        juce::StringArray args { "--input", in.getFullPathName(), "--output", out.getFullPathName(),
+                                 "--layout", c.layout, "--block", c.block };
+        args.addArray (c.extra);
+        const auto run = host (args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto prepared = run.first ("prepared");
+        const int latency = prepared["latency"].getIntValue();
+        EXPECT_EQ (latency, juce::roundToInt (c.rate * 0.150));
+        EXPECT_EQ (run.first ("played")["latency"], prepared["latency"]) << "latency changed while playing";
+
+        double rate = 0.0;
+        const auto output = readWav (out, rate);
+        EXPECT_EQ (rate, c.rate);
+        const int outputs = juce::String (c.layout).endsWith ("stereo") ? 2 : 1;
+        ASSERT_EQ (output.getNumChannels(), outputs);
+        ASSERT_EQ (output.getNumSamples(), length + latency);
+
+        for (int ch = 0; ch < outputs; ++ch)
+        {
+            SCOPED_TRACE (ch);
+            const int source = std::min (ch, c.fileChannels - 1);
+            int mismatches = 0;
+            for (int i = 0; i < output.getNumSamples(); ++i)
+            {
+                const float expected = i < latency ? 0.0f : input.getSample (source, i - latency);
+                mismatches += output.getSample (ch, i) != expected ? 1 : 0;
+            }
+            EXPECT_EQ (mismatches, 0);
+        }
+
+        if (c.extra.contains ("--transport"))
+        {
+            const auto transport = run.all ("transport");
+            ASSERT_EQ (transport.size(), 3u);
+            EXPECT_EQ (transport[0]["position"], "96000");
+            EXPECT_EQ (transport[1]["playing"], "0");
+            EXPECT_EQ (transport[2]["playing"], "1");
+            EXPECT_EQ (run.all ("bypass").size(), 2u);
+        }
+    }
+}
+
+TEST_F (HeadlessHostTest, PacesBlocksInRealTimeOnRequest)
+{
+    const auto run = host ({ "--signal", "sine:440:0.5", "--seconds", "0.3", "--tail", "0", "--realtime" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_GE (run.first ("played")["seconds"].getDoubleValue(), 0.28);
+}
+
+TEST_F (HeadlessHostTest, StateSavedByOneRunIsRestoredByTheNext)
+{
+    const auto state = folder.getChildFile ("state.bin");
+    MainProcessor reference;
+    juce::StringArray setArgs { "--set", "Bypass=norm:1" };
+    juce::String probeName;
+    if (! reference.getParameters().isEmpty())
+    {
+        probeName = reference.getParameters()[0]->getName (1024);
+        setArgs.addArray ({ "--set", "0=norm:1" });
+    }
+    setArgs.addArray ({ "--save-state", state.getFullPathName() });
+
+    const auto save = host (setArgs);
+    ASSERT_EQ (save.exitCode, 0) << save.output;
+    EXPECT_EQ (save.first ("state")["action"], "saved");
+    ASSERT_TRUE (state.existsAsFile());
+
+    const auto restore = host ({ "--load-state", state.getFullPathName(), "--list" });
+    ASSERT_EQ (restore.exitCode, 0) << restore.output;
+    EXPECT_EQ (restore.first ("state")["action"], "restored");
+    const auto params = restore.all ("parameter");
+    ASSERT_FALSE (params.empty());
+    EXPECT_EQ (params.back()["value"], "1") << "bypass";
+    if (probeName.isNotEmpty())
+    {
+        EXPECT_EQ (params.front()["value"], "1") << probeName;
+    }
+}
+
+TEST_F (HeadlessHostTest, RefusesBadInputWithAnErrorLine)
+{
+    const auto notWav = folder.getChildFile ("text.wav");
+    ASSERT_TRUE (notWav.replaceWithText ("this is no wave file"));
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        bool withPlugin;
+    };
+    const Case cases[] = {
+        { "missing bundle", { "--plugin", folder.getChildFile ("none.vst3").getFullPathName(), "--list" }, false },
+        { "not a bundle", { "--plugin", notWav.getFullPathName(), "--list" }, false },
+        { "unknown option", { "--frobnicate" }, true },
+        { "input not a WAV", { "--input", notWav.getFullPathName() }, true },
+        { "refused layout", { "--layout", "stereo/mono" }, true },
+        { "unknown parameter", { "--set", "No Such Parameter=1" }, true },
+        { "unknown signal", { "--signal", "chirp" }, true },
+        { "bad transport", { "--signal", "silence", "--transport", "x:play" }, true },
+        { "missing state file", { "--load-state", folder.getChildFile ("none.bin").getFullPathName() }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto run = c.withPlugin ? host (c.args) : runHeadlessHost (TESSIVAR_HEADLESS_HOST, c.args);
+        EXPECT_NE (run.exitCode, 0) << run.output;
+        EXPECT_EQ (run.all ("error").size(), 1u) << run.output;
+        EXPECT_TRUE (run.all ("done").empty());
+    }
+}
+
+#endif

@@ -1,0 +1,532 @@
+#include <gtest/gtest.h>
+
+#include "editor/MainEditor.h"
+#include "processor/LoopbackEngine.h"
+#include "processor/MainProcessor.h"
+
+#include <cstddef>
+#include <memory>
+#include <random>
+#include <thread>
+
+namespace
+{
+namespace vst2
+{
+#include "processor/vst2compat/pluginterfaces/vst2.x/vstfxstore.h"
+}
+
+using Set = juce::AudioChannelSet;
+
+/** Records what the processor hands to its engine. */
+struct RecordingEngine final : AudioEngine
+{
+    struct Reset
+    {
+        double rate;
+        int block, ins, outs;
+    };
+
+    void reset (double rate, int block, int ins, int outs) override
+    {
+        resets.push_back ({ rate, block, ins, outs });
+    }
+    int getLatencySamples() const noexcept override { return latency; }
+    void processBlock (juce::AudioBuffer<float>&, bool bypassed) noexcept override
+    {
+        ++blocks;
+        lastBypassed = bypassed;
+    }
+
+    std::vector<Reset> resets;
+    int latency = 1234;
+    int blocks = 0;
+    bool lastBypassed = false;
+};
+
+struct RecordingProcessor
+{
+    explicit RecordingProcessor (juce::PluginHostType::HostType hostType = juce::PluginHostType::UnknownHost)
+    {
+        auto owned = std::make_unique<RecordingEngine>();
+        engine = owned.get();
+        processor = std::make_unique<MainProcessor> (std::move (owned), hostType);
+    }
+
+    RecordingEngine* engine = nullptr;
+    std::unique_ptr<MainProcessor> processor;
+};
+
+/** Collects the log lines written while it is the current logger. */
+struct CollectingLogger final : juce::Logger
+{
+    CollectingLogger() { juce::Logger::setCurrentLogger (this); }
+    ~CollectingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
+};
+
+juce::AudioProcessor::BusesLayout makeLayout (const Set& in, const Set& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+
+juce::AudioBuffer<float> makeNoise (int channels, int samples, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, dist (rng));
+    return buffer;
+}
+} // namespace
+
+TEST (ProcessorTest, BusesAreInputAndOutputStereoEnabled)
+{
+    MainProcessor processor;
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+    EXPECT_FALSE (processor.canAddBus (true));
+    EXPECT_FALSE (processor.canRemoveBus (false));
+
+    EXPECT_EQ (processor.getName(), "Tessivar");
+    EXPECT_EQ (processor.getBypassParameter(), nullptr); // the wrapper adds its own
+    EXPECT_FALSE (processor.acceptsMidi() || processor.producesMidi() || processor.isMidiEffect());
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_TRUE (processor.hasEditor());
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_TRUE (processor.getProgramName (7).isEmpty());
+    EXPECT_EQ (processor.getParameterStore().state.getType().toString(), "Tessivar");
+}
+
+TEST (ProcessorTest, AcceptsExactlyTheLayoutTable)
+{
+    struct Case
+    {
+        const char* name;
+        Set in, out;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "disabled/disabled", Set::disabled(), Set::disabled(), true },
+        { "mono/mono", Set::mono(), Set::mono(), true },
+        { "mono/stereo", Set::mono(), Set::stereo(), true },
+        { "stereo/stereo", Set::stereo(), Set::stereo(), true },
+        { "stereo/mono", Set::stereo(), Set::mono(), false },
+        { "disabled/stereo", Set::disabled(), Set::stereo(), false },
+        { "disabled/mono", Set::disabled(), Set::mono(), false },
+        { "stereo/disabled", Set::stereo(), Set::disabled(), false },
+        { "mono/disabled", Set::mono(), Set::disabled(), false },
+        { "LCR/LCR", Set::createLCR(), Set::createLCR(), false },
+        { "stereo/quad", Set::stereo(), Set::quadraphonic(), false },
+        { "5.1/5.1", Set::create5point1(), Set::create5point1(), false },
+        { "discrete 2/2", Set::discreteChannels (2), Set::discreteChannels (2), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MainProcessor processor;
+        const auto layout = makeLayout (c.in, c.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted);
+        EXPECT_EQ (processor.setBusesLayout (layout), c.accepted);
+        EXPECT_EQ (processor.getBusesLayout() == layout, c.accepted);
+    }
+
+    // a processor without any buses counts as disabled in both directions
+    MainProcessor processor;
+    EXPECT_TRUE (processor.isBusesLayoutSupported ({}));
+}
+
+TEST (ProcessorTest, WithoutInputChannelsOutputIsSilentAndEngineIsNotCalled)
+{
+    RecordingProcessor rp;
+    auto& processor = *rp.processor;
+    ASSERT_TRUE (processor.setBusesLayout (makeLayout (Set::disabled(), Set::disabled())));
+    processor.prepareToPlay (48000.0, 256);
+
+    juce::MidiBuffer midi;
+    for (const bool bypassed : { false, true })
+    {
+        SCOPED_TRACE (bypassed ? "bypassed" : "processing");
+        auto buffer = makeNoise (2, 256, 7);
+        if (bypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            EXPECT_EQ (buffer.findMinMax (ch, 0, buffer.getNumSamples()), juce::Range<float>());
+    }
+    EXPECT_EQ (rp.engine->blocks, 0);
+
+    // with input the engine gets every block and the host's bypass state
+    ASSERT_TRUE (processor.setBusesLayout (makeLayout (Set::mono(), Set::stereo())));
+    auto buffer = makeNoise (2, 256, 8);
+    processor.processBlockBypassed (buffer, midi);
+    EXPECT_EQ (rp.engine->blocks, 1);
+    EXPECT_TRUE (rp.engine->lastBypassed);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (rp.engine->blocks, 2);
+    EXPECT_FALSE (rp.engine->lastBypassed);
+}
+
+TEST (ProcessorTest, LifecycleCallsRebuildTheEngineAndReportItsLatency)
+{
+    RecordingProcessor rp;
+    auto& processor = *rp.processor;
+    auto& resets = rp.engine->resets;
+    const auto constructed = resets.size();
+    EXPECT_EQ (processor.getLatencySamples(), 1234);
+
+    rp.engine->latency = 4410;
+    CollectingLogger log;
+    processor.prepareToPlay (44100.0, 128);
+    processor.prepareToPlay (44100.0, 128);
+    ASSERT_EQ (resets.size(), constructed + 2);
+    EXPECT_EQ (log.lines.joinIntoString ("|"), " MainProcessor::prepareToPlay| MainProcessor::prepareToPlay");
+    EXPECT_EQ (resets.back().rate, 44100.0);
+    EXPECT_EQ (resets.back().block, 128);
+    EXPECT_EQ (resets.back().ins, 2);
+    EXPECT_EQ (resets.back().outs, 2);
+    EXPECT_EQ (processor.getLatencySamples(), 4410);
+
+    // new channel counts keep the rate and block size
+    rp.engine->latency = 999;
+    const auto beforeLayout = resets.size();
+    ASSERT_TRUE (processor.setBusesLayout (makeLayout (Set::mono(), Set::stereo())));
+    ASSERT_GT (resets.size(), beforeLayout);
+    EXPECT_EQ (resets.back().rate, 44100.0);
+    EXPECT_EQ (resets.back().block, 128);
+    EXPECT_EQ (resets.back().ins, 1);
+    EXPECT_EQ (resets.back().outs, 2);
+    EXPECT_EQ (processor.getLatencySamples(), 999);
+
+    const auto beforeRelease = resets.size();
+    processor.releaseResources();
+    EXPECT_EQ (resets.size(), beforeRelease);
+}
+
+TEST (ProcessorTest, ResetRebuildsTheEngineExceptInCubase)
+{
+    using H = juce::PluginHostType;
+    const struct
+    {
+        H::HostType host;
+        bool rebuilds;
+    } cases[] = { { H::UnknownHost, true }, { H::SteinbergNuendo5, true }, { H::Reaper, true },
+                  { H::SteinbergCubase10_5, false }, { H::SteinbergCubaseGeneric, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.host);
+        RecordingProcessor rp (c.host);
+        const auto before = rp.engine->resets.size();
+        CollectingLogger log;
+        rp.processor->reset();
+        EXPECT_EQ (rp.engine->resets.size(), before + (c.rebuilds ? 1 : 0));
+        EXPECT_EQ (log.lines, juce::StringArray (" MainProcessor::reset"));
+    }
+}
+
+TEST (ProcessorTest, CubaseHostTypesAreExactlyTheCubaseVersions)
+{
+    using H = juce::PluginHostType;
+    for (int t = H::UnknownHost; t <= H::WaveBurner; ++t)
+    {
+        const auto type = (H::HostType) t;
+        SCOPED_TRACE (t);
+        const bool expected = type >= H::SteinbergCubase4 && type <= H::SteinbergCubaseGeneric;
+        EXPECT_EQ (MainProcessor::isCubaseHost (type), expected);
+    }
+    EXPECT_TRUE (MainProcessor::isCubaseHost (H::SteinbergCubase5Bridged));
+    EXPECT_FALSE (MainProcessor::isCubaseHost (H::SteinbergNuendo5));
+    EXPECT_FALSE (MainProcessor::isCubaseHost (H::SteinbergWavelabGeneric));
+}
+
+// Bypassed or not, the not-connected processor gives back its input delayed by the latency it
+// reports; a mono input feeds both outputs.
+TEST (ProcessorTest, OutputIsInputDelayedByReportedLatency)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int block;
+        Set in, out;
+        bool bypassed;
+        int expectedLatency;
+    };
+    const Case cases[] = {
+        { "48k stereo bypassed", 48000.0, 512, Set::stereo(), Set::stereo(), true, 7200 },
+        { "48k stereo", 48000.0, 333, Set::stereo(), Set::stereo(), false, 7200 },
+        { "44.1k mono/stereo bypassed", 44100.0, 64, Set::mono(), Set::stereo(), true, 6615 },
+        { "96k mono/mono", 96000.0, 1024, Set::mono(), Set::mono(), false, 14400 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MainProcessor processor;
+        ASSERT_TRUE (processor.setBusesLayout (makeLayout (c.in, c.out)));
+        processor.prepareToPlay (c.rate, c.block);
+        const int latency = processor.getLatencySamples();
+        EXPECT_EQ (latency, c.expectedLatency);
+
+        const int ins = c.in.size();
+        const int outs = c.out.size();
+        const int total = latency + 3 * c.block + 17;
+        const auto input = makeNoise (ins, total, 42);
+        juce::AudioBuffer<float> output (outs, total);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < total; start += c.block)
+        {
+            const int n = std::min (c.block, total - start);
+            juce::AudioBuffer<float> block (std::max (ins, outs), n);
+            for (int ch = 0; ch < ins; ++ch)
+                block.copyFrom (ch, 0, input, ch, start, n);
+            if (c.bypassed)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+            for (int ch = 0; ch < outs; ++ch)
+                output.copyFrom (ch, start, block, ch, 0, n);
+        }
+
+        for (int ch = 0; ch < outs; ++ch)
+        {
+            SCOPED_TRACE (ch);
+            const int source = std::min (ch, ins - 1);
+            int mismatches = 0;
+            for (int i = 0; i < total; ++i)
+            {
+                const float expected = i < latency ? 0.0f : input.getSample (source, i - latency);
+                mismatches += output.getSample (ch, i) != expected ? 1 : 0;
+            }
+            EXPECT_EQ (mismatches, 0);
+        }
+    }
+}
+
+TEST (ProcessorTest, TwoInstancesShareNothing)
+{
+    MainProcessor a, b;
+    EXPECT_NE (&a.getControlMgr(), &b.getControlMgr());
+    EXPECT_NE (&a.getParameterStore(), &b.getParameterStore());
+    EXPECT_FALSE (a.getParameterStore().state == b.getParameterStore().state);
+
+    a.prepareToPlay (44100.0, 256);
+    b.prepareToPlay (96000.0, 256);
+    EXPECT_EQ (a.getLatencySamples(), 6615);
+    EXPECT_EQ (b.getLatencySamples(), 14400);
+
+    // the state tree of one instance does not show in the other
+    a.getParameterStore().state.setProperty ("probe", 1, nullptr);
+    EXPECT_FALSE (b.getParameterStore().state.hasProperty ("probe"));
+
+    const auto& paramsA = a.getParameters();
+    const auto& paramsB = b.getParameters();
+    ASSERT_EQ (paramsA.size(), paramsB.size());
+
+    // each registry points only at its own instance's parameters
+    const auto& registryA = a.getControlMgr().getAllEquipParams();
+    const auto& registryB = b.getControlMgr().getAllEquipParams();
+    ASSERT_FALSE (registryA.empty());
+    ASSERT_EQ (registryA.size(), registryB.size());
+    for (const auto& [key, list] : registryA)
+    {
+        SCOPED_TRACE (key);
+        const auto& other = b.getControlMgr().getEquipParams (key);
+        ASSERT_EQ (list.size(), other.size());
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            EXPECT_TRUE (paramsA.contains (list[i]));
+            EXPECT_TRUE (paramsB.contains (other[i]));
+            EXPECT_EQ (list[i]->getParameterID(), other[i]->getParameterID());
+        }
+    }
+    for (int i = 0; i < paramsA.size(); ++i)
+    {
+        EXPECT_NE (paramsA[i], paramsB[i]);
+        paramsA[i]->setValueNotifyingHost (paramsA[i]->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
+        EXPECT_FLOAT_EQ (paramsB[i]->getValue(), paramsB[i]->getDefaultValue()) << paramsB[i]->getName (100);
+    }
+}
+
+TEST (ProcessorTest, LoopbackStaysSilentWhenAResetMeetsTheAudioThread)
+{
+    LoopbackEngine engine;
+    engine.reset (48000.0, 256, 2, 2);
+
+    // every block carries a single 1 at its start, so whatever comes back is 0 or 1: a block that
+    // met a reset is silent, any other holds delayed input, never stale or freed memory
+    std::atomic<bool> stop { false };
+    std::atomic<int> badBlocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> block (2, 256);
+        while (! stop)
+        {
+            block.clear();
+            block.setSample (0, 0, 1.0f);
+            engine.processBlock (block, false);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    if (const float v = block.getSample (ch, i); v != 0.0f && v != 1.0f)
+                        ++badBlocks;
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+        engine.reset (i % 2 == 0 ? 44100.0 : 48000.0, 256, 1 + i % 2, 2);
+
+    stop = true;
+    audio.join();
+    EXPECT_EQ (badBlocks, 0);
+}
+
+TEST (ProcessorTest, EditorKeepsTheRackInTheStateTree)
+{
+    MainProcessor processor;
+    auto& state = processor.getParameterStore().state;
+    ASSERT_FALSE (state.getChildWithName ("rack").isValid());
+
+    std::unique_ptr<MainEditor> editor (dynamic_cast<MainEditor*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
+    auto rack = state.getChildWithName ("rack");
+    ASSERT_TRUE (rack.isValid());
+    EXPECT_TRUE (editor->getStrips().empty());
+
+    editor->setRack ({ { 12, 12 }, { 30, 31 }, { 7, 7 } }, 1);
+    ASSERT_EQ (rack.getNumChildren(), 3);
+    EXPECT_EQ (rack.getChild (0).getType().toString(), "pos0");
+    EXPECT_EQ (rack.getChild (2).getType().toString(), "pos2");
+    EXPECT_EQ ((int) rack.getChild (1).getProperty ("left"), 30);
+    EXPECT_EQ ((int) rack.getChild (1).getProperty ("right"), 31);
+    EXPECT_EQ ((int) rack["selected"], 1);
+
+    editor->selectStrip (2);
+    EXPECT_EQ ((int) rack["selected"], 2);
+    EXPECT_EQ (rack.getNumChildren(), 3);
+    editor.reset();
+
+    // a new window shows what the tree holds
+    std::unique_ptr<MainEditor> again (dynamic_cast<MainEditor*> (processor.createEditor()));
+    ASSERT_EQ (again->getStrips().size(), 3u);
+    EXPECT_EQ (again->getStrips()[1].right, 31);
+    EXPECT_EQ (again->getSelectedStrip(), 2);
+}
+
+// The VST2-compatible state chunk that the VST3 wrapper writes is laid out as an fxBank whose
+// opaque chunk starts at byte 160.
+TEST (ProcessorTest, Vst2BankChunkLayout)
+{
+    EXPECT_EQ (offsetof (vst2::fxBank, future), 32u);
+    EXPECT_EQ (offsetof (vst2::fxBank, content.data.size), 156u);
+    EXPECT_EQ (offsetof (vst2::fxBank, content.data.chunk), 160u);
+    EXPECT_GE (sizeof (vst2::fxBank), 160u);
+    EXPECT_EQ (offsetof (vst2::fxProgram, prgName), 28u);
+    EXPECT_EQ (offsetof (vst2::fxProgram, content.data.chunk), 60u);
+}
+
+namespace
+{
+juce::MemoryBlock stateBlock (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+    return block;
+}
+
+juce::String stateXml (const juce::String& rootTag, const juce::String& settingsAttributes)
+{
+    return "<" + rootTag + " probe=\"restored\"><rack selected=\"1\"><pos0 left=\"5\" right=\"5\"/>"
+           "<pos1 left=\"8\" right=\"9\"/></rack><settings " + settingsAttributes + "/></" + rootTag + ">";
+}
+} // namespace
+
+TEST (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
+{
+    MainProcessor source;
+    source.getParameterStore().state.appendChild (juce::ValueTree ("rack").setProperty ("selected", 0, nullptr), nullptr);
+    source.getParameterStore().state.getChildWithName ("rack").appendChild (juce::ValueTree ("pos0").setProperty ("left", 3, nullptr), nullptr);
+
+    juce::MemoryBlock first, second;
+    source.getStateInformation (first);
+    source.getStateInformation (second);
+    ASSERT_GT (second.getSize(), 9u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (second.getData()), 0x21324356u); // "VC2!"
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (second.getData(), (int) second.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Tessivar");
+    int settingsCount = 0;
+    for (auto* child : xml->getChildWithTagNameIterator ("settings"))
+    {
+        ++settingsCount;
+        EXPECT_EQ (child->getIntAttribute ("version"), 0x60004);
+        EXPECT_NEAR ((double) child->getStringAttribute ("timestamp").getLargeIntValue(),
+                     (double) juce::Time::currentTimeMillis(), 5000.0);
+    }
+    EXPECT_EQ (settingsCount, 1);
+
+    // restored at once (a copied instance): the rack stays
+    MainProcessor copy;
+    copy.setStateInformation (second.getData(), (int) second.getSize());
+    const auto rack = copy.getParameterStore().state.getChildWithName ("rack");
+    ASSERT_EQ (rack.getNumChildren(), 1);
+    EXPECT_EQ ((int) rack.getChild (0)["left"], 3);
+}
+
+TEST (ProcessorTest, RestoreKeepsTheRackOnlyForAFreshStateAndIgnoresBadData)
+{
+    const auto now = juce::Time::currentTimeMillis();
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        bool applied;
+        int rackPositions;
+    };
+    const auto version = juce::String ("version=\"393220\" ");
+    std::vector<Case> cases;
+    cases.push_back ({ "fresh", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now) + "\"")), true, 2 });
+    cases.push_back ({ "from the future", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now + 60000) + "\"")), true, 2 });
+    cases.push_back ({ "400 ms old", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now - 400) + "\"")), true, 0 });
+    cases.push_back ({ "no timestamp", stateBlock (stateXml ("Tessivar", version)), true, 0 });
+    cases.push_back ({ "other letter case", stateBlock (stateXml ("TESSIVAR", version + "timestamp=\"" + juce::String (now) + "\"")), true, 2 });
+    cases.push_back ({ "later version", stateBlock (stateXml ("Tessivar", "version=\"458752\"")), true, 0 });
+    cases.push_back ({ "old version", stateBlock (stateXml ("Tessivar", "version=\"393215\"")), false, 0 });
+    cases.push_back ({ "no version", stateBlock (stateXml ("Tessivar", "server=\"1\"")), false, 0 });
+    cases.push_back ({ "other root", stateBlock (stateXml ("Other", version)), false, 0 });
+    cases.push_back ({ "no settings", stateBlock ("<Tessivar probe=\"restored\"/>"), false, 0 });
+    cases.push_back ({ "eight bytes", juce::MemoryBlock ("VC2!\x10\0\0\0", 8), false, 0 });
+    cases.push_back ({ "garbage", juce::MemoryBlock ("not a state at all", 18), false, 0 });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MainProcessor processor;
+        processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        const auto& state = processor.getParameterStore().state;
+        EXPECT_EQ (state["probe"].toString() == "restored", c.applied);
+        if (c.applied)
+        {
+            const auto rack = state.getChildWithName ("rack");
+            EXPECT_EQ (rack.getNumChildren(), c.rackPositions);
+            EXPECT_EQ ((int) rack["selected"], 1);
+        }
+    }
+}

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "session/Paths.h"
+#include "session/TimestampLogger.h"
+
+namespace
+{
+/** A fresh folder for one test's log files, removed afterwards. */
+class TimestampLoggerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("tessivar-log-" + juce::String (juce::Random().nextInt64()));
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    static juce::String read (const juce::File& f) { return f.loadFileAsString(); }
+
+    /** Lets the message thread run until the file holds the text or the time is up. */
+    static bool waitForText (const juce::File& f, const juce::String& text, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            if (read (f).contains (text))
+                return true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+        return read (f).contains (text);
+    }
+
+    static juce::StringArray linesOf (const juce::File& f)
+    {
+        juce::StringArray lines;
+        lines.addTokens (read (f), "\n", {});
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    juce::File folder;
+};
+
+const std::regex stampedLine (R"(^\[\d\d:\d\d:\d\d:\d\d\.\d\d\d\].*\r$)");
+} // namespace
+
+TEST_F (TimestampLoggerTest, FormatsDayHourMinuteEpochSecondsAndMilliseconds)
+{
+    struct Case { const char* name; int year, month, day, hour, minute, second, ms; const char* message; const char* expected; };
+    const Case cases[] = {
+        { "example line", 2026, 4, 7, 14, 5, 9, 42, " session created", "[07:14:05:09.042] session created\r\n" },
+        { "zero-filled seconds and ms", 2026, 4, 7, 9, 5, 3, 7, " x", "[07:09:05:03.007] x\r\n" },
+        { "midnight", 2026, 0, 1, 0, 0, 0, 0, "", "[01:00:00:00.000]\r\n" },
+        { "last millisecond of a day", 2026, 11, 31, 23, 59, 59, 999, " end", "[31:23:59:59.999] end\r\n" },
+        { "first of another month looks alike", 2026, 1, 1, 0, 0, 0, 0, "", "[01:00:00:00.000]\r\n" },
+        { "text is written as it is", 2026, 5, 10, 10, 10, 10, 100, " caf\xc3\xa9 [x]: 1, y: 2", "[10:10:10:10.100] caf\xc3\xa9 [x]: 1, y: 2\r\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::Time t (c.year, c.month, c.day, c.hour, c.minute, c.second, c.ms, true);
+        EXPECT_EQ (TimestampLogger::formatLine (t, juce::String::fromUTF8 (c.message)), juce::String::fromUTF8 (c.expected));
+    }
+}
+
+TEST_F (TimestampLoggerTest, AMessageNeverMakesMoreThanOneLine)
+{
+    const juce::Time t (2026, 4, 7, 9, 5, 3, 7, true);
+    const auto line = TimestampLogger::formatLine (t, " server: evil\r\n[07:09:05:03.007] forged\x1b[2J");
+    EXPECT_EQ (line, "[07:09:05:03.007] server: evil\\r\\n[07:09:05:03.007] forged\\x1b[2J\r\n");
+    EXPECT_EQ (line.indexOfChar ('\n'), line.length() - 1);
+}
+
+TEST_F (TimestampLoggerTest, WritesNothingAndCreatesNoFileUntilAFileIsSet)
+{
+    {
+        TimestampLogger logger;
+        EXPECT_FALSE (logger.isWritingToFile());
+        EXPECT_EQ (logger.getLogFile(), juce::File());
+        for (int i = 0; i < 100; ++i)
+            logger.logMessage (" dropped line " + juce::String (i));
+        logger.flush();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+    }
+
+    EXPECT_FALSE (TimestampLogger::getDefaultLogFile().exists());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (TimestampLoggerTest, DefaultFileIsMorladeTxtOnTheDesktop)
+{
+    EXPECT_EQ (TimestampLogger::getDefaultLogFile(), Paths::getDesktopFolder().getChildFile ("Morlade.txt"));
+}
+
+TEST_F (TimestampLoggerTest, LinesReachTheFileWithinTheFlushPeriod)
+{
+    const auto file = folder.getChildFile ("Morlade.txt");
+    TimestampLogger logger;
+    ASSERT_TRUE (logger.setLogFile (file.getFullPathName()));
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (logger.getLogFile(), file);
+
+    logger.logMessage (" first line");
+    EXPECT_EQ (file.getSize(), 0) << "lines are buffered until the flush";
+    EXPECT_TRUE (waitForText (file, " first line", 1500));
+
+    const auto lines = linesOf (file);
+    ASSERT_EQ (lines.size(), 1);
+    EXPECT_TRUE (std::regex_match (lines[0].toStdString(), stampedLine)) << lines[0];
+    EXPECT_TRUE (read (file).endsWith (" first line\r\n"));
+}
+
+TEST_F (TimestampLoggerTest, ReachesTheFileThroughTheFrameworkWhileInstalled)
+{
+    const auto file = folder.getChildFile ("log.txt");
+    {
+        TimestampLogger logger;
+        logger.setLogFile (file.getFullPathName());
+        juce::Logger::setCurrentLogger (&logger);
+        juce::Logger::writeToLog (" through the framework");
+    } // removes itself from the framework before it goes
+    EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr);
+    EXPECT_TRUE (read (file).contains ("] through the framework\r\n"));
+}
+
+TEST_F (TimestampLoggerTest, AppendsToAnExistingFileAndToTheNextFileSet)
+{
+    const auto first = folder.getChildFile ("first.txt");
+    const auto second = folder.getChildFile ("second.txt");
+    ASSERT_TRUE (first.replaceWithText ("earlier\r\n"));
+
+    {
+        TimestampLogger logger;
+        ASSERT_TRUE (logger.setLogFile (first.getFullPathName()));
+        logger.logMessage (" one");
+        ASSERT_TRUE (logger.setLogFile (first.getFullPathName())); // settings saved again, still on
+        logger.logMessage (" two");
+        ASSERT_TRUE (logger.setLogFile (second.getFullPathName()));
+        logger.logMessage (" three");
+    }
+
+    const auto firstLines = linesOf (first);
+    ASSERT_EQ (firstLines.size(), 3);
+    EXPECT_EQ (firstLines[0], "earlier\r");
+    EXPECT_TRUE (firstLines[1].endsWith ("] one\r"));
+    EXPECT_TRUE (firstLines[2].endsWith ("] two\r"));
+
+    const auto secondLines = linesOf (second);
+    ASSERT_EQ (secondLines.size(), 1);
+    EXPECT_TRUE (secondLines[0].endsWith ("] three\r"));
+}
+
+TEST_F (TimestampLoggerTest, AFileThatCannotBeOpenedDropsLinesQuietly)
+{
+    struct Case { const char* name; juce::String path; };
+    const Case cases[] = {
+        { "missing folder", folder.getChildFile ("missing/sub/Morlade.txt").getFullPathName() },
+        { "a folder", folder.getFullPathName() },
+        { "empty", "" },
+        { "relative", "Morlade.txt" },
+        { "garbage", juce::String ("\x01\x02:*?") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TimestampLogger logger;
+        EXPECT_FALSE (logger.setLogFile (c.path));
+        EXPECT_FALSE (logger.isWritingToFile());
+        logger.logMessage (" dropped");
+        logger.flush();
+    }
+
+    EXPECT_FALSE (folder.getChildFile ("missing").exists());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("Morlade.txt").exists());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (TimestampLoggerTest, AFailedSwitchStopsWritingTheOldFile)
+{
+    const auto file = folder.getChildFile ("log.txt");
+    TimestampLogger logger;
+    ASSERT_TRUE (logger.setLogFile (file.getFullPathName()));
+    logger.logMessage (" kept");
+    EXPECT_FALSE (logger.setLogFile (folder.getChildFile ("missing/log.txt").getFullPathName()));
+    logger.logMessage (" dropped");
+    logger.flush();
+
+    EXPECT_TRUE (read (file).contains ("] kept\r\n"));
+    EXPECT_FALSE (read (file).contains ("dropped"));
+}
+
+TEST_F (TimestampLoggerTest, TwoLoggersOnOneFileKeepEachOthersLines)
+{
+    const auto file = folder.getChildFile ("shared.txt");
+    {
+        TimestampLogger a, b;
+        ASSERT_TRUE (a.setLogFile (file.getFullPathName()));
+        ASSERT_TRUE (b.setLogFile (file.getFullPathName()));
+        for (int i = 0; i < 50; ++i)
+        {
+            a.logMessage (" a " + juce::String (i));
+            b.logMessage (" b " + juce::String (i));
+            if (i % 10 == 0)
+            {
+                a.flush();
+                b.flush();
+            }
+        }
+    }
+
+    const auto lines = linesOf (file);
+    EXPECT_EQ (lines.size(), 100);
+    for (int i = 0; i < 50; ++i)
+    {
+        EXPECT_TRUE (read (file).contains ("] a " + juce::String (i) + "\r\n")) << i;
+        EXPECT_TRUE (read (file).contains ("] b " + juce::String (i) + "\r\n")) << i;
+    }
+}
+
+TEST_F (TimestampLoggerTest, LinesFromManyThreadsNeverInterleave)
+{
+    const auto file = folder.getChildFile ("threads.txt");
+    constexpr int numThreads = 6, linesPerThread = 2000;
+    {
+        TimestampLogger logger;
+        ASSERT_TRUE (logger.setLogFile (file.getFullPathName()));
+
+        std::vector<std::thread> threads;
+        for (int t = 0; t < numThreads; ++t)
+            threads.emplace_back ([&logger, t] {
+                for (int i = 0; i < linesPerThread; ++i)
+                    logger.logMessage (" thread: " + juce::String (t) + ", line: " + juce::String (i)
+                                       + ", padding: " + juce::String::repeatedString ("x", i % 97));
+            });
+        for (int i = 0; i < 10; ++i)
+        {
+            logger.flush();
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        for (auto& t : threads)
+            t.join();
+    }
+
+    const auto lines = linesOf (file);
+    ASSERT_EQ (lines.size(), numThreads * linesPerThread);
+    const std::regex whole (R"(^\[\d\d:\d\d:\d\d:\d\d\.\d\d\d\] thread: \d, line: \d+, padding: x*\r$)");
+    std::vector<int> next (numThreads, 0);
+    for (const auto& line : lines)
+    {
+        ASSERT_TRUE (std::regex_match (line.toStdString(), whole)) << line;
+        const int t = line.fromFirstOccurrenceOf ("thread: ", false, false).getIntValue();
+        const int i = line.fromFirstOccurrenceOf ("line: ", false, false).getIntValue();
+        ASSERT_EQ (i, next[(size_t) t]) << "lines of one thread keep their order";
+        ++next[(size_t) t];
+    }
+}

@@ -1,0 +1,415 @@
+#include "ClientConnection.h"
+
+#include "Fixture.h"
+#include "JsonLine.h"
+#include "MessageNames.h"
+#include "RecordLog.h"
+#include "ServerBehaviour.h"
+
+#include <chrono>
+
+namespace audioserver
+{
+namespace
+{
+using Msg = ClientAudio::msg_base;
+
+constexpr size_t maxHexBytes = 4096;
+constexpr int loneMonoRight = 200;
+
+const char* readResultName (FrameSocket::ReadResult r)
+{
+    switch (r)
+    {
+        case FrameSocket::ReadResult::frame: return "frame";
+        case FrameSocket::ReadResult::closed: return "closed";
+        case FrameSocket::ReadResult::cutShort: return "cut-short";
+        case FrameSocket::ReadResult::badHeader: return "bad-header";
+        case FrameSocket::ReadResult::tooLong: return "too-long";
+        case FrameSocket::ReadResult::stopped: return "stopped";
+    }
+    return "?";
+}
+
+std::string rowsJson (const google::protobuf::RepeatedPtrField<ClientAudio::row>& rows)
+{
+    std::string json = "[";
+    for (int i = 0; i < rows.size(); ++i)
+        json += (i ? ",[" : "[") + std::to_string (rows[i].left_id()) + "," + std::to_string (rows[i].right_id()) + "]";
+    return json + "]";
+}
+} // namespace
+
+ClientConnection::ClientConnection (int clientNumber, int fd, ServerBehaviour& b, const Fixture& f, RecordLog& r)
+    : number (clientNumber), behaviour (b), fixture (f), record (r), socket (fd), outbox (socket)
+{
+}
+
+ClientConnection::~ClientConnection()
+{
+    stop();
+}
+
+void ClientConnection::start()
+{
+    recordEvent ("CONNECTED", {});
+    outbox.start ([this] { recordEvent ("WRITE_FAILED", {}); });
+    for (const auto& fault : behaviour.getConnectionFaults())
+        addFault (fault);
+    reader = std::thread ([this] { readLoop(); });
+}
+
+void ClientConnection::stop()
+{
+    stopping = true;
+    haltReading = true;
+    socket.shutdown();
+    if (reader.joinable())
+        reader.join();
+    outbox.stop();
+}
+
+void ClientConnection::addFault (const FaultSpec& fault)
+{
+    if (fault.triggerType < 0)
+    {
+        perform (fault.kind);
+        return;
+    }
+    std::lock_guard<std::mutex> guard (faultLock);
+    waitingFaults.push_back (fault);
+}
+
+void ClientConnection::recordEvent (const char* event, const std::string& detail)
+{
+    JsonLine line;
+    line.add ("dir", "event").add ("type", event);
+    if (! detail.empty())
+        line.add ("detail", detail);
+    record.write (number, line);
+}
+
+void ClientConnection::send (const Msg& message, int delayMs)
+{
+    std::string payload;
+    message.SerializeToString (&payload);
+
+    if (message.msg_type() != Msg::AUDIO)
+    {
+        JsonLine line;
+        line.add ("dir", "out").add ("type", MessageNames::nameOf (message.msg_type())).add ("len", (int) payload.size());
+        if (delayMs > 0)
+            line.add ("delay_ms", delayMs);
+        record.write (number, line);
+    }
+    if (outbox.push (FrameSocket::makeFrame (payload), delayMs) == Outbox::Pushed::full && ! dropReported.exchange (true))
+        recordEvent ("OUTPUT_DROPPED", "the client is not taking what is sent");
+}
+
+void ClientConnection::perform (FaultSpec::Kind kind)
+{
+    recordEvent ("FAULT", FaultSpec::nameOf (kind));
+
+    // A frame whose payload is a real message, for the faults that cut or corrupt one.
+    Msg error;
+    error.set_msg_type (Msg::ERROR_MESSAGE);
+    error.mutable_error_msg()->set_error_message ("stand-in fault: the rest of this frame never comes");
+    const auto frame = FrameSocket::makeFrame (error.SerializeAsString());
+
+    switch (kind)
+    {
+        case FaultSpec::Kind::silent:
+            outbox.push ({}, 0, Outbox::Then::hold);
+            break;
+        case FaultSpec::Kind::stopReading:
+            haltReading = true;
+            break;
+        case FaultSpec::Kind::closeMidFrame:
+            outbox.push (frame.substr (0, 8 + (frame.size() - 8) / 2), 0, Outbox::Then::close);
+            break;
+        case FaultSpec::Kind::badMagic:
+            outbox.push (FrameSocket::makeHeader (0x2C9EB4F2u, (uint32_t) (frame.size() - 8)) + frame.substr (8));
+            break;
+        case FaultSpec::Kind::cutHeader:
+            outbox.push (frame.substr (0, 5), 0, Outbox::Then::close);
+            break;
+        case FaultSpec::Kind::close:
+            outbox.push ({}, 0, Outbox::Then::close);
+            break;
+    }
+}
+
+void ClientConnection::runTriggeredFaults (int type)
+{
+    const int count = ++receivedCounts[type];
+    std::vector<FaultSpec> due;
+    {
+        std::lock_guard<std::mutex> guard (faultLock);
+        for (auto it = waitingFaults.begin(); it != waitingFaults.end();)
+        {
+            if (it->triggerType == type && it->triggerCount == count)
+            {
+                due.push_back (*it);
+                it = waitingFaults.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+    for (const auto& fault : due)
+        perform (fault.kind);
+}
+
+void ClientConnection::readLoop()
+{
+    std::string payload;
+    for (;;)
+    {
+        const auto result = socket.readFrame (payload, haltReading);
+        if (result == FrameSocket::ReadResult::frame)
+        {
+            handle (payload);
+            continue;
+        }
+
+        if (result == FrameSocket::ReadResult::stopped && ! stopping.load())
+        {
+            // Asked to stop reading: the socket stays open and unread until the end.
+            recordEvent ("READING_STOPPED", {});
+            while (! stopping.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+
+        if (result == FrameSocket::ReadResult::badHeader || result == FrameSocket::ReadResult::tooLong)
+        {
+            JsonLine line;
+            line.add ("dir", "in").add ("type", "BAD_FRAME").add ("reason", readResultName (result)).addHex ("hex", payload);
+            record.write (number, line);
+        }
+        recordEvent ("DISCONNECTED", readResultName (result));
+        break;
+    }
+    socket.shutdown();
+    ended = true;
+}
+
+void ClientConnection::handle (const std::string& payload)
+{
+    JsonLine line;
+    line.add ("dir", "in");
+
+    Msg msg;
+    if (payload.empty())
+    {
+        // An envelope with nothing set serialises to nothing; it carries no message.
+        line.add ("type", "EMPTY").add ("len", 0);
+        record.write (number, line);
+        return;
+    }
+    if (! msg.ParseFromString (payload))
+    {
+        line.add ("type", "UNPARSABLE").add ("len", (int) payload.size());
+        record.write (number, line);
+        return;
+    }
+
+    const int type = (int) msg.msg_type();
+    const int member = (int) msg.sub_msg_case();
+    line.add ("type", MessageNames::nameOf (type)).add ("len", (int) payload.size());
+    if (member != 0 && member != type + 2)
+        line.add ("member", member);
+
+    // Each accessor gives the default instance when another member is set, as the client reads it.
+    switch (type)
+    {
+        case Msg::CONN_REQ: handleConnReq (msg.conn_req(), line); break;
+        case Msg::PING_REQ: handlePing (line); break;
+        case Msg::SET_CODEC: handleSetCodec (msg.set_codec(), line); break;
+        case Msg::AUDIO: handleAudio (msg.audio(), line); break;
+        case Msg::CONFIGURE: handleConfigure (msg.configure(), line); break;
+        case Msg::CLIENT_INFO:
+            line.add ("sample_rate", msg.client_info().sample_rate()).add ("block_size", msg.client_info().block_size());
+            break;
+        case Msg::AUDIO_CMD:
+            line.add ("cmd", (int) msg.audio_cmd().cmd()).add ("delay_ms", msg.audio_cmd().delay_ms());
+            break;
+        case Msg::SET_CONTROL:
+        {
+            const auto& c = msg.set_control();
+            line.add ("equip_id", c.equip_id()).add ("ctrl_id", c.ctrl_id()).add ("value", (double) c.value());
+            break;
+        }
+        case Msg::SET_AUDIO_LINK:
+        {
+            const auto& l = msg.set_audio_link();
+            line.add ("slot", l.slot()).add ("mix", (double) l.mix()).add ("gain_left", (double) l.gain_left());
+            line.add ("gain_right", (double) l.gain_right()).add ("mid_side", l.mid_side());
+            break;
+        }
+        case Msg::MODIFY_QUEUE_SIZE:
+            line.add ("channel", msg.modify_queue_size().channel()).add ("delta_ms", msg.modify_queue_size().delta_ms());
+            break;
+        case Msg::QUEUE_SIZE:
+        {
+            const auto& q = msg.queue_size();
+            line.addDoubles ("fill_ms", std::vector<double> (q.fill_ms().begin(), q.fill_ms().end()));
+            line.add ("underflow", q.underflow());
+            break;
+        }
+        case Msg::MIDI_CMD:
+            line.add ("equip_id", msg.midi_cmd().equip_id()).add ("data_len", (int) msg.midi_cmd().data().size());
+            line.addHex ("data", msg.midi_cmd().data());
+            break;
+        case Msg::OFFLINE:
+        {
+            const auto& o = msg.offline();
+            line.add ("cmd", (int) o.cmd()).add ("capture_rate", o.capture_rate()).add ("output_rate", o.output_rate());
+            break;
+        }
+        case Msg::OFFLINE_AUDIO:
+            line.add ("channel", msg.offline_audio().channel()).add ("bytes", (int) msg.offline_audio().data().size());
+            break;
+        default: break;
+    }
+
+    if (type != Msg::AUDIO && type != Msg::OFFLINE_AUDIO && payload.size() <= maxHexBytes)
+        line.addHex ("hex", payload);
+    record.write (number, line);
+
+    // Answers go out after the line that records what they answer.
+    for (const auto& reply : replies)
+        send (reply.message, reply.delayMs);
+    replies.clear();
+
+    runTriggeredFaults (type);
+}
+
+void ClientConnection::handleConnReq (const ClientAudio::msg_conn_req& request, JsonLine& line)
+{
+    line.add ("email", request.email()).add ("password", request.password());
+    line.add ("num_inputs", request.num_inputs()).add ("num_outputs", request.num_outputs());
+    line.add ("api", request.api()).add ("host", request.host()).add ("host_version", request.host_version());
+    line.add ("version", request.version()).add ("plugin_name", request.plugin_name());
+
+    Msg reply;
+    reply.set_msg_type (Msg::CONN_RSP);
+    auto& rsp = *reply.mutable_conn_rsp();
+
+    auto refusal = behaviour.getRefusal();
+    const bool channelsOk = request.num_inputs() >= 1 && request.num_inputs() <= 2 && request.num_outputs() >= 1
+                            && request.num_outputs() <= 2;
+    if (! refusal && ! channelsOk)
+        refusal = "invalid channel count";
+
+    if (refusal)
+    {
+        rsp.set_granted (false);
+        rsp.set_info (*refusal);
+        line.add ("answer", "refused: " + *refusal);
+    }
+    else
+    {
+        numInputs = request.num_inputs();
+        numOutputs = request.num_outputs();
+        rsp.set_granted (true);
+        fixture.fill (rsp);
+        rsp.set_server_name (behaviour.serverName);
+        rsp.set_news (behaviour.news);
+        line.add ("answer", "granted");
+    }
+    replies.push_back ({ std::move (reply), 0 });
+}
+
+void ClientConnection::handlePing (JsonLine& line)
+{
+    uint64_t generation = 0;
+    behaviour.getPingDelay (0, generation);
+    if (generation != pingGeneration)
+    {
+        pingGeneration = generation;
+        pingIndex = 0;
+    }
+    const int index = pingIndex++;
+    const int delayMs = behaviour.getPingDelay (index, generation);
+    line.add ("ping", index + 1).add ("delay_ms", delayMs);
+
+    Msg reply;
+    reply.set_msg_type (Msg::PING_RSP);
+    reply.mutable_ping_rsp();
+    replies.push_back ({ std::move (reply), delayMs });
+}
+
+void ClientConnection::handleSetCodec (const ClientAudio::msg_set_codec& codec, JsonLine& line)
+{
+    line.add ("codec_type", codec.codec_type()).add ("bit_depth", codec.bit_depth());
+    line.add ("bit_rate", codec.bit_rate()).add ("sample_rate", codec.sample_rate());
+
+    CodecSettings settings;
+    settings.codecType = codec.codec_type();
+    settings.bitDepth = codec.bit_depth();
+    settings.bitRate = codec.bit_rate();
+    settings.sampleRate = codec.sample_rate();
+    try
+    {
+        echo.configure (settings, numInputs, numOutputs);
+    }
+    catch (const std::exception& e)
+    {
+        line.add ("error", e.what());
+    }
+
+    Msg reply;
+    reply.set_msg_type (Msg::SET_CODEC);
+    *reply.mutable_set_codec() = codec;
+    replies.push_back ({ std::move (reply), 0 });
+}
+
+void ClientConnection::handleAudio (const ClientAudio::msg_audio& audio, JsonLine& line)
+{
+    line.add ("channel", audio.channel()).add ("bytes", (int) audio.data().size());
+    if (! echo.isConfigured())
+    {
+        line.add ("decoded", 0).add ("dropped", "no codec");
+        return;
+    }
+
+    echoed.clear();
+    int decoded = 0;
+    try
+    {
+        decoded = echo.process (audio.channel(), audio.data(), behaviour.isProcessing(), echoed);
+    }
+    catch (const std::exception& e)
+    {
+        line.add ("error", e.what());
+    }
+    line.add ("decoded", decoded).add ("echoed", (int) echoed.size());
+
+    for (auto& packet : echoed)
+    {
+        Msg out;
+        out.set_msg_type (Msg::AUDIO);
+        auto& a = *out.mutable_audio();
+        a.set_channel (packet.channel);
+        a.set_data (std::move (packet.data));
+        replies.push_back ({ std::move (out), 0 });
+    }
+}
+
+void ClientConnection::handleConfigure (const ClientAudio::msg_configure& configure, JsonLine& line)
+{
+    line.addRaw ("rows", rowsJson (configure.rows()));
+
+    std::vector<std::vector<UnitProcessing>> perOutput ((size_t) std::max (numOutputs, 1));
+    for (const auto& row : configure.rows())
+    {
+        const int rightId = row.right_id() == loneMonoRight ? row.left_id() : row.right_id();
+        for (size_t o = 0; o < perOutput.size(); ++o)
+            if (const auto* unit = fixture.findUnit (o == 0 ? row.left_id() : rightId))
+                perOutput[o].push_back (unit->processing);
+    }
+    echo.setProcessing (std::move (perOutput));
+}
+} // namespace audioserver

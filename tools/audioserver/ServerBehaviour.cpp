@@ -1,0 +1,62 @@
+#include "ServerBehaviour.h"
+
+#include <algorithm>
+
+namespace audioserver
+{
+ServerBehaviour::ServerBehaviour (const ServerOptions& o)
+    : serverName (o.serverName),
+      news (o.news),
+      refusal (o.refuseReason),
+      pingDelays (o.pingDelaysMs),
+      processing (o.process),
+      faults (o.faults)
+{
+}
+
+std::optional<std::string> ServerBehaviour::getRefusal() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return refusal;
+}
+
+void ServerBehaviour::setRefusal (std::optional<std::string> reason)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    refusal = std::move (reason);
+}
+
+int ServerBehaviour::getPingDelay (int index, uint64_t& generation) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    generation = pingGeneration;
+    if (pingDelays.empty() || index < 0)
+        return 0;
+    return pingDelays[std::min ((size_t) index, pingDelays.size() - 1)];
+}
+
+void ServerBehaviour::setPingDelays (std::vector<int> delaysMs)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    pingDelays = std::move (delaysMs);
+    ++pingGeneration;
+}
+
+bool ServerBehaviour::isProcessing() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return processing;
+}
+
+void ServerBehaviour::setProcessing (bool on)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    processing = on;
+}
+
+std::vector<FaultSpec> ServerBehaviour::getConnectionFaults() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return faults;
+}
+} // namespace audioserver

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "FaultSpec.h"
+#include "ServerOptions.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace audioserver
+{
+/** The server's behaviour that the control channel may change while it runs: refusal, ping
+    delays, unit processing and the faults given to new connections. Starts from the command line.
+    Owned by main(); shared by reference with the server, its connections and the control input.
+    Every member function is thread-safe. */
+class ServerBehaviour
+{
+public:
+    explicit ServerBehaviour (const ServerOptions& options);
+
+    // [any]
+    std::optional<std::string> getRefusal() const;
+    void setRefusal (std::optional<std::string> reason);
+
+    /** The delay for a connection's ping number `index` (from 0) of the current delay list;
+        `generation` changes whenever the list is replaced, so a connection can start counting
+        again from the first entry. */
+    int getPingDelay (int index, uint64_t& generation) const;
+    void setPingDelays (std::vector<int> delaysMs);
+
+    bool isProcessing() const;
+    void setProcessing (bool on);
+
+    std::vector<FaultSpec> getConnectionFaults() const;
+
+    const std::string serverName;
+    const std::string news;
+
+private:
+    mutable std::mutex lock;
+    std::optional<std::string> refusal;
+    std::vector<int> pingDelays;
+    uint64_t pingGeneration = 0;
+    bool processing = false;
+    std::vector<FaultSpec> faults;
+};
+} // namespace audioserver

@@ -1,0 +1,102 @@
+#include "ServerOptions.h"
+
+#include <stdexcept>
+
+namespace audioserver
+{
+namespace
+{
+int parseInt (const std::string& text, const std::string& what, int lo, int hi)
+{
+    try
+    {
+        size_t used = 0;
+        const int v = std::stoi (text, &used);
+        if (used == text.size() && v >= lo && v <= hi)
+            return v;
+    }
+    catch (const std::exception&)
+    {
+    }
+    throw std::invalid_argument ("bad value for " + what + ": '" + text + "'");
+}
+} // namespace
+
+std::vector<int> ServerOptions::parseDelays (const std::string& text)
+{
+    std::vector<int> delays;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        const auto comma = text.find (',', start);
+        const auto item = text.substr (start, comma == std::string::npos ? std::string::npos : comma - start);
+        delays.push_back (parseInt (item, "ping delay", 0, 600000));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return delays;
+}
+
+ServerOptions ServerOptions::parse (int argc, const char* const* argv)
+{
+    ServerOptions o;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                throw std::invalid_argument ("missing value after " + arg);
+            return argv[++i];
+        };
+
+        if (arg == "--port")
+            o.port = parseInt (value(), arg, 0, 65535);
+        else if (arg == "--record")
+            o.recordPath = value();
+        else if (arg == "--refuse")
+            o.refuseReason = value();
+        else if (arg == "--ping-delay-ms")
+            o.pingDelaysMs = parseDelays (value());
+        else if (arg == "--process")
+            o.process = true;
+        else if (arg == "--silent")
+            o.faults.push_back ({ FaultSpec::Kind::silent, -1, 1 });
+        else if (arg == "--fault")
+            o.faults.push_back (FaultSpec::parse (value()));
+        else if (arg == "--max-seconds")
+            o.maxSeconds = parseInt (value(), arg, 1, 86400 * 7);
+        else if (arg == "--control-stdin")
+            o.controlStdin = true;
+        else if (arg == "--server-name")
+            o.serverName = value();
+        else if (arg == "--news")
+            o.news = value();
+        else if (arg == "--help" || arg == "-h")
+            o.help = true;
+        else
+            throw std::invalid_argument ("unknown option: " + arg);
+    }
+    return o;
+}
+
+const char* ServerOptions::usage()
+{
+    return "usage: tessivar-audioserver [options]\n"
+           "  --port N             listen on 127.0.0.1:N (0, the default: any free port)\n"
+           "  --record FILE        append one JSON line per received message and event\n"
+           "  --refuse TEXT        refuse every CONN_REQ with this reason\n"
+           "  --ping-delay-ms LIST delay the 1st, 2nd, ... PING_RSP (\"40,50,60\"; last repeats)\n"
+           "  --process            units placed in the rack change the echoed audio\n"
+           "  --silent             write nothing at all to clients (same as --fault silent)\n"
+           "  --fault KIND[@TYPE[:N]]  silent, stop-reading, close-mid-frame, bad-magic,\n"
+           "                       cut-header, close; at once or after the N-th TYPE received\n"
+           "  --max-seconds N      end after N seconds (default 600)\n"
+           "  --control-stdin      read commands from stdin; end of input ends the server\n"
+           "  --server-name TEXT   server_name of the granted reply\n"
+           "  --news TEXT          news of the granted reply\n"
+           "Control commands (one per line): refuse TEXT | grant | ping-delays LIST |\n"
+           "  process on|off | fault KIND[@TYPE[:N]] | quit\n"
+           "Prints \"listening on 127.0.0.1:PORT\" when ready; ends on SIGTERM or SIGINT.\n";
+}
+} // namespace audioserver

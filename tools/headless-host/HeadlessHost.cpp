@@ -1,0 +1,389 @@
+#include "HeadlessHost.h"
+
+#include "HostOutput.h"
+#include "ScriptedPlayHead.h"
+#include "Vst3ClassList.h"
+
+using HostOutput::line;
+
+namespace
+{
+juce::String layoutName (const juce::AudioChannelSet& set)
+{
+    if (set.isDisabled())
+        return "disabled";
+    if (set == juce::AudioChannelSet::mono())
+        return "mono";
+    if (set == juce::AudioChannelSet::stereo())
+        return "stereo";
+    return set.getSpeakerArrangementAsString().isNotEmpty() ? set.getSpeakerArrangementAsString().replaceCharacter (' ', '_')
+                                                            : juce::String (set.size());
+}
+
+juce::AudioChannelSet channelSetFor (int channels)
+{
+    return channels == 0 ? juce::AudioChannelSet::disabled() : juce::AudioChannelSet::canonicalChannelSet (channels);
+}
+
+juce::String flag (bool value)
+{
+    return value ? "1" : "0";
+}
+} // namespace
+
+HeadlessHost::HeadlessHost (const HostOptions& optionsToUse) : options (optionsToUse)
+{
+    formats.addFormat (new juce::VST3PluginFormat());
+}
+
+HeadlessHost::~HeadlessHost()
+{
+    instance.reset();
+    pumpMessages (20);
+}
+
+void HeadlessHost::pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+int HeadlessHost::run()
+{
+    if (! openSource() || ! load() || ! applyLayout() || ! restoreState() || ! applySettings())
+        return 1;
+
+    if (options.list)
+        list();
+
+    if (options.wantsPlayback() && ! play())
+        return 1;
+
+    if (options.saveState != juce::File() && ! saveState())
+        return 1;
+
+    line ("done", {});
+    return 0;
+}
+
+bool HeadlessHost::openSource()
+{
+    juce::String error;
+    if (options.input != juce::File())
+    {
+        source = SignalSource::openFile (options.input, error);
+        if (source == nullptr)
+        {
+            HostOutput::error (error);
+            return false;
+        }
+        sampleRate = options.sampleRate.value_or (source->getSourceSampleRate());
+        if (sampleRate != source->getSourceSampleRate())
+            line ("note", { { "message", "the input is played at the host rate without resampling" } });
+        line ("input", { { "file", options.input.getFullPathName() },
+                         { "rate", juce::String (source->getSourceSampleRate()) },
+                         { "channels", juce::String (source->getSourceChannels()) },
+                         { "samples", juce::String (source->getLengthInSamples()) } });
+        return true;
+    }
+
+    sampleRate = options.sampleRate.value_or (48000.0);
+    if (options.signal.isNotEmpty())
+    {
+        const auto length = (juce::int64) std::llround (options.seconds * sampleRate);
+        source = SignalSource::generate (options.signal, sampleRate, length, error);
+        if (source == nullptr)
+        {
+            HostOutput::error (error);
+            return false;
+        }
+        line ("input", { { "signal", options.signal }, { "samples", juce::String (length) } });
+    }
+    return true;
+}
+
+bool HeadlessHost::load()
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    auto* vst3 = formats.getFormat (0);
+    vst3->findAllTypesForFile (found, options.plugin.getFullPathName());
+
+    if (found.isEmpty())
+    {
+        HostOutput::error ("no VST3 plug-in found in " + options.plugin.getFullPathName());
+        return false;
+    }
+
+    description = *found[0];
+    juce::String error;
+    instance = formats.createPluginInstance (description, sampleRate, options.blockSize, error);
+    if (instance == nullptr)
+    {
+        HostOutput::error ("cannot create the plug-in: " + error);
+        return false;
+    }
+
+    pumpMessages (20);
+    line ("plugin", { { "name", description.name },
+                      { "vendor", description.manufacturerName },
+                      { "version", description.version },
+                      { "format", description.pluginFormatName },
+                      { "category", description.category },
+                      { "uid", juce::String::toHexString (description.uniqueId) },
+                      { "instrument", flag (description.isInstrument) },
+                      { "inputs", juce::String (instance->getTotalNumInputChannels()) },
+                      { "outputs", juce::String (instance->getTotalNumOutputChannels()) },
+                      { "parameters", juce::String (instance->getParameters().size()) } });
+    return true;
+}
+
+bool HeadlessHost::applyLayout()
+{
+    if (options.inputChannels < 0)
+        return true;
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSetFor (options.inputChannels));
+    layout.outputBuses.add (channelSetFor (options.outputChannels));
+
+    if (instance->getBusCount (true) != 1 || instance->getBusCount (false) != 1 || ! instance->setBusesLayout (layout))
+    {
+        HostOutput::error ("layout not accepted: " + juce::String (options.inputChannels) + "/"
+                           + juce::String (options.outputChannels));
+        return false;
+    }
+    line ("layout-set", { { "in", layoutName (layout.getMainInputChannelSet()) },
+                          { "out", layoutName (layout.getMainOutputChannelSet()) } });
+    return true;
+}
+
+bool HeadlessHost::restoreState()
+{
+    if (options.loadState == juce::File())
+        return true;
+
+    juce::MemoryBlock data;
+    if (! options.loadState.loadFileAsData (data) || data.getSize() == 0)
+    {
+        HostOutput::error ("cannot read state file " + options.loadState.getFullPathName());
+        return false;
+    }
+
+    instance->setStateInformation (data.getData(), (int) data.getSize());
+    pumpMessages (20);
+    line ("state", { { "action", "restored" },
+                     { "bytes", juce::String ((juce::int64) data.getSize()) },
+                     { "file", options.loadState.getFullPathName() } });
+    return true;
+}
+
+bool HeadlessHost::saveState()
+{
+    juce::MemoryBlock data;
+    instance->getStateInformation (data);
+
+    if (! options.saveState.replaceWithData (data.getData(), data.getSize()))
+    {
+        HostOutput::error ("cannot write state file " + options.saveState.getFullPathName());
+        return false;
+    }
+    line ("state", { { "action", "saved" },
+                     { "bytes", juce::String ((juce::int64) data.getSize()) },
+                     { "file", options.saveState.getFullPathName() } });
+    return true;
+}
+
+juce::AudioProcessorParameter* HeadlessHost::findParameter (const juce::String& key) const
+{
+    const auto& params = instance->getParameters();
+
+    if (key.isNotEmpty() && key.containsOnly ("0123456789"))
+        return juce::isPositiveAndBelow (key.getIntValue(), params.size()) ? params[key.getIntValue()] : nullptr;
+
+    for (auto* p : params)
+    {
+        const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+        if (p->getName (1024) == key || (hosted != nullptr && hosted->getParameterID() == key))
+            return p;
+    }
+    return nullptr;
+}
+
+bool HeadlessHost::applySettings()
+{
+    for (const auto& setting : options.settings)
+    {
+        auto* param = findParameter (setting.key);
+        if (param == nullptr)
+        {
+            HostOutput::error ("no parameter " + setting.key);
+            return false;
+        }
+
+        float normalised = 0.0f;
+        if (setting.value.startsWith ("norm:"))
+            normalised = setting.value.fromFirstOccurrenceOf ("norm:", false, false).getFloatValue();
+        else
+            normalised = param->getValueForText (setting.value);
+
+        param->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalised));
+        pumpMessages (10);
+        line ("set", { { "index", juce::String (param->getParameterIndex()) },
+                       { "name", param->getName (1024) },
+                       { "value", juce::String (param->getValue()) },
+                       { "text", param->getCurrentValueAsText() } });
+    }
+    return true;
+}
+
+void HeadlessHost::list()
+{
+    Vst3ClassList::print (options.plugin);
+
+    for (const bool isInput : { true, false })
+        for (int i = 0; i < instance->getBusCount (isInput); ++i)
+        {
+            const auto* bus = instance->getBus (isInput, i);
+            line ("bus", { { "direction", isInput ? "input" : "output" },
+                           { "index", juce::String (i) },
+                           { "name", bus->getName() },
+                           { "layout", layoutName (bus->getCurrentLayout()) },
+                           { "channels", juce::String (bus->getNumberOfChannels()) },
+                           { "enabled", flag (bus->isEnabled()) },
+                           { "main", flag (bus->isMain()) } });
+        }
+
+    if (instance->getBusCount (true) == 1 && instance->getBusCount (false) == 1)
+    {
+        const juce::AudioChannelSet candidates[] = { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::mono(),
+                                                     juce::AudioChannelSet::stereo(), juce::AudioChannelSet::createLCR(),
+                                                     juce::AudioChannelSet::quadraphonic(), juce::AudioChannelSet::create5point1() };
+        for (const auto& in : candidates)
+            for (const auto& out : candidates)
+            {
+                juce::AudioProcessor::BusesLayout layout;
+                layout.inputBuses.add (in);
+                layout.outputBuses.add (out);
+                line ("layout", { { "in", layoutName (in) },
+                                  { "out", layoutName (out) },
+                                  { "supported", flag (instance->checkBusesLayoutSupported (layout)) } });
+            }
+    }
+
+    const auto* bypass = instance->getBypassParameter();
+    for (auto* p : instance->getParameters())
+    {
+        const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+        line ("parameter", { { "index", juce::String (p->getParameterIndex()) },
+                             { "id", hosted != nullptr ? hosted->getParameterID() : juce::String() },
+                             { "name", p->getName (1024) },
+                             { "min", p->getText (0.0f, 1024) },
+                             { "max", p->getText (1.0f, 1024) },
+                             { "default", p->getText (p->getDefaultValue(), 1024) },
+                             { "defaultNormalised", juce::String (p->getDefaultValue()) },
+                             { "steps", juce::String (p->getNumSteps()) },
+                             { "value", juce::String (p->getValue()) },
+                             { "text", p->getCurrentValueAsText() },
+                             { "bypass", flag (p == bypass) } });
+    }
+}
+
+bool HeadlessHost::play()
+{
+    const int blockSize = options.blockSize;
+    const int numInputs = instance->getTotalNumInputChannels();
+    const int numOutputs = instance->getTotalNumOutputChannels();
+
+    ScriptedPlayHead playHead (options.transport, sampleRate);
+    instance->setPlayHead (&playHead);
+    instance->prepareToPlay (sampleRate, blockSize);
+    pumpMessages (50);
+
+    int latency = instance->getLatencySamples();
+    const juce::int64 tail = options.tail.value_or ((juce::int64) latency);
+    const juce::int64 total = source->getLengthInSamples() + tail;
+    line ("prepared", { { "rate", juce::String (sampleRate) },
+                        { "block", juce::String (blockSize) },
+                        { "inputs", juce::String (numInputs) },
+                        { "outputs", juce::String (numOutputs) },
+                        { "latency", juce::String (latency) },
+                        { "samples", juce::String (total) } });
+
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    if (options.output != juce::File())
+    {
+        options.output.deleteFile();
+        auto stream = options.output.createOutputStream();
+        juce::WavAudioFormat wav;
+        if (stream != nullptr)
+            writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) std::max (1, numOutputs),
+                                               options.bits, {}, 0));
+        if (writer == nullptr)
+        {
+            HostOutput::error ("cannot write output file " + options.output.getFullPathName());
+            instance->releaseResources();
+            instance->setPlayHead (nullptr);
+            return false;
+        }
+        stream.release(); // the writer owns it now
+    }
+
+    auto* bypass = instance->getBypassParameter();
+    size_t nextBypass = 0;
+    juce::AudioBuffer<float> buffer (std::max ({ numInputs, numOutputs, 1 }), blockSize);
+    juce::MidiBuffer midi;
+    const double startMs = juce::Time::getMillisecondCounterHiRes();
+    juce::int64 blocks = 0;
+
+    for (juce::int64 start = 0; start < total; start += blockSize, ++blocks)
+    {
+        const int n = (int) std::min<juce::int64> (blockSize, total - start);
+
+        for (; nextBypass < options.bypass.size() && options.bypass[nextBypass].atSample <= start; ++nextBypass)
+        {
+            const bool on = options.bypass[nextBypass].bypassed;
+            if (bypass != nullptr)
+                bypass->setValueNotifyingHost (on ? 1.0f : 0.0f);
+            line ("bypass", { { "at", juce::String (start) }, { "on", flag (on) }, { "available", flag (bypass != nullptr) } });
+        }
+
+        if (playHead.beginBlock (start))
+            line ("transport", { { "at", juce::String (start) },
+                                 { "playing", flag (playHead.isPlaying()) },
+                                 { "position", juce::String (playHead.getSamplePosition()) } });
+
+        buffer.setSize (buffer.getNumChannels(), n, false, false, true);
+        buffer.clear();
+        source->read (buffer, numInputs, n);
+        midi.clear();
+        instance->processBlock (buffer, midi);
+        playHead.endBlock (n);
+
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (buffer, 0, n);
+
+        if (const int now = instance->getLatencySamples(); now != latency)
+        {
+            latency = now;
+            line ("latency", { { "at", juce::String (start) }, { "samples", juce::String (latency) } });
+        }
+
+        if (options.realtime)
+        {
+            const double dueMs = startMs + 1000.0 * (double) (start + n) / sampleRate;
+            while (juce::Time::getMillisecondCounterHiRes() < dueMs)
+                juce::Thread::sleep (std::max (1, (int) (dueMs - juce::Time::getMillisecondCounterHiRes()) - 1));
+        }
+    }
+
+    writer.reset();
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+    pumpMessages (20);
+
+    line ("played", { { "samples", juce::String (total) },
+                      { "blocks", juce::String (blocks) },
+                      { "latency", juce::String (latency) },
+                      { "seconds", juce::String ((juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0, 3) },
+                      { "output", options.output.getFullPathName() } });
+    return true;
+}

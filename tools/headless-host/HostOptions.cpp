@@ -1,0 +1,184 @@
+#include "HostOptions.h"
+
+namespace
+{
+juce::File toFile (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+bool parseInt64 (const juce::String& text, juce::int64& result)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789"))
+        return false;
+    result = trimmed.getLargeIntValue();
+    return true;
+}
+
+int channelsOf (const juce::String& name)
+{
+    if (name == "disabled")
+        return 0;
+    if (name == "mono")
+        return 1;
+    if (name == "stereo")
+        return 2;
+    if (name.containsOnly ("0123456789") && name.isNotEmpty())
+        return name.getIntValue();
+    return -1;
+}
+} // namespace
+
+juce::String HostOptions::parse (const juce::StringArray& args)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto needValue = [&] (juce::String& value) {
+            if (i + 1 >= args.size())
+                return false;
+            value = args[++i];
+            return true;
+        };
+        juce::String value;
+
+        if (arg == "--list")
+            list = true;
+        else if (arg == "--realtime")
+            realtime = true;
+        else if (arg == "--plugin" || arg == "--input" || arg == "--output" || arg == "--load-state"
+                 || arg == "--save-state")
+        {
+            if (! needValue (value))
+                return arg + " needs a path";
+            auto& target = arg == "--plugin" ? plugin
+                         : arg == "--input"  ? input
+                         : arg == "--output" ? output
+                         : arg == "--load-state" ? loadState
+                                                 : saveState;
+            target = toFile (value);
+        }
+        else if (arg == "--layout")
+        {
+            if (! needValue (value))
+                return "--layout needs IN/OUT";
+            inputChannels = channelsOf (value.upToFirstOccurrenceOf ("/", false, false));
+            outputChannels = channelsOf (value.fromFirstOccurrenceOf ("/", false, false));
+            if (! value.contains ("/") || inputChannels < 0 || outputChannels < 0)
+                return "bad layout: " + value;
+        }
+        else if (arg == "--rate")
+        {
+            if (! needValue (value) || value.getDoubleValue() <= 0.0)
+                return "--rate needs a positive number";
+            sampleRate = value.getDoubleValue();
+        }
+        else if (arg == "--block")
+        {
+            if (! needValue (value) || value.getIntValue() <= 0 || value.getIntValue() > 65536)
+                return "--block needs a size from 1 to 65536";
+            blockSize = value.getIntValue();
+        }
+        else if (arg == "--signal")
+        {
+            if (! needValue (value))
+                return "--signal needs a kind";
+            signal = value;
+        }
+        else if (arg == "--seconds")
+        {
+            if (! needValue (value) || value.getDoubleValue() <= 0.0)
+                return "--seconds needs a positive number";
+            seconds = value.getDoubleValue();
+        }
+        else if (arg == "--tail")
+        {
+            juce::int64 n = 0;
+            if (! needValue (value) || ! parseInt64 (value, n))
+                return "--tail needs a sample count";
+            tail = n;
+        }
+        else if (arg == "--bits")
+        {
+            if (! needValue (value) || (value != "16" && value != "24" && value != "32"))
+                return "--bits needs 16, 24 or 32";
+            bits = value.getIntValue();
+        }
+        else if (arg == "--transport")
+        {
+            if (! needValue (value))
+                return "--transport needs a script";
+            for (const auto& item : juce::StringArray::fromTokens (value, ",", ""))
+            {
+                TransportEvent event;
+                const auto what = item.fromFirstOccurrenceOf (":", false, false).trim();
+                if (! parseInt64 (item.upToFirstOccurrenceOf (":", false, false), event.atSample))
+                    return "bad transport event: " + item;
+                if (what == "stop")
+                    event.playing = false;
+                else if (what == "play")
+                    event.playing = true;
+                else if (what.startsWith ("play@"))
+                {
+                    juce::int64 position = 0;
+                    if (! parseInt64 (what.fromFirstOccurrenceOf ("@", false, false), position))
+                        return "bad transport event: " + item;
+                    event.position = position;
+                }
+                else
+                    return "bad transport event: " + item;
+                transport.push_back (event);
+            }
+        }
+        else if (arg == "--bypass")
+        {
+            if (! needValue (value))
+                return "--bypass needs on, off or a script";
+            if (value == "on" || value == "off")
+                bypass.push_back ({ 0, value == "on" });
+            else
+                for (const auto& item : juce::StringArray::fromTokens (value, ",", ""))
+                {
+                    BypassEvent event;
+                    const auto what = item.fromFirstOccurrenceOf (":", false, false).trim();
+                    if (! parseInt64 (item.upToFirstOccurrenceOf (":", false, false), event.atSample)
+                        || (what != "on" && what != "off"))
+                        return "bad bypass event: " + item;
+                    event.bypassed = what == "on";
+                    bypass.push_back (event);
+                }
+        }
+        else if (arg == "--set")
+        {
+            if (! needValue (value) || ! value.contains ("="))
+                return "--set needs KEY=VALUE";
+            settings.push_back ({ value.upToLastOccurrenceOf ("=", false, false),
+                                  value.fromLastOccurrenceOf ("=", false, false) });
+        }
+        else if (arg == "--help" || arg == "-h")
+            return usage();
+        else
+            return "unknown option: " + arg;
+    }
+
+    if (plugin == juce::File())
+        return "--plugin is required";
+    if (input != juce::File() && signal.isNotEmpty())
+        return "give --input or --signal, not both";
+    if (! wantsPlayback() && (output != juce::File() || ! transport.empty()))
+        return "--output and --transport need --input or --signal";
+
+    const auto byTime = [] (const auto& a, const auto& b) { return a.atSample < b.atSample; };
+    std::stable_sort (transport.begin(), transport.end(), byTime);
+    std::stable_sort (bypass.begin(), bypass.end(), byTime);
+    return {};
+}
+
+juce::String HostOptions::usage()
+{
+    return "usage: headless-host --plugin BUNDLE [--list] [--layout IN/OUT] [--rate HZ] [--block N]"
+           " [--input FILE.wav | --signal KIND[:A[:B]] [--seconds S]] [--tail N] [--output FILE.wav]"
+           " [--bits 16|24|32] [--realtime] [--transport SCRIPT] [--bypass on|off|SCRIPT]"
+           " [--set KEY=VALUE]... [--load-state FILE] [--save-state FILE]";
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+/** The host's command line, parsed. Owned by main() for the whole run.
+
+    Usage: headless-host --plugin BUNDLE [options]
+      --list                    print the plug-in, its factory's classes, its buses, the layouts it
+                                accepts and its parameters
+      --layout IN/OUT           channels of the main buses: mono/mono, mono/stereo, stereo/stereo ...
+      --rate HZ                 host sample rate (default: the input file's rate, else 48000)
+      --block N                 block size (default 512)
+      --input FILE.wav          play a WAV file ...
+      --signal KIND[:A[:B]]     ... or a generated signal: sine:FREQ:GAIN, noise:GAIN:SEED,
+                                impulse:PERIOD, silence
+      --seconds S               length of a generated signal (default 1)
+      --tail N                  samples played after the input (default: the reported latency)
+      --output FILE.wav         write the plug-in's output
+      --bits 16|24|32           output sample format (32: float; default)
+      --realtime                pace the blocks in real time (default: as fast as possible)
+      --transport SCRIPT        comma-separated SAMPLE:play[@POSITION] | SAMPLE:stop events; each
+                                takes effect from the first block that starts at or after SAMPLE
+                                (default: playing from position 0)
+      --bypass on|off|SCRIPT    host bypass; SCRIPT is comma-separated SAMPLE:on | SAMPLE:off
+      --set KEY=VALUE           set a parameter (KEY: index, id or name; VALUE: the parameter's
+                                own value as text, or norm:X for a normalised value); repeatable
+      --load-state FILE         restore the plug-in's state before anything else is done
+      --save-state FILE         save the plug-in's state at the end */
+struct HostOptions
+{
+    struct TransportEvent
+    {
+        juce::int64 atSample = 0;
+        bool playing = true;
+        std::optional<juce::int64> position;
+    };
+
+    struct BypassEvent
+    {
+        juce::int64 atSample = 0;
+        bool bypassed = false;
+    };
+
+    struct ParameterSetting
+    {
+        juce::String key;
+        juce::String value;
+    };
+
+    juce::File plugin;
+    bool list = false;
+    int inputChannels = -1;   // -1: keep the plug-in's default layout
+    int outputChannels = -1;
+    std::optional<double> sampleRate;
+    int blockSize = 512;
+    juce::File input;
+    juce::String signal;
+    double seconds = 1.0;
+    std::optional<juce::int64> tail;
+    juce::File output;
+    int bits = 32;
+    bool realtime = false;
+    std::vector<TransportEvent> transport;
+    std::vector<BypassEvent> bypass;
+    std::vector<ParameterSetting> settings;
+    juce::File loadState;
+    juce::File saveState;
+
+    bool wantsPlayback() const { return input != juce::File() || signal.isNotEmpty(); }
+
+    /** Parses the arguments (without the program name). Returns an error text, or empty. */
+    juce::String parse (const juce::StringArray& args);
+
+    static juce::String usage();
+};

@@ -1,0 +1,42 @@
+// headless-host: a command-line VST3 host for tests and batch runs; see HostOptions.h for usage.
+#include "HeadlessHost.h"
+#include "HostOptions.h"
+#include "HostOutput.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <exception>
+#include <iostream>
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (args.contains ("--help") || args.contains ("-h"))
+    {
+        std::cout << HostOptions::usage() << std::endl;
+        return 0;
+    }
+
+    HostOptions options;
+    if (const auto error = options.parse (args); error.isNotEmpty())
+    {
+        HostOutput::error (error);
+        std::cerr << HostOptions::usage() << std::endl;
+        return 2;
+    }
+
+    try
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        HeadlessHost host (options);
+        return host.run();
+    }
+    catch (const std::exception& e)
+    {
+        HostOutput::error (juce::String ("unexpected failure: ") + e.what());
+        return 1;
+    }
+}
