@@ -1,5 +1,5 @@
 #pragma once
-// Temporary stand-in for the server list, until it is merged.
+// Temporary stand-in for the server list, with the same interface, until it is merged.
 
 #include "session/UserSettings.h"
 
@@ -7,5 +7,15 @@ class ServerList
 {
 public:
     explicit ServerList (UserSettings&) {}
-    int currentServer = 0;
+    int getCurrentServer() const noexcept { return currentServer.load(); }
+    bool setCurrentServer (int index)
+    {
+        if (index < 0 || index >= 2)
+            return false;
+        currentServer = index;
+        return true;
+    }
+
+private:
+    std::atomic<int> currentServer { 0 };
 };

@@ -36,15 +36,11 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
 
     loadAudioSettings();
     {
+        // The password is kept by the settings in the system's secret store, not in the file.
+        auto storedPassword = userSettings.getPassword();
         const juce::ScopedLock sl (accountLock);
-        email = userSettings.settingsTree["email"].toString();
-        const auto stored = userSettings.settingsTree["password"].toString();
-        if (stored.isNotEmpty())
-        {
-            juce::MemoryOutputStream decoded;
-            juce::Base64::convertFromBase64 (decoded, stored);
-            password = decoded.toUTF8();
-        }
+        email = userSettings.getSetting ("email").toString();
+        password = std::move (storedPassword);
     }
 
     offline.addActionListener (this);
@@ -91,8 +87,7 @@ Session::~Session()
 
     log ("session deleted");
 
-    userSettings.settingsTree.setProperty ("cleanShutdown", "yes", nullptr);
-    userSettings.saveFile();
+    userSettings.setSetting ("cleanShutdown", "yes");
 
     // The logger is removed (if it is still the framework's) once the server list's thread and
     // the settings, declared after it, are gone.
@@ -106,7 +101,7 @@ void Session::log (const juce::String& text) const
 
 void Session::loadAudioSettings()
 {
-    delayMs = UserSettings::getDelayMs ((int) userSettings.settingsTree["delaySize"]);
+    delayMs = UserSettings::getDelayMs ((int) userSettings.getSetting ("delaySize"));
     samplesToBuffer = (int) (delayMs.load() * sampleRate.load() / 1000.0);
 
     double rate = 48000.0;

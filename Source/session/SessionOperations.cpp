@@ -24,19 +24,18 @@ bool readsAsTrue (const juce::var& value)
 void Session::setCurrentServer (int index)
 {
     log ("session, set server: " + juce::String (index));
-    serverList.currentServer = index;
+    serverList.setCurrentServer (index); // an index outside the list is refused there
     sendActionMessage (SessionText::serverUpdated);
 }
 
 void Session::setDelay (UserSettings::DelaySize value)
 {
-    const int old = (int) userSettings.settingsTree["delaySize"];
+    const int old = (int) userSettings.getSetting ("delaySize");
     if ((int) value == old)
         return;
 
     log ("set delay, old: " + juce::String (old) + ", new: " + juce::String ((int) value));
-    userSettings.settingsTree.setProperty ("delaySize", (int) value, nullptr);
-    userSettings.saveFile();
+    userSettings.setSetting ("delaySize", (int) value);
 
     delayMs = UserSettings::getDelayMs ((int) value);
     samplesToBuffer = (int) (delayMs.load() * sampleRate.load() / 1000.0);
@@ -47,13 +46,12 @@ void Session::setDelay (UserSettings::DelaySize value)
 
 void Session::setFormat (UserSettings::Format value)
 {
-    const int old = (int) userSettings.settingsTree["format"];
+    const int old = (int) userSettings.getSetting ("format");
     if ((int) value == old)
         return;
 
     log ("set codec, old: " + juce::String (old) + ", new: " + juce::String ((int) value));
-    userSettings.settingsTree.setProperty ("format", (int) value, nullptr);
-    userSettings.saveFile();
+    userSettings.setSetting ("format", (int) value);
 
     double rate = 48000.0;
     CodecType type = FLAC;
@@ -71,8 +69,8 @@ void Session::setFormat (UserSettings::Format value)
 
 void Session::updateSettings()
 {
-    const auto logToFile = userSettings.settingsTree["logToFile"];
-    const auto logFileName = userSettings.settingsTree["logFileName"].toString();
+    const auto logToFile = userSettings.getSetting ("logToFile");
+    const auto logFileName = userSettings.getSetting ("logFileName").toString();
 
     // Switching logging off leaves an open file open: it keeps its lines until the Session ends
     // or logging is switched on again.
@@ -109,11 +107,10 @@ void Session::resetIdleTimers()
     startTimer (idleTimer, idleTimeoutMs);
     idleDeadlineMs = nowMs() + idleTimeoutMs;
 
-    if (! readsAsTrue (userSettings.settingsTree["enableIdleTimeout"]))
+    if (! userSettings.isIdleTimeoutEnabled())
         return;
 
-    const int64_t userMs = (int64_t) (int) userSettings.settingsTree["userTimeout"] * userIdleStepMs;
-    const int periodMs = (int) juce::jlimit<int64_t> (1, std::numeric_limits<int>::max(), userMs);
+    const int periodMs = userSettings.getUserTimeoutMs();
     startTimer (userIdleTimer, periodMs);
     userIdleDeadlineMs = nowMs() + periodMs;
 }

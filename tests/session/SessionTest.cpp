@@ -156,7 +156,7 @@ TEST (SessionTest, SetCurrentServerLogsStoresAndBroadcasts)
 {
     SessionFixture f;
     f.session.setCurrentServer (1);
-    EXPECT_EQ (f.session.serverList.currentServer, 1);
+    EXPECT_EQ (f.session.serverList.getCurrentServer(), 1);
     EXPECT_TRUE (f.log.contains (" session, set server: 1"));
     pumpMessages (50);
     EXPECT_EQ (f.broadcasts.count (SessionText::serverUpdated), 1);
@@ -167,8 +167,8 @@ TEST (SessionTest, SetCurrentServerLogsStoresAndBroadcasts)
 TEST (SessionTest, SetDelayStoresAndRecomputesOnlyOnChange)
 {
     SessionFixture f;
-    auto& settings = f.session.userSettings.settingsTree;
-    settings.setProperty ("delaySize", 6, nullptr);
+    auto& settings = f.session.userSettings;
+    settings.setSetting ("delaySize", 6);
 
     f.session.setDelay ((UserSettings::DelaySize) 6);
     EXPECT_TRUE (f.log.lines().empty()) << "the same value logs nothing";
@@ -178,7 +178,7 @@ TEST (SessionTest, SetDelayStoresAndRecomputesOnlyOnChange)
     {
         SCOPED_TRACE (c.delaySize);
         f.session.setDelay ((UserSettings::DelaySize) c.delaySize);
-        EXPECT_EQ ((int) settings["delaySize"], c.delaySize);
+        EXPECT_EQ ((int) settings.getSetting ("delaySize"), c.delaySize);
         EXPECT_DOUBLE_EQ (f.session.getDelayMs(), c.delayMs);
         EXPECT_EQ (f.session.getSamplesToBuffer(), (int) (c.delayMs * 48000.0 / 1000.0));
     }
@@ -200,14 +200,14 @@ TEST (SessionTest, SetDelayStoresAndRecomputesOnlyOnChange)
 TEST (SessionTest, SetFormatStoresOnlyOnChangeAndPostsResetWhenConnected)
 {
     SessionFixture f;
-    auto& settings = f.session.userSettings.settingsTree;
-    settings.setProperty ("format", 11, nullptr);
+    auto& settings = f.session.userSettings;
+    settings.setSetting ("format", 11);
 
     f.session.setFormat ((UserSettings::Format) 11);
     EXPECT_TRUE (f.log.lines().empty());
 
     f.session.setFormat ((UserSettings::Format) 2);
-    EXPECT_EQ ((int) settings["format"], 2);
+    EXPECT_EQ ((int) settings.getSetting ("format"), 2);
     EXPECT_TRUE (f.log.contains (" set codec, old: 11, new: 2"));
 
     SessionTestAccess::setConnectionState (f.session, 2);
@@ -243,9 +243,9 @@ TEST (SessionTest, AudioIndicatorsAreZeroAndUntouchedWhileTheHostIsStopped)
 TEST (SessionTest, IdleTimersRestart)
 {
     SessionFixture f;
-    auto& settings = f.session.userSettings.settingsTree;
-    settings.setProperty ("enableIdleTimeout", "yes", nullptr);
-    settings.setProperty ("userTimeout", 2, nullptr);
+    auto& settings = f.session.userSettings;
+    settings.setSetting ("enableIdleTimeout", "yes");
+    settings.setSetting ("userTimeout", 2);
 
     const auto before = juce::Time::currentTimeMillis();
     f.session.resetIdleTimers();
@@ -256,8 +256,8 @@ TEST (SessionTest, IdleTimersRestart)
     EXPECT_GE (f.session.getUserIdleDeadlineMs(), before + 600000);
 
     // Switched off: a running user timer keeps running but is no longer restarted.
-    settings.setProperty ("enableIdleTimeout", "no", nullptr);
-    settings.setProperty ("userTimeout", 5, nullptr);
+    settings.setSetting ("enableIdleTimeout", "no");
+    settings.setSetting ("userTimeout", 5);
     f.session.resetIdleTimers();
     EXPECT_TRUE (f.session.isTimerRunning (Session::userIdleTimer));
     EXPECT_EQ (f.session.getTimerInterval (Session::userIdleTimer), 600000);
