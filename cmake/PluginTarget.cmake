@@ -47,8 +47,11 @@ target_link_libraries(Tessivar
         PkgConfig::FLAC
         zita::resampler
         Boost::headers
-        Threads::Threads
-        tessivar_warnings)
+        Threads::Threads)
+
+# Our own sources get our warning flags; JUCE's sources compiled into the same library do not.
+get_target_property(TESSIVAR_WARNING_FLAGS tessivar_warnings INTERFACE_COMPILE_OPTIONS)
+set_source_files_properties(${TESSIVAR_SOURCES} PROPERTIES COMPILE_OPTIONS "${TESSIVAR_WARNING_FLAGS}")
 if(TARGET PkgConfig::LIBSECRET)
     target_link_libraries(Tessivar PUBLIC PkgConfig::LIBSECRET)
     target_compile_definitions(Tessivar PUBLIC TESSIVAR_HAVE_LIBSECRET=1)
@@ -57,7 +60,7 @@ endif()
 # Consumers of the core library (tests, tools, benchmarks) take its include directories and
 # definitions through this interface target.
 add_library(TessivarCore INTERFACE)
-target_link_libraries(TessivarCore INTERFACE Tessivar)
+target_link_libraries(TessivarCore INTERFACE Tessivar tessivar_warnings)
 target_include_directories(TessivarCore INTERFACE
     $<TARGET_PROPERTY:Tessivar,INCLUDE_DIRECTORIES>)
 target_compile_definitions(TessivarCore INTERFACE
