@@ -299,10 +299,12 @@ int main (int argc, char** argv)
     {
         const auto bare = format.type == FLAC ? runBareFlac : runBareOpus;
         benchmark::RegisterBenchmark (nameOf (format, "ours").c_str(), [format] (benchmark::State& state) {
+            runOurs (format); // warm-up, not timed
             for (auto _ : state)
                 runOurs (format);
         })->Unit (benchmark::kMillisecond);
         benchmark::RegisterBenchmark (nameOf (format, "bare").c_str(), [format, bare] (benchmark::State& state) {
+            bare (format); // warm-up, not timed
             for (auto _ : state)
                 bare (format);
         })->Unit (benchmark::kMillisecond);
