@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-FlacDecoder::FlacDecoder (CodecBitDepth depth) : bitDepth (depth), sampleBuffer (maxSamples)
+FlacDecoder::FlacDecoder (CodecBitDepth depth) : bitDepth (depth), sampleBuffer (new FLAC__int32[maxSamples])
 {
     decoder = FLAC__stream_decoder_new();
     if (decoder == nullptr)
@@ -65,7 +65,7 @@ void FlacDecoder::Decode (const char* data, int length, std::vector<float>& out)
     if (const int count = decodePacket (data, length); count > 0)
     {
         out.resize (static_cast<size_t> (count));
-        floatConverter (reinterpret_cast<const unsigned char*> (sampleBuffer.data()), count, out.data());
+        floatConverter (reinterpret_cast<const unsigned char*> (sampleBuffer.get()), count, out.data());
     }
 }
 
@@ -75,7 +75,7 @@ void FlacDecoder::Decode (const char* data, int length, std::vector<double>& out
     if (const int count = decodePacket (data, length); count > 0)
     {
         out.resize (static_cast<size_t> (count));
-        doubleConverter (reinterpret_cast<const unsigned char*> (sampleBuffer.data()), count, out.data());
+        doubleConverter (reinterpret_cast<const unsigned char*> (sampleBuffer.get()), count, out.data());
     }
 }
 
@@ -161,11 +161,22 @@ FLAC__StreamDecoderWriteStatus FlacDecoder::writeCallback (const FLAC__StreamDec
 {
     auto* self = static_cast<FlacDecoder*> (clientData);
     const auto blockSize = frame->header.blocksize;
-    if (blockSize > 0 && blockSize < static_cast<uint32_t> (maxSamples) && frame->header.channels > 0)
-    {
-        std::memcpy (self->sampleBuffer.data(), buffer[0], blockSize * sizeof (FLAC__int32));
-        self->decodedCount = static_cast<int> (blockSize);
-    }
+    if (blockSize == 0 || blockSize >= static_cast<uint32_t> (maxSamples) || frame->header.channels == 0)
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+
+    // Frames normally come at this decoder's depth. One at another depth is brought to it, so that
+    // it plays at its own level instead of as the wrapped-around low bits of its samples.
+    auto* dst = self->sampleBuffer.get();
+    const int shift = static_cast<int> (frame->header.bits_per_sample) - self->bitDepth;
+    if (shift == 0)
+        std::memcpy (dst, buffer[0], blockSize * sizeof (FLAC__int32));
+    else if (shift > 0)
+        for (uint32_t i = 0; i < blockSize; ++i)
+            dst[i] = buffer[0][i] >> shift;
+    else
+        for (uint32_t i = 0; i < blockSize; ++i)
+            dst[i] = buffer[0][i] * (FLAC__int32 { 1 } << -shift);
+    self->decodedCount = static_cast<int> (blockSize);
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 

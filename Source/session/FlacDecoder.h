@@ -6,6 +6,7 @@
 #include <FLAC/stream_decoder.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -44,7 +45,7 @@ private:
 
     FLAC__StreamDecoder* decoder = nullptr;
     int bitDepth;
-    std::vector<FLAC__int32> sampleBuffer;
+    std::unique_ptr<FLAC__int32[]> sampleBuffer; // maxSamples words, left uninitialised: only what a call uses is touched
     int decodedCount = 0;
     std::mutex lock;
     const char* packetData = nullptr;

@@ -9,9 +9,9 @@ static_assert (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
                "the sample converters write the little-endian layout of libFLAC's 32-bit words");
 
 FlacEncoder::FlacEncoder (double sampleRate, CodecBitDepth depth)
-    : bitDepth (depth), sampleBuffer (maxSamples)
+    : bitDepth (depth), sampleBuffer (new FLAC__int32[maxSamples])
 {
-    channels[0] = sampleBuffer.data();
+    channels[0] = sampleBuffer.get();
 
     encoder = FLAC__stream_encoder_new();
     if (encoder == nullptr)
@@ -87,7 +87,7 @@ void FlacEncoder::encode (const Sample* samples, int count, CodecPackets& packet
         return;
 
     const std::lock_guard<std::mutex> guard (lock);
-    convert (samples, count, reinterpret_cast<unsigned char*> (sampleBuffer.data()));
+    convert (samples, count, reinterpret_cast<unsigned char*> (sampleBuffer.get()));
     outputPackets = &packets;
     const bool ok = FLAC__stream_encoder_process (encoder, channels, static_cast<uint32_t> (count));
     outputPackets = nullptr;

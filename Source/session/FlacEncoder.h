@@ -6,6 +6,7 @@
 #include <FLAC/stream_encoder.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -44,7 +45,7 @@ private:
 
     int bitDepth;
     FLAC__StreamEncoder* encoder = nullptr;
-    std::vector<FLAC__int32> sampleBuffer;
+    std::unique_ptr<FLAC__int32[]> sampleBuffer; // maxSamples words, left uninitialised: only what a call uses is touched
     std::mutex lock;
     CodecPackets* outputPackets = nullptr; // the caller's list, only while Encode runs
     const FLAC__int32* channels[1];

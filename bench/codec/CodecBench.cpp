@@ -2,7 +2,7 @@
 // once with bare libFLAC / libopus calls at the same settings and in the same pieces, then prints
 // our cost divided by the bare cost for each format.
 //
-//     CodecBench [--benchmark_filter=...] [--benchmark_repetitions=N]
+//     CodecBench --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
 
 #include "session/Codec.h"
 
@@ -271,8 +271,11 @@ std::string nameOf (const Format& f, const char* who)
     return std::string (who) + "/format:" + std::to_string (f.number);
 }
 
-/** Prints as the console reporter does and keeps the CPU time of every run (the median when
-    repetitions are asked for). */
+/** The least time of the repetitions: the best estimate of the cost itself on a shared machine. */
+double smallest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
+
+/** Prints as the console reporter does and keeps the CPU time of every run (the least of the
+    repetitions when they are asked for). */
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -280,7 +283,7 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
-            if (! run.error_occurred && (run.aggregate_name.empty() || run.aggregate_name == "median"))
+            if (! run.error_occurred && (run.aggregate_name.empty() || run.aggregate_name == "min"))
                 cpuTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
 
@@ -292,22 +295,26 @@ const char* codecName (const Format& f) { return f.type == FLAC ? "FLAC" : "Opus
 
 int main (int argc, char** argv)
 {
+    // The audio is generated, and every path run once, before any timing starts, so that the first
+    // benchmark does not pay for growing the heap.
     for (const auto& format : formats)
-        musicFor (format.rate); // generated before any timing starts
+    {
+        musicFor (format.rate);
+        runOurs (format);
+        (format.type == FLAC ? runBareFlac : runBareOpus) (format);
+    }
 
     for (const auto& format : formats)
     {
         const auto bare = format.type == FLAC ? runBareFlac : runBareOpus;
         benchmark::RegisterBenchmark (nameOf (format, "ours").c_str(), [format] (benchmark::State& state) {
-            runOurs (format); // warm-up, not timed
             for (auto _ : state)
                 runOurs (format);
-        })->Unit (benchmark::kMillisecond);
+        })->Unit (benchmark::kMillisecond)->ComputeStatistics ("min", smallest);
         benchmark::RegisterBenchmark (nameOf (format, "bare").c_str(), [format, bare] (benchmark::State& state) {
-            bare (format); // warm-up, not timed
             for (auto _ : state)
                 bare (format);
-        })->Unit (benchmark::kMillisecond);
+        })->Unit (benchmark::kMillisecond)->ComputeStatistics ("min", smallest);
     }
 
     benchmark::Initialize (&argc, argv);
@@ -317,7 +324,7 @@ int main (int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
-    std::printf ("\nOur cost / bare library cost, encode + decode of %.0f s of audio (CPU time)\n", seconds);
+    std::printf ("\nOur cost / bare library cost, encode + decode of %.0f s of audio (CPU time, least of the repetitions)\n", seconds);
     std::printf ("%-7s %-8s %-5s %-6s %-8s %10s %10s %8s\n", "format", "rate", "codec", "depth", "bitrate",
                  "ours ms", "bare ms", "ratio");
     for (const auto& f : formats)

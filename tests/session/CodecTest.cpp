@@ -381,6 +381,25 @@ TEST (CodecTest, FlacDecoderRecoversAfterABadPacket)
     EXPECT_TRUE (f.decodesPacket (3));
 }
 
+TEST (CodecTest, FlacFrameOfAnotherDepthKeepsItsLevel)
+{
+    for (const auto& [from, to] : { std::pair (BIT_DEPTH_24, BIT_DEPTH_16), std::pair (BIT_DEPTH_16, BIT_DEPTH_24) })
+    {
+        SCOPED_TRACE (std::to_string (from) + " bit frames into a " + std::to_string (to) + " bit decoder");
+        Codec encoder (48000.0, FLAC, from, BIT_RATE_LOSSLESS);
+        const auto signal = quantiseToDepth (makeMusicLikeSignal (2000, 48000.0), 16);
+        const auto packets = encodeInPieces (encoder, signal, 2000);
+        ASSERT_FALSE (packets.empty());
+
+        FlacDecoder decoder (to);
+        std::vector<float> out;
+        decoder.Decode (packets[0]->data(), static_cast<int> (packets[0]->size()), out);
+        ASSERT_FALSE (out.empty());
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (out[i], signal[i]) << i; // on the 16-bit grid, so exact either way
+    }
+}
+
 TEST (CodecTest, FlacBadPacketsAreLoggedOncePerRun)
 {
     FlacFixture f;
