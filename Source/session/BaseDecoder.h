@@ -8,7 +8,10 @@
 class BaseDecoder
 {
 public:
+    BaseDecoder() = default;
     virtual ~BaseDecoder() = default;
+    BaseDecoder (const BaseDecoder&) = delete; // owns library handles
+    BaseDecoder& operator= (const BaseDecoder&) = delete;
 
     // [any] one caller at a time
     /** Decodes the packet of `length` bytes at `data`. Callers pass an empty `out`; on return it

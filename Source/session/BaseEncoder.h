@@ -13,7 +13,10 @@ using CodecPackets = std::vector<CodecPacket>;
 class BaseEncoder
 {
 public:
+    BaseEncoder() = default;
     virtual ~BaseEncoder() = default;
+    BaseEncoder (const BaseEncoder&) = delete; // owns library handles
+    BaseEncoder& operator= (const BaseEncoder&) = delete;
 
     // [any] one caller at a time
     /** Appends to `packets` one new packet per frame completed by this call. Throws

@@ -49,6 +49,8 @@ public:
     /** Builds the encoder, then the decoder. Throws std::runtime_error "unknown codec" for a type
         that is neither FLAC nor OPUS, and the coders' own start-up texts (CodecTexts). */
     Codec (double sampleRate, CodecType type, CodecBitDepth depth, CodecBitRate rate);
+    Codec (const Codec&) = delete;
+    Codec& operator= (const Codec&) = delete;
 
     // [any] one caller at a time (see the class comment)
     void Encode (const float* samples, int count, CodecPackets& packets) { encoder->Encode (samples, count, packets); }
