@@ -114,7 +114,9 @@ int FlacDecoder::decodePacket (const char* data, int length)
     }
 
     if (errorFlag)
-        noteBadPacket (FLAC__StreamDecoderErrorStatusString[lastError]);
+        noteBadPacket (lastError <= FLAC__STREAM_DECODER_ERROR_STATUS_BAD_METADATA
+                           ? FLAC__StreamDecoderErrorStatusString[lastError]
+                           : CodecTexts::flacNoFrameReason);
     else if (decodedCount == 0)
         noteBadPacket (CodecTexts::flacNoFrameReason);
     else
