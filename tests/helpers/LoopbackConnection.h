@@ -8,6 +8,7 @@
 #include <memory>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace tessivar::test
 {
@@ -16,13 +17,19 @@ class QuietConnection : public juce::InterprocessConnection
 {
 public:
     QuietConnection() : juce::InterprocessConnection (false, 0xF2B49E2C) {}
-    ~QuietConnection() override { disconnect(); }
+    ~QuietConnection() override
+    {
+        disconnect();
+        if (socketHandle >= 0)
+            ::close (socketHandle);
+    }
 
-    /** Notes the socket's handle before the connection's reader starts. */
+    /** Keeps a duplicate of the socket's handle, taken before the connection's reader starts, so
+        that the test never touches the descriptor that the connection closes. */
     void connectionMade() override
     {
         if (auto* socket = getSocket())
-            socketHandle = socket->getRawSocketHandle();
+            socketHandle = ::dup (socket->getRawSocketHandle());
     }
     void connectionLost() override {}
     void messageReceived (const juce::MemoryBlock&) override {}
