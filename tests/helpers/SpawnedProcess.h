@@ -149,14 +149,23 @@ public:
 
     pid_t getPid() const { return pid; }
 
+    /** Waits for the child to end by itself; its exit code, or -1 on time-out or a signal. */
+    int waitForExit (int timeoutMs)
+    {
+        closeInput();
+        if (pid <= 0 || ! waitFor (timeoutMs))
+            return -1;
+        pid = -1;
+        return WIFEXITED (exitStatus) ? WEXITSTATUS (exitStatus) : -1;
+    }
+
 private:
     bool waitFor (int timeoutMs)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
         for (;;)
         {
-            int status = 0;
-            const auto r = ::waitpid (pid, &status, timeoutMs < 0 ? 0 : WNOHANG);
+            const auto r = ::waitpid (pid, &exitStatus, timeoutMs < 0 ? 0 : WNOHANG);
             if (r == pid || (r < 0 && errno != EINTR))
                 return true;
             if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline)
@@ -167,6 +176,7 @@ private:
 
     pid_t pid = -1;
     int stdinFd = -1, stdoutFd = -1;
+    int exitStatus = 0;
     std::string buffer;
 
     SpawnedProcess (const SpawnedProcess&) = delete;
