@@ -41,7 +41,7 @@ juce::String sessionBusAddress()
 class Connection
 {
 public:
-    Connection()
+    Connection() : deadline (juce::Time::getMillisecondCounter() + (juce::uint32) SecretStore::timeoutMs)
     {
         const auto address = sessionBusAddress();
         if (address.isEmpty())
@@ -72,6 +72,7 @@ public:
 
     ~Connection()
     {
+        deadline = juce::Time::getMillisecondCounter() + 1000; // closing gets a short while of its own
         if (session.isNotEmpty())
             if (auto* reply = call (session, "org.freedesktop.Secret.Session", "Close", nullptr, nullptr))
                 g_variant_unref (reply);
@@ -88,7 +89,8 @@ public:
     GVariant* call (const juce::String& path, const char* interface, const char* method, GVariant* args,
                     const GVariantType* replyType)
     {
-        if (bus == nullptr)
+        const auto now = juce::Time::getMillisecondCounter();
+        if (bus == nullptr || now >= deadline)
         {
             if (args != nullptr)
                 g_variant_unref (g_variant_ref_sink (args));
@@ -96,7 +98,7 @@ public:
         }
         GError* error = nullptr;
         auto* reply = g_dbus_connection_call_sync (bus, serviceName, path.toRawUTF8(), interface, method, args,
-                                                   replyType, G_DBUS_CALL_FLAGS_NONE, SecretStore::timeoutMs,
+                                                   replyType, G_DBUS_CALL_FLAGS_NONE, (int) (deadline - now),
                                                    nullptr, &error);
         g_clear_error (&error);
         return reply;
@@ -121,6 +123,7 @@ public:
 
 private:
     GDBusConnection* bus = nullptr;
+    juce::uint32 deadline; // every call of one operation shares this bound
 
     JUCE_DECLARE_NON_COPYABLE (Connection)
 };

@@ -9,7 +9,7 @@
     the Secret Service libraries (and other systems, for now) have no store: every call reports
     `unavailable`.
 
-    Every D-Bus call waits at most `timeoutMs`, and nothing that would need the user to answer a
+    One call waits at most `timeoutMs` for the service in all, and nothing that would need the user to answer a
     prompt (a locked keyring) is attempted, so call it from the message thread or a worker, never
     from the audio thread.
 
@@ -32,6 +32,6 @@ public:
     /** The product name the entries are filed under. */
     static constexpr const char* product = "Tessivar";
 
-    /** How long one D-Bus call may take before it is given up on, in milliseconds. */
+    /** How long one call may wait for the service in all before it gives up, in milliseconds. */
     static constexpr int timeoutMs = 5000;
 };
