@@ -4,6 +4,8 @@
 #include "session/SettingsTexts.h"
 #include "session/UserSettings.h"
 
+#include <utility>
+
 namespace
 {
 const char* const converterNames[] = { "lynx_aurora_n", "euphonix", "antelope_orion32hdgen3", "focusrite" };
@@ -40,6 +42,56 @@ juce::StringArray splitAtCommas (const juce::String& line)
         start = comma + 1;
     }
 }
+
+/** Reads a reply line by line (a line ends at LF, CR LF, a lone CR or a zero byte, which are not
+    part of it), at most `maxBytes` bytes of UTF-8 per line. A longer line is cut off and flagged,
+    so that a broken or hostile reply cannot make us hold an endless line in memory. The stream is
+    read forwards only (a web stream cannot seek back). */
+class LineReader
+{
+public:
+    LineReader (juce::InputStream& s, int max) : in (s), maxBytes (max) {}
+
+    bool isExhausted() { return pending < 0 && in.isExhausted(); }
+
+    juce::String next (bool& tooLong)
+    {
+        juce::MemoryOutputStream bytes;
+        tooLong = false;
+        for (;;)
+        {
+            const int c = nextByte();
+            if (c <= 0 || c == '\n')
+                break;
+            if (c == '\r')
+            {
+                if (const int after = nextByte(); after > 0 && after != '\n')
+                    pending = after;
+                break;
+            }
+            if ((int) bytes.getDataSize() >= maxBytes)
+            {
+                tooLong = true;
+                break;
+            }
+            bytes.writeByte ((char) c);
+        }
+        return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getDataSize());
+    }
+
+private:
+    int nextByte()
+    {
+        if (pending >= 0)
+            return std::exchange (pending, -1);
+        unsigned char c = 0;
+        return in.read (&c, 1) == 1 ? (int) c : -1;
+    }
+
+    juce::InputStream& in;
+    const int maxBytes;
+    int pending = -1;
+};
 
 /** A decimal number from the start of the text after leading blanks; whatever follows the digits
     is ignored, and no digits give 0. */
@@ -212,11 +264,13 @@ void ServerList::run()
 
             if (stream->connect (nullptr) && ! stream->isError())
             {
-                while (! threadShouldExit() && ! stream->isExhausted())
+                LineReader reader (*stream, maxLineBytes);
+                while (! threadShouldExit() && ! reader.isExhausted() && (int) fetched.size() < maxEntries)
                 {
-                    const auto line = stream->readNextLine();
+                    bool tooLong = false;
+                    const auto line = reader.next (tooLong);
                     const auto tokens = splitAtCommas (line);
-                    if (line.contains ("error") || tokens.size() < 4)
+                    if (tooLong || line.contains ("error") || tokens.size() < 4)
                         break;
 
                     const auto port = leadingNumber (tokens[2]);

@@ -69,6 +69,11 @@ public:
     static constexpr int firstPort = 47300;
     static constexpr int lastPort = 47399;
 
+    /** Bounds on what one reply may bring: a longer line ends the reply like a short one, and
+        reading stops after this many entries. */
+    static constexpr int maxLineBytes = 4096;
+    static constexpr int maxEntries = 256;
+
 private:
     struct Site
     {

@@ -230,7 +230,7 @@ struct ReplyCase
 {
     const char* name;
     juce::String storedListings; // "serverInfo" entries before the fetch; "-" for a fresh file
-    const char* script;          // the stand-in's "server_replies"
+    juce::String script;         // the stand-in's "server_replies"
     int requests;                // server-list requests made
     std::vector<Entry> stored;   // what the file holds afterwards
 };
@@ -251,6 +251,10 @@ std::vector<ReplyCase> replyCases()
           1, { { "serverInfo:Morlade", 47301, "euphonix" } } },
         { "AShorterListLeavesTheStoredOne", three, R"([{"lines": ["Morlade,10.0.0.1,47301,euphonix", "Morlade,10.0.0.2,47302,euphonix"]}])",
           1, { { "serverInfo:Morlade", 47350, "euphonix" }, { "serverInfo:Morlade", 47351, "euphonix" }, { "serverInfo:Morlade", 47352, "euphonix" } } },
+        { "AnOverlongLineEndsTheReply", initial, R"([{"lines": ["Morlade,10.0.0.1,47301,euphonix", ")" + juce::String::repeatedString ("x", 5000) + R"(,a,47300,b", "Morlade,10.0.0.2,47302,euphonix"]}])",
+          1, { { "serverInfo:Morlade", 47301, "euphonix" } } },
+        { "CrLfAndALoneCrEndLines", "-", R"([{"lines": ["Morlade,10.0.0.1,47301,euphonix\r", "Morlade,10.0.0.2,47302,euphonix\rMorlade,10.0.0.3,47303,euphonix"]}])",
+          1, { { "serverInfo:Morlade", 47301, "euphonix" }, { "serverInfo:Morlade", 47302, "euphonix" }, { "serverInfo:Morlade", 47303, "euphonix" } } },
         { "OneEntryAgainstTheTwoBuiltInOnes", "-", R"([{"lines": ["Morlade,10.0.0.1,47301,euphonix"]}])",
           1, { { "ServerInfo:Morlade", 47300, "lynx_aurora_n" }, { "ServerInfo:" + partner, 47300, "focusrite" } } },
     };
