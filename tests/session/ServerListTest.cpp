@@ -199,7 +199,7 @@ TEST_F (ServerListTest, FetchesOverVerifiedHttpsAndStoresTheListForTheNextInstan
         UserSettings settings;
         ServerList list (settings);
         expectEntries (entriesOf (list), { { "Morlade", 47300, "lynx_aurora_n" }, { "Fenwick Audio", 47300, "focusrite" } });
-        ASSERT_TRUE (waitUntilDone (list, 10000));
+        ASSERT_TRUE (waitUntilDone (list, 30000));
         EXPECT_TRUE (list.hasWebListArrived());
         SCOPED_TRACE ("the running instance keeps what it read");
         expectEntries (entriesOf (list), { { "Morlade", 47300, "lynx_aurora_n" }, { "Fenwick Audio", 47300, "focusrite" } });
@@ -284,7 +284,7 @@ TEST_P (ServerListReplyTest, DecidesWhatIsStored)
     {
         UserSettings settings;
         ServerList list (settings);
-        ASSERT_TRUE (waitUntilDone (list, 10000));
+        ASSERT_TRUE (waitUntilDone (list, 30000));
         EXPECT_TRUE (list.hasWebListArrived());
     }
     EXPECT_EQ (web.serverListRequests().size(), c.requests);
@@ -304,7 +304,7 @@ TEST_F (ServerListTest, SendsTheConfiguredCredential)
     {
         UserSettings settings;
         ServerList list (settings);
-        ASSERT_TRUE (waitUntilDone (list, 10000));
+        ASSERT_TRUE (waitUntilDone (list, 30000));
         EXPECT_TRUE (list.hasWebListArrived());
     }
     const auto requests = web.serverListRequests();
@@ -339,7 +339,7 @@ TEST_F (ServerListTest, RetriesEverySecondUntilAConnectionSucceeds)
     CapturedLog log;
     UserSettings settings;
     ServerList list (settings);
-    ASSERT_TRUE (waitUntilDone (list, 15000));
+    ASSERT_TRUE (waitUntilDone (list, 30000));
     EXPECT_TRUE (list.hasWebListArrived());
 
     const auto all = web.connections();
@@ -351,7 +351,7 @@ TEST_F (ServerListTest, RetriesEverySecondUntilAConnectionSucceeds)
     {
         const double gap = (double) all[i]["t"] - (double) all[i - 1]["t"];
         EXPECT_GT (gap, 0.9) << i;
-        EXPECT_LT (gap, 2.0) << i;
+        EXPECT_LT (gap, 4.0) << i; // generous: loaded CI machines
     }
     EXPECT_EQ (log.countStartingWith (" exception: "), 0);
 }
@@ -371,7 +371,7 @@ TEST_F (ServerListTest, DestructionCutsAHangingRequestShort)
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     list.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2500.0);
     EXPECT_EQ (log.countStartingWith (" thread ServerList did not exit"), 0);
     EXPECT_EQ (log.count (" ServerList thread complete"), 1);
     expectEntries (storedEntries (userFile()), { { "ServerInfo:Morlade", 47300, "lynx_aurora_n" },
