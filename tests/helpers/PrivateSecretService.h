@@ -2,7 +2,9 @@
 
 #include "helpers/SpawnedProcess.h"
 
-#include <gio/gio.h>
+#if TESSIVAR_HAVE_LIBSECRET
+ #include <gio/gio.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -50,8 +52,23 @@ private:
 class PrivateSecretService
 {
 public:
+    /** False when the plug-in was built without the Secret Service (then there is no store to test). */
+    static bool isSupported()
+    {
+#if TESSIVAR_HAVE_LIBSECRET
+        return true;
+#else
+        return false;
+#endif
+    }
+
     PrivateSecretService()
     {
+        if (! isSupported())
+        {
+            why = "built without the Secret Service";
+            return;
+        }
         std::random_device rd;
         root = std::filesystem::temp_directory_path() / ("tessivar-keyring-" + std::to_string (rd()) + std::to_string (rd()));
         std::filesystem::create_directories (root / "data");
@@ -85,6 +102,8 @@ public:
 
     ~PrivateSecretService()
     {
+        if (root.empty())
+            return;
         busEnv.reset();
         if (keyring)
             keyring->terminate();
@@ -100,6 +119,7 @@ public:
 private:
     bool waitForDefaultCollection()
     {
+#if TESSIVAR_HAVE_LIBSECRET
         GError* error = nullptr;
         auto* connection = g_dbus_connection_new_for_address_sync (
             address.c_str(),
@@ -134,6 +154,9 @@ private:
         g_dbus_connection_close_sync (connection, nullptr, nullptr);
         g_object_unref (connection);
         return ready;
+#else
+        return false;
+#endif
     }
 
     std::filesystem::path root;

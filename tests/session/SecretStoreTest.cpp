@@ -9,6 +9,8 @@ using tessivar::test::PrivateSecretService;
 
 TEST (SecretStoreTest, KeepsOnePasswordPerEmailAddress)
 {
+    if (! PrivateSecretService::isSupported())
+        GTEST_SKIP() << "built without the Secret Service";
     PrivateSecretService service;
     ASSERT_TRUE (service.isReady()) << service.problem();
 

@@ -335,6 +335,8 @@ TEST_F (UserSettingsTest, ConcurrentSavesNeverLeaveAPartOfAFile)
 
 TEST_F (UserSettingsTest, StoredBase64PasswordMovesIntoTheSecretStoreOnce)
 {
+    if (! PrivateSecretService::isSupported())
+        GTEST_SKIP() << "built without the Secret Service";
     PrivateSecretService service;
     ASSERT_TRUE (service.isReady()) << service.problem();
 
@@ -357,6 +359,8 @@ TEST_F (UserSettingsTest, StoredBase64PasswordMovesIntoTheSecretStoreOnce)
 
 TEST_F (UserSettingsTest, PasswordsAreKeptPerEmailAndNeverWrittenToTheFile)
 {
+    if (! PrivateSecretService::isSupported())
+        GTEST_SKIP() << "built without the Secret Service";
     PrivateSecretService service;
     ASSERT_TRUE (service.isReady()) << service.problem();
 
