@@ -81,7 +81,8 @@ int EchoPath::process (int inputChannel, const std::string& packet, bool applyUn
                 auto& slotPeak = meters.slotPeaks[stage.slot];
                 slotPeak[side] = std::max (slotPeak[side], after);
             }
-        if (o == 0)
+        // Counted on the last output, so that a batch of meters covers every side.
+        if (o == (int) encoders.size() - 1)
             meters.samples += (int) work.size();
 
         auto& q = queues[(size_t) o];

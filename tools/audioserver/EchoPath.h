@@ -45,7 +45,7 @@ public:
     /** Peak levels (linear) gathered since the last takeMeters(). */
     struct Meters
     {
-        int samples = 0;                                 // samples of output 0 metered
+        int samples = 0;                                 // samples of the last output metered
         std::map<int, std::array<float, 2>> slotPeaks;   // slot -> left, right after the slot
         std::map<int, std::array<float, 2>> unitPeaks;   // equip id -> in, out
     };
