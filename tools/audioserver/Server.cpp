@@ -71,10 +71,15 @@ void Server::run (const std::atomic<bool>& stop)
         const int on = 1;
         ::setsockopt (fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof (on));
 
+        // Listed before it starts, so that a control command that follows its first message
+        // always finds it.
         auto client = std::make_unique<ClientConnection> (nextNumber++, fd, behaviour, fixture, record, racks);
-        client->start();
-        std::lock_guard<std::mutex> guard (lock);
-        clients.push_back (std::move (client));
+        auto* started = client.get();
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            clients.push_back (std::move (client));
+        }
+        started->start();
     }
 }
 
