@@ -955,7 +955,8 @@ TEST (AudioServerTest, QueueChangesInsertOrDropSilenceInTheReturnedStream)
         std::vector<Change> changes;
         std::vector<int32_t> expected;
         double fillMs;                   // the last reported queue
-        const char* recorded;
+        const char* recorded;            // in the MODIFY_QUEUE_SIZE line; nullptr: no change sent
+        std::vector<std::string> args = {};
     } cases[] {
         { "insert 10 ms", { { 2, 0, 10.0 } }, join ({ slice (0, 1720), zeros480, slice (1720, 8600) }), 10.0, "\"applied_samples\":480" },
         { "drop 10 ms", { { 2, 0, -10.0 } }, join ({ slice (0, 1720), slice (2200, 8600) }), 0.0, "\"applied_samples\":-480" },
@@ -963,11 +964,14 @@ TEST (AudioServerTest, QueueChangesInsertOrDropSilenceInTheReturnedStream)
         { "insert, then drop as much", { { 2, 0, 20.0 }, { 5, 0, -20.0 } },
           join ({ slice (0, 1720), zeros960, slice (1720, 4300 - 960), slice (4300, 8600) }), 0.0, "\"applied_samples\":-960" },
         { "unknown channel", { { 2, 3, 10.0 } }, input, 0.0, "\"ignored\":\"unknown channel or value\"" },
+        { "a queue from the start", {}, join ({ zeros480, input }), 10.0, nullptr, { "--queue-ms", "10" } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        AudioServerProcess server ({ "--queue-report-ms", "600000" });
+        auto args = c.args;
+        args.insert (args.end(), { "--queue-report-ms", "600000" });
+        AudioServerProcess server (args);
         AudioServerClient client (server.getPort());
         grant (client, 1, 2);
         ASSERT_TRUE (client.send (setCodec (0, 16, 512001, 48000)));
@@ -1006,7 +1010,10 @@ TEST (AudioServerTest, QueueChangesInsertOrDropSilenceInTheReturnedStream)
         for (double fill : lastQueue->queue_size().fill_ms())
             EXPECT_DOUBLE_EQ (fill, c.fillMs);
         EXPECT_FALSE (lastQueue->queue_size().underflow());
-        EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"MODIFY_QUEUE_SIZE\"", c.recorded }).size(), 1u);
+        if (c.recorded != nullptr)
+        {
+            EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"MODIFY_QUEUE_SIZE\"", c.recorded }).size(), 1u);
+        }
     }
 }
 
