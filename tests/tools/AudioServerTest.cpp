@@ -12,9 +12,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <functional>
 #include <future>
 #include <map>
+#include <limits>
+#include <optional>
 #include <random>
+#include <set>
 
 using namespace std::chrono_literals;
 using tessivar::test::AudioServerClient;
@@ -162,24 +167,49 @@ TEST (AudioServerTest, GrantsWithFixtureAndRecordsTheRequest)
     EXPECT_EQ (grant.server_name(), "Test Rack");
     EXPECT_EQ (grant.news(), "hello");
 
-    bool mono = false, stereo = false;
-    std::map<int, bool> ids;
+    // Every kind of unit the client must list is there at least once.
+    std::map<int, const ClientAudio::equip_info*> ids;
     for (const auto& e : grant.equip())
     {
-        mono = mono || e.num_channels() == 1;
-        stereo = stereo || e.num_channels() == 2;
-        ids[e.equip_id()] = true;
+        ids[e.equip_id()] = &e;
         EXPECT_FALSE (e.model().empty());
-        EXPECT_EQ (e.short_name().rfind (e.model() + "_", 0), 0u) << e.short_name();
+        const auto key = e.short_name();
+        EXPECT_TRUE (key == e.model() + "_1" || key == e.model() + "_2") << key;
     }
-    EXPECT_TRUE (mono && stereo);
-    ASSERT_GE (grant.chains_size(), 1);
+    EXPECT_EQ (ids.size(), (size_t) grant.equip_size()) << "equipment ids are unique";
+    using Info = ClientAudio::equip_info;
+    const struct
+    {
+        const char* what;
+        std::function<bool (const Info&)> matches;
+    } kinds[] {
+        { "mono with indicators", [] (const Info& e) { return e.num_channels() == 1 && e.num_indicators() > 0; } },
+        { "mono without indicators", [] (const Info& e) { return e.num_channels() == 1 && e.num_indicators() == 0; } },
+        { "stereo with indicators", [] (const Info& e) { return e.num_channels() == 2 && e.num_indicators() > 0; } },
+        { "unavailable", [] (const Info& e) { return ! e.available(); } },
+        { "unknown model", [] (const Info& e) { return e.model() == "ZZ_PROTO"; } },
+        { "second unit of a model", [] (const Info& e) { return e.short_name() == "PU_EQP1A_2"; } },
+    };
+    for (const auto& k : kinds)
+        EXPECT_TRUE (std::any_of (grant.equip().begin(), grant.equip().end(), k.matches)) << k.what;
+
+    // Chains: one longer than a rack, one led by the unknown model, one led by a unit not offered.
+    std::map<std::string, const ClientAudio::chain_info*> chains;
     for (const auto& chain : grant.chains())
-        for (const auto& row : chain.rows())
+    {
+        chains[chain.name()] = &chain;
+        for (int r = 0; r < chain.rows_size(); ++r)
         {
-            EXPECT_TRUE (ids.count (row.left_id())) << chain.name();
-            EXPECT_TRUE (row.right_id() == 200 || ids.count (row.right_id())) << chain.name();
+            const auto& row = chain.rows (r);
+            const bool retiredLead = chain.name() == "Retired" && r == 0;
+            EXPECT_EQ (ids.count (row.left_id()) == 1, ! retiredLead) << chain.name() << " row " << r;
+            EXPECT_TRUE (row.right_id() == 200 || ids.count (row.right_id()) || retiredLead) << chain.name();
         }
+    }
+    ASSERT_TRUE (chains.count ("Long haul") && chains.count ("Prototype") && chains.count ("Retired"));
+    EXPECT_GT (chains["Long haul"]->rows_size(), 9);
+    EXPECT_EQ (ids.at (chains["Prototype"]->rows (0).left_id())->model(), "ZZ_PROTO");
+    EXPECT_EQ (ids.count (chains["Retired"]->rows (0).left_id()), 0u);
 
     // The record line carries the request's fields and its exact bytes.
     const auto payloadHex = lowerHex (request.SerializeAsString());
@@ -201,13 +231,19 @@ TEST (AudioServerTest, RefusesWhenAskedAndOnBadChannelCounts)
         std::vector<std::string> args;
         const char* controlCommand;
         int inputs, outputs;
-        const char* reason;
+        const char* reason;   // nullptr: granted
+        int version = 0x60004;
     };
     const Case cases[] {
         { "refuse flag", { "--refuse", "invalid plugin version" }, nullptr, 2, 2, "invalid plugin version" },
         { "refuse by control", {}, "refuse closed for maintenance", 2, 2, "closed for maintenance" },
         { "no inputs", {}, nullptr, 0, 2, "invalid channel count" },
         { "three outputs", {}, nullptr, 2, 3, "invalid channel count" },
+        { "version below the threshold", { "--min-version", "0x60000" }, nullptr, 2, 2, "invalid plugin version", 0x5FFFF },
+        { "version at the threshold", { "--min-version", "393216" }, nullptr, 2, 2, nullptr, 0x60000 },
+        { "threshold raised by control", {}, "min-version 0x60005", 1, 2, "invalid plugin version", 0x60004 },
+        { "no version sent", { "--min-version", "0x60000" }, nullptr, 2, 2, "invalid plugin version", 0 },
+        { "any version by default", {}, nullptr, 1, 1, nullptr, 0 },
     };
     for (const auto& c : cases)
     {
@@ -218,12 +254,14 @@ TEST (AudioServerTest, RefusesWhenAskedAndOnBadChannelCounts)
             ASSERT_TRUE (server.control (c.controlCommand));
         }
         AudioServerClient client (server.getPort());
-        ASSERT_TRUE (client.send (connReq (c.inputs, c.outputs)));
+        auto request = connReq (c.inputs, c.outputs);
+        request.mutable_conn_req()->set_version (c.version);
+        ASSERT_TRUE (client.send (request));
         auto rsp = client.receive();
         ASSERT_TRUE (rsp.has_value());
-        EXPECT_FALSE (rsp->conn_rsp().granted());
-        EXPECT_EQ (rsp->conn_rsp().info(), c.reason);
-        EXPECT_EQ (rsp->conn_rsp().equip_size(), 0);
+        EXPECT_EQ (rsp->conn_rsp().granted(), c.reason == nullptr);
+        EXPECT_EQ (rsp->conn_rsp().info(), c.reason ? c.reason : "");
+        EXPECT_EQ (rsp->conn_rsp().equip_size() > 0, c.reason == nullptr);
     }
 }
 
@@ -718,4 +756,528 @@ TEST (AudioServerTest, SurvivesBrokenInput)
     ASSERT_TRUE (next.has_value());
     EXPECT_EQ (next->msg_type(), Msg::PING_RSP);
     EXPECT_EQ (server.recordLinesWith ({ "\"client\":2", "\"dropped\":\"no codec\"" }).size(), 1u);
+}
+
+//==============================================================================
+namespace
+{
+const ClientAudio::equip_status* statusOf (const Msg& m, int equipId)
+{
+    for (const auto& s : m.status_rsp().status())
+        if (s.equip_id() == equipId)
+            return &s;
+    return nullptr;
+}
+
+/** Statuses until one satisfies `wanted`; the last one seen when none does in time. */
+std::optional<Msg> waitForStatus (AudioServerClient& client, const std::function<bool (const Msg&)>& wanted,
+                                  std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    std::optional<Msg> last;
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return last;
+        auto m = client.receiveType (Msg::STATUS_RSP, left);
+        if (! m)
+            return last;
+        last = m;
+        if (wanted (*m))
+            return last;
+    }
+}
+
+/** The frames in a run of raw bytes, up to the first one that is cut short or has a wrong word. */
+std::vector<std::string> splitFrames (const std::string& raw)
+{
+    std::vector<std::string> payloads;
+    size_t at = 0;
+    while (raw.size() - at >= 8 && framing::readLE32 (raw.data() + at) == framing::headerWord)
+    {
+        const auto length = framing::readLE32 (raw.data() + at + 4);
+        if (length > raw.size() - at - 8)
+            break;
+        payloads.push_back (raw.substr (at + 8, length));
+        at += 8 + length;
+    }
+    return payloads;
+}
+
+std::vector<Msg> parseAll (const std::string& raw)
+{
+    std::vector<Msg> messages;
+    for (const auto& payload : splitFrames (raw))
+    {
+        Msg m;
+        EXPECT_TRUE (m.ParseFromString (payload));
+        messages.push_back (m);
+    }
+    return messages;
+}
+
+Msg modifyQueue (int channel, double deltaMs)
+{
+    Msg m;
+    m.set_msg_type (Msg::MODIFY_QUEUE_SIZE);
+    m.mutable_modify_queue_size()->set_channel (channel);
+    m.mutable_modify_queue_size()->set_delta_ms (deltaMs);
+    return m;
+}
+
+/** Every message until the stream has been quiet for `quiet`. */
+std::vector<Msg> drain (AudioServerClient& client, std::chrono::milliseconds quiet = 500ms)
+{
+    std::vector<Msg> all;
+    while (auto m = client.receive (quiet))
+        all.push_back (*m);
+    return all;
+}
+} // namespace
+
+TEST (AudioServerTest, StatusFollowsRacksCreditsAndTheClock)
+{
+    AudioServerProcess server ({ "--status-ms", "1000", "--credits", "50" });
+    AudioServerClient a (server.getPort());
+    ASSERT_TRUE (a.send (connReq (2, 2)));
+
+    // The grant comes first and its status right behind it.
+    auto rsp = a.receive();
+    ASSERT_TRUE (rsp && rsp->msg_type() == Msg::CONN_RSP);
+    auto first = a.receive (500ms);
+    ASSERT_TRUE (first && first->msg_type() == Msg::STATUS_RSP);
+    EXPECT_FLOAT_EQ (first->status_rsp().credits(), 50.0f);
+    EXPECT_EQ (first->status_rsp().cost_per_hour(), 0.0f);
+    EXPECT_EQ (first->status_rsp().status_size(), rsp->conn_rsp().equip_size());
+
+    using S = ClientAudio::equip_status;
+    const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
+    const struct
+    {
+        int id;
+        int state;
+        double minPerCredit;
+        int reservations;
+        int inUse;
+    } units[] { { 11, S::STATE_FREE, 2.0, 0, S::USE_FREE },     { 12, S::STATE_FREE, 0.0, 0, S::USE_FREE },
+                { 14, S::STATE_RESERVED, 1.5, 2, S::USE_FREE }, { 18, S::STATE_FREE, 1.0, 0, S::USE_ELSEWHERE } };
+    for (const auto& u : units)
+    {
+        SCOPED_TRACE ("unit " + std::to_string (u.id));
+        const auto* s = statusOf (*first, u.id);
+        ASSERT_NE (s, nullptr);
+        EXPECT_EQ (s->state(), u.state);
+        EXPECT_EQ (s->min_per_credit(), u.minPerCredit);
+        EXPECT_EQ (s->in_use(), u.inUse);
+        ASSERT_EQ (s->reservations_size(), u.reservations);
+        for (const auto& r : s->reservations())
+        {
+            EXPECT_GT (r.start_ms(), nowMs);
+            EXPECT_GT (r.end_ms(), r.start_ms());
+        }
+    }
+
+    // Each change reaches the clients it concerns at once, long before the next second is up.
+    AudioServerClient b (server.getPort());
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        AudioServerClient& observer;
+        std::map<int, int> inUse;
+        float costPerHour;
+    } steps[] {
+        { "a racks 11 and 12", [&] { a.send (configure ({ { 11, 11 }, { 12, 200 } })); }, a,
+          { { 11, S::USE_IN_RACK }, { 12, S::USE_IN_RACK }, { 13, S::USE_FREE }, { 18, S::USE_ELSEWHERE } }, 30.0f },
+        { "b connects", [&] { b.send (connReq (1, 2)); }, b,
+          { { 11, S::USE_ELSEWHERE }, { 12, S::USE_ELSEWHERE }, { 13, S::USE_FREE } }, 0.0f },
+        { "b racks 13", [&] { b.send (configure ({ { 13, 200 } })); }, a,
+          { { 11, S::USE_IN_RACK }, { 13, S::USE_ELSEWHERE } }, 30.0f },
+        { "a releases everything", [&] { a.send (configure ({})); }, b,
+          { { 11, S::USE_FREE }, { 12, S::USE_FREE }, { 13, S::USE_IN_RACK } }, 15.0f },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.act();
+        auto matches = [&step] (const Msg& m) {
+            for (const auto& [id, use] : step.inUse)
+                if (statusOf (m, id) == nullptr || statusOf (m, id)->in_use() != use)
+                    return false;
+            return m.status_rsp().cost_per_hour() == step.costPerHour;
+        };
+        const auto seen = waitForStatus (step.observer, matches, 400ms);
+        ASSERT_TRUE (seen.has_value());
+        EXPECT_TRUE (matches (*seen)) << "in use of 11: " << statusOf (*seen, 11)->in_use();
+    }
+
+    // Left alone, a status comes every second, and a priced rack uses up credits.
+    auto one = b.receiveType (Msg::STATUS_RSP, 1500ms);
+    const auto t1 = std::chrono::steady_clock::now();
+    auto two = b.receiveType (Msg::STATUS_RSP, 1500ms);
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - t1).count();
+    ASSERT_TRUE (one && two);
+    EXPECT_NEAR ((double) gap, 1000.0, 150.0);
+    EXPECT_LT (two->status_rsp().credits(), one->status_rsp().credits());
+    EXPECT_GT (two->status_rsp().credits(), 49.9f);
+
+    ASSERT_TRUE (server.control ("credits 7.5"));
+    const auto topped = waitForStatus (b, [] (const Msg& m) { return std::fabs (m.status_rsp().credits() - 7.5f) < 0.01f; }, 400ms);
+    ASSERT_TRUE (topped.has_value());
+    EXPECT_NEAR (topped->status_rsp().credits(), 7.5f, 0.01f);
+    EXPECT_FALSE (server.waitForRecord ({ "\"type\":\"STATUS_RSP\"", "\"dir\":\"out\"", "\"in_rack\":[13]" }).empty());
+}
+
+//==============================================================================
+TEST (AudioServerTest, QueueChangesInsertOrDropSilenceInTheReturnedStream)
+{
+    constexpr size_t frame = 860;   // 16-bit FLAC frames; 10 ms at 48 kHz is 480 samples
+    const auto input = testSignal (16, frame * 10, 5);
+    auto slice = [&input] (size_t from, size_t to) { return std::vector<int32_t> (input.begin() + (long) from, input.begin() + (long) to); };
+    auto join = [] (std::initializer_list<std::vector<int32_t>> parts) {
+        std::vector<int32_t> all;
+        for (const auto& p : parts)
+            all.insert (all.end(), p.begin(), p.end());
+        return all;
+    };
+    const std::vector<int32_t> zeros480 (480, 0), zeros960 (960, 0);
+
+    struct Change
+    {
+        size_t afterFrames;
+        int channel;
+        double deltaMs;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Change> changes;
+        std::vector<int32_t> expected;
+        double fillMs;                   // the last reported queue
+        const char* recorded;            // in the MODIFY_QUEUE_SIZE line; nullptr: no change sent
+        std::vector<std::string> args = {};
+    } cases[] {
+        { "insert 10 ms", { { 2, 0, 10.0 } }, join ({ slice (0, 1720), zeros480, slice (1720, 8600) }), 10.0, "\"applied_samples\":480" },
+        { "drop 10 ms", { { 2, 0, -10.0 } }, join ({ slice (0, 1720), slice (2200, 8600) }), 0.0, "\"applied_samples\":-480" },
+        { "drop truncates toward zero", { { 3, 0, -10.4 } }, join ({ slice (0, 2580), slice (3079, 8600) }), 0.0, "\"applied_samples\":-499" },
+        { "insert, then drop as much", { { 2, 0, 20.0 }, { 5, 0, -20.0 } },
+          join ({ slice (0, 1720), zeros960, slice (1720, 4300 - 960), slice (4300, 8600) }), 0.0, "\"applied_samples\":-960" },
+        { "unknown channel", { { 2, 3, 10.0 } }, input, 0.0, "\"ignored\":\"unknown channel or value\"" },
+        { "a queue from the start", {}, join ({ zeros480, input }), 10.0, nullptr, { "--queue-ms", "10" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto args = c.args;
+        args.insert (args.end(), { "--queue-report-ms", "600000" });
+        AudioServerProcess server (args);
+        AudioServerClient client (server.getPort());
+        grant (client, 1, 2);
+        ASSERT_TRUE (client.send (setCodec (0, 16, 512001, 48000)));
+        ASSERT_TRUE (client.receiveType (Msg::SET_CODEC).has_value());
+
+        const auto frames = flacFrames (input, 16, 48000);
+        ASSERT_EQ (frames.size(), 10u);
+        auto change = c.changes.begin();
+        for (size_t f = 0; f < frames.size(); ++f)
+        {
+            for (; change != c.changes.end() && change->afterFrames == f; ++change)
+                ASSERT_TRUE (client.send (modifyQueue (change->channel, change->deltaMs)));
+            ASSERT_TRUE (client.send (audio (0, frames[f])));
+        }
+
+        std::map<int, std::vector<std::string>> echoed;
+        std::optional<Msg> lastQueue;
+        for (const auto& m : drain (client))
+        {
+            if (m.msg_type() == Msg::AUDIO)
+                echoed[m.audio().channel()].push_back (m.audio().data());
+            if (m.msg_type() == Msg::QUEUE_SIZE)
+                lastQueue = m;
+        }
+        for (int o = 0; o < 2; ++o)
+        {
+            SCOPED_TRACE ("output " + std::to_string (o));
+            const auto samples = decodeFlacFrames (echoed[o]);
+            // What the queue and the encoder still hold stays behind; the rest is exactly as expected.
+            ASSERT_GE (samples.size() + 960 + frame, c.expected.size());
+            ASSERT_LE (samples.size(), c.expected.size());
+            EXPECT_TRUE (std::equal (samples.begin(), samples.end(), c.expected.begin()));
+        }
+        ASSERT_TRUE (lastQueue.has_value());
+        ASSERT_EQ (lastQueue->queue_size().fill_ms_size(), 2);
+        for (double fill : lastQueue->queue_size().fill_ms())
+            EXPECT_DOUBLE_EQ (fill, c.fillMs);
+        EXPECT_FALSE (lastQueue->queue_size().underflow());
+        if (c.recorded != nullptr)
+        {
+            EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"MODIFY_QUEUE_SIZE\"", c.recorded }).size(), 1u);
+        }
+    }
+}
+
+//==============================================================================
+TEST (AudioServerTest, MetersTravelBesideTheEchoedAudio)
+{
+    AudioServerProcess server ({ "--session", "--process" });
+    AudioServerClient client (server.getPort());
+    grant (client, 2, 2);
+    // Slot 0: the 1176 stand-in (soft clip, two indicators); slot 1: the Pultec (-6 dB, none).
+    ASSERT_TRUE (client.send (configure ({ { 11, 11 }, { 12, 200 } })));
+    ASSERT_TRUE (client.send (setCodec (0, 24, 512001, 48000)));
+    ASSERT_TRUE (client.receiveType (Msg::SET_CODEC).has_value());
+
+    // As the client sends them: each channel's packets of a stretch, one channel after the other.
+    const auto left = flacFrames (testSignal (24, 540 * 12, 1), 24, 48000);
+    const auto right = flacFrames (testSignal (24, 540 * 12, 2), 24, 48000);
+    for (size_t f = 0; f < left.size(); ++f)
+    {
+        ASSERT_TRUE (client.send (audio (0, left[f])));
+        ASSERT_TRUE (client.send (audio (1, right[f])));
+    }
+
+    const auto all = drain (client);
+    std::vector<size_t> audioAt, meterAt;
+    std::set<std::pair<int, int>> indicators;
+    std::set<int> slots;
+    std::optional<Msg> lastSlot0, lastSlot1, lastLevel, lastQueue;
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        const auto& m = all[i];
+        switch (m.msg_type())
+        {
+            case Msg::AUDIO: audioAt.push_back (i); break;
+            case Msg::INDICATOR:
+                meterAt.push_back (i);
+                indicators.insert ({ m.indicator().equip_id(), m.indicator().ind_id() });
+                if (m.indicator().ind_id() == 0)
+                    lastLevel = m;
+                break;
+            case Msg::AUDIO_LINK_IND:
+                meterAt.push_back (i);
+                slots.insert (m.audio_link_ind().slot());
+                (m.audio_link_ind().slot() == 0 ? lastSlot0 : lastSlot1) = m;
+                break;
+            case Msg::QUEUE_SIZE: lastQueue = m; break;
+            default: break;
+        }
+    }
+
+    // Only the unit with indicators reports them; every occupied slot reports its meters.
+    EXPECT_EQ (indicators, (std::set<std::pair<int, int>> { { 11, 0 }, { 11, 1 } }));
+    EXPECT_EQ (slots, (std::set<int> { 0, 1 }));
+    // In between the audio, not in a lump before or after it.
+    ASSERT_FALSE (audioAt.empty() || meterAt.empty());
+    EXPECT_LT (audioAt.front(), meterAt.front());
+    EXPECT_GT (audioAt.back(), meterAt.front());
+
+    // The meters read the audio as it leaves each slot: the Pultec halves what the 1176 gave it.
+    ASSERT_TRUE (lastSlot0 && lastSlot1 && lastLevel);
+    const auto& s0 = lastSlot0->audio_link_ind();
+    const auto& s1 = lastSlot1->audio_link_ind();
+    for (float level : { s0.level_left(), s0.level_right() })
+    {
+        EXPECT_GT (level, 0.3f);
+        EXPECT_LT (level, 1.0f);
+    }
+    EXPECT_NEAR (s1.level_left() / s0.level_left(), std::pow (10.0, -6.0 / 20.0), 1e-4);
+    EXPECT_NEAR (s1.level_right() / s0.level_right(), std::pow (10.0, -6.0 / 20.0), 1e-4);
+    EXPECT_FALSE (s0.clip_left() || s0.clip_right() || s1.clip_left() || s1.clip_right());
+    EXPECT_NEAR (lastLevel->indicator().value(), 20.0 * std::log10 (std::max (s0.level_left(), s0.level_right())), 1e-3);
+
+    ASSERT_TRUE (lastQueue.has_value());
+    EXPECT_EQ (lastQueue->queue_size().fill_ms_size(), 2);
+    EXPECT_FALSE (server.recordLinesWith ({ "\"type\":\"AUDIO\"", "\"indicators\":2", "\"slot_meters\":2" }).empty());
+}
+
+//==============================================================================
+TEST (AudioServerTest, ControlCommandsSpeakToEveryClient)
+{
+    using S = ClientAudio::equip_status;
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> commands;
+        int type;
+        std::function<void (const Msg&)> check;
+    } cases[] {
+        { "the server sets the rack", { "configure 11:11,77:77,13:200" }, Msg::CONFIGURE,
+          [] (const Msg& m) {
+              std::vector<std::pair<int, int>> rows;
+              for (const auto& r : m.configure().rows())
+                  rows.emplace_back (r.left_id(), r.right_id());
+              EXPECT_EQ (rows, (std::vector<std::pair<int, int>> { { 11, 11 }, { 77, 77 }, { 13, 200 } }));
+          } },
+        { "its status follows that rack", { "credits 12.5", "status" }, Msg::STATUS_RSP,
+          [] (const Msg& m) {
+              EXPECT_EQ (statusOf (m, 11)->in_use(), S::USE_IN_RACK);
+              EXPECT_EQ (statusOf (m, 13)->in_use(), S::USE_IN_RACK);
+              EXPECT_EQ (statusOf (m, 12)->in_use(), S::USE_FREE);
+              EXPECT_EQ (statusOf (m, 77), nullptr);
+              EXPECT_FLOAT_EQ (m.status_rsp().cost_per_hour(), 45.0f);
+              EXPECT_NEAR (m.status_rsp().credits(), 12.5f, 0.01f);
+          } },
+        { "a numeric indicator", { "indicator 11 1 -3.5" }, Msg::INDICATOR,
+          [] (const Msg& m) {
+              EXPECT_EQ (m.indicator().equip_id(), 11);
+              EXPECT_EQ (m.indicator().ind_id(), 1);
+              EXPECT_EQ (m.indicator().value(), -3.5);
+              EXPECT_TRUE (m.indicator().display().empty());
+          } },
+        { "a text indicator", { "indicator 14 0 1.99 GR 3 dB" }, Msg::INDICATOR,
+          [] (const Msg& m) {
+              EXPECT_EQ (m.indicator().value(), 1.99);
+              EXPECT_EQ (m.indicator().display(), "GR 3 dB");
+          } },
+        { "an underflow", { "underflow" }, Msg::QUEUE_SIZE,
+          [] (const Msg& m) {
+              EXPECT_TRUE (m.queue_size().underflow());
+              EXPECT_GE (m.queue_size().fill_ms_size(), 1);
+          } },
+        { "the rack released", { "configure" }, Msg::CONFIGURE, [] (const Msg& m) { EXPECT_EQ (m.configure().rows_size(), 0); } },
+    };
+
+    AudioServerProcess server;
+    AudioServerClient a (server.getPort()), b (server.getPort());
+    grant (a, 2, 2);
+    grant (b, 1, 1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (const auto& command : c.commands)
+            ASSERT_TRUE (server.control (command)) << command;
+        for (auto* client : { &a, &b })
+        {
+            auto m = client->receive (1s);
+            ASSERT_TRUE (m.has_value());
+            ASSERT_EQ ((int) m->msg_type(), c.type);
+            c.check (*m);
+        }
+    }
+    EXPECT_FALSE (server.control ("configure 11-11"));
+    EXPECT_FALSE (server.control ("indicator eleven"));
+    EXPECT_FALSE (server.control ("min-version soon"));
+}
+
+//==============================================================================
+TEST (AudioServerTest, FaultsWriteWhatTheClientMustSurvive)
+{
+    auto typesOf = [] (const std::vector<Msg>& ms) {
+        std::vector<int> types;
+        for (const auto& m : ms)
+            types.push_back ((int) m.msg_type());
+        return types;
+    };
+    const struct
+    {
+        const char* kind;
+        std::function<void (const std::string& raw)> check;
+    } cases[] {
+        { "garbage", [] (const std::string& raw) {
+              ASSERT_EQ (raw.size(), 64u);
+              EXPECT_NE (framing::readLE32 (raw.data()), framing::headerWord);
+          } },
+        { "huge-length", [] (const std::string& raw) {
+              ASSERT_EQ (raw.size(), 8u);
+              EXPECT_EQ (framing::readLE32 (raw.data()), framing::headerWord);
+              EXPECT_EQ (framing::readLE32 (raw.data() + 4), 0x7FFFFFF0u);
+          } },
+        { "negative-length", [] (const std::string& raw) {
+              ASSERT_EQ (raw.size(), 8u);
+              EXPECT_EQ (framing::readLE32 (raw.data() + 4), 0x80000000u);
+          } },
+        { "bad-protobuf", [] (const std::string& raw) {
+              const auto payloads = splitFrames (raw);
+              ASSERT_EQ (payloads.size(), 1u);
+              EXPECT_FALSE (Msg().ParseFromString (payloads[0]));
+          } },
+        { "invalid-utf8", [] (const std::string& raw) {
+              const auto payloads = splitFrames (raw);
+              ASSERT_EQ (payloads.size(), 1u);
+              EXPECT_FALSE (Msg().ParseFromString (payloads[0]));
+              EXPECT_NE (payloads[0].find ("\xc3\x28"), std::string::npos);
+          } },
+        { "unhandled-type", [&] (const std::string& raw) { EXPECT_EQ (typesOf (parseAll (raw)), std::vector<int> { Msg::AUDIO_CMD }); } },
+        { "unknown-type", [&] (const std::string& raw) { EXPECT_EQ (typesOf (parseAll (raw)), std::vector<int> { 30 }); } },
+        { "corrupt-audio", [] (const std::string& raw) {
+              const auto ms = parseAll (raw);
+              ASSERT_EQ (ms.size(), 1u);
+              EXPECT_EQ (ms[0].audio().channel(), 0);
+              EXPECT_EQ (ms[0].audio().data().size(), 200u);
+          } },
+        { "bad-channel", [] (const std::string& raw) {
+              std::vector<int> channels;
+              for (const auto& m : parseAll (raw))
+                  channels.push_back (m.audio().channel());
+              EXPECT_EQ (channels, (std::vector<int> { -1, 2, 64 }));
+          } },
+        { "bad-unit", [&] (const std::string& raw) {
+              const auto ms = parseAll (raw);
+              EXPECT_EQ (typesOf (ms), (std::vector<int> { Msg::INDICATOR, Msg::INDICATOR, Msg::STATUS_RSP, Msg::CONFIGURE }));
+              for (const auto& m : ms)
+              {
+                  if (m.msg_type() == Msg::STATUS_RSP)
+                  {
+                      EXPECT_TRUE (statusOf (m, 4242) && statusOf (m, -1));
+                  }
+              }
+          } },
+        { "bad-indicator", [] (const std::string& raw) {
+              std::multiset<int> indices, slots;
+              for (const auto& m : parseAll (raw))
+                  (m.msg_type() == Msg::INDICATOR ? indices : slots)
+                      .insert (m.msg_type() == Msg::INDICATOR ? m.indicator().ind_id() : m.audio_link_ind().slot());
+              EXPECT_EQ (indices, (std::multiset<int> { -1, -1, 2, 2, 1000, 1000 }));
+              EXPECT_EQ (slots, (std::multiset<int> { -1, 10, 1000 }));
+          } },
+        { "nan-meter", [] (const std::string& raw) {
+              for (const auto& m : parseAll (raw))
+                  EXPECT_TRUE (m.msg_type() == Msg::INDICATOR ? std::isnan (m.indicator().value())
+                                                              : std::isnan (m.audio_link_ind().level_left()));
+          } },
+        { "inf-meter", [] (const std::string& raw) {
+              const auto ms = parseAll (raw);
+              ASSERT_EQ (ms.size(), 4u);
+              for (const auto& m : ms)
+                  EXPECT_TRUE (m.msg_type() == Msg::INDICATOR ? std::isinf (m.indicator().value())
+                                                              : std::isinf (m.audio_link_ind().level_right()));
+          } },
+        { "nan-queue", [] (const std::string& raw) {
+              const auto ms = parseAll (raw);
+              ASSERT_EQ (ms.size(), 1u);
+              ASSERT_EQ (ms[0].queue_size().fill_ms_size(), 2);
+              EXPECT_TRUE (std::isnan (ms[0].queue_size().fill_ms (0)));
+          } },
+        { "inf-queue", [] (const std::string& raw) {
+              const auto ms = parseAll (raw);
+              ASSERT_EQ (ms.size(), 1u);
+              EXPECT_EQ (ms[0].queue_size().fill_ms (0), std::numeric_limits<double>::infinity());
+              EXPECT_EQ (ms[0].queue_size().fill_ms (1), -std::numeric_limits<double>::infinity());
+          } },
+        { "nan-status", [] (const std::string& raw) {
+              const auto ms = parseAll (raw);
+              ASSERT_EQ (ms.size(), 1u);
+              EXPECT_TRUE (std::isnan (ms[0].status_rsp().credits()));
+              EXPECT_TRUE (std::isinf (ms[0].status_rsp().cost_per_hour()));
+              EXPECT_TRUE (std::isnan (ms[0].status_rsp().status (0).min_per_credit()));
+          } },
+    };
+
+    AudioServerProcess server;
+    AudioServerClient client (server.getPort());
+    grant (client, 2, 2);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.kind);
+        ASSERT_TRUE (server.control (std::string ("fault ") + c.kind));
+        c.check (client.readRaw (1 << 16, 250ms));
+        EXPECT_EQ (server.recordLinesWith ({ "\"type\":\"FAULT\"", std::string ("\"detail\":\"") + c.kind + "\"" }).size(), 1u);
+    }
+
+    // The stream itself is still whole: the next answer arrives as a frame of its own.
+    ASSERT_TRUE (client.send (pingReq()));
+    const auto next = client.receive (1s);
+    ASSERT_TRUE (next.has_value());
+    EXPECT_EQ (next->msg_type(), Msg::PING_RSP);
 }

@@ -1,8 +1,10 @@
 #include "ClientConnection.h"
 
+#include "FaultFrames.h"
 #include "Fixture.h"
 #include "JsonLine.h"
 #include "MessageNames.h"
+#include "RackRegistry.h"
 #include "RecordLog.h"
 #include "ServerBehaviour.h"
 
@@ -15,7 +17,14 @@ namespace
 using Msg = ClientAudio::msg_base;
 
 constexpr size_t maxHexBytes = 4096;
-constexpr int loneMonoRight = 200;
+
+int64_t serverEpochMs()
+{
+    static const int64_t epoch = std::chrono::duration_cast<std::chrono::milliseconds> (
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+    return epoch;
+}
 
 const char* readResultName (FrameSocket::ReadResult r)
 {
@@ -40,8 +49,10 @@ std::string rowsJson (const google::protobuf::RepeatedPtrField<ClientAudio::row>
 }
 } // namespace
 
-ClientConnection::ClientConnection (int clientNumber, int fd, ServerBehaviour& b, const Fixture& f, RecordLog& r)
-    : number (clientNumber), behaviour (b), fixture (f), record (r), socket (fd), outbox (socket)
+ClientConnection::ClientConnection (int clientNumber, int fd, ServerBehaviour& b, const Fixture& f, RecordLog& r,
+                                    RackRegistry& rr)
+    : number (clientNumber), behaviour (b), fixture (f), record (r), racks (rr), socket (fd), outbox (socket),
+      epochMs (serverEpochMs())
 {
 }
 
@@ -57,6 +68,7 @@ void ClientConnection::start()
     for (const auto& fault : behaviour.getConnectionFaults())
         addFault (fault);
     reader = std::thread ([this] { readLoop(); });
+    statusThread = std::thread ([this] { statusLoop(); });
 }
 
 void ClientConnection::stop()
@@ -66,6 +78,14 @@ void ClientConnection::stop()
     socket.shutdown();
     if (reader.joinable())
         reader.join();
+    {
+        std::lock_guard<std::mutex> guard (stateLock);
+        statusStopping = true;
+    }
+    statusWake.notify_all();
+    if (statusThread.joinable())
+        statusThread.join();
+    racks.remove (number);
     outbox.stop();
 }
 
@@ -106,6 +126,23 @@ void ClientConnection::send (const Msg& message, int delayMs)
         recordEvent ("OUTPUT_DROPPED", "the client is not taking what is sent");
 }
 
+void ClientConnection::sendDescribed (const Msg& message, JsonLine details, bool recordIt)
+{
+    std::string payload;
+    message.SerializeToString (&payload);
+    if (recordIt)
+    {
+        JsonLine line;
+        line.add ("dir", "out").add ("type", MessageNames::nameOf (message.msg_type())).add ("len", (int) payload.size());
+        const auto extra = details.str();
+        if (extra.size() > 2)
+            line.addRaw ("fields", extra);
+        record.write (number, line);
+    }
+    if (outbox.push (FrameSocket::makeFrame (payload)) == Outbox::Pushed::full && ! dropReported.exchange (true))
+        recordEvent ("OUTPUT_DROPPED", "the client is not taking what is sent");
+}
+
 void ClientConnection::perform (FaultSpec::Kind kind)
 {
     recordEvent ("FAULT", FaultSpec::nameOf (kind));
@@ -135,6 +172,10 @@ void ClientConnection::perform (FaultSpec::Kind kind)
             break;
         case FaultSpec::Kind::close:
             outbox.push ({}, 0, Outbox::Then::close);
+            break;
+        default:
+            for (auto& bytes : FaultFrames::build (kind, fixture))
+                outbox.push (std::move (bytes));
             break;
     }
 }
@@ -191,12 +232,22 @@ void ClientConnection::readLoop()
         recordEvent ("DISCONNECTED", readResultName (result));
         break;
     }
+    racks.remove (number);
     socket.shutdown();
     ended = true;
 }
 
 void ClientConnection::handle (const std::string& payload)
 {
+    // A rack the server set from the control channel reaches the echo here, on this thread.
+    std::optional<std::vector<std::pair<int, int>>> rackFromServer;
+    {
+        std::lock_guard<std::mutex> guard (stateLock);
+        rackFromServer.swap (pendingRack);
+    }
+    if (rackFromServer)
+        applyRackToEcho (*rackFromServer);
+
     JsonLine line;
     line.add ("dir", "in");
 
@@ -248,9 +299,7 @@ void ClientConnection::handle (const std::string& payload)
             line.add ("gain_right", (double) l.gain_right()).add ("mid_side", l.mid_side());
             break;
         }
-        case Msg::MODIFY_QUEUE_SIZE:
-            line.add ("channel", msg.modify_queue_size().channel()).add ("delta_ms", msg.modify_queue_size().delta_ms());
-            break;
+        case Msg::MODIFY_QUEUE_SIZE: handleModifyQueue (msg.modify_queue_size(), line); break;
         case Msg::QUEUE_SIZE:
         {
             const auto& q = msg.queue_size();
@@ -280,8 +329,29 @@ void ClientConnection::handle (const std::string& payload)
 
     // Answers go out after the line that records what they answer.
     for (const auto& reply : replies)
-        send (reply.message, reply.delayMs);
+    {
+        if (reply.quiet)
+            sendDescribed (reply.message, {}, false);
+        else if (reply.details)
+            sendDescribed (reply.message, *reply.details);
+        else
+            send (reply.message, reply.delayMs);
+    }
     replies.clear();
+
+    // The status thread starts only once the grant is on its way, so that nothing overtakes it.
+    if (grantPending)
+    {
+        grantPending = false;
+        {
+            std::lock_guard<std::mutex> guard (stateLock);
+            granted = true;
+            statusWanted = true;
+            credits = behaviour.getCredits();
+            lastCharge = std::chrono::steady_clock::now();
+        }
+        statusWake.notify_all();
+    }
 
     runTriggeredFaults (type);
 }
@@ -298,6 +368,9 @@ void ClientConnection::handleConnReq (const ClientAudio::msg_conn_req& request, 
     auto& rsp = *reply.mutable_conn_rsp();
 
     auto refusal = behaviour.getRefusal();
+    const int minVersion = behaviour.getMinVersion();
+    if (! refusal && minVersion > 0 && request.version() < minVersion)
+        refusal = "invalid plugin version";
     const bool channelsOk = request.num_inputs() >= 1 && request.num_inputs() <= 2 && request.num_outputs() >= 1
                             && request.num_outputs() <= 2;
     if (! refusal && ! channelsOk)
@@ -318,8 +391,9 @@ void ClientConnection::handleConnReq (const ClientAudio::msg_conn_req& request, 
         rsp.set_server_name (behaviour.serverName);
         rsp.set_news (behaviour.news);
         line.add ("answer", "granted");
+        grantPending = true;
     }
-    replies.push_back ({ std::move (reply), 0 });
+    replies.push_back ({ std::move (reply), 0, false, std::nullopt });
 }
 
 void ClientConnection::handlePing (JsonLine& line)
@@ -338,7 +412,7 @@ void ClientConnection::handlePing (JsonLine& line)
     Msg reply;
     reply.set_msg_type (Msg::PING_RSP);
     reply.mutable_ping_rsp();
-    replies.push_back ({ std::move (reply), delayMs });
+    replies.push_back ({ std::move (reply), delayMs, false, std::nullopt });
 }
 
 void ClientConnection::handleSetCodec (const ClientAudio::msg_set_codec& codec, JsonLine& line)
@@ -353,7 +427,8 @@ void ClientConnection::handleSetCodec (const ClientAudio::msg_set_codec& codec, 
     settings.sampleRate = codec.sample_rate();
     try
     {
-        echo.configure (settings, numInputs, numOutputs);
+        echo.configure (settings, numInputs, numOutputs, behaviour.queueMs);
+        applyRackToEcho (rackRows);
     }
     catch (const std::exception& e)
     {
@@ -363,7 +438,7 @@ void ClientConnection::handleSetCodec (const ClientAudio::msg_set_codec& codec, 
     Msg reply;
     reply.set_msg_type (Msg::SET_CODEC);
     *reply.mutable_set_codec() = codec;
-    replies.push_back ({ std::move (reply), 0 });
+    replies.push_back ({ std::move (reply), 0, false, std::nullopt });
 }
 
 void ClientConnection::handleAudio (const ClientAudio::msg_audio& audio, JsonLine& line)
@@ -394,7 +469,14 @@ void ClientConnection::handleAudio (const ClientAudio::msg_audio& audio, JsonLin
         auto& a = *out.mutable_audio();
         a.set_channel (packet.channel);
         a.set_data (std::move (packet.data));
-        replies.push_back ({ std::move (out), 0 });
+        replies.push_back ({ std::move (out), 0, false, std::nullopt });
+    }
+
+    // Meters and queue fills follow the audio they describe.
+    if (decoded > 0)
+    {
+        queueMeters (line);
+        queueQueueReport (false);
     }
 }
 
@@ -402,14 +484,35 @@ void ClientConnection::handleConfigure (const ClientAudio::msg_configure& config
 {
     line.addRaw ("rows", rowsJson (configure.rows()));
 
-    std::vector<std::vector<UnitProcessing>> perOutput ((size_t) std::max (numOutputs, 1));
+    std::vector<std::pair<int, int>> rows;
     for (const auto& row : configure.rows())
+        rows.emplace_back (row.left_id(), row.right_id());
+    applyRackToEcho (rows);
+    noteRack (rows);
+
+    std::vector<int> inRack;
     {
-        const int rightId = row.right_id() == loneMonoRight ? row.left_id() : row.right_id();
-        for (size_t o = 0; o < perOutput.size(); ++o)
-            if (const auto* unit = fixture.findUnit (o == 0 ? row.left_id() : rightId))
-                perOutput[o].push_back (unit->processing);
+        std::lock_guard<std::mutex> guard (stateLock);
+        inRack.assign (rackIds.begin(), rackIds.end());
     }
-    echo.setProcessing (std::move (perOutput));
+    line.addInts ("in_rack", inRack);
+}
+
+void ClientConnection::handleModifyQueue (const ClientAudio::msg_modify_queue_size& modify, JsonLine& line)
+{
+    line.add ("channel", modify.channel()).add ("delta_ms", modify.delta_ms());
+    if (! echo.isConfigured())
+    {
+        line.add ("ignored", "no codec");
+        return;
+    }
+    const auto applied = echo.modifyQueue (modify.channel(), modify.delta_ms());
+    if (! applied)
+    {
+        line.add ("ignored", "unknown channel or value");
+        return;
+    }
+    line.add ("applied_samples", (int64_t) *applied);
+    queueQueueReport (true);
 }
 } // namespace audioserver

@@ -1,16 +1,36 @@
 #include "ControlInput.h"
 
+#include "ClientConnection.h"
 #include "FaultSpec.h"
 #include "Server.h"
 #include "ServerBehaviour.h"
 
 #include <cstdio>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace audioserver
 {
+namespace
+{
+/** "11:11,13:200" -> {{11, 11}, {13, 200}}; an empty text is an empty rack. */
+std::vector<std::pair<int, int>> parseRows (const std::string& text)
+{
+    std::vector<std::pair<int, int>> rows;
+    std::stringstream items (text);
+    for (std::string item; std::getline (items, item, ',');)
+    {
+        const auto colon = item.find (':');
+        if (colon == std::string::npos)
+            throw std::invalid_argument ("bad row (want LEFT:RIGHT): " + item);
+        rows.emplace_back (std::stoi (item.substr (0, colon)), std::stoi (item.substr (colon + 1)));
+    }
+    return rows;
+}
+} // namespace
+
 ControlInput::ControlInput (ServerBehaviour& b, Server& s, std::atomic<bool>& stopFlag)
     : behaviour (b), server (s), stop (stopFlag)
 {
@@ -75,6 +95,34 @@ std::string ControlInput::execute (const std::string& line)
             behaviour.setProcessing (argument == "on");
         else if (command == "fault")
             server.addFaultToAll (FaultSpec::parse (argument));
+        else if (command == "min-version")
+            behaviour.setMinVersion (ServerOptions::parseVersion (argument));
+        else if (command == "credits")
+        {
+            const double credits = ServerOptions::parseCredits (argument);
+            behaviour.setCredits (credits);
+            server.forEachLive ([credits] (ClientConnection& c) { c.setCredits (credits); });
+        }
+        else if (command == "status")
+            server.forEachLive ([] (ClientConnection& c) { c.requestStatus(); });
+        else if (command == "configure")
+        {
+            const auto rows = parseRows (argument);
+            server.forEachLive ([&rows] (ClientConnection& c) { c.setRackFromServer (rows); });
+        }
+        else if (command == "indicator")
+        {
+            std::istringstream in (argument);
+            int equipId = 0, index = 0;
+            double value = 0.0;
+            if (! (in >> equipId >> index >> value))
+                throw std::invalid_argument ("want: indicator ID IND VALUE [TEXT]");
+            std::string text;
+            std::getline (in >> std::ws, text);
+            server.forEachLive ([&] (ClientConnection& c) { c.sendIndicator (equipId, index, value, text); });
+        }
+        else if (command == "underflow")
+            server.forEachLive ([] (ClientConnection& c) { c.reportUnderflow(); });
         else if (command == "quit")
             stop = true;
         else

@@ -1,13 +1,30 @@
 #include "EchoPath.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace audioserver
 {
-void EchoPath::configure (const CodecSettings& settings, int numInputs, int numOutputs)
+namespace
+{
+// A queue change larger than this is taken as this: the stand-in never holds more.
+constexpr double maxQueueSeconds = 10.0;
+
+float peakOf (const std::vector<float>& s)
+{
+    float peak = 0.0f;
+    for (float x : s)
+        peak = std::max (peak, std::fabs (x));
+    return peak;
+}
+} // namespace
+
+void EchoPath::configure (const CodecSettings& settings, int numInputs, int numOutputs, double baseQueueMs)
 {
     decoders.clear();
     encoders.clear();
+    queues.clear();
+    meters = {};
     numInputs = std::clamp (numInputs, 1, 64);
     numOutputs = std::clamp (numOutputs, 1, 64);
 
@@ -20,11 +37,19 @@ void EchoPath::configure (const CodecSettings& settings, int numInputs, int numO
 
     decoders = std::move (newDecoders);
     encoders = std::move (newEncoders);
+    sampleRate = settings.sampleRate > 0.0 && std::isfinite (settings.sampleRate) ? settings.sampleRate : 48000.0;
+    queues.resize ((size_t) numOutputs);
+    const auto base = (long) std::clamp (std::trunc (baseQueueMs * sampleRate / 1000.0), 0.0, maxQueueSeconds * sampleRate);
+    for (auto& q : queues)
+    {
+        q.samples.assign ((size_t) base, 0.0f);
+        q.target = base;
+    }
 }
 
-void EchoPath::setProcessing (std::vector<std::vector<UnitProcessing>> perOutput)
+void EchoPath::setProcessing (std::vector<std::vector<Stage>> perOutput)
 {
-    processing = std::move (perOutput);
+    stages = std::move (perOutput);
 }
 
 int EchoPath::process (int inputChannel, const std::string& packet, bool applyUnits, std::vector<Packet>& out)
@@ -43,15 +68,84 @@ int EchoPath::process (int inputChannel, const std::string& packet, bool applyUn
             continue;
 
         work = decoded;
-        if (applyUnits && o < (int) processing.size())
-            for (const auto& unit : processing[(size_t) o])
-                unit.apply (work.data(), (int) work.size());
+        const size_t side = o == 0 ? 0 : 1;
+        if (o < (int) stages.size())
+            for (const auto& stage : stages[(size_t) o])
+            {
+                auto& unitPeak = meters.unitPeaks[stage.equipId];
+                unitPeak[0] = std::max (unitPeak[0], peakOf (work));
+                if (applyUnits)
+                    stage.processing.apply (work.data(), (int) work.size());
+                const float after = peakOf (work);
+                unitPeak[1] = std::max (unitPeak[1], after);
+                auto& slotPeak = meters.slotPeaks[stage.slot];
+                slotPeak[side] = std::max (slotPeak[side], after);
+            }
+        // Counted on the last output, so that a batch of meters covers every side.
+        if (o == (int) encoders.size() - 1)
+            meters.samples += (int) work.size();
+
+        auto& q = queues[(size_t) o];
+        const auto dropped = (long) std::min ((size_t) q.pendingDrop, work.size());
+        q.pendingDrop -= dropped;
+        q.samples.insert (q.samples.end(), work.begin() + dropped, work.end());
+        if ((long) q.samples.size() <= q.target)
+            continue;
+
+        const auto leave = q.samples.size() - (size_t) q.target;
+        leaving.assign (q.samples.begin(), q.samples.begin() + (long) leave);
+        q.samples.erase (q.samples.begin(), q.samples.begin() + (long) leave);
 
         encoded.clear();
-        encoders[(size_t) o]->encode (work.data(), (int) work.size(), encoded);
+        encoders[(size_t) o]->encode (leaving.data(), (int) leaving.size(), encoded);
         for (auto& p : encoded)
             out.push_back ({ o, std::move (p) });
     }
     return (int) decoded.size();
+}
+
+std::optional<long> EchoPath::modifyQueue (int inputChannel, double deltaMs)
+{
+    if (inputChannel < 0 || inputChannel >= (int) decoders.size() || ! std::isfinite (deltaMs))
+        return std::nullopt;
+
+    const double limit = maxQueueSeconds * sampleRate;
+    const auto count = (long) std::clamp (std::trunc (deltaMs * sampleRate / 1000.0), -limit, limit);
+    const int lastInput = (int) decoders.size() - 1;
+    for (int o = 0; o < (int) queues.size(); ++o)
+    {
+        if (std::min (o, lastInput) != inputChannel)
+            continue;
+        auto& q = queues[(size_t) o];
+        if (count > 0)
+        {
+            q.samples.insert (q.samples.begin(), (size_t) count, 0.0f);
+            q.target = std::min ((long) limit, q.target + count);
+        }
+        else if (count < 0)
+        {
+            const long drop = -count;
+            const auto now = (long) std::min ((size_t) drop, q.samples.size());
+            q.samples.erase (q.samples.begin(), q.samples.begin() + now);
+            q.pendingDrop = std::min ((long) limit, q.pendingDrop + drop - now);
+            q.target = std::max (0L, q.target - drop);
+        }
+    }
+    return count;
+}
+
+std::vector<double> EchoPath::getQueueMs() const
+{
+    std::vector<double> ms;
+    for (const auto& q : queues)
+        ms.push_back ((double) q.samples.size() * 1000.0 / sampleRate);
+    return ms;
+}
+
+EchoPath::Meters EchoPath::takeMeters()
+{
+    Meters taken = std::move (meters);
+    meters = {};
+    return taken;
 }
 } // namespace audioserver

@@ -21,6 +21,22 @@ constexpr KindName kindNames[] {
     { FaultSpec::Kind::badMagic, "bad-magic" },
     { FaultSpec::Kind::cutHeader, "cut-header" },
     { FaultSpec::Kind::close, "close" },
+    { FaultSpec::Kind::garbage, "garbage" },
+    { FaultSpec::Kind::hugeLength, "huge-length" },
+    { FaultSpec::Kind::negativeLength, "negative-length" },
+    { FaultSpec::Kind::badProtobuf, "bad-protobuf" },
+    { FaultSpec::Kind::unhandledType, "unhandled-type" },
+    { FaultSpec::Kind::unknownType, "unknown-type" },
+    { FaultSpec::Kind::invalidUtf8, "invalid-utf8" },
+    { FaultSpec::Kind::corruptAudio, "corrupt-audio" },
+    { FaultSpec::Kind::badChannel, "bad-channel" },
+    { FaultSpec::Kind::badUnit, "bad-unit" },
+    { FaultSpec::Kind::badIndicator, "bad-indicator" },
+    { FaultSpec::Kind::nanMeter, "nan-meter" },
+    { FaultSpec::Kind::infMeter, "inf-meter" },
+    { FaultSpec::Kind::nanQueue, "nan-queue" },
+    { FaultSpec::Kind::infQueue, "inf-queue" },
+    { FaultSpec::Kind::nanStatus, "nan-status" },
 };
 } // namespace
 

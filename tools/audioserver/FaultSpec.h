@@ -15,6 +15,25 @@ namespace audioserver
       bad-magic        one frame with a wrong header word is written; the stream goes on after it
       cut-header       five bytes of a header are written, then the socket is closed
       close            the socket is closed
+    Garbage the client must survive (the stream goes on after each unless said otherwise):
+      garbage          64 random bytes where a frame should start
+      huge-length      a header announcing 0x7FFFFFF0 bytes, then the stream goes on as before
+                       (so what follows is taken as that payload)
+      negative-length  a header whose length has the top bit set (0x80000000), no payload
+      bad-protobuf     a frame whose payload does not parse as a message
+      unhandled-type   an AUDIO_CMD, a type the client sends but never handles
+      unknown-type     a message of type 30, outside the known types
+      invalid-utf8     an INDICATOR text whose string field is not valid UTF-8
+      corrupt-audio    an AUDIO packet of random bytes on channel 0
+      bad-channel      AUDIO packets on channels -1, 2 and 64
+      bad-unit         INDICATOR, STATUS_RSP and CONFIGURE naming units 4242 and -1
+      bad-indicator    INDICATORs with indices -1, the unit's count and 1000; slot meters for
+                       slots -1, 10 and 1000
+      nan-meter        INDICATOR values and slot meter levels that are NaN
+      inf-meter        the same with +inf and -inf
+      nan-queue        a QUEUE_SIZE whose fill values are NaN
+      inf-queue        a QUEUE_SIZE whose fill values are +inf and -inf
+      nan-status       a STATUS_RSP whose credits, cost and prices are NaN and infinite
 
     A value type; copied into every connection. */
 struct FaultSpec
@@ -26,7 +45,23 @@ struct FaultSpec
         closeMidFrame,
         badMagic,
         cutHeader,
-        close
+        close,
+        garbage,
+        hugeLength,
+        negativeLength,
+        badProtobuf,
+        unhandledType,
+        unknownType,
+        invalidUtf8,
+        corruptAudio,
+        badChannel,
+        badUnit,
+        badIndicator,
+        nanMeter,
+        infMeter,
+        nanQueue,
+        infQueue,
+        nanStatus
     };
 
     Kind kind = Kind::silent;

@@ -71,10 +71,15 @@ void Server::run (const std::atomic<bool>& stop)
         const int on = 1;
         ::setsockopt (fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof (on));
 
-        auto client = std::make_unique<ClientConnection> (nextNumber++, fd, behaviour, fixture, record);
-        client->start();
-        std::lock_guard<std::mutex> guard (lock);
-        clients.push_back (std::move (client));
+        // Listed before it starts, so that a control command that follows its first message
+        // always finds it.
+        auto client = std::make_unique<ClientConnection> (nextNumber++, fd, behaviour, fixture, record, racks);
+        auto* started = client.get();
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            clients.push_back (std::move (client));
+        }
+        started->start();
     }
 }
 
@@ -84,6 +89,19 @@ void Server::addFaultToAll (const FaultSpec& fault)
     for (auto& c : clients)
         if (! c->hasEnded())
             c->addFault (fault);
+}
+
+int Server::forEachLive (const std::function<void (ClientConnection&)>& action)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    int count = 0;
+    for (auto& c : clients)
+        if (! c->hasEnded())
+        {
+            action (*c);
+            ++count;
+        }
+    return count;
 }
 
 void Server::reapEnded()

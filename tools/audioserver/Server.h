@@ -1,8 +1,10 @@
 #pragma once
 
 #include "FaultSpec.h"
+#include "RackRegistry.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -31,6 +33,8 @@ public:
     // [any]
     /** Gives a fault to every live connection (and, with a trigger, lets it wait there). */
     void addFaultToAll (const FaultSpec& fault);
+    /** Calls `action` for every live connection, under the server's lock; returns how many. */
+    int forEachLive (const std::function<void (ClientConnection&)>& action);
 
 private:
     void reapEnded();
@@ -38,6 +42,7 @@ private:
     ServerBehaviour& behaviour;
     const Fixture& fixture;
     RecordLog& record;
+    RackRegistry racks;
     int listenFd = -1;
     int nextNumber = 1;
     std::mutex lock;

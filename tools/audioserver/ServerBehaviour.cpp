@@ -7,10 +7,16 @@ namespace audioserver
 ServerBehaviour::ServerBehaviour (const ServerOptions& o)
     : serverName (o.serverName),
       news (o.news),
+      statusPeriodMs (o.statusPeriodMs),
+      meters (o.meters),
+      queueReportMs (o.queueReportMs),
+      queueMs (o.queueMs),
       refusal (o.refuseReason),
       pingDelays (o.pingDelaysMs),
       processing (o.process),
-      faults (o.faults)
+      faults (o.faults),
+      minVersion (o.minVersion),
+      credits (o.credits)
 {
 }
 
@@ -58,5 +64,28 @@ std::vector<FaultSpec> ServerBehaviour::getConnectionFaults() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return faults;
+}
+int ServerBehaviour::getMinVersion() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return minVersion;
+}
+
+void ServerBehaviour::setMinVersion (int version)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    minVersion = version;
+}
+
+double ServerBehaviour::getCredits() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return credits;
+}
+
+void ServerBehaviour::setCredits (double c)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    credits = c;
 }
 } // namespace audioserver

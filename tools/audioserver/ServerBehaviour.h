@@ -35,8 +35,19 @@ public:
 
     std::vector<FaultSpec> getConnectionFaults() const;
 
+    int getMinVersion() const;
+    void setMinVersion (int version);
+
+    /** The opening balance of connections made from now on. */
+    double getCredits() const;
+    void setCredits (double credits);
+
     const std::string serverName;
     const std::string news;
+    const int statusPeriodMs;
+    const bool meters;
+    const int queueReportMs;
+    const double queueMs;
 
 private:
     mutable std::mutex lock;
@@ -45,5 +56,7 @@ private:
     uint64_t pingGeneration = 0;
     bool processing = false;
     std::vector<FaultSpec> faults;
+    int minVersion = 0;
+    double credits = 100.0;
 };
 } // namespace audioserver

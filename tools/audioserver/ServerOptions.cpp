@@ -20,7 +20,41 @@ int parseInt (const std::string& text, const std::string& what, int lo, int hi)
     }
     throw std::invalid_argument ("bad value for " + what + ": '" + text + "'");
 }
+double parseDouble (const std::string& text, const std::string& what, double lo, double hi)
+{
+    try
+    {
+        size_t used = 0;
+        const double v = std::stod (text, &used);
+        if (used == text.size() && v >= lo && v <= hi)
+            return v;
+    }
+    catch (const std::exception&)
+    {
+    }
+    throw std::invalid_argument ("bad value for " + what + ": '" + text + "'");
+}
 } // namespace
+
+int ServerOptions::parseVersion (const std::string& text)
+{
+    try
+    {
+        size_t used = 0;
+        const long v = std::stol (text, &used, 0);
+        if (used == text.size() && v >= 0 && v <= 0x7fffffff)
+            return (int) v;
+    }
+    catch (const std::exception&)
+    {
+    }
+    throw std::invalid_argument ("bad plugin version: '" + text + "'");
+}
+
+double ServerOptions::parseCredits (const std::string& text)
+{
+    return parseDouble (text, "credits", -1e9, 1e9);
+}
 
 std::vector<int> ServerOptions::parseDelays (const std::string& text)
 {
@@ -41,6 +75,8 @@ std::vector<int> ServerOptions::parseDelays (const std::string& text)
 ServerOptions ServerOptions::parse (int argc, const char* const* argv)
 {
     ServerOptions o;
+    std::optional<int> statusMs, queueReport;
+    bool session = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -72,11 +108,29 @@ ServerOptions ServerOptions::parse (int argc, const char* const* argv)
             o.serverName = value();
         else if (arg == "--news")
             o.news = value();
+        else if (arg == "--session")
+            session = true;
+        else if (arg == "--status-ms")
+            statusMs = parseInt (value(), arg, 0, 3600000);
+        else if (arg == "--meters")
+            o.meters = true;
+        else if (arg == "--queue-report-ms")
+            queueReport = parseInt (value(), arg, 0, 3600000);
+        else if (arg == "--queue-ms")
+            o.queueMs = parseDouble (value(), arg, 0.0, 10000.0);
+        else if (arg == "--min-version")
+            o.minVersion = parseVersion (value());
+        else if (arg == "--credits")
+            o.credits = parseCredits (value());
         else if (arg == "--help" || arg == "-h")
             o.help = true;
         else
             throw std::invalid_argument ("unknown option: " + arg);
     }
+    if (session)
+        o.meters = true;
+    o.statusPeriodMs = statusMs.value_or (session ? 1000 : 0);
+    o.queueReportMs = queueReport.value_or (session ? 100 : 0);
     return o;
 }
 
@@ -90,13 +144,26 @@ const char* ServerOptions::usage()
            "  --process            units placed in the rack change the echoed audio\n"
            "  --silent             write nothing at all to clients (same as --fault silent)\n"
            "  --fault KIND[@TYPE[:N]]  silent, stop-reading, close-mid-frame, bad-magic,\n"
-           "                       cut-header, close; at once or after the N-th TYPE received\n"
+           "                       cut-header, close, garbage, huge-length, negative-length,\n"
+           "                       bad-protobuf, unhandled-type, unknown-type, invalid-utf8,\n"
+           "                       corrupt-audio, bad-channel, bad-unit, bad-indicator, nan-meter,\n"
+           "                       inf-meter, nan-queue, inf-queue, nan-status;\n"
+           "                       at once or after the N-th TYPE received\n"
            "  --max-seconds N      end after N seconds (default 600)\n"
            "  --control-stdin      read commands from stdin; end of input ends the server\n"
            "  --server-name TEXT   server_name of the granted reply\n"
            "  --news TEXT          news of the granted reply\n"
+           "  --session            the live session: --status-ms 1000 --meters --queue-report-ms 100\n"
+           "  --status-ms N        STATUS_RSP every N ms and on change (0, the default: never)\n"
+           "  --meters             INDICATOR and AUDIO_LINK_IND beside the echoed audio\n"
+           "  --queue-report-ms N  QUEUE_SIZE at most every N ms beside the audio (0: never)\n"
+           "  --queue-ms MS        each returned channel's queue at the start (default 0)\n"
+           "  --min-version V      refuse versions below V with \"invalid plugin version\"\n"
+           "                       (0x60000 or 393216; default 0: any)\n"
+           "  --credits X          each connection's opening credit balance (default 100)\n"
            "Control commands (one per line): refuse TEXT | grant | ping-delays LIST |\n"
-           "  process on|off | fault KIND[@TYPE[:N]] | quit\n"
+           "  process on|off | fault KIND[@TYPE[:N]] | min-version V | credits X | status |\n"
+           "  configure [L:R,...] | indicator ID IND VALUE [TEXT] | underflow | quit\n"
            "Prints \"listening on 127.0.0.1:PORT\" when ready; ends on SIGTERM or SIGINT.\n";
 }
 } // namespace audioserver

@@ -23,11 +23,22 @@ struct ServerOptions
     std::string news;
     bool help = false;
 
+    // The live session beside the echo; all off unless asked for (--session turns on the first three).
+    int statusPeriodMs = 0;                    // STATUS_RSP this often and on change; 0: never
+    bool meters = false;                       // INDICATOR and AUDIO_LINK_IND beside the echoed audio
+    int queueReportMs = 0;                     // QUEUE_SIZE at most this often beside the audio; 0: never
+    double queueMs = 0.0;                      // the queue each returned channel starts with
+    int minVersion = 0;                        // CONN_REQ below this version: "invalid plugin version"
+    double credits = 100.0;                    // each connection's opening credit balance
+
     /** Throws std::invalid_argument with a readable reason. */
     static ServerOptions parse (int argc, const char* const* argv);
     static const char* usage();
 
     /** "40,50,60" -> {40, 50, 60}; throws std::invalid_argument. */
     static std::vector<int> parseDelays (const std::string& text);
+    /** Decimal or 0x hex; throws std::invalid_argument. */
+    static int parseVersion (const std::string& text);
+    static double parseCredits (const std::string& text);
 };
 } // namespace audioserver

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "helpers/SpawnedProcess.h"
+#include "session/ServiceConfig.h"
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace tessivar::test
+{
+/** The stand-in web service (tools/webservice/webservice.py) on 127.0.0.1, on a port it picks,
+    with the scripted behaviour given as JSON (see the script's description). It serves HTTPS with
+    a certificate of the test certificate authority, which ensureTrustedCa() creates and has the
+    system trust; certificate verification stays on in the client.
+
+    Owned by one test; the destructor stops the process and reaps it.
+
+        std::string why;
+        if (! WebServiceStandIn::ensureTrustedCa (why)) GTEST_SKIP() << why;
+        WebServiceStandIn web (R"({"server_replies": [{"lines": ["Morlade,10.0.0.1,47300,euphonix"]}]})");
+        web.writeServiceConfig();   // service.xml points the client at it */
+class WebServiceStandIn
+{
+public:
+    static std::string script() { return std::string (TESSIVAR_SOURCE_DIR) + "/tools/webservice/webservice.py"; }
+    static std::string caFolder() { return std::string (TESSIVAR_BINARY_DIR) + "/test-ca"; }
+
+    /** Creates the test authority once and makes sure the system trusts it; false with the
+        reason when that is not possible here (the tests then skip). */
+    static bool ensureTrustedCa (std::string& problem)
+    {
+        if (isCaTrustedAlready())
+            return true;
+        SpawnedProcess p ({ "python3", script(), "ensure-ca", "--dir", caFolder() });
+        const int code = p.waitForExit (60000);
+        if (code == 0)
+            return true;
+        problem = code == 3 ? "the test certificate authority is not trusted and adding it needs root"
+                            : "could not create or trust the test certificate authority (exit " + std::to_string (code) + ")";
+        return false;
+    }
+
+    /** The quick check that spares starting Python: the files are there, young enough, and the
+        system's bundle holds the authority. The script does the full check otherwise. */
+    static bool isCaTrustedAlready()
+    {
+        const juce::File folder (caFolder());
+        const auto ca = folder.getChildFile ("ca.crt");
+        if (! ca.existsAsFile() || ! folder.getChildFile ("server.crt").existsAsFile() || ! folder.getChildFile ("server.key").existsAsFile()
+            || ! folder.getChildFile ("untrusted.crt").existsAsFile()
+            || juce::Time::getCurrentTime() - ca.getLastModificationTime() > juce::RelativeTime::days (25))
+            return false;
+
+        juce::StringArray lines;
+        lines.addLines (ca.loadFileAsString());
+        juce::String body;
+        for (const auto& line : lines)
+            if (line.trim().isNotEmpty() && ! line.startsWith ("-----"))
+                body << line.trim();
+        const auto bundle = juce::File ("/etc/ssl/certs/ca-certificates.crt").loadFileAsString().removeCharacters ("\r\n ");
+        return body.isNotEmpty() && bundle.contains (body);
+    }
+
+    /** `trusted` false serves a self-signed certificate that no client accepts. */
+    explicit WebServiceStandIn (const juce::String& configJson, bool trusted = true)
+    {
+        const std::string certificate = trusted ? "server" : "untrusted";
+        folder = juce::File::createTempFile ("webservice");
+        folder.createDirectory();
+        const auto config = folder.getChildFile ("config.json");
+        config.replaceWithText (configJson);
+        logFile = folder.getChildFile ("requests.log");
+
+        process = std::make_unique<SpawnedProcess> (std::vector<std::string> {
+            "python3", script(), "serve", "--port", "0", "--cert", caFolder() + "/" + certificate + ".crt", "--key",
+            caFolder() + "/" + certificate + ".key", "--config", config.getFullPathName().toStdString(), "--log",
+            logFile.getFullPathName().toStdString() });
+        const auto ready = juce::String (process->readLine (15000));
+        if (ready.startsWith ("READY "))
+            port = ready.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+    }
+
+    ~WebServiceStandIn()
+    {
+        process.reset();
+        folder.deleteRecursively();
+    }
+
+    bool isRunning() const { return port > 0; }
+    int getPort() const { return port; }
+    juce::String getHost() const { return "127.0.0.1:" + juce::String (port); }
+
+    /** Writes the machine-wide service configuration so that the client talks to this stand-in. */
+    void writeServiceConfig (const juce::String& serverListCredential = {}) const
+    {
+        juce::XmlElement service ("service");
+        service.setAttribute ("host", getHost());
+        service.setAttribute ("serverListCredential", serverListCredential);
+        const auto file = ServiceConfig::getFile();
+        file.getParentDirectory().createDirectory();
+        service.writeTo (file);
+    }
+
+    /** Every connection so far, in order: objects with t, kind, path, authorization, reply. */
+    juce::Array<juce::var> connections() const
+    {
+        juce::Array<juce::var> all;
+        juce::StringArray lines;
+        lines.addLines (logFile.loadFileAsString());
+        for (const auto& line : lines)
+            if (line.isNotEmpty())
+                all.add (juce::JSON::parse (line));
+        return all;
+    }
+
+    /** The server-list requests that were answered or held (not refused connections). */
+    juce::Array<juce::var> serverListRequests() const
+    {
+        juce::Array<juce::var> found;
+        for (const auto& c : connections())
+            if (c["path"].toString() == "/plugin/v2/servers.php")
+                found.add (c);
+        return found;
+    }
+
+    /** Waits until `count` connections have been logged. */
+    bool waitForConnections (int count, int timeoutMs) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        while (connections().size() < count)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        return true;
+    }
+
+private:
+    juce::File folder, logFile;
+    std::unique_ptr<SpawnedProcess> process;
+    int port = 0;
+};
+} // namespace tessivar::test

@@ -1,0 +1,217 @@
+#include "FaultFrames.h"
+
+#include "Fixture.h"
+#include "FrameSocket.h"
+#include "ClientAudioMsgs.h"
+
+#include <limits>
+#include <random>
+
+namespace audioserver
+{
+namespace
+{
+using Msg = ClientAudio::msg_base;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+std::string frameOf (const Msg& m)
+{
+    return FrameSocket::makeFrame (m.SerializeAsString());
+}
+
+std::string randomBytes (size_t count, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::string bytes (count, '\0');
+    for (auto& b : bytes)
+        b = (char) (random() & 0xff);
+    return bytes;
+}
+
+/** The first unit with indicators: the one the indicator faults aim at. */
+const Fixture::Unit& meteredUnit (const Fixture& fixture)
+{
+    for (const auto& u : fixture.getUnits())
+        if (u.numIndicators > 0)
+            return u;
+    return fixture.getUnits().front();
+}
+
+Msg indicator (int equipId, int index, double value, const std::string& display = {})
+{
+    Msg m;
+    m.set_msg_type (Msg::INDICATOR);
+    auto& i = *m.mutable_indicator();
+    i.set_equip_id (equipId);
+    i.set_ind_id (index);
+    i.set_value (value);
+    i.set_display (display);
+    return m;
+}
+
+Msg slotMeter (int slot, float left, float right)
+{
+    Msg m;
+    m.set_msg_type (Msg::AUDIO_LINK_IND);
+    auto& l = *m.mutable_audio_link_ind();
+    l.set_slot (slot);
+    l.set_level_left (left);
+    l.set_level_right (right);
+    l.set_clip_left (true);
+    return m;
+}
+
+Msg queueSize (std::initializer_list<double> fills)
+{
+    Msg m;
+    m.set_msg_type (Msg::QUEUE_SIZE);
+    for (double f : fills)
+        m.mutable_queue_size()->add_fill_ms (f);
+    return m;
+}
+
+Msg audio (int channel, const std::string& data)
+{
+    Msg m;
+    m.set_msg_type (Msg::AUDIO);
+    m.mutable_audio()->set_channel (channel);
+    m.mutable_audio()->set_data (data);
+    return m;
+}
+
+std::vector<std::string> meterFrames (const Fixture& fixture, std::initializer_list<double> values)
+{
+    const auto& unit = meteredUnit (fixture);
+    std::vector<std::string> frames;
+    int slot = 0;
+    for (double v : values)
+    {
+        frames.push_back (frameOf (indicator (unit.equipId, 0, v)));
+        frames.push_back (frameOf (slotMeter (slot++, (float) v, (float) -v)));
+    }
+    return frames;
+}
+} // namespace
+
+std::vector<std::string> FaultFrames::build (FaultSpec::Kind kind, const Fixture& fixture)
+{
+    using Kind = FaultSpec::Kind;
+    const auto& unit = meteredUnit (fixture);
+
+    switch (kind)
+    {
+        case Kind::garbage:
+            return { randomBytes (64, 1234) };
+
+        case Kind::hugeLength:
+            return { FrameSocket::makeHeader (FrameSocket::headerWord, 0x7FFFFFF0u) };
+
+        case Kind::negativeLength:
+            return { FrameSocket::makeHeader (FrameSocket::headerWord, 0x80000000u) };
+
+        case Kind::badProtobuf:
+            // Field 1 as a varint that never ends, then a length running past the end.
+            return { FrameSocket::makeFrame (std::string ("\x08\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x12\x7f", 13)) };
+
+        case Kind::unhandledType:
+        {
+            Msg m;
+            m.set_msg_type (Msg::AUDIO_CMD);
+            m.mutable_audio_cmd()->set_cmd (ClientAudio::msg_audio_cmd::AUDIO_STOP);
+            return { frameOf (m) };
+        }
+
+        case Kind::unknownType:
+        {
+            Msg m;
+            m.set_msg_type ((Msg::msg_type_e) 30);
+            return { frameOf (m) };
+        }
+
+        case Kind::invalidUtf8:
+        {
+            // The text is written as valid placeholder bytes and patched afterwards, so the
+            // serialiser never sees (or complains about) the invalid string.
+            const std::string placeholder = "ABCD";
+            auto payload = indicator (unit.equipId, 0, 1.99, placeholder).SerializeAsString();
+            payload.replace (payload.find (placeholder), placeholder.size(), std::string ("\xc3\x28\xff\xfe", 4));
+            return { FrameSocket::makeFrame (payload) };
+        }
+
+        case Kind::corruptAudio:
+            return { frameOf (audio (0, randomBytes (200, 99))) };
+
+        case Kind::badChannel:
+        {
+            const auto data = randomBytes (32, 7);
+            return { frameOf (audio (-1, data)), frameOf (audio (2, data)), frameOf (audio (64, data)) };
+        }
+
+        case Kind::badUnit:
+        {
+            std::vector<std::string> frames;
+            Msg status;
+            status.set_msg_type (Msg::STATUS_RSP);
+            for (int id : { 4242, -1 })
+            {
+                frames.push_back (frameOf (indicator (id, 0, 0.5)));
+                auto* s = status.mutable_status_rsp()->add_status();
+                s->set_equip_id (id);
+                s->set_state (ClientAudio::equip_status::STATE_RESERVED);
+                s->set_in_use (ClientAudio::equip_status::USE_IN_RACK);
+            }
+            frames.push_back (frameOf (status));
+            Msg configure;
+            configure.set_msg_type (Msg::CONFIGURE);
+            for (int id : { 4242, -1 })
+            {
+                auto* r = configure.mutable_configure()->add_rows();
+                r->set_left_id (id);
+                r->set_right_id (id);
+            }
+            frames.push_back (frameOf (configure));
+            return frames;
+        }
+
+        case Kind::badIndicator:
+        {
+            std::vector<std::string> frames;
+            for (int index : { -1, unit.numIndicators, 1000 })
+            {
+                frames.push_back (frameOf (indicator (unit.equipId, index, 0.5)));
+                frames.push_back (frameOf (indicator (unit.equipId, index, 1.99, "out of range")));
+            }
+            for (int slot : { -1, 10, 1000 })
+                frames.push_back (frameOf (slotMeter (slot, 0.5f, 0.5f)));
+            return frames;
+        }
+
+        case Kind::nanMeter: return meterFrames (fixture, { nan });
+        case Kind::infMeter: return meterFrames (fixture, { inf, -inf });
+        case Kind::nanQueue: return { frameOf (queueSize ({ nan, nan })) };
+        case Kind::infQueue: return { frameOf (queueSize ({ inf, -inf })) };
+
+        case Kind::nanStatus:
+        {
+            Msg m;
+            m.set_msg_type (Msg::STATUS_RSP);
+            auto& s = *m.mutable_status_rsp();
+            s.set_credits ((float) nan);
+            s.set_cost_per_hour ((float) inf);
+            auto* a = s.add_status();
+            a->set_equip_id (unit.equipId);
+            a->set_state (ClientAudio::equip_status::STATE_FREE);
+            a->set_min_per_credit (nan);
+            auto* b = s.add_status();
+            b->set_equip_id (fixture.getUnits().back().equipId);
+            b->set_state (ClientAudio::equip_status::STATE_FREE);
+            b->set_min_per_credit (-inf);
+            return { frameOf (m) };
+        }
+
+        default: return {};
+    }
+}
+} // namespace audioserver

@@ -1,0 +1,308 @@
+#!/usr/bin/env python3
+"""Stand-in for the maker's web service, for tests only.
+
+Serves POST /plugin/v2/auth.php (sign-in) and POST /plugin/v2/servers.php (server list) over
+HTTPS on 127.0.0.1 only, with scripted faults. Standard library only.
+
+    webservice.py ensure-ca --dir DIR
+        Creates (once, under a lock) a test certificate authority that may only vouch for
+        127.0.0.1 and localhost, a server certificate signed by it and a self-signed certificate
+        that nobody trusts ("untrusted.crt"), in DIR; then makes sure the
+        system trusts the authority (adding it to the system store needs root). Exit code 0 when
+        trusted, 3 when it cannot be trusted here (not root), 1 on other failures.
+
+    webservice.py serve --port PORT --cert CRT --key KEY --config JSON [--log FILE]
+        Port 0 picks a free port. Prints "READY <port>" once listening. Stops on SIGTERM, SIGINT or
+        when its standard input closes (so it never outlives the test that started it).
+
+The config file (JSON):
+    accounts                 {"email": "password", ...} for the sign-in
+    auth_reply               text that replaces every sign-in reply (scripted odd replies)
+    server_list_credential   "email:password" the server list expects; "" expects no header
+    server_replies           list, one per server-list request, the last one repeating:
+                               {"lines": [...]}   reply body lines
+                               {"hang": true}     read the request, never answer
+    refuse_first             close the first k connections at once, before TLS
+
+Each connection is logged to the log file as one JSON line: t (monotonic seconds), kind
+("refused" or "request"), path, authorization (or null), reply.
+"""
+
+import argparse
+import base64
+import fcntl
+import hashlib
+import json
+import os
+import signal
+import ssl
+import subprocess
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
+SYSTEM_ANCHORS = "/usr/local/share/ca-certificates"
+
+
+# ---------------------------------------------------------------------------------------------
+# Test certificate authority
+
+def _openssl(*args):
+    subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def _pem_body(path):
+    with open(path) as f:
+        lines = [l.strip() for l in f if l.strip() and not l.startswith("-----")]
+    return "".join(lines)
+
+
+def _is_trusted(ca_crt):
+    try:
+        with open(SYSTEM_BUNDLE) as f:
+            bundle = "".join(l.strip() for l in f)
+    except OSError:
+        return False
+    return _pem_body(ca_crt) in bundle
+
+
+def _fingerprint(ca_crt):
+    return hashlib.sha256(_pem_body(ca_crt).encode()).hexdigest()[:12]
+
+
+def _still_valid(crt):
+    return subprocess.run(["openssl", "x509", "-checkend", "86400", "-noout", "-in", crt],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+def _make_certificates(d):
+    ca_key, ca_crt = os.path.join(d, "ca.key"), os.path.join(d, "ca.crt")
+    srv_key, srv_csr, srv_crt = (os.path.join(d, n) for n in ("server.key", "server.csr", "server.crt"))
+    ext = os.path.join(d, "server.ext")
+    old = os.umask(0o077)
+    try:
+        _openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                 "-keyout", ca_key, "-out", ca_crt, "-days", "30", "-subj", "/CN=Tessivar test CA",
+                 "-addext", "basicConstraints=critical,CA:TRUE",
+                 "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+                 "-addext", "nameConstraints=critical,permitted;IP:127.0.0.1/255.255.255.255,"
+                            "permitted;DNS:localhost")
+        _openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                 "-keyout", srv_key, "-out", srv_csr, "-subj", "/CN=127.0.0.1")
+        with open(ext, "w") as f:
+            f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+                    "extendedKeyUsage=serverAuth\n")
+        _openssl("x509", "-req", "-in", srv_csr, "-CA", ca_crt, "-CAkey", ca_key, "-CAcreateserial",
+                 "-out", srv_crt, "-days", "29", "-extfile", ext)
+        # A certificate nobody trusts, for tests that check verification is really on.
+        _openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                 "-keyout", os.path.join(d, "untrusted.key"), "-out", os.path.join(d, "untrusted.crt"),
+                 "-days", "29", "-subj", "/CN=127.0.0.1",
+                 "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost")
+    finally:
+        os.umask(old)
+
+
+def ensure_ca(d):
+    os.makedirs(d, mode=0o700, exist_ok=True)
+    with open(os.path.join(d, "lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        ca_crt = os.path.join(d, "ca.crt")
+        names = ("ca.key", "ca.crt", "server.key", "server.crt", "untrusted.key", "untrusted.crt")
+        previous = _fingerprint(ca_crt) if os.path.exists(ca_crt) else None
+        if not all(os.path.exists(os.path.join(d, n)) for n in names) \
+                or not _still_valid(ca_crt) or not _still_valid(os.path.join(d, "server.crt")):
+            _make_certificates(d)
+
+        if _is_trusted(ca_crt):
+            return 0
+        if os.geteuid() != 0:
+            print("the test CA in %s is not trusted by the system; run the tests as root once "
+                  "or add it to the trust store" % ca_crt, file=sys.stderr)
+            return 3
+
+        if previous and previous != _fingerprint(ca_crt):
+            stale = os.path.join(SYSTEM_ANCHORS, "tessivar-test-ca-%s.crt" % previous)
+            if os.path.exists(stale):
+                os.remove(stale)
+        os.makedirs(SYSTEM_ANCHORS, exist_ok=True)
+        target = os.path.join(SYSTEM_ANCHORS, "tessivar-test-ca-%s.crt" % _fingerprint(ca_crt))
+        with open(ca_crt) as src, open(target, "w") as dst:
+            dst.write(src.read())
+        subprocess.run(["update-ca-certificates"], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return 0 if _is_trusted(ca_crt) else 1
+
+
+# ---------------------------------------------------------------------------------------------
+# The service
+
+class StandIn(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, port, context, config, log_path):
+        super().__init__(("127.0.0.1", port), Handler)
+        self.context = context
+        self.config = config
+        self.stopping = threading.Event()
+        self.lock = threading.Lock()
+        self.connections = 0
+        self.server_requests = 0
+        self.log_file = open(log_path, "a", buffering=1) if log_path else None
+
+    def get_request(self):
+        sock, address = super().get_request()
+        # The handshake happens in the handler's thread, so a refused connection never gets one.
+        return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
+
+    def verify_request(self, request, client_address):
+        with self.lock:
+            self.connections += 1
+            refuse = self.connections <= int(self.config.get("refuse_first", 0))
+        if refuse:
+            self.record(kind="refused", path=None, authorization=None, reply=None)
+        return not refuse
+
+    def next_server_reply(self):
+        with self.lock:
+            replies = self.config.get("server_replies") or [{"lines": []}]
+            reply = replies[min(self.server_requests, len(replies) - 1)]
+            self.server_requests += 1
+        return reply
+
+    def record(self, **entry):
+        entry["t"] = time.monotonic()
+        if self.log_file:
+            with self.lock:
+                self.log_file.write(json.dumps(entry) + "\n")
+
+    def handle_error(self, request, client_address):
+        pass  # a client that goes away mid-request is not our concern
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def setup(self):
+        try:
+            self.request.do_handshake()
+        except (ssl.SSLError, OSError):
+            self.request.close()
+            raise
+        super().setup()
+
+    def do_GET(self):
+        self.reply(404, "not found")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        if length > 0:
+            self.rfile.read(min(length, 65536))
+        authorization = self.headers.get("Authorization")
+
+        if self.path == "/plugin/v2/auth.php":
+            text = self.sign_in(authorization)
+            self.server.record(kind="request", path=self.path, authorization=authorization, reply=text)
+            self.reply(200, text + "\n")
+        elif self.path == "/plugin/v2/servers.php":
+            expected = self.server.config.get("server_list_credential", "")
+            reply = self.server.next_server_reply()
+            if reply.get("hang"):
+                self.server.record(kind="request", path=self.path, authorization=authorization, reply="hang")
+                self.server.stopping.wait(120)
+                return
+            if expected and authorization != "Basic " + base64.b64encode(expected.encode()).decode():
+                text = "error: not authorised"
+            else:
+                text = "\n".join(reply.get("lines", []))
+            self.server.record(kind="request", path=self.path, authorization=authorization, reply=text)
+            self.reply(200, text + ("\n" if text else ""))
+        else:
+            self.reply(404, "not found")
+
+    def sign_in(self, authorization):
+        config = self.server.config
+        if config.get("auth_reply") is not None:
+            return config["auth_reply"]
+        if not authorization or not authorization.startswith("Basic "):
+            return "authentication failed"
+        try:
+            email, _, password = base64.b64decode(authorization[6:], validate=True).decode("utf-8").partition(":")
+        except (ValueError, UnicodeDecodeError):
+            return "authentication failed"
+        if "@" not in email:
+            return "invalid email"
+        accounts = config.get("accounts", {})
+        if email not in accounts:
+            return "unknown user"
+        if accounts[email] != password:
+            return "authentication failed"
+        return "ok"
+
+    def reply(self, status, text):
+        body = text.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def serve(args):
+    with open(args.config) as f:
+        config = json.load(f)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server = StandIn(args.port, context, config, args.log)
+
+    def stop(*_):
+        server.stopping.set()
+        threading.Thread(target=server.shutdown, daemon=True).start()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+
+    def watch_stdin():
+        try:
+            while sys.stdin.buffer.read(1):
+                pass
+        except OSError:
+            pass
+        stop()
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    print("READY %d" % server.server_address[1], flush=True)
+    server.serve_forever(poll_interval=0.1)
+    server.server_close()
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    sub = parser.add_subparsers(dest="command", required=True)
+    ca = sub.add_parser("ensure-ca")
+    ca.add_argument("--dir", required=True)
+    sv = sub.add_parser("serve")
+    sv.add_argument("--port", type=int, default=0)
+    sv.add_argument("--cert", required=True)
+    sv.add_argument("--key", required=True)
+    sv.add_argument("--config", required=True)
+    sv.add_argument("--log")
+    args = parser.parse_args()
+    if args.command == "ensure-ca":
+        try:
+            return ensure_ca(args.dir)
+        except (OSError, subprocess.CalledProcessError) as e:
+            print("ensure-ca failed: %s" % e, file=sys.stderr)
+            return 1
+    return serve(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
