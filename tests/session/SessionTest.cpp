@@ -4,9 +4,11 @@
 
 #include "helpers/LogCapture.h"
 #include "helpers/LoopbackListener.h"
+#include "helpers/OfflineServiceConfig.h"
 #include "helpers/SessionTestAccess.h"
 #include "helpers/TestProcessor.h"
 #include "offline/OfflineTexts.h"
+#include "session/Paths.h"
 #include "session/Sender.h"
 #include "session/SessionTexts.h"
 
@@ -22,6 +24,7 @@ using tessivar::test::LoopbackListener;
 using tessivar::test::TestProcessor;
 using tessivar::test::TestSocket;
 using tessivar::test::waitUntil;
+using tessivar::test::keepWebServiceLocal;
 
 namespace
 {
@@ -41,7 +44,7 @@ public:
 /** A Session on a bare processor, with its broadcasts and log lines captured. */
 struct SessionFixture
 {
-    SessionFixture() : session (&processor, &processor.treeState)
+    SessionFixture() : session ((keepWebServiceLocal(), &processor), &processor.treeState)
     {
         juce::Logger::setCurrentLogger (&log); // in place of the Session's own log
         processor.attachState();
@@ -73,6 +76,7 @@ void expectOnlyKnownBroadcasts (const Broadcasts& b)
 
 TEST (SessionTest, ConstructAndDestroyInALoop)
 {
+    keepWebServiceLocal();
     for (int i = 0; i < 15; ++i)
     {
         SCOPED_TRACE (i);
@@ -387,6 +391,7 @@ TEST (SessionTest, SlotParameterBurstsGiveOneAudioLinkMessagePerSlot)
 // Destroyed while connected: the connection is closed, but its loss handling never runs.
 TEST (SessionTest, DestroyWhileConnectedSkipsTheLossHandling)
 {
+    keepWebServiceLocal();
     LoopbackListener server;
     TestSocket peer;
     LogCapture log;
@@ -403,4 +408,50 @@ TEST (SessionTest, DestroyWhileConnectedSkipsTheLossHandling)
     EXPECT_TRUE (log.contains (" thread complete"));
     EXPECT_FALSE (log.contains (" connection lost start"));
     EXPECT_TRUE (peer.waitForEndOfStream (2000)) << "the connection was not closed";
+}
+
+// The Session's first and last log lines reach the log file named in the settings, and an
+// orderly end saves "cleanShutdown" as "yes".
+TEST (SessionTest, LogsCreationAndDeletionAndSavesCleanShutdown)
+{
+    keepWebServiceLocal();
+    const auto logFile = juce::File::createTempFile ("session-log.txt");
+    const auto settingsFile = Paths::getUserLibraryFolder().getChildFile (userSettingsPath);
+
+    {
+        TestProcessor processor;
+        Session session (&processor, &processor.treeState);
+        processor.attachState();
+        session.userSettings.setSetting ("logToFile", "yes");
+        session.userSettings.setSetting ("logFileName", logFile.getFullPathName());
+    }
+    logFile.deleteFile();
+
+    {
+        TestProcessor processor;
+        Session session (&processor, &processor.treeState);
+        processor.attachState();
+        session.userSettings.setSetting ("cleanShutdown", "no");
+    }
+
+    const auto lines = juce::StringArray::fromLines (logFile.loadFileAsString());
+    auto indexOf = [&] (const char* text) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].endsWith (text))
+                return i;
+        return -1;
+    };
+    const int created = indexOf ("] session created");
+    const int deleted = indexOf ("] session deleted");
+    EXPECT_GE (created, 0);
+    EXPECT_GT (deleted, created);
+    EXPECT_GT (indexOf ("] thread complete"), created);
+
+    const auto xml = juce::XmlDocument::parse (settingsFile);
+    ASSERT_NE (xml, nullptr);
+    const auto* settings = xml->getChildByName ("settings");
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getStringAttribute ("cleanShutdown"), "yes");
+
+    logFile.deleteFile();
 }
