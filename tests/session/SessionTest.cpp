@@ -67,6 +67,12 @@ bool isKnownBroadcast (const std::string& text)
     return false;
 }
 
+/** The log line of a reset with the Session's current delay at 48000 Hz. */
+std::string resetLine (const Session& s)
+{
+    return " reset, samplesToBuffer: " + std::to_string (s.getSamplesToBuffer()) + ", sampleRate: 48000";
+}
+
 void expectOnlyKnownBroadcasts (const Broadcasts& b)
 {
     for (const auto& text : b.texts)
@@ -216,7 +222,7 @@ TEST (SessionTest, SetFormatStoresOnlyOnChangeAndPostsResetWhenConnected)
 
     SessionTestAccess::setConnectionState (f.session, 2);
     f.session.setFormat ((UserSettings::Format) 9);
-    EXPECT_TRUE (f.log.waitFor (" reset, samplesToBuffer: 86400, sampleRate: 48000"));
+    EXPECT_TRUE (f.log.waitFor (resetLine (f.session)));
     SessionTestAccess::setConnectionState (f.session, 0);
 }
 
@@ -283,7 +289,7 @@ TEST (SessionTest, OfflineTextsActOnlyOnTheirOwnWords)
     SessionTestAccess::offlineText (f.session, OfflineText::processingStart);
     ASSERT_TRUE (waitUntil ([&] { return ! f.session.isTimerRunning (Session::idleTimer); }));
     SessionTestAccess::offlineText (f.session, OfflineText::captureStop);
-    EXPECT_TRUE (f.log.waitFor (" reset, samplesToBuffer: 86400, sampleRate: 48000"));
+    EXPECT_TRUE (f.log.waitFor (resetLine (f.session)));
 
     pumpMessages (100);
     EXPECT_EQ (f.broadcasts.count (SessionText::fileLoadFail), 1);
