@@ -80,6 +80,10 @@ void Offline::processEvent (Event event)
     {
         log ("offline, exception: " + juce::String (e.what()));
     }
+    catch (...)
+    {
+        log ("offline, exception: unknown");
+    }
 }
 
 void Offline::reset (int numInputs, int numOutputs, double sampleRate)

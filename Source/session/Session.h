@@ -201,6 +201,8 @@ private:
     void releaseIdleUnits (int timerId);
 
     // [any]
+    template <typename Handler>
+    void postFromCallback (const char* where, Handler&& handler) noexcept;
     void log (const juce::String& text) const;
     void sendIfAllowed (Messages::MsgPtr message);
     void restartPauseDetector() noexcept;
