@@ -49,6 +49,9 @@ for check in $checks; do
             stage "asan: build"
             configure_and_build build-asan ${CMAKE_EXTRA_ARGS:-} -DTESSIVAR_SANITIZE=address,undefined
             stage_done "asan build"
+            # The headless host is built with the same sanitizers, so their runtime is already in
+            # the process when it loads the bundle: no LD_PRELOAD. (A host built without them, a
+            # DAW say, needs LD_PRELOAD=$(gcc -print-file-name=libasan.so) to load this bundle.)
             stage "asan: tests"
             ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1" \
                 ctest --test-dir build-asan --output-on-failure -j "$jobs"
@@ -73,7 +76,8 @@ for check in $checks; do
             stage_done "fuzz build"
             stage "fuzz: ${targets[*]}, ${fuzz_seconds} s each"
             # All targets run side by side; new inputs go to a scratch copy, the corpus in the tree
-            # stays as committed. A crash, a leak, a sanitizer report or a timeout fails the run.
+            # stays as committed. A crash, a leak, a sanitizer report, a timeout or a JUCE
+            # assertion (logged, not fatal, in a fuzz target) fails the run.
             pids=()
             for target in "${targets[@]}"; do
                 work="build-fuzz/run/$target"
@@ -87,7 +91,7 @@ for check in $checks; do
             failed=0
             for i in "${!targets[@]}"; do
                 log="build-fuzz/run/${targets[$i]}/log.txt"
-                if wait "${pids[$i]}"; then
+                if wait "${pids[$i]}" && ! grep -q "JUCE Assertion failure" "$log"; then
                     echo "${targets[$i]}: $(grep '^Done' "$log" || true)"
                 else
                     echo "${targets[$i]} FAILED (input kept in $(dirname "$log")/artifacts):"
