@@ -485,3 +485,137 @@ TEST (SessionAudioTest, PlaybackStopBalancesTheQueues)
         Access::setSender (f.session, nullptr);
     }
 }
+
+//==============================================================================
+// The thread "Session" appends returned audio and meter records while the audio thread loops
+// its input back into the same rings: nothing is lost to a race, no record is split or taken
+// for audio, and the audio thread never waits.
+TEST (SessionAudioTest, AppendsFromBothThreadsKeepRecordsWhole)
+{
+    const int block = 128;
+    AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
+    auto& returning = Access::serverToClient (f.session);
+
+    std::atomic<bool> stop { false };
+    std::thread sessionSide ([&] {
+        std::vector<float> run (64, 0.5f);
+        for (int i = 1; ! stop; ++i)
+        {
+            {
+                const juce::ScopedLock sl (returning.lock);
+                for (auto& chan : returning.chans)
+                    chan->appendAudio (run.data(), (int) run.size());
+                const float level = (float) (i % 1000) / 1000.0f;
+                returning.appendSlotIndicator (i % 10, level, level, i % 2 == 0, i % 2 == 0);
+            }
+            std::this_thread::yield();
+        }
+    });
+
+    int bad = 0, torn = 0;
+    juce::AudioBuffer<float> buffer (2, block);
+    for (int b = 0; b < 3000; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.25f, block);
+        f.session.processBlock (buffer, false);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                if (const float v = buffer.getSample (ch, i); v != 0.0f && v != 0.25f && v != 0.5f)
+                    ++bad;
+        for (int slot = 0; slot < 10; ++slot)
+        {
+            const auto m = Access::meter (f.session, slot);
+            torn += m.left != m.right || m.leftClip != m.rightClip ? 1 : 0;
+        }
+    }
+    stop = true;
+    sessionSide.join();
+    EXPECT_EQ (bad, 0);
+    EXPECT_EQ (torn, 0);
+    EXPECT_GT (Access::meter (f.session, 1).left + Access::meter (f.session, 2).left, 0.0f) << "records were played";
+}
+
+//==============================================================================
+// The streaming timer: more than 1024 waiting samples are taken, 1024 are left for the next
+// tick; the return queues are reported first, in ms at the host rate.
+TEST (SessionAudioTest, StreamTickTakesRunsAboveTheThresholdAndReportsQueues)
+{
+    AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, 512);
+    auto sender = std::make_shared<RecordingSender> (false);
+    sender->start();
+    Access::setSender (f.session, sender);
+    Access::setConnectionState (f.session, 2);
+
+    auto& out = Access::clientToServer (f.session);
+    auto& back = Access::serverToClient (f.session);
+    const std::vector<float> samples (20000, 0.125f);
+    out.chans[0]->ring.push (samples.data(), 1024);
+    out.chans[1]->ring.push (samples.data(), 1025);
+    back.chans[0]->pushZeros (4800);
+    back.chans[1]->pushZeros (4799);
+
+    f.session.streamTick();
+    EXPECT_EQ ((int) out.chans[0]->ring.read_available(), 1024);
+    EXPECT_EQ ((int) out.chans[1]->ring.read_available(), 0);
+    int delayedLines = 0;
+    for (const auto& line : f.log.lines())
+        delayedLines += line.rfind (" C->S, retrieve delayed, period: ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ (delayedLines, 2) << "a channel's first visit always logs";
+
+    // 48 kHz blocks of 512 for 10 ticks: every sample leaves, as whole FLAC frames.
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        out.chans[0]->ring.push (samples.data(), 1584);
+        f.session.streamTick();
+    }
+    out.chans[1]->ring.push (samples.data(), 4096);
+    f.session.streamTick();
+
+    ASSERT_TRUE (sender->waitForWrites (11));
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    const auto messages = parse (sender->writtenPayloads());
+    ASSERT_FALSE (messages.empty());
+    ASSERT_EQ (messages[0].msg_type(), Msg::QUEUE_SIZE);
+    ASSERT_EQ (messages[0].queue_size().fill_ms_size(), 2);
+    EXPECT_DOUBLE_EQ (messages[0].queue_size().fill_ms (0), 100.0);
+    EXPECT_NEAR (messages[0].queue_size().fill_ms (1), 99.979166, 1e-6);
+    EXPECT_FALSE (messages[0].queue_size().underflow());
+
+    int queueSizes = 0, audio[2] = { 0, 0 };
+    for (const auto& m : messages)
+    {
+        queueSizes += m.msg_type() == Msg::QUEUE_SIZE ? 1 : 0;
+        if (m.msg_type() == Msg::AUDIO)
+            ++audio[m.audio().channel()];
+    }
+    EXPECT_EQ (queueSizes, 12);
+    EXPECT_GT (audio[0], 0);
+    EXPECT_GT (audio[1], 0);
+    Access::setConnectionState (f.session, 0);
+    Access::setSender (f.session, nullptr);
+}
+
+// One pass never converts more than the work area holds, however much higher the transmit
+// rate is than the host's.
+TEST (SessionAudioTest, StreamPassFitsTheWorkAreaAtAnyRatio)
+{
+    struct Case
+    {
+        double host, transmit;
+    };
+    for (const auto& c : { Case { 16000.0, 48000.0 }, Case { 8000.0, 96000.0 }, Case { 44100.0, 48000.0 }, Case { 96000.0, 48000.0 } })
+    {
+        SCOPED_TRACE (juce::String (c.host) + " to " + juce::String (c.transmit));
+        ClientToServerChan chan (c.host, c.transmit, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS);
+        const int most = chan.maxTakePerPass();
+        EXPECT_LE (std::ceil (c.transmit / c.host * most) + 2.0, (double) ClientToServerChan::outputPlaces);
+        EXPECT_LE (most, ClientToServerChan::inputPlaces);
+
+        const std::vector<float> samples (20000, 0.25f);
+        chan.ring.push (samples.data(), samples.size());
+        CodecPackets packets;
+        EXPECT_EQ (chan.takeAndEncode (ClientToServerChan::inputPlaces, packets), most);
+        EXPECT_EQ ((int) chan.ring.read_available(), 20000 - most);
+    }
+}
