@@ -225,13 +225,6 @@ void Session::handleTimer (int timerId)
     }
 }
 
-void Session::releaseIdleUnits (int timerId)
-{
-    // Releasing the idle units from the rack needs the unit records and the configuration
-    // message; until then the timer only stops.
-    stopTimer (timerId);
-}
-
 //==============================================================================
 void Session::handleOfflineText (const juce::String& text)
 {

@@ -1,7 +1,10 @@
 // The streaming timer's work and the queue correction at a playback stop.
 #include "Session.h"
 
+#include "processor/StateKeys.h"
+#include "session/Equip.h"
 #include "session/Sender.h"
+#include "session/SessionTexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,4 +142,43 @@ void Session::sendCorrection (float delta)
         log ("sending modify queue size, chan: " + juce::String (i) + ", deltaMs: " + juce::String (deltaMs));
         sendIfAllowed (Messages::makeModifyQueueSize (i, deltaMs));
     }
+}
+
+//==============================================================================
+// The idle timers: the fixed one releases the rack positions whose unit costs nothing per
+// hour, the user's one (while "enableIdleTimeout" is on) those whose unit costs credits and is
+// not reserved.
+void Session::releaseIdleUnits (int timerId)
+{
+    const bool userTimer = timerId == userIdleTimer;
+    if (userTimer && ! userSettings.isIdleTimeoutEnabled())
+    {
+        stopTimer (timerId);
+        return;
+    }
+
+    if (treeState != nullptr && treeState->state.isValid())
+    {
+        auto rack = treeState->state.getOrCreateChildWithName (StateKeys::rack, nullptr);
+        const auto units = getEquipList(); // a copy: the look-ups add nothing to the map
+
+        for (int i = 0; i < rack.getNumChildren();)
+        {
+            const auto found = units.find ((int) rack.getChild (i).getProperty (StateKeys::left));
+            bool release = false;
+            if (found != units.end() && found->second != nullptr)
+            {
+                const auto& unit = *found->second;
+                const double costPerHour = unit.minPerCredit == 0.0f ? 0.0 : 60.0 / unit.minPerCredit;
+                release = userTimer ? (costPerHour > 0.0 && unit.state != Equip::stateReserved) : costPerHour == 0.0;
+            }
+            if (release)
+                rack.removeChild (i, nullptr); // the next position moves into place i
+            else
+                ++i;
+        }
+    }
+
+    sendActionMessage (SessionText::receivedConfig);
+    stopTimer (timerId);
 }

@@ -52,6 +52,8 @@ public:
         const juce::ScopedLock sl (s.mapsLock);
         s.equipMap[id] = std::move (unit);
     }
+    /** The posted work of a timer, run on the caller's thread. */
+    static void timerWork (Session& s, int timerId) { s.handleTimer (timerId); }
     static AudioInd meter (Session& s, int slot)
     {
         const juce::SpinLock::ScopedLockType sl (s.indicatorLock);

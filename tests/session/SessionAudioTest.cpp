@@ -8,6 +8,7 @@
 #include "helpers/RecordingSender.h"
 #include "helpers/SessionTestAccess.h"
 #include "helpers/TestProcessor.h"
+#include "session/Equip.h"
 #include "session/SessionTexts.h"
 
 #include <cmath>
@@ -618,4 +619,92 @@ TEST (SessionAudioTest, StreamPassFitsTheWorkAreaAtAnyRatio)
         EXPECT_EQ (chan.takeAndEncode (ClientToServerChan::inputPlaces, packets), most);
         EXPECT_EQ ((int) chan.ring.read_available(), 20000 - most);
     }
+}
+
+//==============================================================================
+// The idle timers release rack positions by the price of their left unit; a position whose
+// unit is unknown stays, and the look-up adds nothing to the unit map.
+TEST (SessionAudioTest, IdleTimersReleaseRackPositionsByPrice)
+{
+    struct Unit
+    {
+        int id;
+        float minPerCredit;
+        int state;
+    };
+    const Unit units[] = { { 1, 0.0f, Equip::stateFree }, { 2, 0.0f, Equip::stateFree }, { 3, 2.0f, Equip::stateFree },
+                           { 4, 2.0f, Equip::stateReserved } };
+
+    struct Case
+    {
+        const char* name;
+        int timer;
+        const char* enableIdleTimeout;
+        std::vector<int> rack, left;
+        bool broadcasts;
+    };
+    const Case cases[] = {
+        { "fixed timer, three free units", Session::idleTimer, "no", { 1, 2, 1 }, {}, true },
+        { "fixed timer, mixed", Session::idleTimer, "no", { 1, 3, 2, 99, 4 }, { 3, 99, 4 }, true },
+        { "user timer on", Session::userIdleTimer, "yes", { 1, 3, 4, 3, 99 }, { 1, 4, 99 }, true },
+        { "user timer off", Session::userIdleTimer, "no", { 1, 3, 4 }, { 1, 3, 4 }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, 512);
+        f.session.userSettings.setSetting ("enableIdleTimeout", c.enableIdleTimeout);
+        for (const auto& u : units)
+        {
+            auto unit = Equip::create (u.id, "UA_1176", "UA_1176", 2);
+            unit->minPerCredit = u.minPerCredit;
+            unit->state = u.state;
+            Access::addUnit (f.session, u.id, unit);
+        }
+        auto rack = f.processor.treeState.state.getOrCreateChildWithName ("rack", nullptr);
+        for (size_t i = 0; i < c.rack.size(); ++i)
+            rack.appendChild (juce::ValueTree ("pos" + juce::String ((int) i)).setProperty ("left", c.rack[i], nullptr), nullptr);
+
+        f.session.startTimer (c.timer, 60000);
+        Access::timerWork (f.session, c.timer);
+        pumpMessages (50);
+
+        std::vector<int> left;
+        for (int i = 0; i < rack.getNumChildren(); ++i)
+            left.push_back ((int) rack.getChild (i)["left"]);
+        EXPECT_EQ (left, c.left);
+        EXPECT_EQ (f.broadcasts.count (SessionText::receivedConfig), c.broadcasts ? 1 : 0);
+        EXPECT_FALSE (f.session.isTimerRunning (c.timer));
+        EXPECT_EQ (f.session.getEquipList().size(), 4u);
+    }
+}
+
+// A unit-indicator record stores its value in the unit's record when it plays; an index
+// outside the unit's values is ignored.
+TEST (SessionAudioTest, UnitIndicatorRecordsReachTheUnit)
+{
+    const int block = 480;
+    AudioFixture f (48000.0, UserSettings::delay150ms, 1, 1, block);
+    auto unit = Equip::create (7, "UA_1176", "UA_1176", 3);
+    Access::addUnit (f.session, 7, unit);
+
+    const auto input = makeNoise (1, 40 * block, 2);
+    juce::AudioBuffer<float> output (1, 40 * block);
+    int start = 0;
+    for (; start < 20 * block; start += block)
+        f.run (input, start, block, 1, output);
+    {
+        auto& returning = Access::serverToClient (f.session);
+        const juce::ScopedLock sl (returning.lock);
+        returning.appendIndicator (7, 2, -12.5);
+        returning.appendIndicator (7, 3, 99.0);
+        returning.appendIndicator (7, -1, 99.0);
+    }
+    for (; start < 40 * block; start += block)
+        f.run (input, start, block, 1, output);
+    EXPECT_EQ (unit->getIndicator (2), -12.5);
+    EXPECT_EQ (unit->getIndicator (0), 0.0);
+    EXPECT_EQ (unit->getIndicator (1), 0.0);
+    EXPECT_EQ (mismatches (output, 0, input, 0, 7200), 0);
 }
