@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/RingMemory.h"
+
 #include <boost/lockfree/spsc_queue.hpp>
 
 #include <juce_core/juce_core.h>
@@ -22,8 +24,10 @@ public:
         : target (std::max (0, delay)),
           ring ((size_t) std::max (defaultCapacity, target + 4 * std::max (blockSize, 8192)))
     {
-        for (int i = 0; i < target; ++i)
-            ring.push (0.0f);
+        touchRingMemory (ring);
+        static const float zeros[4096] = {};
+        for (int left = target; left > 0;)
+            left -= (int) ring.push (zeros, (size_t) std::min (left, 4096));
     }
 
     int target;

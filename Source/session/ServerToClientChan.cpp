@@ -1,5 +1,7 @@
 #include "session/ServerToClientChan.h"
 
+#include "session/RingMemory.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -13,6 +15,9 @@ ServerToClientChan::ServerToClientChan (double clientRateIn, double transmitRate
                                         CodecBitDepth depth, CodecBitRate bitRate)
     : clientRate (clientRateIn), transmitRate (transmitRateIn)
 {
+    touchRingMemory (ring);
+    touchRingMemory (incoming);
+
     resampler.setup ((unsigned) (int) transmitRate, (unsigned) (int) clientRate, 1, halfFilterLength);
     juce::Logger::writeToLog (" S->C, client: " + juce::String (clientRate) + ", transmit: " + juce::String (transmitRate));
 
@@ -87,16 +92,28 @@ void ServerToClientChan::moveIncoming() noexcept
 void ServerToClientChan::appendLoopback (const float* samples, int count) noexcept
 {
     const int kept = count - takeDiscard (count);
-    for (int i = 0; i < kept; ++i)
-        if (! ring.push (sanitise ((double) samples[i])))
-            break;
+    double chunk[256];
+    for (int done = 0; done < kept;)
+    {
+        const int n = std::min (kept - done, 256);
+        for (int i = 0; i < n; ++i)
+            chunk[i] = sanitise ((double) samples[done + i]);
+        if ((int) ring.push (chunk, (size_t) n) < n)
+            return; // full: the rest is dropped
+        done += n;
+    }
 }
 
 void ServerToClientChan::pushZeros (int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
-        if (! ring.push (0.0))
-            break;
+    static const double zeros[256] = {};
+    for (int done = 0; done < count;)
+    {
+        const int n = std::min (count - done, 256);
+        if ((int) ring.push (zeros, (size_t) n) < n)
+            return;
+        done += n;
+    }
 }
 
 double ServerToClientChan::fillMs() const noexcept
