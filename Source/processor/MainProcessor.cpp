@@ -2,29 +2,24 @@
 
 #include "editor/MainEditor.h"
 #include "processor/EquipmentParameters.h"
-#include "processor/LoopbackEngine.h"
 #include "processor/ProcessorTexts.h"
 #include "processor/StateKeys.h"
 
-MainProcessor::MainProcessor() : MainProcessor (std::make_unique<LoopbackEngine>(), juce::PluginHostType().type) {}
+MainProcessor::MainProcessor() : MainProcessor (juce::PluginHostType().type) {}
 
-MainProcessor::MainProcessor (std::unique_ptr<AudioEngine> engineToUse, juce::PluginHostType::HostType hostType)
+MainProcessor::MainProcessor (juce::PluginHostType::HostType hostType)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput (ProcessorTexts::inputBusName, juce::AudioChannelSet::stereo(), true)
                                 .withOutput (ProcessorTexts::outputBusName, juce::AudioChannelSet::stereo(), true)),
+      inCubase (isCubaseHost (hostType)),
       parameters (*this, nullptr),
-      engine (std::move (engineToUse)),
-      inCubase (isCubaseHost (hostType))
+      session (this, &parameters)
 {
-    jassert (engine != nullptr);
-    resetEngine();
+    session.setLatencyReportDeferred (inCubase);
     createParameters();
 }
 
-MainProcessor::~MainProcessor()
-{
-    engine.reset();
-}
+MainProcessor::~MainProcessor() = default;
 
 const juce::String MainProcessor::getName() const
 {
@@ -38,18 +33,23 @@ void MainProcessor::createParameters()
     parameters.state = juce::ValueTree (ProcessorTexts::stateTreeType);
 }
 
-void MainProcessor::resetEngine()
+void MainProcessor::resetSession()
 {
-    engine->reset (hostSampleRate, hostBlockSize, getTotalNumInputChannels(), getTotalNumOutputChannels());
-    setLatencySamples (engine->getLatencySamples());
+    try
+    {
+        session.reset (true);
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog (" exception: " + juce::String (e.what()));
+    }
 }
 
 void MainProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     juce::Logger::writeToLog (ProcessorTexts::logPrepareToPlay);
-    hostSampleRate = sampleRate;
-    hostBlockSize = samplesPerBlock;
-    resetEngine();
+    session.setHostSettings (sampleRate, samplesPerBlock, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    resetSession();
 }
 
 void MainProcessor::releaseResources() {}
@@ -58,13 +58,14 @@ void MainProcessor::reset()
 {
     juce::Logger::writeToLog (ProcessorTexts::logReset);
     if (! inCubase)
-        resetEngine();
+        resetSession();
 }
 
 void MainProcessor::numChannelsChanged()
 {
     juce::Logger::writeToLog (ProcessorTexts::logNumChannelsChanged);
-    resetEngine();
+    session.setChannelCounts (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    resetSession();
 }
 
 bool MainProcessor::isCubaseHost (juce::PluginHostType::HostType type) noexcept
@@ -90,7 +91,7 @@ bool MainProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     if (getTotalNumInputChannels() > 0)
-        engine->processBlock (buffer, false);
+        session.processBlock (buffer, false);
     else if (! buffer.hasBeenCleared())
         buffer.clear();
 }
@@ -98,7 +99,7 @@ void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 void MainProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     if (getTotalNumInputChannels() > 0)
-        engine->processBlock (buffer, true);
+        session.processBlock (buffer, true);
     else if (! buffer.hasBeenCleared())
         buffer.clear();
 }
@@ -106,7 +107,7 @@ void MainProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
 //==============================================================================
 juce::AudioProcessorEditor* MainProcessor::createEditor()
 {
-    return new MainEditor (this, nullptr);
+    return new MainEditor (this, &session);
 }
 
 //==============================================================================
@@ -123,7 +124,7 @@ void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
         parameters.state.appendChild (settings, nullptr);
     }
 
-    // not connected to a server while the audio runs through the loop-back engine
+    // the connection itself is not restored with the state yet
     settings.setProperty (StateKeys::version, TESSIVAR_VERSION_HEX, nullptr);
     settings.setProperty (StateKeys::server, 0, nullptr);
     settings.setProperty (StateKeys::connected, false, nullptr);

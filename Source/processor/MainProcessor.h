@@ -3,24 +3,24 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "panels/ControlMgr.h"
-#include "processor/AudioEngine.h"
+#include "session/Session.h"
 
 #include <memory>
 
 /** The audio processor that the host drives: buses "Input" and "Output", the instance's parameter
-    store and equipment parameter registry, and the audio engine that every block goes to.
+    store and equipment parameter registry, and the Session that every block, every change of
+    the host's settings and every reset goes to. The Session reports the latency.
     Owned by the host's plug-in wrapper; one per plug-in instance. Nothing in it is shared with
     other instances. */
 class MainProcessor : public juce::AudioProcessor,
                       public ControlMgr::Owner
 {
 public:
-    /** A processor whose audio goes to the not-connected loop-back engine. */
+    /** A processor in the host that the framework detects. */
     MainProcessor();
 
-    /** A processor whose audio goes to the given engine, in a host of the given type (tests hand
-        in their own of both). */
-    MainProcessor (std::unique_ptr<AudioEngine> engine, juce::PluginHostType::HostType hostType);
+    /** A processor in a host of the given type (tests hand in their own). */
+    explicit MainProcessor (juce::PluginHostType::HostType hostType);
 
     ~MainProcessor() override;
 
@@ -64,6 +64,7 @@ public:
     // [any]
     ControlMgr& getControlMgr() override { return controlMgr; }
     juce::AudioProcessorValueTreeState& getParameterStore() noexcept { return parameters; }
+    Session& getSession() noexcept { return session; }
 
     /** True for the host types of every Cubase version, for which reset() rebuilds nothing. */
     static bool isCubaseHost (juce::PluginHostType::HostType type) noexcept;
@@ -78,16 +79,14 @@ private:
     // [message] once, from the constructor
     void createParameters();
 
-    /** Hands the current rate, block size and channel counts to the engine and reports its latency. */
-    void resetEngine();
-
-    ControlMgr controlMgr;
-    juce::AudioProcessorValueTreeState parameters;
-    std::unique_ptr<AudioEngine> engine;  // declared last: goes first
+    /** Rebuilds the Session's audio path; a failure (a codec that cannot start) is logged and
+        kept from the host. */
+    void resetSession();
 
     const bool inCubase;  // reset() rebuilds nothing in Cubase, which calls it at odd moments
-    double hostSampleRate = 48000.0;
-    int hostBlockSize = 512;
+    ControlMgr controlMgr;
+    juce::AudioProcessorValueTreeState parameters;
+    Session session;  // after the store: goes first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainProcessor)
 };

@@ -6,13 +6,17 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/lockfree/spsc_queue.hpp>
 
 #include "offline/Offline.h"
 #include "session/DeadlineTimer.h"
 #include "session/Messages.h"
 #include "session/SocketShutdownHandle.h"
 #include "session/AudioInd.h"
+#include "session/Bypass.h"
+#include "session/ClientToServer.h"
 #include "session/Codec.h"
+#include "session/ServerToClient.h"
 #include "session/ServerList.h"
 #include "session/TimestampLogger.h"
 #include "session/UserSettings.h"
@@ -128,15 +132,20 @@ public:
     /** Restarts the fixed idle timer and, while "enableIdleTimeout" is on, the user's one. */
     void resetIdleTimers();
 
-    /** Rebuilds the audio path's state for the current settings and reports "session reset".
-        [Session, or the host's thread] */
-    void reset (bool sendClientInfo);
+    /** Rebuilds the audio path for the current host settings, buffering delay and transmit
+        format: new channels, rings, resamplers and delay lines, playout from the start, the
+        server told while connected, the latency reported. With clearQueuedAudio, audio still
+        queued for sending is dropped first. Throws what the codecs throw on start-up.
+        [Session, message, or the host's thread] */
+    void reset (bool clearQueuedAudio);
 
     /** Sends a transport command to the server (only while connected). [any but audio] */
     void sendAudioCmd (ClientAudio::msg_audio_cmd::audio_cmd_e cmd);
 
-    /** The work at a playback stop: restarts the idle timers, mutes the output for twice the
-        delay and tells a capturing offline engine. [audio, Session] */
+    /** The work at a playback stop found by the pause handler: balances the queues at both ends,
+        restarts the idle timers, mutes the output for twice the delay and tells a capturing
+        offline engine. (A stop found by the audio thread does the ring part there and the rest
+        on the thread "Session".) [Session] */
     void playbackStop();
 
     /** Posts a handler to the thread "Session". Handlers run one at a time, in posting order;
@@ -167,6 +176,31 @@ public:
     /** The host's settings as the audio path last took them. */
     double getSampleRate() const noexcept { return sampleRate.load(); }
     int getBlockSize() const noexcept { return blockSize.load(); }
+
+    //==============================================================================
+    // The audio road
+    // [the host's thread]
+    /** Takes the host's sample rate, largest block size and channel counts (call reset after). */
+    void setHostSettings (double newSampleRate, int newBlockSize, int newNumInputs, int newNumOutputs) noexcept;
+
+    /** Takes new host channel counts; the rate and block size stay (call reset after). */
+    void setChannelCounts (int newNumInputs, int newNumOutputs) noexcept;
+
+    /** With true, a reset leaves its latency report to the next audio block (hosts that must
+        not be told of a latency change from inside their own reset call). */
+    void setLatencyReportDeferred (bool deferred) noexcept { latencyReportDeferred = deferred; }
+
+    // [audio]
+    /** Turns the block's input into its output, in place: the returned stream once it plays,
+        the input looped back one buffering delay later before that, the delayed input when
+        bypassed. Never allocates, never waits for another thread: a block that meets a reset
+        in progress comes back silent. */
+    void processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+
+    // [Session]
+    /** The streaming timer's work: reports the return queues, keeps the queue statistics, and
+        sends what waits in the rings towards the server as AUDIO messages. */
+    void streamTick();
 
     //==============================================================================
     // Read and written directly by the editor, the offline windows and the state restore.
@@ -257,6 +291,52 @@ private:
     std::atomic<int> queueTickCount { 0 };
     std::atomic<float> lastReturnMs { 0.0f }, lastServerMs { 0.0f };
     int64_t captureBackoff = 0;
+
+    //==============================================================================
+    // The audio road: channels towards the server and back, delay lines, and what the audio
+    // thread hands to the thread "Session".
+    /** Something the audio thread found that needs slow work (log lines, messages, timers). */
+    struct AudioEvent
+    {
+        enum Kind
+        {
+            transportStart,     // a: new play-head position; b: back-off in samples (-1: none)
+            transportStop,      // b: queue difference in ms (NaN: too few ticks to correct)
+            ringFull,
+            underflow,
+            resume,
+            latency,            // a: samples
+            capture,            // a: kept; b: back-off left; c: dropped; d, e: samples (NaN: none)
+        };
+        Kind kind;
+        int64_t a = 0;
+        double b = 0.0, c = 0.0, d = 0.0, e = 0.0;
+    };
+
+    // [audio]
+    void raiseAudioEvent (const AudioEvent& event) noexcept;
+    void followTransport() noexcept;
+    void playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool playStartedFromPrebuffer,
+                  bool& underflowed) noexcept;
+    void applyRecord (const double* record) noexcept;
+    float correctReturnRingsOnAudioThread() noexcept;
+
+    // [Session]
+    void handleAudioEvents();
+    void finishPlaybackStop (float delta);
+    void sendCorrection (float delta);
+
+    ClientToServer clientToServer;
+    ServerToClient serverToClient;
+    std::unique_ptr<Bypass> bypass;
+    juce::SpinLock indicatorLock; // audioIndicators; the audio thread only tries it
+    std::atomic<bool> latencyReportDeferred { false };
+    std::atomic<bool> muteRequested { false }; // a stop was seen; timer 2 is about to start
+    boost::lockfree::spsc_queue<AudioEvent, boost::lockfree::capacity<256>> audioEvents;
+    DeadlineTimer audioEventWake { "Session audio events", [this] {
+        audioEventWake.stop();
+        post ([this] { handleAudioEvents(); });
+    } };
 
     // Timer threads last, so that they are gone before anything their callbacks touch.
     std::atomic<bool> linkTimerArmed { false };

@@ -97,7 +97,7 @@ AudioInd Session::getAudioIndicators (int slot)
     if (! hostPlaying)
         return {};
 
-    const juce::ScopedLock sl (audioLock);
+    const juce::SpinLock::ScopedLockType sl (indicatorLock);
     return audioIndicators[slot];
 }
 
@@ -115,31 +115,6 @@ void Session::resetIdleTimers()
     userIdleDeadlineMs = nowMs() + periodMs;
 }
 
-void Session::reset (bool)
-{
-    const juce::ScopedLock decode (decodeLock);
-    const juce::ScopedLock encode (encodeLock);
-    const juce::ScopedLock audio (audioLock);
-
-    samplesToBuffer = (int) (delayMs.load() * sampleRate.load() / 1000.0);
-    log ("reset, samplesToBuffer: " + juce::String (samplesToBuffer.load()) + ", sampleRate: "
-         + juce::String (sampleRate.load()));
-
-    paused = false;
-    codecConfirmed = false;
-    playoutStartPending = false;
-    latencyPending = true;
-    queueTickCount = 0;
-    lastReturnMs = 0.0f;
-    lastServerMs = 0.0f;
-
-    offline.reset (numInputs, numOutputs, sampleRate);
-
-    stopTimer (muteTimer);
-    startTimer (resetSettleTimer, 1000);
-    sendActionMessage (SessionText::sessionReset);
-}
-
 void Session::sendAudioCmd (ClientAudio::msg_audio_cmd::audio_cmd_e cmd)
 {
     if (connectionState < connected)
@@ -149,25 +124,6 @@ void Session::sendAudioCmd (ClientAudio::msg_audio_cmd::audio_cmd_e cmd)
     log ("sending audio cmd, cmd: " + juce::String ((int) cmd) + ", delayMs: " + juce::String (delay));
     if (auto s = getSender())
         s->send (Messages::makeAudioCmd (cmd, delay));
-}
-
-void Session::playbackStop()
-{
-    log ("playback stop");
-    resetIdleTimers();
-    startTimer (muteTimer, (int) (2.0 * delayMs.load()));
-
-    // The queue statistics are gathered and balanced by the streaming timer's work.
-    lastReturnMs = 0.0f;
-    lastServerMs = 0.0f;
-    queueTickCount = 0;
-
-    const auto state = offline.getState();
-    const bool capturing = state == Offline::CAPTURING || state == Offline::WAIT_FOR_CAPTURE_COMPLETE
-                           || state == Offline::LOADING;
-    log ("offline capturing state: " + juce::String (capturing ? 1 : 0));
-    if (capturing)
-        offline.processEvent (Offline::PLAYBACK_STOP);
 }
 
 //==============================================================================
@@ -246,6 +202,10 @@ void Session::handleTimer (int timerId)
 {
     switch (timerId)
     {
+        case streamTimer:
+            streamTick();
+            break;
+
         case resetSettleTimer:
         case muteTimer:
             stopTimer (timerId);
@@ -263,13 +223,6 @@ void Session::handleTimer (int timerId)
         default:
             break;
     }
-}
-
-void Session::releaseIdleUnits (int timerId)
-{
-    // Releasing the idle units from the rack needs the unit records and the configuration
-    // message; until then the timer only stops.
-    stopTimer (timerId);
 }
 
 //==============================================================================

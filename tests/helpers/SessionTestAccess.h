@@ -21,4 +21,44 @@ public:
         return s.audioIndicators.size();
     }
     static void offlineText (Session& s, const juce::String& text) { s.actionListenerCallback (text); }
+
+    // The audio road
+    static int playoutCount (Session& s)
+    {
+        const juce::ScopedLock sl (s.audioLock);
+        return s.playoutCount;
+    }
+    static int playoutState (Session& s) { return s.playoutState; }
+    /** Channels towards the server and back, as the last reset built them. */
+    static std::pair<int, int> numChannels (Session& s)
+    {
+        const juce::ScopedLock sl (s.audioLock);
+        return { (int) s.clientToServer.chans.size(), (int) s.serverToClient.chans.size() };
+    }
+    static ClientToServer& clientToServer (Session& s) { return s.clientToServer; }
+    static ServerToClient& serverToClient (Session& s) { return s.serverToClient; }
+    static Bypass* bypass (Session& s) { return s.bypass.get(); }
+    static void setConnDelayMs (Session& s, int ms) { s.connDelayMs = ms; }
+    static void setPaused (Session& s, bool on) { s.paused = on; }
+    static int64_t captureBackoff (Session& s) { return s.captureBackoff; }
+    static void setOfflineState (Session& s, Offline::State state) { s.offline.processEvent (state == Offline::IDLE ? Offline::CONNECT : Offline::DISCONNECT); }
+    static void setQueueStatistics (Session& s, int ticks, float serverMs, float returnMs)
+    {
+        s.queueTickCount = ticks;
+        s.lastServerMs = serverMs;
+        s.lastReturnMs = returnMs;
+    }
+    static void setSender (Session& s, std::shared_ptr<Sender> sender) { s.setSender (std::move (sender)); }
+    static void addUnit (Session& s, int id, std::shared_ptr<Equip> unit)
+    {
+        const juce::ScopedLock sl (s.mapsLock);
+        s.equipMap[id] = std::move (unit);
+    }
+    /** The posted work of a timer, run on the caller's thread. */
+    static void timerWork (Session& s, int timerId) { s.handleTimer (timerId); }
+    static AudioInd meter (Session& s, int slot)
+    {
+        const juce::SpinLock::ScopedLockType sl (s.indicatorLock);
+        return s.audioIndicators[slot];
+    }
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "helpers/HeadlessHostRun.h"
+#include "helpers/OfflineServiceConfig.h"
+#include "session/UserSettings.h"
 #include "processor/MainProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -23,6 +25,13 @@ protected:
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getNonexistentChildFile ("tessivar-host-test", "", false);
         ASSERT_TRUE (folder.createDirectory());
+
+        // The plug-in in the host reads the test's own settings: a 150 ms buffering delay, and a
+        // web service that never leaves the machine.
+        tessivar::test::keepWebServiceLocal();
+        UserSettings settings;
+        settings.setSetting ("delaySize", (int) UserSettings::delay150ms);
+        settings.saveFile();
     }
 
     void TearDown() override { folder.deleteRecursively(); }
@@ -206,11 +215,16 @@ TEST_F (HeadlessHostTest, PlaysAFileDelayedByExactlyTheReportedLatency)
         {
             SCOPED_TRACE (ch);
             const int source = std::min (ch, c.fileChannels - 1);
+            // After a playback stop the output is muted for twice the buffering delay of wall
+            // time: from the block that saw the stop, a sample is either silent or the input.
+            const int blockSize = juce::String (c.block).getIntValue();
+            const int stopAt = c.extra.contains ("--transport") ? 7000 / blockSize * blockSize : output.getNumSamples();
             int mismatches = 0;
             for (int i = 0; i < output.getNumSamples(); ++i)
             {
                 const float expected = i < latency ? 0.0f : input.getSample (source, i - latency);
-                mismatches += output.getSample (ch, i) != expected ? 1 : 0;
+                const float got = output.getSample (ch, i);
+                mismatches += got != expected && (i < stopAt || got != 0.0f) ? 1 : 0;
             }
             EXPECT_EQ (mismatches, 0);
         }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "editor/MainEditor.h"
-#include "processor/LoopbackEngine.h"
+#include "helpers/LogCapture.h"
+#include "helpers/OfflineServiceConfig.h"
+#include "helpers/SessionTestAccess.h"
 #include "processor/MainProcessor.h"
 
 #include <cstddef>
@@ -18,51 +20,36 @@ namespace vst2
 
 using Set = juce::AudioChannelSet;
 
-/** Records what the processor hands to its engine. */
-struct RecordingEngine final : AudioEngine
+/** A processor whose Session never fetches from the maker's web service. */
+std::unique_ptr<MainProcessor> makeProcessor (juce::PluginHostType::HostType hostType = juce::PluginHostType::UnknownHost)
 {
-    struct Reset
-    {
-        double rate;
-        int block, ins, outs;
-    };
-
-    void reset (double rate, int block, int ins, int outs) override
-    {
-        resets.push_back ({ rate, block, ins, outs });
-    }
-    int getLatencySamples() const noexcept override { return latency; }
-    void processBlock (juce::AudioBuffer<float>&, bool bypassed) noexcept override
-    {
-        ++blocks;
-        lastBypassed = bypassed;
-    }
-
-    std::vector<Reset> resets;
-    int latency = 1234;
-    int blocks = 0;
-    bool lastBypassed = false;
-};
-
-struct RecordingProcessor
-{
-    explicit RecordingProcessor (juce::PluginHostType::HostType hostType = juce::PluginHostType::UnknownHost)
-    {
-        auto owned = std::make_unique<RecordingEngine>();
-        engine = owned.get();
-        processor = std::make_unique<MainProcessor> (std::move (owned), hostType);
-    }
-
-    RecordingEngine* engine = nullptr;
-    std::unique_ptr<MainProcessor> processor;
-};
+    tessivar::test::keepWebServiceLocal();
+    return std::make_unique<MainProcessor> (hostType);
+}
 
 /** Collects the log lines written while it is the current logger. */
 struct CollectingLogger final : juce::Logger
 {
     CollectingLogger() { juce::Logger::setCurrentLogger (this); }
     ~CollectingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
+    void logMessage (const juce::String& message) override
+    {
+        const juce::ScopedLock sl (lock);
+        lines.add (message);
+    }
+
+    /** The lines that begin with `prefix`. */
+    juce::StringArray starting (const juce::String& prefix)
+    {
+        const juce::ScopedLock sl (lock);
+        juce::StringArray result;
+        for (const auto& line : lines)
+            if (line.startsWith (prefix))
+                result.add (line);
+        return result;
+    }
+
+    juce::CriticalSection lock;
     juce::StringArray lines;
 };
 
@@ -86,7 +73,13 @@ juce::AudioBuffer<float> makeNoise (int channels, int samples, unsigned seed)
 }
 } // namespace
 
-TEST (ProcessorTest, BusesAreInputAndOutputStereoEnabled)
+class ProcessorTest : public testing::Test
+{
+protected:
+    void SetUp() override { tessivar::test::keepWebServiceLocal(); }
+};
+
+TEST_F (ProcessorTest, BusesAreInputAndOutputStereoEnabled)
 {
     MainProcessor processor;
     ASSERT_EQ (processor.getBusCount (true), 1);
@@ -111,7 +104,7 @@ TEST (ProcessorTest, BusesAreInputAndOutputStereoEnabled)
     EXPECT_EQ (processor.getParameterStore().state.getType().toString(), "Tessivar");
 }
 
-TEST (ProcessorTest, AcceptsExactlyTheLayoutTable)
+TEST_F (ProcessorTest, AcceptsExactlyTheLayoutTable)
 {
     struct Case
     {
@@ -150,10 +143,11 @@ TEST (ProcessorTest, AcceptsExactlyTheLayoutTable)
     EXPECT_TRUE (processor.isBusesLayoutSupported ({}));
 }
 
-TEST (ProcessorTest, WithoutInputChannelsOutputIsSilentAndEngineIsNotCalled)
+TEST_F (ProcessorTest, WithoutInputChannelsOutputIsSilentAndTheSessionIsNotCalled)
 {
-    RecordingProcessor rp;
-    auto& processor = *rp.processor;
+    auto owned = makeProcessor();
+    auto& processor = *owned;
+    auto& session = processor.getSession();
     ASSERT_TRUE (processor.setBusesLayout (makeLayout (Set::disabled(), Set::disabled())));
     processor.prepareToPlay (48000.0, 256);
 
@@ -170,56 +164,49 @@ TEST (ProcessorTest, WithoutInputChannelsOutputIsSilentAndEngineIsNotCalled)
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             EXPECT_EQ (buffer.findMinMax (ch, 0, buffer.getNumSamples()), juce::Range<float>());
     }
-    EXPECT_EQ (rp.engine->blocks, 0);
+    EXPECT_EQ (SessionTestAccess::playoutCount (session), 0);
 
-    // with input the engine gets every block and the host's bypass state
+    // with input the Session gets every block and the host's bypass state
     ASSERT_TRUE (processor.setBusesLayout (makeLayout (Set::mono(), Set::stereo())));
     auto buffer = makeNoise (2, 256, 8);
     processor.processBlockBypassed (buffer, midi);
-    EXPECT_EQ (rp.engine->blocks, 1);
-    EXPECT_TRUE (rp.engine->lastBypassed);
+    EXPECT_EQ (SessionTestAccess::playoutCount (session), 256);
+    EXPECT_EQ (buffer.findMinMax (0, 0, 256), juce::Range<float>()) << "the delay line starts silent";
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (rp.engine->blocks, 2);
-    EXPECT_FALSE (rp.engine->lastBypassed);
+    EXPECT_EQ (SessionTestAccess::playoutCount (session), 512);
 }
 
-TEST (ProcessorTest, LifecycleCallsRebuildTheEngineAndReportItsLatency)
+TEST_F (ProcessorTest, LifecycleCallsRebuildTheSessionWhichReportsTheLatency)
 {
-    RecordingProcessor rp;
-    auto& processor = *rp.processor;
-    auto& resets = rp.engine->resets;
-    const auto constructed = resets.size();
-    EXPECT_EQ (processor.getLatencySamples(), 1234);
+    auto owned = makeProcessor();
+    auto& processor = *owned;
+    auto& session = processor.getSession();
+    session.setDelay (UserSettings::delay1000ms);
 
-    rp.engine->latency = 4410;
     CollectingLogger log;
     processor.prepareToPlay (44100.0, 128);
     processor.prepareToPlay (44100.0, 128);
-    ASSERT_EQ (resets.size(), constructed + 2);
-    EXPECT_EQ (log.lines.joinIntoString ("|"), " MainProcessor::prepareToPlay| MainProcessor::prepareToPlay");
-    EXPECT_EQ (resets.back().rate, 44100.0);
-    EXPECT_EQ (resets.back().block, 128);
-    EXPECT_EQ (resets.back().ins, 2);
-    EXPECT_EQ (resets.back().outs, 2);
-    EXPECT_EQ (processor.getLatencySamples(), 4410);
+    EXPECT_EQ (log.starting (" MainProcessor").joinIntoString ("|"), " MainProcessor::prepareToPlay| MainProcessor::prepareToPlay");
+    EXPECT_EQ (log.starting (" reset, samplesToBuffer: 44100, sampleRate: 44100").size(), 2);
+    EXPECT_EQ (session.getSampleRate(), 44100.0);
+    EXPECT_EQ (session.getBlockSize(), 128);
+    EXPECT_EQ (session.getSamplesToBuffer(), 44100);
+    EXPECT_EQ (processor.getLatencySamples(), 44100);
+    EXPECT_EQ (SessionTestAccess::numChannels (session), std::make_pair (2, 2));
 
     // new channel counts keep the rate and block size
-    rp.engine->latency = 999;
-    const auto beforeLayout = resets.size();
     ASSERT_TRUE (processor.setBusesLayout (makeLayout (Set::mono(), Set::stereo())));
-    ASSERT_GT (resets.size(), beforeLayout);
-    EXPECT_EQ (resets.back().rate, 44100.0);
-    EXPECT_EQ (resets.back().block, 128);
-    EXPECT_EQ (resets.back().ins, 1);
-    EXPECT_EQ (resets.back().outs, 2);
-    EXPECT_EQ (processor.getLatencySamples(), 999);
+    EXPECT_EQ (SessionTestAccess::numChannels (session), std::make_pair (1, 2));
+    EXPECT_EQ (session.getSampleRate(), 44100.0);
+    EXPECT_EQ (session.getBlockSize(), 128);
+    EXPECT_EQ (processor.getLatencySamples(), 44100);
 
-    const auto beforeRelease = resets.size();
+    const auto resets = log.starting (" reset, samplesToBuffer").size();
     processor.releaseResources();
-    EXPECT_EQ (resets.size(), beforeRelease);
+    EXPECT_EQ (log.starting (" reset, samplesToBuffer").size(), resets);
 }
 
-TEST (ProcessorTest, ResetRebuildsTheEngineExceptInCubase)
+TEST_F (ProcessorTest, ResetRebuildsTheSessionExceptInCubase)
 {
     using H = juce::PluginHostType;
     const struct
@@ -232,16 +219,30 @@ TEST (ProcessorTest, ResetRebuildsTheEngineExceptInCubase)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ((int) c.host);
-        RecordingProcessor rp (c.host);
-        const auto before = rp.engine->resets.size();
+        auto processor = makeProcessor (c.host);
         CollectingLogger log;
-        rp.processor->reset();
-        EXPECT_EQ (rp.engine->resets.size(), before + (c.rebuilds ? 1 : 0));
-        EXPECT_EQ (log.lines, juce::StringArray (" MainProcessor::reset"));
+        processor->reset();
+        EXPECT_EQ (log.starting (" reset, samplesToBuffer").size(), c.rebuilds ? 1 : 0);
+        EXPECT_EQ (log.starting (" MainProcessor"), juce::StringArray (" MainProcessor::reset"));
     }
 }
 
-TEST (ProcessorTest, CubaseHostTypesAreExactlyTheCubaseVersions)
+// In Cubase the latency of a reset reaches the host only after the next audio block.
+TEST_F (ProcessorTest, CubaseHearsOfTheLatencyAfterTheNextBlock)
+{
+    auto processor = makeProcessor (juce::PluginHostType::SteinbergCubase10);
+    processor->getSession().setDelay (UserSettings::delay150ms);
+    processor->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (processor->getLatencySamples(), 0);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+    EXPECT_TRUE (tessivar::test::waitUntil ([&] { return processor->getLatencySamples() == 7200; }));
+}
+
+TEST_F (ProcessorTest, CubaseHostTypesAreExactlyTheCubaseVersions)
 {
     using H = juce::PluginHostType;
     for (int t = H::UnknownHost; t <= H::WaveBurner; ++t)
@@ -258,7 +259,7 @@ TEST (ProcessorTest, CubaseHostTypesAreExactlyTheCubaseVersions)
 
 // Bypassed or not, the not-connected processor gives back its input delayed by the latency it
 // reports; a mono input feeds both outputs.
-TEST (ProcessorTest, OutputIsInputDelayedByReportedLatency)
+TEST_F (ProcessorTest, OutputIsInputDelayedByReportedLatency)
 {
     struct Case
     {
@@ -280,6 +281,7 @@ TEST (ProcessorTest, OutputIsInputDelayedByReportedLatency)
     {
         SCOPED_TRACE (c.name);
         MainProcessor processor;
+        processor.getSession().setDelay (UserSettings::delay150ms);
         ASSERT_TRUE (processor.setBusesLayout (makeLayout (c.in, c.out)));
         processor.prepareToPlay (c.rate, c.block);
         const int latency = processor.getLatencySamples();
@@ -321,9 +323,11 @@ TEST (ProcessorTest, OutputIsInputDelayedByReportedLatency)
     }
 }
 
-TEST (ProcessorTest, TwoInstancesShareNothing)
+TEST_F (ProcessorTest, TwoInstancesShareNothing)
 {
     MainProcessor a, b;
+    a.getSession().setDelay (UserSettings::delay150ms);
+    b.getSession().setDelay (UserSettings::delay150ms);
     EXPECT_NE (&a.getControlMgr(), &b.getControlMgr());
     EXPECT_NE (&a.getParameterStore(), &b.getParameterStore());
     EXPECT_FALSE (a.getParameterStore().state == b.getParameterStore().state);
@@ -339,7 +343,10 @@ TEST (ProcessorTest, TwoInstancesShareNothing)
 
     const auto& paramsA = a.getParameters();
     const auto& paramsB = b.getParameters();
+    ASSERT_EQ (paramsA.size(), 742) << "63 rack-slot parameters and 679 equipment parameters";
     ASSERT_EQ (paramsA.size(), paramsB.size());
+    EXPECT_EQ (paramsA[0]->getName (100), "In/Out 0");
+    EXPECT_EQ (paramsA[62]->getName (100), "Gain Link 8");
 
     // each registry points only at its own instance's parameters
     const auto& registryA = a.getControlMgr().getAllEquipParams();
@@ -366,22 +373,26 @@ TEST (ProcessorTest, TwoInstancesShareNothing)
     }
 }
 
-TEST (ProcessorTest, LoopbackStaysSilentWhenAResetMeetsTheAudioThread)
+// A block that meets a reset comes back silent; any other holds delayed input, never stale or
+// freed memory, and the audio thread never waits for the reset.
+TEST_F (ProcessorTest, ABlockThatMeetsAResetIsSilent)
 {
-    LoopbackEngine engine;
-    engine.reset (48000.0, 256, 2, 2);
+    MainProcessor processor;
+    auto& session = processor.getSession();
+    session.setDelay (UserSettings::delay150ms);
+    processor.prepareToPlay (48000.0, 256);
 
-    // every block carries a single 1 at its start, so whatever comes back is 0 or 1: a block that
-    // met a reset is silent, any other holds delayed input, never stale or freed memory
+    // every block carries a single 1 at its start, so whatever comes back is 0 or 1
     std::atomic<bool> stop { false };
-    std::atomic<int> badBlocks { 0 };
+    std::atomic<int> badBlocks { 0 }, blocks { 0 };
     std::thread audio ([&] {
         juce::AudioBuffer<float> block (2, 256);
         while (! stop)
         {
             block.clear();
             block.setSample (0, 0, 1.0f);
-            engine.processBlock (block, false);
+            session.processBlock (block, (blocks % 3) == 0);
+            ++blocks;
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)
                     if (const float v = block.getSample (ch, i); v != 0.0f && v != 1.0f)
@@ -389,15 +400,19 @@ TEST (ProcessorTest, LoopbackStaysSilentWhenAResetMeetsTheAudioThread)
         }
     });
 
-    for (int i = 0; i < 200; ++i)
-        engine.reset (i % 2 == 0 ? 44100.0 : 48000.0, 256, 1 + i % 2, 2);
+    for (int i = 0; i < 40; ++i)
+    {
+        session.setHostSettings (i % 2 == 0 ? 44100.0 : 48000.0, 256, 1 + i % 2, 2);
+        session.reset (true);
+    }
 
     stop = true;
     audio.join();
     EXPECT_EQ (badBlocks, 0);
+    EXPECT_GT (blocks, 0);
 }
 
-TEST (ProcessorTest, EditorKeepsTheRackInTheStateTree)
+TEST_F (ProcessorTest, EditorKeepsTheRackInTheStateTree)
 {
     MainProcessor processor;
     auto& state = processor.getParameterStore().state;
@@ -431,7 +446,7 @@ TEST (ProcessorTest, EditorKeepsTheRackInTheStateTree)
 
 // The VST2-compatible state chunk that the VST3 wrapper writes is laid out as an fxBank whose
 // opaque chunk starts at byte 160.
-TEST (ProcessorTest, Vst2BankChunkLayout)
+TEST_F (ProcessorTest, Vst2BankChunkLayout)
 {
     EXPECT_EQ (offsetof (vst2::fxBank, future), 32u);
     EXPECT_EQ (offsetof (vst2::fxBank, content.data.size), 156u);
@@ -457,7 +472,7 @@ juce::String stateXml (const juce::String& rootTag, const juce::String& settings
 }
 } // namespace
 
-TEST (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
+TEST_F (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
 {
     MainProcessor source;
     source.getParameterStore().state.appendChild (juce::ValueTree ("rack").setProperty ("selected", 0, nullptr), nullptr);
@@ -490,7 +505,7 @@ TEST (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
     EXPECT_EQ ((int) rack.getChild (0)["left"], 3);
 }
 
-TEST (ProcessorTest, RestoreKeepsTheRackOnlyForAFreshStateAndIgnoresBadData)
+TEST_F (ProcessorTest, RestoreKeepsTheRackOnlyForAFreshStateAndIgnoresBadData)
 {
     const auto now = juce::Time::currentTimeMillis();
     struct Case

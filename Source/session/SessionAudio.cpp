@@ -1,0 +1,513 @@
+// The Session's audio path: reset of the channels and delay lines, and the audio block.
+#include "Session.h"
+
+#include "session/Equip.h"
+#include "session/Sender.h"
+#include "session/SessionTexts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+enum PlayoutState
+{
+    prebuffer = 0,
+    waiting = 1,
+    play = 2,
+};
+
+constexpr int chunkSize = 256;
+
+/** Drops up to `count` values from the front of a ring. */
+template <typename Ring>
+void dropFrom (Ring& ring, size_t count) noexcept
+{
+    typename Ring::value_type chunk[chunkSize];
+    while (count > 0)
+    {
+        const auto got = ring.pop (chunk, std::min (count, (size_t) chunkSize));
+        if (got == 0)
+            return;
+        count -= got;
+    }
+}
+
+bool capturesOrReceives (Offline::State state) noexcept
+{
+    return state == Offline::CAPTURING || state == Offline::WAIT_FOR_CAPTURE_COMPLETE
+           || state == Offline::LOADING || state == Offline::RECEIVING;
+}
+
+juce::String formatText (CodecType type, CodecBitDepth depth, CodecBitRate rate)
+{
+    return "type: " + juce::String ((int) type) + ", depth: " + juce::String ((int) depth) + ", rate: "
+           + juce::String ((int) rate);
+}
+} // namespace
+
+//==============================================================================
+void Session::setHostSettings (double newSampleRate, int newBlockSize, int newNumInputs, int newNumOutputs) noexcept
+{
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+    setChannelCounts (newNumInputs, newNumOutputs);
+}
+
+void Session::setChannelCounts (int newNumInputs, int newNumOutputs) noexcept
+{
+    numInputs = std::max (0, newNumInputs);
+    numOutputs = std::max (0, newNumOutputs);
+}
+
+void Session::reset (bool clearQueuedAudio)
+{
+    if (clearQueuedAudio)
+        if (auto s = getSender())
+            s->clearAudio();
+
+    const int ins = numInputs.load();
+    const int outs = numOutputs.load();
+    const double rate = sampleRate.load();
+    if (ins == 0 || rate <= 0.0)
+        return;
+
+    const juce::ScopedLock decode (decodeLock);
+    const juce::ScopedLock encode (encodeLock);
+    const juce::ScopedLock audio (audioLock);
+
+    samplesToBuffer = (int) (delayMs.load() * rate / 1000.0);
+    playoutCount = 0;
+    playoutTarget = samplesToBuffer.load();
+    playoutState = prebuffer;
+    lastReturnMs = 0.0f;
+    lastServerMs = 0.0f;
+    queueTickCount = 0;
+    paused = false;
+    codecConfirmed = false;
+    playoutStartPending = false;
+
+    sendAudioCmd (ClientAudio::msg_audio_cmd::AUDIO_RESET);
+
+    if (connectionState == connected)
+    {
+        sendIfAllowed (Messages::makeClientInfo (rate, blockSize.load()));
+
+        double formatRate = 48000.0;
+        CodecType type = FLAC;
+        CodecBitDepth depth = BIT_DEPTH_24;
+        CodecBitRate bitRate = BIT_RATE_LOSSLESS;
+        userSettings.getFormat (formatRate, type, depth, bitRate);
+        serverSampleRate = formatRate;
+        codecType = type;
+        codecBitDepth = depth;
+        codecBitRate = bitRate;
+        log ("sending set codec, " + formatText (type, depth, bitRate));
+        sendIfAllowed (Messages::makeSetCodec ((int) type, (int) depth, (int) bitRate, formatRate));
+    }
+
+    pauseDetector.stop();
+    stopTimer (muteTimer);
+    startTimer (resetSettleTimer, 1000);
+
+    if (latencyReportDeferred)
+        latencyPending = true;
+    else if (processor != nullptr)
+        processor->setLatencySamples (samplesToBuffer.load());
+
+    const double transmitRate = serverSampleRate.load();
+    const auto type = codecType.load();
+    const auto depth = codecBitDepth.load();
+    const auto bitRate = codecBitRate.load();
+    {
+        const juce::ScopedLock sl (clientToServer.lock);
+        while (! clientToServer.chans.empty())
+            clientToServer.chans.pop_back();
+        for (int i = 0; i < ins; ++i)
+            clientToServer.chans.push_back (std::make_shared<ClientToServerChan> (rate, transmitRate, type, depth, bitRate));
+    }
+    {
+        const juce::ScopedLock sl (serverToClient.lock);
+        while (! serverToClient.chans.empty())
+            serverToClient.chans.pop_back();
+        for (int i = 0; i < outs; ++i)
+            serverToClient.chans.push_back (std::make_shared<ServerToClientChan> (rate, transmitRate, type, depth, bitRate));
+    }
+
+    bypass = std::make_unique<Bypass> (ins, samplesToBuffer.load(), blockSize.load());
+
+    {
+        // Every slot has its meter record from here on, so the audio thread never makes one.
+        const juce::SpinLock::ScopedLockType sl (indicatorLock);
+        for (int slot = 0; slot < ServerToClientChan::numSlots; ++slot)
+            audioIndicators[slot];
+    }
+
+    offline.reset (ins, outs, rate);
+    sendActionMessage (SessionText::sessionReset);
+
+    log ("reset, samplesToBuffer: " + juce::String (playoutTarget) + ", sampleRate: " + juce::String (rate));
+    log ("reset, " + formatText (type, depth, bitRate));
+}
+
+//==============================================================================
+// The audio block. Everything slow that it finds (log lines, messages, timers, broadcasts) is
+// handed to the thread "Session" through a fixed-size queue.
+
+void Session::raiseAudioEvent (const AudioEvent& event) noexcept
+{
+    audioEvents.push (event); // a full queue (hundreds of events unhandled) drops the event
+    audioEventWake.start (1);
+}
+
+void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    const juce::ScopedTryLock sl (audioLock);
+    if (! sl.isLocked() || bypass == nullptr)
+    {
+        // A reset is rebuilding the audio path (or none was built yet).
+        buffer.clear();
+        return;
+    }
+
+    // 2. Transport
+    followTransport();
+
+    // 3. Live
+    const auto offlineState = offline.getState();
+    const bool live = connectionState == connected && ! capturesOrReceives (offlineState);
+
+    // 4. A latency report left to the audio block
+    if (latencyPending.exchange (false))
+        raiseAudioEvent ({ AudioEvent::latency, samplesToBuffer.load() });
+
+    const int ins = std::min ((int) clientToServer.chans.size(), numChannels);
+    const int outs = std::min ((int) serverToClient.chans.size(), numChannels);
+
+    // 5. Every input into its delay line
+    for (int i = 0; i < std::min ((int) bypass->chans.size(), numChannels); ++i)
+        bypass->chans[(size_t) i]->ring.push (buffer.getReadPointer (i), (size_t) numSamples);
+
+    // What the thread "Session" appended goes ahead of this block's loop-back.
+    for (auto& chan : serverToClient.chans)
+        chan->moveIncoming();
+
+    // 6. Input towards the server, or looped back
+    if (live && playoutState != prebuffer)
+    {
+        bool anyFull = false;
+        for (int i = 0; i < ins; ++i)
+        {
+            auto& ring = clientToServer.chans[(size_t) i]->ring;
+            anyFull = anyFull || ring.write_available() == 0;
+            ring.push (buffer.getReadPointer (i), (size_t) numSamples);
+        }
+        if (anyFull && numSamples > 0)
+            raiseAudioEvent ({ AudioEvent::ringFull });
+    }
+    else if (ins > 0)
+    {
+        for (int c = 0; c < (int) serverToClient.chans.size(); ++c)
+            serverToClient.chans[(size_t) c]->appendLoopback (buffer.getReadPointer (std::min (c, ins - 1)), numSamples);
+    }
+
+    // 7. Playout state
+    playoutCount += numSamples;
+    bool playStartedFromPrebuffer = false;
+    if (playoutState == prebuffer)
+    {
+        const double rate = sampleRate.load();
+        const int t = (int) (rate * connDelayMs.load() / 1000.0 + (double) (playoutTarget / 2)
+                             + rate * delayMs.load() * 0.05 / 1000.0);
+        if (live && playoutCount > t)
+            playoutState = waiting;
+        else if (playoutCount > playoutTarget)
+        {
+            playoutState = play;
+            playStartedFromPrebuffer = true;
+        }
+    }
+    else if (playoutState == waiting && playoutCount > playoutTarget)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (c), numSamples);
+        playoutStartPending = true;
+        playoutState = play;
+    }
+
+    // 8. Offline capture: drop the back-off at the head of the take
+    if (offlineState == Offline::CAPTURING && ins > 0)
+    {
+        const auto dropped = std::min<int64_t> (captureBackoff, numSamples);
+        captureBackoff -= dropped;
+        if (dropped > 0)
+        {
+            const float* in = buffer.getReadPointer (0);
+            const auto next = dropped + 1;
+            raiseAudioEvent ({ AudioEvent::capture, numSamples - dropped, (double) captureBackoff, (double) dropped,
+                               numSamples > 0 ? (double) in[0] : std::numeric_limits<double>::quiet_NaN(),
+                               next < numSamples ? (double) in[next] : std::numeric_limits<double>::quiet_NaN() });
+        }
+    }
+
+    // 9. Output from the return rings
+    bool underflowed = false;
+    playOut (buffer, numSamples, playStartedFromPrebuffer, underflowed);
+    juce::ignoreUnused (outs);
+
+    // 10. Bypass output
+    const int lines = std::min ((int) bypass->chans.size(), numChannels);
+    if (bypassed)
+    {
+        for (int i = 0; i < lines; ++i)
+        {
+            auto& line = *bypass->chans[(size_t) i];
+            line.ring.pop (buffer.getWritePointer (i), (size_t) numSamples);
+            const auto held = line.ring.read_available();
+            if (held > (size_t) line.target)
+                dropFrom (line.ring, held - (size_t) line.target);
+        }
+        for (int c = lines; lines > 0 && c < numChannels; ++c)
+            buffer.copyFrom (c, 0, buffer, lines - 1, 0, numSamples);
+    }
+    else
+    {
+        for (int i = 0; i < (int) bypass->chans.size(); ++i)
+            dropFrom (bypass->chans[(size_t) i]->ring, (size_t) numSamples);
+    }
+
+    // 11. Resume after a pause
+    if (paused.exchange (false))
+        raiseAudioEvent ({ AudioEvent::resume });
+
+    // 12. The pause detector
+    restartPauseDetector();
+
+    // 13. Underflow
+    if (underflowed && ! isTimerRunning (resetSettleTimer) && offlineState != Offline::RECEIVING)
+        raiseAudioEvent ({ AudioEvent::underflow });
+
+    // 14. Muted after a playback stop
+    if (muteRequested || isTimerRunning (muteTimer))
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (c), numSamples);
+}
+
+void Session::followTransport() noexcept
+{
+    auto* playHead = processor != nullptr ? processor->getPlayHead() : nullptr;
+    if (playHead == nullptr)
+        return;
+
+    const auto position = playHead->getPosition();
+    int64_t samples = 0;
+    if (position.hasValue())
+    {
+        samples = position->getTimeInSamples().orFallback (0);
+        const bool playing = position->getIsPlaying();
+        hostPlaying = playing;
+
+        if (playing && ! hostWasPlaying)
+        {
+            const bool armed = offline.getState() == Offline::ARMED;
+            double backoff = -1.0;
+            if (armed)
+            {
+                const int64_t back = lastPlayheadSamples - samples;
+                const auto ms = (float) ((double) back * 1000.0 / sampleRate.load());
+                if (ms > 0.0f && ms < 400.0f && processor->wrapperType != juce::AudioProcessor::wrapperType_AudioUnit)
+                {
+                    captureBackoff = back;
+                    backoff = (double) back;
+                }
+            }
+            raiseAudioEvent ({ AudioEvent::transportStart, samples, backoff, armed ? 1.0 : 0.0 });
+        }
+        else if (! playing && hostWasPlaying)
+        {
+            const float delta = correctReturnRingsOnAudioThread();
+            raiseAudioEvent ({ AudioEvent::transportStop, 0, (double) delta });
+        }
+        hostWasPlaying = playing;
+    }
+    lastPlayheadSamples = samples;
+}
+
+float Session::correctReturnRingsOnAudioThread() noexcept
+{
+    // The Session thread starts the mute timer; until then the audio thread mutes on its own.
+    muteRequested = true;
+
+    float delta = std::numeric_limits<float>::quiet_NaN();
+    if (queueTickCount >= 11)
+    {
+        delta = std::clamp (lastServerMs.load() - lastReturnMs.load(), -600.0f, 600.0f);
+        const int k = (int) ((sampleRate.load() * delta / 1000.0) * 0.5);
+        for (auto& chan : serverToClient.chans)
+        {
+            if (k >= 0)
+                chan->pushZeros (k);
+            else
+                chan->discard += -k;
+        }
+    }
+    lastReturnMs = 0.0f;
+    lastServerMs = 0.0f;
+    queueTickCount = 0;
+    return delta;
+}
+
+void Session::playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool playStartedFromPrebuffer,
+                       bool& underflowed) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    if (playoutState != play)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (c), numSamples);
+        return;
+    }
+
+    const int n = std::min (playoutCount - playoutTarget, numSamples);
+    if (n <= 0)
+        return;
+
+    if (playStartedFromPrebuffer)
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (c), numSamples - n);
+
+    double chunk[chunkSize];
+    for (int c = 0; c < std::min ((int) serverToClient.chans.size(), numChannels); ++c)
+    {
+        auto& chan = *serverToClient.chans[(size_t) c];
+        float* out = buffer.getWritePointer (c);
+        int pos = numSamples - n;
+
+        while (pos < numSamples)
+        {
+            const auto got = (int) chan.ring.pop (chunk, (size_t) std::min (numSamples - pos, chunkSize));
+            if (got == 0)
+                break;
+
+            for (int j = 0; j < got;)
+            {
+                const double v = chunk[j];
+                if (v < ServerToClientChan::unitRecord)
+                {
+                    out[pos++] = (float) v;
+                    ++j;
+                    continue;
+                }
+
+                // A record takes no output position; its tail may still be in the ring.
+                const int size = ServerToClientChan::recordSize (v);
+                double record[ServerToClientChan::slotRecordSize];
+                const int here = std::min (size, got - j);
+                std::copy (chunk + j, chunk + j + here, record);
+                const auto rest = (int) chan.ring.pop (record + here, (size_t) (size - here));
+                if (here + rest == size)
+                    applyRecord (record);
+                j += here;
+            }
+        }
+
+        if (pos < numSamples)
+        {
+            juce::FloatVectorOperations::clear (out + pos, numSamples - pos);
+            chan.discard += numSamples - pos;
+            underflowed = true;
+        }
+    }
+
+    playoutCount -= n;
+}
+
+void Session::applyRecord (const double* record) noexcept
+{
+    if (record[0] >= ServerToClientChan::slotRecord)
+    {
+        const int slot = (int) record[0] - (int) ServerToClientChan::slotRecord;
+        if (slot < 0 || slot >= ServerToClientChan::numSlots)
+            return;
+        const juce::SpinLock::ScopedTryLockType sl (indicatorLock);
+        if (! sl.isLocked())
+            return; // the meter shows the next record
+        const auto it = audioIndicators.find (slot);
+        if (it == audioIndicators.end())
+            return;
+        it->second.left = (float) record[1];
+        it->second.right = (float) record[2];
+        it->second.leftClip = record[3] != 0.0;
+        it->second.rightClip = record[4] != 0.0;
+        return;
+    }
+
+    const int id = (int) record[0] - (int) ServerToClientChan::unitRecord;
+    if (id < 0 || id >= ServerToClientChan::numUnitIds || ! std::isfinite (record[1]))
+        return;
+    const juce::ScopedTryLock sl (mapsLock);
+    if (! sl.isLocked())
+        return;
+    const auto it = equipMap.find (id);
+    if (it != equipMap.end() && it->second != nullptr && record[1] >= 0.0 && record[1] < (double) it->second->getNumIndicators())
+        it->second->setIndicator ((int) record[1], record[2]);
+}
+
+//==============================================================================
+// [Session] what the audio thread handed over
+
+void Session::handleAudioEvents()
+{
+    AudioEvent e;
+    while (audioEvents.pop (e))
+    {
+        switch (e.kind)
+        {
+            case AudioEvent::transportStart:
+                log ("playback start");
+                stopTimer (idleTimer);
+                stopTimer (userIdleTimer);
+                if (e.c != 0.0)
+                {
+                    sendAudioCmd (ClientAudio::msg_audio_cmd::AUDIO_STOP);
+                    offline.processEvent (Offline::PLAYBACK_START);
+                }
+                if (e.b >= 0.0)
+                    log ("offline, backoff: " + juce::String ((juce::int64) e.b));
+                break;
+
+            case AudioEvent::transportStop:
+                finishPlaybackStop ((float) e.b);
+                break;
+
+            case AudioEvent::ringFull:
+                handleRingFull();
+                break;
+
+            case AudioEvent::underflow:
+                sendActionMessage (SessionText::clientUnderflow);
+                break;
+
+            case AudioEvent::resume:
+                log ("resuming");
+                sendAudioCmd (ClientAudio::msg_audio_cmd::AUDIO_RESUME);
+                break;
+
+            case AudioEvent::latency:
+                if (processor != nullptr)
+                    processor->setLatencySamples ((int) e.a);
+                break;
+
+            case AudioEvent::capture:
+                log ("offline, size: " + juce::String ((juce::int64) e.a) + ", trash: " + juce::String ((juce::int64) e.b)
+                     + ", count: " + juce::String ((juce::int64) e.c));
+                log ("offline, buffer[0]: " + (std::isnan (e.d) ? juce::String ("none") : juce::String (e.d))
+                     + ", buffer[n+1]: " + (std::isnan (e.e) ? juce::String ("none") : juce::String (e.e)));
+                break;
+        }
+    }
+}

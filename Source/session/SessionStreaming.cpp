@@ -1,0 +1,184 @@
+// The streaming timer's work and the queue correction at a playback stop.
+#include "Session.h"
+
+#include "processor/StateKeys.h"
+#include "session/Equip.h"
+#include "session/Sender.h"
+#include "session/SessionTexts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr int minimumWaiting = 1024; // smaller remainders wait for the next tick
+constexpr int ticksForCorrection = 11;
+
+bool playsToTheServer (Offline::State state) noexcept
+{
+    return state != Offline::CAPTURING && state != Offline::WAIT_FOR_CAPTURE_COMPLETE
+           && state != Offline::LOADING && state != Offline::RECEIVING;
+}
+} // namespace
+
+void Session::streamTick()
+{
+    // 1. The return queues, reported to the server
+    if (connectionState == connected)
+    {
+        std::vector<double> fill;
+        {
+            const juce::ScopedLock sl (serverToClient.lock);
+            for (const auto& chan : serverToClient.chans)
+                fill.push_back (chan->fillMs());
+        }
+        sendIfAllowed (Messages::makeQueueSize (fill));
+    }
+
+    // 2. Queue statistics while the host plays the stream
+    if (hostPlaying && playoutState == 2 && playsToTheServer (offline.getState()))
+    {
+        const juce::ScopedLock sl (serverToClient.lock);
+        lastReturnMs = serverToClient.chans.empty() ? 0.0f : (float) serverToClient.chans.front()->fillMs();
+        lastServerMs = (float) clientToServer.serverQueueMs.load();
+        ++queueTickCount;
+    }
+
+    // 3. What waits towards the server, converted, encoded and queued
+    const juce::ScopedLock encode (encodeLock);
+    std::vector<Messages::MsgPtr> messages;
+    if (connectionState == connected)
+    {
+        const juce::ScopedLock sl (clientToServer.lock);
+        for (size_t i = 0; i < clientToServer.chans.size(); ++i)
+        {
+            auto& chan = *clientToServer.chans[i];
+            const auto now = (int64_t) juce::Time::getMillisecondCounter();
+            const auto waiting = (int) chan.ring.read_available();
+            if (now - chan.lastRetrieveMs >= 100)
+                log ("C->S, retrieve delayed, period: " + juce::String (now - chan.lastRetrieveMs) + ", size: "
+                     + juce::String (waiting));
+
+            if (waiting > minimumWaiting)
+            {
+                CodecPackets packets;
+                chan.takeAndEncode (std::min (waiting, ClientToServerChan::inputPlaces), packets);
+                for (const auto& packet : packets)
+                    messages.push_back (Messages::makeAudio ((int) i, packet->data(), packet->size()));
+            }
+            chan.lastRetrieveMs = now;
+        }
+    }
+    for (auto& m : messages)
+        sendIfAllowed (std::move (m));
+
+    // 4. Playout has begun: the server starts its output
+    if (playoutStartPending)
+    {
+        sendAudioCmd (ClientAudio::msg_audio_cmd::AUDIO_START);
+        playoutStartPending = false;
+    }
+}
+
+//==============================================================================
+void Session::playbackStop()
+{
+    // The stop found by the pause handler: the return rings are changed through their
+    // Session-side queue, under the list lock.
+    float delta = std::numeric_limits<float>::quiet_NaN();
+    if (queueTickCount >= ticksForCorrection)
+    {
+        delta = std::clamp (lastServerMs.load() - lastReturnMs.load(), -600.0f, 600.0f);
+        const int k = (int) ((sampleRate.load() * delta / 1000.0) * 0.5);
+        const juce::ScopedLock sl (serverToClient.lock);
+        for (auto& chan : serverToClient.chans)
+        {
+            if (k >= 0)
+                chan->appendZeros (k);
+            else
+                chan->discard += -k;
+        }
+    }
+    lastReturnMs = 0.0f;
+    lastServerMs = 0.0f;
+    queueTickCount = 0;
+
+    finishPlaybackStop (delta);
+}
+
+void Session::finishPlaybackStop (float delta)
+{
+    log ("playback stop");
+    resetIdleTimers();
+    startTimer (muteTimer, (int) (2.0 * delayMs.load()));
+    muteRequested = false;
+
+    if (! std::isnan (delta))
+        sendCorrection (delta);
+
+    const auto state = offline.getState();
+    const bool capturing = state == Offline::CAPTURING || state == Offline::WAIT_FOR_CAPTURE_COMPLETE
+                           || state == Offline::LOADING;
+    log ("offline capturing state: " + juce::String (capturing ? 1 : 0));
+    if (capturing)
+        offline.processEvent (Offline::PLAYBACK_STOP);
+}
+
+void Session::sendCorrection (float delta)
+{
+    if (std::abs (delta) > 40.0f)
+        connDelayMs = (int) ((float) connDelayMs.load() + 0.5f * delta);
+    log ("delta, ms: " + juce::String (delta) + ", samples: " + juce::String (sampleRate.load() * delta / 1000.0));
+
+    int numChans = 0;
+    {
+        const juce::ScopedLock sl (clientToServer.lock);
+        numChans = (int) clientToServer.chans.size();
+    }
+    for (int i = 0; i < numChans && connectionState == connected; ++i)
+    {
+        const double deltaMs = -0.5 * delta;
+        log ("sending modify queue size, chan: " + juce::String (i) + ", deltaMs: " + juce::String (deltaMs));
+        sendIfAllowed (Messages::makeModifyQueueSize (i, deltaMs));
+    }
+}
+
+//==============================================================================
+// The idle timers: the fixed one releases the rack positions whose unit costs nothing per
+// hour, the user's one (while "enableIdleTimeout" is on) those whose unit costs credits and is
+// not reserved.
+void Session::releaseIdleUnits (int timerId)
+{
+    const bool userTimer = timerId == userIdleTimer;
+    if (userTimer && ! userSettings.isIdleTimeoutEnabled())
+    {
+        stopTimer (timerId);
+        return;
+    }
+
+    if (treeState != nullptr && treeState->state.isValid())
+    {
+        auto rack = treeState->state.getOrCreateChildWithName (StateKeys::rack, nullptr);
+        const auto units = getEquipList(); // a copy: the look-ups add nothing to the map
+
+        for (int i = 0; i < rack.getNumChildren();)
+        {
+            const auto found = units.find ((int) rack.getChild (i).getProperty (StateKeys::left));
+            bool release = false;
+            if (found != units.end() && found->second != nullptr)
+            {
+                const auto& unit = *found->second;
+                const double costPerHour = unit.minPerCredit == 0.0f ? 0.0 : 60.0 / unit.minPerCredit;
+                release = userTimer ? (costPerHour > 0.0 && unit.state != Equip::stateReserved) : costPerHour == 0.0;
+            }
+            if (release)
+                rack.removeChild (i, nullptr); // the next position moves into place i
+            else
+                ++i;
+        }
+    }
+
+    sendActionMessage (SessionText::receivedConfig);
+    stopTimer (timerId);
+}

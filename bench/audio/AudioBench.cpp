@@ -1,0 +1,399 @@
+// Measures, in a Release build:
+//  1. Session::processBlock in nanoseconds per sample next to a plain copy of the same buffers,
+//     for stereo 48 kHz / 512 and 96 kHz / 64 blocks, looping back in PLAY, in PLAY with one
+//     meter record per 960 samples arriving from the thread "Session", and bypassed; and the
+//     heap allocations made on the audio thread during the measured blocks (counted by a
+//     replaced operator new).
+//  2. The streaming timer's work per 33 ms tick (take from the ring, convert, encode, make the
+//     messages) for each transmit format, next to bare zita-resampler, libFLAC and libopus calls
+//     doing the same.
+//
+//     AudioBench            (prints one table per part)
+
+#include "helpers/SessionTestAccess.h"
+#include "session/ClientToServerChan.h"
+#include "session/Messages.h"
+#include "session/ServiceConfig.h"
+#include "session/Session.h"
+
+#include <FLAC/stream_encoder.h>
+#include <opus/opus.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <random>
+#include <vector>
+
+//==============================================================================
+// Allocation counting: only the thread that switches it on is counted.
+namespace
+{
+thread_local bool countAllocations = false;
+std::atomic<long> allocations { 0 };
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    if (countAllocations)
+        ++allocations;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size) { return operator new (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double nsSince (Clock::time_point start)
+{
+    return (double) std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
+}
+
+/** A bare stereo processor whose parameter store the Session fills. */
+class BenchProcessor : public juce::AudioProcessor
+{
+public:
+    BenchProcessor()
+        : juce::AudioProcessor (BusesProperties()
+                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+          treeState (*this, nullptr)
+    {
+    }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    const juce::String getName() const override { return "Bench"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState treeState;
+};
+
+/** Points the settings, the log and the web service at a scratch folder on this machine. */
+void useScratchFolders()
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tessivar-audio-bench");
+    root.createDirectory();
+    for (const char* name : { "HOME", "TESSIVAR_USER_ROOT", "TESSIVAR_MACHINE_ROOT" })
+        setenv (name, root.getFullPathName().toRawUTF8(), 1);
+    const auto config = ServiceConfig::getFile();
+    config.getParentDirectory().createDirectory();
+    config.replaceWithText ("<service host=\"127.0.0.1:1\"/>\n");
+}
+
+//==============================================================================
+enum class Mode
+{
+    loopback,
+    records,
+    bypassed
+};
+
+const char* modeName (Mode m)
+{
+    return m == Mode::loopback ? "loopback, PLAY" : (m == Mode::records ? "PLAY + records" : "bypassed");
+}
+
+struct BlockFigures
+{
+    double sessionNs, copyNs;
+    long allocations;
+};
+
+BlockFigures measureBlocks (double rate, int block, Mode mode)
+{
+    BenchProcessor processor;
+    Session session (&processor, &processor.treeState);
+    processor.treeState.state = juce::ValueTree ("Tessivar");
+    session.userSettings.setSetting ("delaySize", 1);
+    session.setDelay (UserSettings::delay340ms);
+    session.setHostSettings (rate, block, 2, 2);
+    session.reset (true);
+
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    juce::AudioBuffer<float> input (2, block), buffer (2, block), copy (2, block);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < block; ++i)
+            input.setSample (ch, i, dist (rng));
+
+    auto runBlock = [&] {
+        for (int ch = 0; ch < 2; ++ch)
+            std::memcpy (buffer.getWritePointer (ch), input.getReadPointer (ch), sizeof (float) * (size_t) block);
+        session.processBlock (buffer, mode == Mode::bypassed);
+    };
+
+    // Past the prebuffer, into PLAY.
+    const int warmBlocks = (int) (rate * 0.5 / block) + 10;
+    for (int b = 0; b < warmBlocks; ++b)
+        runBlock();
+
+    const int blocks = (int) (rate * 20.0 / block); // twenty seconds of audio
+    double sessionNs = 0.0, copyNs = 0.0;
+    int sinceRecord = 0, slot = 0;
+    allocations = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (mode == Mode::records)
+        {
+            // What the dispatcher does on the thread "Session" (here between blocks).
+            sinceRecord += block;
+            while (sinceRecord >= 960)
+            {
+                sinceRecord -= 960;
+                auto& returning = SessionTestAccess::serverToClient (session);
+                const juce::ScopedLock sl (returning.lock);
+                returning.appendSlotIndicator (slot, 0.5f, 0.25f, false, true);
+                slot = (slot + 1) % 9;
+            }
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            std::memcpy (buffer.getWritePointer (ch), input.getReadPointer (ch), sizeof (float) * (size_t) block);
+        countAllocations = true;
+        auto start = Clock::now();
+        session.processBlock (buffer, mode == Mode::bypassed);
+        sessionNs += nsSince (start);
+        countAllocations = false;
+
+        start = Clock::now();
+        for (int ch = 0; ch < 2; ++ch)
+            std::memcpy (copy.getWritePointer (ch), buffer.getReadPointer (ch), sizeof (float) * (size_t) block);
+        copyNs += nsSince (start);
+    }
+
+    const double samples = (double) blocks * block;
+    return { sessionNs / samples, copyNs / samples, allocations.load() };
+}
+
+//==============================================================================
+// The streaming timer's work for one channel, ours and bare.
+
+struct Format
+{
+    int number;
+    double rate;
+    CodecType type;
+    CodecBitDepth depth;
+    CodecBitRate bitRate;
+};
+
+const Format formats[] = {
+    { 1, 44100.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS }, { 2, 48000.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS },
+    { 3, 88200.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS }, { 4, 96000.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS },
+    { 5, 44100.0, FLAC, BIT_DEPTH_16, BIT_RATE_LOSSLESS }, { 6, 48000.0, FLAC, BIT_DEPTH_16, BIT_RATE_LOSSLESS },
+    { 7, 88200.0, FLAC, BIT_DEPTH_16, BIT_RATE_LOSSLESS }, { 8, 96000.0, FLAC, BIT_DEPTH_16, BIT_RATE_LOSSLESS },
+    { 9, 48000.0, OPUS, BIT_DEPTH_24, BIT_RATE_512K },     { 10, 48000.0, OPUS, BIT_DEPTH_24, BIT_RATE_256K },
+    { 11, 48000.0, OPUS, BIT_DEPTH_24, BIT_RATE_128K },
+};
+
+constexpr double hostRate = 48000.0;
+constexpr int perTick = 1584; // 33 ms at 48 kHz
+constexpr int ticks = 303;    // ten seconds
+
+std::vector<float> makeSignal (int count)
+{
+    std::vector<float> out ((size_t) count);
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> noise (-0.01f, 0.01f);
+    for (int i = 0; i < count; ++i)
+        out[(size_t) i] = 0.3f * (float) std::sin (2.0 * M_PI * 440.0 * i / hostRate)
+                          + 0.2f * (float) std::sin (2.0 * M_PI * 1234.5 * i / hostRate) + noise (rng);
+    return out;
+}
+
+double oursPerTick (const Format& f, const std::vector<float>& signal)
+{
+    ClientToServerChan chan (hostRate, f.rate, f.type, f.depth, f.bitRate);
+    double total = 0.0;
+    for (int t = 0; t < ticks; ++t)
+    {
+        chan.ring.push (signal.data() + (size_t) t * perTick, perTick); // the audio thread's part
+        const auto start = Clock::now();
+        CodecPackets packets;
+        chan.takeAndEncode (ClientToServerChan::inputPlaces, packets);
+        std::vector<Messages::MsgPtr> messages;
+        for (const auto& p : packets)
+            messages.push_back (Messages::makeAudio (0, p->data(), p->size()));
+        total += nsSince (start);
+    }
+    return total / ticks;
+}
+
+struct BareFlac
+{
+    BareFlac (const Format& f)
+    {
+        encoder = FLAC__stream_encoder_new();
+        FLAC__stream_encoder_set_verify (encoder, true);
+        FLAC__stream_encoder_set_compression_level (encoder, 5);
+        FLAC__stream_encoder_set_channels (encoder, 1);
+        FLAC__stream_encoder_set_bits_per_sample (encoder, (unsigned) f.depth);
+        FLAC__stream_encoder_set_sample_rate (encoder, (unsigned) f.rate);
+        FLAC__stream_encoder_set_blocksize (encoder, f.depth == BIT_DEPTH_24 ? 540 : 860);
+        FLAC__stream_encoder_init_stream (encoder, write, nullptr, nullptr, nullptr, this);
+        scale = f.depth == BIT_DEPTH_24 ? 8388607.0f : 32767.0f;
+    }
+    ~BareFlac() { FLAC__stream_encoder_delete (encoder); }
+
+    static FLAC__StreamEncoderWriteStatus write (const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
+                                                 uint32_t, uint32_t, void* data)
+    {
+        auto* self = static_cast<BareFlac*> (data);
+        self->packets.push_back (std::make_shared<std::vector<char>> ((const char*) buffer, (const char*) buffer + bytes));
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    }
+
+    void encode (const float* samples, int count)
+    {
+        ints.resize ((size_t) count);
+        for (int i = 0; i < count; ++i)
+            ints[(size_t) i] = (FLAC__int32) std::lrint (std::clamp (samples[i], -1.0f, 1.0f) * scale);
+        const FLAC__int32* channels[] = { ints.data() };
+        FLAC__stream_encoder_process (encoder, channels, (unsigned) count);
+    }
+
+    FLAC__StreamEncoder* encoder;
+    float scale;
+    std::vector<FLAC__int32> ints;
+    CodecPackets packets;
+};
+
+struct BareOpus
+{
+    BareOpus (const Format& f)
+    {
+        int error = 0;
+        encoder = opus_encoder_create ((opus_int32) f.rate, 1, OPUS_APPLICATION_AUDIO, &error);
+        opus_encoder_ctl (encoder, OPUS_SET_BITRATE ((opus_int32) f.bitRate));
+        opus_encoder_ctl (encoder, OPUS_SET_COMPLEXITY (10));
+        opus_encoder_ctl (encoder, OPUS_SET_SIGNAL (OPUS_SIGNAL_MUSIC));
+    }
+    ~BareOpus() { opus_encoder_destroy (encoder); }
+
+    void encode (const float* samples, int count)
+    {
+        pending.insert (pending.end(), samples, samples + count);
+        size_t at = 0;
+        while (pending.size() - at >= 960)
+        {
+            unsigned char out[4000];
+            const int bytes = opus_encode_float (encoder, pending.data() + at, 960, out, (opus_int32) sizeof (out));
+            if (bytes > 0)
+                packets.push_back (std::make_shared<std::vector<char>> ((const char*) out, (const char*) out + bytes));
+            at += 960;
+        }
+        pending.erase (pending.begin(), pending.begin() + (long) at);
+    }
+
+    OpusEncoder* encoder;
+    std::vector<float> pending;
+    CodecPackets packets;
+};
+
+double barePerTick (const Format& f, const std::vector<float>& signal)
+{
+    Resampler resampler;
+    resampler.setup ((unsigned) hostRate, (unsigned) f.rate, 1, 48);
+    std::vector<float> in (16384), out (49152);
+    BareFlac* flac = f.type == FLAC ? new BareFlac (f) : nullptr;
+    BareOpus* opus = f.type == OPUS ? new BareOpus (f) : nullptr;
+
+    double total = 0.0;
+    for (int t = 0; t < ticks; ++t)
+    {
+        const auto start = Clock::now();
+        std::memcpy (in.data(), signal.data() + (size_t) t * perTick, sizeof (float) * perTick);
+        const float* data = in.data();
+        int count = perTick;
+        if (f.rate != hostRate)
+        {
+            const auto outCount = (unsigned) (std::ceil (f.rate / hostRate * perTick) + 2.0);
+            resampler.inp_count = perTick;
+            resampler.inp_data = in.data();
+            resampler.out_count = outCount;
+            resampler.out_data = out.data();
+            resampler.process();
+            data = out.data();
+            count = (int) (outCount - resampler.out_count);
+        }
+        if (flac != nullptr)
+        {
+            flac->packets.clear();
+            flac->encode (data, count);
+        }
+        else
+        {
+            opus->packets.clear();
+            opus->encode (data, count);
+        }
+        total += nsSince (start);
+    }
+    delete flac;
+    delete opus;
+    return total / ticks;
+}
+} // namespace
+
+int main()
+{
+    useScratchFolders();
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    std::printf ("processBlock, stereo, ns per sample (20 s of audio per row)\n");
+    std::printf ("%-12s %-16s %10s %10s %8s %12s\n", "block", "mode", "session", "copy", "ratio", "allocations");
+    for (const auto& [rate, block] : { std::pair<double, int> { 48000.0, 512 }, { 96000.0, 64 } })
+        for (const auto mode : { Mode::loopback, Mode::records, Mode::bypassed })
+        {
+            BlockFigures best { 1e30, 1e30, 0 };
+            for (int rep = 0; rep < 3; ++rep)
+            {
+                const auto f = measureBlocks (rate, block, mode);
+                best.sessionNs = std::min (best.sessionNs, f.sessionNs);
+                best.copyNs = std::min (best.copyNs, f.copyNs);
+                best.allocations = std::max (best.allocations, f.allocations);
+            }
+            const auto label = juce::String ((int) (rate / 1000)) + "k/" + juce::String (block);
+            std::printf ("%-12s %-16s %10.2f %10.2f %8.1f %12ld\n", label.toRawUTF8(), modeName (mode), best.sessionNs,
+                         best.copyNs, best.sessionNs / best.copyNs, best.allocations);
+        }
+
+    std::printf ("\nstreaming timer, one channel, 48 kHz host, us per 33 ms tick (best of 5)\n");
+    std::printf ("%-7s %10s %10s %9s\n", "format", "ours", "bare", "overhead");
+    const auto signal = makeSignal (perTick * ticks);
+    for (const auto& f : formats)
+    {
+        double ours = 1e30, bare = 1e30;
+        for (int rep = 0; rep < 5; ++rep)
+        {
+            ours = std::min (ours, oursPerTick (f, signal));
+            bare = std::min (bare, barePerTick (f, signal));
+        }
+        std::printf ("%-7d %10.1f %10.1f %8.1f%%\n", f.number, ours / 1000.0, bare / 1000.0, (ours / bare - 1.0) * 100.0);
+    }
+    return 0;
+}

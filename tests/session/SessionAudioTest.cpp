@@ -1,0 +1,710 @@
+// The Session's audio path: reset, the audio block (loop-back, playout, in-band records,
+// underflow, bypass, mute, playback stop) and the streaming timer's work, driven block by block
+// with a scripted play head.
+#include <gtest/gtest.h>
+
+#include "helpers/LogCapture.h"
+#include "helpers/OfflineServiceConfig.h"
+#include "helpers/RecordingSender.h"
+#include "helpers/SessionTestAccess.h"
+#include "helpers/TestProcessor.h"
+#include "session/Equip.h"
+#include "session/SessionTexts.h"
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+using tessivar::test::keepWebServiceLocal;
+using tessivar::test::LogCapture;
+using tessivar::test::RecordingSender;
+using tessivar::test::TestProcessor;
+using tessivar::test::waitUntil;
+using Access = SessionTestAccess;
+using Msg = ClientAudio::msg_base;
+
+namespace
+{
+void pumpMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+/** A play head that answers what the test sets. */
+struct ScriptedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        info.setTimeInSamples (position);
+        return info;
+    }
+
+    bool playing = false;
+    int64_t position = 0;
+};
+
+struct Broadcasts : juce::ActionListener
+{
+    void actionListenerCallback (const juce::String& text) override { texts.add (text); }
+    int count (const char* text) const
+    {
+        int n = 0;
+        for (const auto& t : texts)
+            n += t == text ? 1 : 0;
+        return n;
+    }
+    juce::StringArray texts;
+};
+
+/** A Session on a bare processor at the given settings, with its log captured. */
+struct AudioFixture
+{
+    AudioFixture (double rate, int delaySize, int ins, int outs, int block)
+        : session ((keepWebServiceLocal(), &processor), &processor.treeState)
+    {
+        juce::Logger::setCurrentLogger (&log);
+        processor.attachState();
+        processor.setPlayHead (&playHead);
+        session.addActionListener (&broadcasts);
+        session.userSettings.setSetting ("delaySize", -1); // so that the choice below is a change
+        session.setDelay ((UserSettings::DelaySize) delaySize);
+        session.userSettings.setSetting ("format", -1);
+        session.setFormat (UserSettings::flac24at48k);
+        session.setHostSettings (rate, block, ins, outs);
+        session.reset (true);
+    }
+
+    ~AudioFixture()
+    {
+        session.removeActionListener (&broadcasts);
+        processor.setPlayHead (nullptr);
+    }
+
+    /** Runs one block of `input` (channels: ins) from `start`, and appends the output. */
+    void run (const juce::AudioBuffer<float>& input, int start, int n, int outs, juce::AudioBuffer<float>& output,
+              bool bypassed = false)
+    {
+        juce::AudioBuffer<float> block (std::max (input.getNumChannels(), outs), n);
+        block.clear();
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            block.copyFrom (ch, 0, input, ch, start, n);
+        session.processBlock (block, bypassed);
+        for (int ch = 0; ch < outs; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, n);
+    }
+
+    LogCapture log;
+    Broadcasts broadcasts;
+    TestProcessor processor;
+    ScriptedPlayHead playHead;
+    Session session;
+};
+
+juce::AudioBuffer<float> makeNoise (int channels, int samples, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, dist (rng));
+    return buffer;
+}
+
+/** Samples of `output` channel `ch` that differ from `input` channel `source` delayed by `delay`
+    (silence before it), from `from` on. */
+int mismatches (const juce::AudioBuffer<float>& output, int ch, const juce::AudioBuffer<float>& input, int source,
+                int delay, int from = 0)
+{
+    int bad = 0;
+    for (int i = from; i < output.getNumSamples(); ++i)
+    {
+        const float expected = i < delay ? 0.0f : input.getSample (source, i - delay);
+        bad += output.getSample (ch, i) != expected ? 1 : 0;
+    }
+    return bad;
+}
+
+std::vector<Msg> parse (const std::vector<std::string>& payloads)
+{
+    std::vector<Msg> result;
+    for (const auto& p : payloads)
+    {
+        Msg m;
+        if (m.ParseFromString (p))
+            result.push_back (m);
+    }
+    return result;
+}
+} // namespace
+
+//==============================================================================
+TEST (SessionAudioTest, ResetBuildsTheChannelsAndDelayLinesForTheSettings)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int delaySize;
+        int ins, outs;
+        int samplesToBuffer;
+        int prebufferOut, prebufferBack; // the filter is longer where it lowers the rate
+    };
+    const Case cases[] = {
+        { "1200 ms at 44.1 kHz", 44100.0, UserSettings::delay1200ms, 2, 2, 52920, 47, 55 },
+        { "150 ms at 48 kHz", 48000.0, UserSettings::delay150ms, 2, 2, 7200, 47, 47 },
+        { "mono in, stereo out", 48000.0, UserSettings::delay340ms, 1, 2, 16320, 47, 47 },
+        { "mono", 96000.0, UserSettings::delay2500ms, 1, 1, 240000, 95, 47 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioFixture f (c.rate, c.delaySize, c.ins, c.outs, 512);
+        auto& s = f.session;
+        EXPECT_EQ (s.getSamplesToBuffer(), c.samplesToBuffer);
+        EXPECT_EQ (f.processor.getLatencySamples(), c.samplesToBuffer) << "reported at once outside Cubase";
+        EXPECT_EQ (Access::numChannels (s), std::make_pair (c.ins, c.outs));
+        ASSERT_NE (Access::bypass (s), nullptr);
+        ASSERT_EQ ((int) Access::bypass (s)->chans.size(), c.ins);
+        for (auto& line : Access::bypass (s)->chans)
+            EXPECT_EQ ((int) line->ring.read_available(), c.samplesToBuffer);
+        EXPECT_TRUE (s.isTimerRunning (Session::resetSettleTimer));
+        EXPECT_EQ (s.getTimerInterval (Session::resetSettleTimer), 1000);
+        EXPECT_EQ (Access::playoutState (s), 0);
+
+        // Primed even at equal rates: both directions log the filter's prebuffer.
+        EXPECT_TRUE (f.log.contains (" C->S, conv prebuffer: " + std::to_string (c.prebufferOut)));
+        EXPECT_TRUE (f.log.contains (" server->client conv prebuffer: " + std::to_string (c.prebufferBack)));
+        EXPECT_TRUE (f.log.contains (" C->S, client: " + juce::String (c.rate).toStdString() + ", transmit: 48000"));
+        EXPECT_TRUE (f.log.contains (" reset, samplesToBuffer: " + std::to_string (c.samplesToBuffer) + ", sampleRate: "
+                                     + juce::String (c.rate).toStdString()));
+        EXPECT_TRUE (f.log.contains (" reset, type: 0, depth: 24, rate: 512001"));
+    }
+}
+
+TEST (SessionAudioTest, ResetWhileDisconnectedSendsNothingAndKeepsTheFormat)
+{
+    AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, 512);
+    auto sender = std::make_shared<RecordingSender> (false);
+    sender->start();
+    Access::setSender (f.session, sender);
+
+    f.session.userSettings.setSetting ("format", (int) UserSettings::opus128k);
+    f.session.reset (true);
+    EXPECT_TRUE (f.log.contains (" reset, type: 0, depth: 24, rate: 512001")) << "the format stays until connected";
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    EXPECT_TRUE (sender->writtenTypes().empty());
+
+    // Connected: the reset command, the client's settings and the new format, in this order.
+    Access::setConnectionState (f.session, 2);
+    f.session.reset (true);
+    ASSERT_TRUE (sender->waitForWrites (3));
+    const auto messages = parse (sender->writtenPayloads());
+    ASSERT_EQ (messages.size(), 3u);
+    EXPECT_EQ (messages[0].msg_type(), Msg::AUDIO_CMD);
+    EXPECT_EQ (messages[0].audio_cmd().cmd(), ClientAudio::msg_audio_cmd::AUDIO_RESET);
+    EXPECT_EQ (messages[1].msg_type(), Msg::CLIENT_INFO);
+    EXPECT_EQ (messages[1].client_info().sample_rate(), 48000.0);
+    EXPECT_EQ (messages[1].client_info().block_size(), 512);
+    EXPECT_EQ (messages[2].msg_type(), Msg::SET_CODEC);
+    EXPECT_EQ (messages[2].set_codec().codec_type(), (int) OPUS);
+    EXPECT_TRUE (f.log.contains (" sending set codec, type: 1, depth: 24, rate: 128000"));
+    Access::setConnectionState (f.session, 0);
+    Access::setSender (f.session, nullptr);
+}
+
+//==============================================================================
+// Not connected: the input comes back exactly samplesToBuffer later (silent before), bypassed
+// or not; a mono input feeds both outputs. Non-finite and out-of-range input values come back
+// as finite samples and are never taken for records.
+TEST (SessionAudioTest, NotConnectedTheOutputIsTheInputDelayed)
+{
+    struct Case
+    {
+        const char* name;
+        int ins, outs, block;
+        bool bypassed;
+    };
+    const Case cases[] = {
+        { "stereo, 512", 2, 2, 512, false },
+        { "mono to stereo, 333", 1, 2, 333, false },
+        { "stereo bypassed, 480", 2, 2, 480, true },
+        { "mono to stereo bypassed, 64", 1, 2, 64, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioFixture f (48000.0, UserSettings::delay150ms, c.ins, c.outs, c.block);
+        const int delay = f.session.getSamplesToBuffer();
+        ASSERT_EQ (delay, 7200);
+
+        const int total = delay + 20 * c.block + 7;
+        auto input = makeNoise (c.ins, total, 11);
+        if (! c.bypassed)
+        {
+            const float odd[] = { 10000.0f, 25000.0f, std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(), std::nanf (""), -1.0e9f };
+            for (int i = 0; i < 6; ++i)
+                input.setSample (0, 100 + i, odd[i]);
+        }
+
+        juce::AudioBuffer<float> output (c.outs, total);
+        for (int start = 0; start < total; start += c.block)
+            f.run (input, start, std::min (c.block, total - start), c.outs, output, c.bypassed);
+
+        for (int ch = 0; ch < c.outs; ++ch)
+        {
+            SCOPED_TRACE (ch);
+            const int source = std::min (ch, c.ins - 1);
+            if (! c.bypassed && source == 0)
+            {
+                const float expected[] = { 9999.0f, 9999.0f, 0.0f, 0.0f, 0.0f, -9999.0f };
+                for (int i = 0; i < 6; ++i)
+                    EXPECT_EQ (output.getSample (ch, delay + 100 + i), expected[i]) << i;
+                for (int i = 0; i < 6; ++i)
+                    input.setSample (0, 100 + i, expected[i]);
+            }
+            EXPECT_EQ (mismatches (output, ch, input, source, delay), 0);
+        }
+        EXPECT_EQ (f.broadcasts.count (SessionText::clientUnderflow), 0);
+    }
+}
+
+// The block in which playout starts plays silence in its first N - n positions and the first
+// n looped-back samples in its last n.
+TEST (SessionAudioTest, PlayoutStartsInsideTheBlock)
+{
+    AudioFixture f (48000.0, UserSettings::delay150ms, 1, 1, 1000);
+    const auto input = makeNoise (1, 8000, 3);
+    juce::AudioBuffer<float> output (1, 8000);
+    for (int b = 0; b < 7; ++b)
+        f.run (input, b * 1000, 1000, 1, output);
+    EXPECT_EQ (Access::playoutState (f.session), 0);
+
+    f.run (input, 7000, 1000, 1, output);
+    EXPECT_EQ (Access::playoutState (f.session), 2);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ (output.getSample (0, 7000 + i), 0.0f) << i;
+    for (int i = 0; i < 800; ++i)
+        ASSERT_EQ (output.getSample (0, 7200 + i), input.getSample (0, i)) << i;
+}
+
+// A record inside the returned audio is applied when the output reaches it and takes no
+// output position; records of units or slots that do not exist are consumed and ignored.
+TEST (SessionAudioTest, InBandRecordsApplyWhenPlayedAndShiftNothing)
+{
+    const int block = 500;
+    AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
+    const int total = 40 * block;
+    const auto input = makeNoise (2, total, 5);
+    juce::AudioBuffer<float> output (2, total);
+
+    int start = 0;
+    for (; start < 20 * block; start += block)
+        f.run (input, start, block, 2, output);
+    ASSERT_EQ (Access::playoutState (f.session), 2);
+    ASSERT_EQ ((int) Access::serverToClient (f.session).chans[0]->ring.read_available(), 7200);
+
+    {
+        auto& returning = Access::serverToClient (f.session);
+        const juce::ScopedLock sl (returning.lock);
+        returning.appendIndicator (42, 0, 1.5); // no such unit
+        returning.appendSlotIndicator (3, 0.25f, 0.75f, true, false);
+        returning.appendSlotIndicator (12, 1.0f, 1.0f, true, true); // no such slot: not appended
+        returning.appendIndicator (10000, 0, 1.0); // no such id: not appended
+    }
+
+    // 7200 samples are ahead of the records: 14 blocks and 200 samples of the 15th.
+    for (int b = 0; b < 14; ++b, start += block)
+        f.run (input, start, block, 2, output);
+    EXPECT_EQ (Access::meter (f.session, 3).left, 0.0f);
+    f.run (input, start, block, 2, output);
+    start += block;
+    const auto meter = Access::meter (f.session, 3);
+    EXPECT_EQ (meter.left, 0.25f);
+    EXPECT_EQ (meter.right, 0.75f);
+    EXPECT_TRUE (meter.leftClip);
+    EXPECT_FALSE (meter.rightClip);
+
+    for (; start < total; start += block)
+        f.run (input, start, block, 2, output);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (mismatches (output, ch, input, ch, 7200), 0) << ch;
+}
+
+// Live (connected), the return rings hold only what the server sent: a run that falls 100
+// samples short is padded with silence, the next run appended loses its last 100 samples, and
+// "client underflow" is broadcast once.
+TEST (SessionAudioTest, UnderflowTrimsTheNextRunAndIsReportedOnce)
+{
+    const int block = 480;
+    AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
+    Access::setConnectionState (f.session, 2);
+    f.session.stopTimer (Session::resetSettleTimer);
+    auto& returning = Access::serverToClient (f.session);
+
+    const auto input = makeNoise (2, 40 * block, 9);
+    juce::AudioBuffer<float> output (2, 40 * block);
+    int start = 0;
+    while (Access::playoutState (f.session) != 2)
+    {
+        f.run (input, start, block, 2, output);
+        start += block;
+        ASSERT_LT (start, 30 * block);
+    }
+    // Drain what the prebuffer looped back, then give channel 0 100 samples less than a block.
+    for (auto& chan : returning.chans)
+        chan->ring.reset();
+    std::vector<float> run (block, 0.5f);
+    {
+        const juce::ScopedLock sl (returning.lock);
+        returning.chans[0]->appendAudio (run.data(), block - 100);
+        returning.chans[1]->appendAudio (run.data(), block);
+    }
+    f.run (input, start, block, 2, output);
+    EXPECT_EQ (output.getSample (0, start + block - 101), 0.5f);
+    EXPECT_EQ (output.getSample (0, start + block - 100), 0.0f);
+    EXPECT_EQ (output.getSample (1, start + block - 1), 0.5f);
+    EXPECT_EQ (returning.chans[0]->discard.load(), 100);
+    EXPECT_EQ (returning.chans[1]->discard.load(), 0);
+
+    {
+        const juce::ScopedLock sl (returning.lock);
+        returning.chans[0]->appendAudio (run.data(), block);
+    }
+    EXPECT_EQ ((int) returning.chans[0]->incoming.read_available(), block - 100);
+    EXPECT_EQ (returning.chans[0]->discard.load(), 0);
+
+    EXPECT_TRUE (waitUntil ([&] {
+        pumpMessages (10);
+        return f.broadcasts.count (SessionText::clientUnderflow) > 0;
+    }));
+    pumpMessages (50);
+    EXPECT_EQ (f.broadcasts.count (SessionText::clientUnderflow), 1);
+    Access::setConnectionState (f.session, 0);
+}
+
+// While the mute timer runs every output sample is 0, and the rings and delay lines are still
+// read as usual.
+TEST (SessionAudioTest, MuteSilencesButKeepsReading)
+{
+    const int block = 256;
+    AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
+    const int total = 60 * block;
+    const auto input = makeNoise (2, total, 21);
+    juce::AudioBuffer<float> output (2, total);
+    int start = 0;
+    for (; start < 40 * block; start += block)
+        f.run (input, start, block, 2, output, start % (3 * block) == 0);
+
+    f.session.startTimer (Session::muteTimer, 60000);
+    const int mutedFrom = start;
+    for (; start < 50 * block; start += block)
+        f.run (input, start, block, 2, output, start % (2 * block) == 0);
+    f.session.stopTimer (Session::muteTimer);
+    for (; start < total; start += block)
+        f.run (input, start, block, 2, output);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (output.findMinMax (ch, mutedFrom, 10 * block), juce::Range<float>());
+        EXPECT_EQ (mismatches (output, ch, input, ch, 7200, 50 * block), 0) << "still in step after the mute";
+        EXPECT_EQ (mismatches (output, ch, input, ch, 7200, 0) - mismatches (output, ch, input, ch, 7200, mutedFrom), 0);
+    }
+    EXPECT_EQ ((int) Access::bypass (f.session)->chans[0]->ring.read_available(), 7200);
+}
+
+// A playback stop after enough playout ticks splits the queue difference: the return rings
+// change by half of it, the server is asked for the other half, the connection delay estimate
+// follows; a stop after fewer ticks only clears the statistics and mutes.
+TEST (SessionAudioTest, PlaybackStopBalancesTheQueues)
+{
+    struct Case
+    {
+        const char* name;
+        int ticks;
+        float serverMs, returnMs;
+        int ringChange;      // per return ring
+        double deltaMs;      // asked of the server; 0: nothing sent
+        int connDelayChange;
+    };
+    const Case cases[] = {
+        { "10 ticks", 10, 400.0f, 300.0f, 0, 0.0, 0 },
+        { "server longer by 100", 11, 400.0f, 300.0f, 2400, -50.0, 50 },
+        { "limited to 600", 20, 1000.0f, 100.0f, 14400, -300.0, 300 },
+        { "server shorter by 30", 11, 300.0f, 330.0f, -720, 15.0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int block = 480;
+        AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
+        auto sender = std::make_shared<RecordingSender> (false);
+        sender->start();
+        Access::setSender (f.session, sender);
+        Access::setConnDelayMs (f.session, 20);
+
+        const auto input = makeNoise (2, 40 * block, 1);
+        juce::AudioBuffer<float> output (2, 40 * block);
+        int start = 0;
+        f.playHead.playing = true;
+        for (; start < 20 * block; start += block)
+            f.run (input, start, block, 2, output);
+        auto& returning = Access::serverToClient (f.session);
+        ASSERT_EQ ((int) returning.chans[1]->ring.read_available(), 7200);
+
+        Access::setConnectionState (f.session, 2); // the correction messages go out only while connected
+        Access::setQueueStatistics (f.session, c.ticks, c.serverMs, c.returnMs);
+        f.playHead.playing = false;
+        f.session.stopTimer (Session::muteTimer);
+        f.run (input, start, block, 2, output);
+
+        // Zeros are added at once (the live block itself loops nothing back and plays one block);
+        // samples to drop are counted and taken from the next run that arrives.
+        EXPECT_EQ ((int) returning.chans[1]->ring.read_available(), 7200 - block + std::max (0, c.ringChange));
+        EXPECT_EQ (returning.chans[1]->discard.load(), std::max (0, -c.ringChange));
+        for (int i = 0; i < block; ++i)
+            ASSERT_EQ (output.getSample (0, start + i), 0.0f) << "muted from the stop block on";
+
+        EXPECT_TRUE (f.log.waitFor (" offline capturing state: 0"));
+        Access::setConnectionState (f.session, 0);
+        EXPECT_TRUE (f.log.contains (" playback stop"));
+        EXPECT_TRUE (f.session.isTimerRunning (Session::muteTimer));
+        EXPECT_EQ (f.session.getTimerInterval (Session::muteTimer), 300);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        std::vector<double> deltas;
+        for (const auto& m : parse (sender->writtenPayloads()))
+            if (m.msg_type() == Msg::MODIFY_QUEUE_SIZE)
+                deltas.push_back (m.modify_queue_size().delta_ms());
+        if (c.deltaMs == 0.0)
+            EXPECT_TRUE (deltas.empty());
+        else
+            EXPECT_EQ (deltas, std::vector<double> (2, c.deltaMs));
+        Access::setSender (f.session, nullptr);
+    }
+}
+
+//==============================================================================
+// The thread "Session" appends returned audio and meter records while the audio thread loops
+// its input back into the same rings: nothing is lost to a race, no record is split or taken
+// for audio, and the audio thread never waits.
+TEST (SessionAudioTest, AppendsFromBothThreadsKeepRecordsWhole)
+{
+    const int block = 128;
+    AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
+    auto& returning = Access::serverToClient (f.session);
+
+    std::atomic<bool> stop { false };
+    std::thread sessionSide ([&] {
+        std::vector<float> run (64, 0.5f);
+        for (int i = 1; ! stop; ++i)
+        {
+            {
+                const juce::ScopedLock sl (returning.lock);
+                for (auto& chan : returning.chans)
+                    chan->appendAudio (run.data(), (int) run.size());
+                const float level = (float) (i % 1000) / 1000.0f;
+                returning.appendSlotIndicator (i % 10, level, level, i % 2 == 0, i % 2 == 0);
+            }
+            std::this_thread::yield();
+        }
+    });
+
+    int bad = 0, torn = 0;
+    juce::AudioBuffer<float> buffer (2, block);
+    for (int b = 0; b < 3000; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.25f, block);
+        f.session.processBlock (buffer, false);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                if (const float v = buffer.getSample (ch, i); v != 0.0f && v != 0.25f && v != 0.5f)
+                    ++bad;
+        for (int slot = 0; slot < 10; ++slot)
+        {
+            const auto m = Access::meter (f.session, slot);
+            torn += m.left != m.right || m.leftClip != m.rightClip ? 1 : 0;
+        }
+    }
+    stop = true;
+    sessionSide.join();
+    EXPECT_EQ (bad, 0);
+    EXPECT_EQ (torn, 0);
+    EXPECT_GT (Access::meter (f.session, 1).left + Access::meter (f.session, 2).left, 0.0f) << "records were played";
+}
+
+//==============================================================================
+// The streaming timer: more than 1024 waiting samples are taken, 1024 are left for the next
+// tick; the return queues are reported first, in ms at the host rate.
+TEST (SessionAudioTest, StreamTickTakesRunsAboveTheThresholdAndReportsQueues)
+{
+    AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, 512);
+    auto sender = std::make_shared<RecordingSender> (false);
+    sender->start();
+    Access::setSender (f.session, sender);
+    Access::setConnectionState (f.session, 2);
+
+    auto& out = Access::clientToServer (f.session);
+    auto& back = Access::serverToClient (f.session);
+    const std::vector<float> samples (20000, 0.125f);
+    out.chans[0]->ring.push (samples.data(), 1024);
+    out.chans[1]->ring.push (samples.data(), 1025);
+    back.chans[0]->pushZeros (4800);
+    back.chans[1]->pushZeros (4799);
+
+    f.session.streamTick();
+    EXPECT_EQ ((int) out.chans[0]->ring.read_available(), 1024);
+    EXPECT_EQ ((int) out.chans[1]->ring.read_available(), 0);
+    int delayedLines = 0;
+    for (const auto& line : f.log.lines())
+        delayedLines += line.rfind (" C->S, retrieve delayed, period: ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ (delayedLines, 2) << "a channel's first visit always logs";
+
+    // 48 kHz blocks of 512 for 10 ticks: every sample leaves, as whole FLAC frames.
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        out.chans[0]->ring.push (samples.data(), 1584);
+        f.session.streamTick();
+    }
+    out.chans[1]->ring.push (samples.data(), 4096);
+    f.session.streamTick();
+
+    ASSERT_TRUE (sender->waitForWrites (11));
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    const auto messages = parse (sender->writtenPayloads());
+    ASSERT_FALSE (messages.empty());
+    ASSERT_EQ (messages[0].msg_type(), Msg::QUEUE_SIZE);
+    ASSERT_EQ (messages[0].queue_size().fill_ms_size(), 2);
+    EXPECT_DOUBLE_EQ (messages[0].queue_size().fill_ms (0), 100.0);
+    EXPECT_NEAR (messages[0].queue_size().fill_ms (1), 99.979166, 1e-6);
+    EXPECT_FALSE (messages[0].queue_size().underflow());
+
+    int queueSizes = 0, audio[2] = { 0, 0 };
+    for (const auto& m : messages)
+    {
+        queueSizes += m.msg_type() == Msg::QUEUE_SIZE ? 1 : 0;
+        if (m.msg_type() == Msg::AUDIO)
+            ++audio[m.audio().channel()];
+    }
+    EXPECT_EQ (queueSizes, 12);
+    EXPECT_GT (audio[0], 0);
+    EXPECT_GT (audio[1], 0);
+    Access::setConnectionState (f.session, 0);
+    Access::setSender (f.session, nullptr);
+}
+
+// One pass never converts more than the work area holds, however much higher the transmit
+// rate is than the host's.
+TEST (SessionAudioTest, StreamPassFitsTheWorkAreaAtAnyRatio)
+{
+    struct Case
+    {
+        double host, transmit;
+    };
+    for (const auto& c : { Case { 16000.0, 48000.0 }, Case { 8000.0, 96000.0 }, Case { 44100.0, 48000.0 }, Case { 96000.0, 48000.0 } })
+    {
+        SCOPED_TRACE (juce::String (c.host) + " to " + juce::String (c.transmit));
+        ClientToServerChan chan (c.host, c.transmit, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS);
+        const int most = chan.maxTakePerPass();
+        EXPECT_LE (std::ceil (c.transmit / c.host * most) + 2.0, (double) ClientToServerChan::outputPlaces);
+        EXPECT_LE (most, ClientToServerChan::inputPlaces);
+
+        const std::vector<float> samples (20000, 0.25f);
+        chan.ring.push (samples.data(), samples.size());
+        CodecPackets packets;
+        EXPECT_EQ (chan.takeAndEncode (ClientToServerChan::inputPlaces, packets), most);
+        EXPECT_EQ ((int) chan.ring.read_available(), 20000 - most);
+    }
+}
+
+//==============================================================================
+// The idle timers release rack positions by the price of their left unit; a position whose
+// unit is unknown stays, and the look-up adds nothing to the unit map.
+TEST (SessionAudioTest, IdleTimersReleaseRackPositionsByPrice)
+{
+    struct Unit
+    {
+        int id;
+        float minPerCredit;
+        int state;
+    };
+    const Unit units[] = { { 1, 0.0f, Equip::stateFree }, { 2, 0.0f, Equip::stateFree }, { 3, 2.0f, Equip::stateFree },
+                           { 4, 2.0f, Equip::stateReserved } };
+
+    struct Case
+    {
+        const char* name;
+        int timer;
+        const char* enableIdleTimeout;
+        std::vector<int> rack, left;
+        bool broadcasts;
+    };
+    const Case cases[] = {
+        { "fixed timer, three free units", Session::idleTimer, "no", { 1, 2, 1 }, {}, true },
+        { "fixed timer, mixed", Session::idleTimer, "no", { 1, 3, 2, 99, 4 }, { 3, 99, 4 }, true },
+        { "user timer on", Session::userIdleTimer, "yes", { 1, 3, 4, 3, 99 }, { 1, 4, 99 }, true },
+        { "user timer off", Session::userIdleTimer, "no", { 1, 3, 4 }, { 1, 3, 4 }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, 512);
+        f.session.userSettings.setSetting ("enableIdleTimeout", c.enableIdleTimeout);
+        for (const auto& u : units)
+        {
+            auto unit = Equip::create (u.id, "UA_1176", "UA_1176", 2);
+            unit->minPerCredit = u.minPerCredit;
+            unit->state = u.state;
+            Access::addUnit (f.session, u.id, unit);
+        }
+        auto rack = f.processor.treeState.state.getOrCreateChildWithName ("rack", nullptr);
+        for (size_t i = 0; i < c.rack.size(); ++i)
+            rack.appendChild (juce::ValueTree ("pos" + juce::String ((int) i)).setProperty ("left", c.rack[i], nullptr), nullptr);
+
+        f.session.startTimer (c.timer, 60000);
+        Access::timerWork (f.session, c.timer);
+        pumpMessages (50);
+
+        std::vector<int> left;
+        for (int i = 0; i < rack.getNumChildren(); ++i)
+            left.push_back ((int) rack.getChild (i)["left"]);
+        EXPECT_EQ (left, c.left);
+        EXPECT_EQ (f.broadcasts.count (SessionText::receivedConfig), c.broadcasts ? 1 : 0);
+        EXPECT_FALSE (f.session.isTimerRunning (c.timer));
+        EXPECT_EQ (f.session.getEquipList().size(), 4u);
+    }
+}
+
+// A unit-indicator record stores its value in the unit's record when it plays; an index
+// outside the unit's values is ignored.
+TEST (SessionAudioTest, UnitIndicatorRecordsReachTheUnit)
+{
+    const int block = 480;
+    AudioFixture f (48000.0, UserSettings::delay150ms, 1, 1, block);
+    auto unit = Equip::create (7, "UA_1176", "UA_1176", 3);
+    Access::addUnit (f.session, 7, unit);
+
+    const auto input = makeNoise (1, 40 * block, 2);
+    juce::AudioBuffer<float> output (1, 40 * block);
+    int start = 0;
+    for (; start < 20 * block; start += block)
+        f.run (input, start, block, 1, output);
+    {
+        auto& returning = Access::serverToClient (f.session);
+        const juce::ScopedLock sl (returning.lock);
+        returning.appendIndicator (7, 2, -12.5);
+        returning.appendIndicator (7, 3, 99.0);
+        returning.appendIndicator (7, -1, 99.0);
+    }
+    for (; start < 40 * block; start += block)
+        f.run (input, start, block, 1, output);
+    EXPECT_EQ (unit->getIndicator (2), -12.5);
+    EXPECT_EQ (unit->getIndicator (0), 0.0);
+    EXPECT_EQ (unit->getIndicator (1), 0.0);
+    EXPECT_EQ (mismatches (output, 0, input, 0, 7200), 0);
+}
