@@ -3,6 +3,7 @@
 #include "offline/OfflineTexts.h"
 #include "processor/PanelParams.h"
 #include "session/Framing.h"
+#include "session/Ping.h"
 #include "session/Sender.h"
 #include "session/SessionTexts.h"
 
@@ -59,6 +60,7 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
 Session::~Session()
 {
     shuttingDown = true;
+    stopSignIn(); // the sign-in thread uses the Session until its attempt returns
 
     for (int id = streamTimer; id <= userIdleTimer; ++id)
         stopTimer (id);
@@ -224,6 +226,12 @@ void Session::messageReceived (const juce::MemoryBlock& data)
         log ("message received, parse failed, size: " + juce::String ((int) data.getSize()));
         return;
     }
+    // Ping replies are timed here, where they arrive; nothing is posted for them.
+    if (message->msg_type() == ClientAudio::msg_base::PING_RSP)
+    {
+        timePingReply();
+        return;
+    }
     post ([this, message] { handleMessage (message); });
 }
 
@@ -277,6 +285,7 @@ void Session::handleConnectionMade (SocketShutdownHandle socketHandle)
     }
 
     offline.processEvent (Offline::CONNECT);
+    connectionWatch.start (connectionWatchMs);
 }
 
 void Session::handleConnectionLost()
@@ -294,8 +303,10 @@ void Session::handleConnectionLost()
     if (! shuttingDown)
         reset (true);
 
+    connectionWatch.stop();
+
     offline.setSender (nullptr);
-    ping.reset();
+    std::atomic_store (&ping, std::shared_ptr<Ping>());
     setSender (nullptr);
 
     {
@@ -306,19 +317,6 @@ void Session::handleConnectionLost()
 
     sendActionMessage (SessionText::serverDisconnected);
     log ("connection lost complete");
-}
-
-void Session::handleMessage (Messages::MsgPtr message)
-{
-    switch (message->msg_type())
-    {
-        case ClientAudio::msg_base::OFFLINE:
-        case ClientAudio::msg_base::OFFLINE_AUDIO:
-            offline.receiveMsg (message);
-            break;
-        default:
-            break;
-    }
 }
 
 void Session::handleRingFull()

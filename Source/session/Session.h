@@ -14,6 +14,7 @@
 #include "session/AudioInd.h"
 #include "session/Codec.h"
 #include "session/ServerList.h"
+#include "session/SignInThread.h"
 #include "session/TimestampLogger.h"
 #include "session/UserSettings.h"
 
@@ -21,7 +22,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 
 class Sender;
 class Ping;
@@ -260,6 +263,72 @@ private:
     std::atomic<bool> linkTimerArmed { false };
     DeadlineTimer linkTimer;
     DeadlineTimer pauseDetector;
+
+    //==============================================================================
+    // Connection: outgoing commands, sign-in and connect, message dispatch and the ping
+public:
+    // [any] but the audio thread; each does nothing unless connected, and drops the message
+    // while the offline engine receives. Sender::send's "send, queue full" passes to the caller.
+    /** Sends the rack configuration, one row per rack position. */
+    void sendConfig();
+
+    /** Sends one control of one unit; the value is sent as the nearest float. */
+    void sendSetControl (int equipId, int ctrlId, double value);
+
+    /** Sends a block of MIDI bytes for one unit; the bytes are copied before it returns. */
+    void sendMidi (int equipId, int channel, const unsigned char* data, unsigned int length);
+
+    /** Starts an attempt to sign in and connect to the current server on the sign-in thread and
+        returns at once. An attempt asked for while one runs follows it; attempts never overlap.
+        [any] */
+    void tryToConnect();
+
+    /** Held by every reader and writer of the "rack" child of the parameter store's state (the
+        editor, the processor's save and restore, the Session's handlers). [any] */
+    juce::CriticalSection rackLock;
+
+    /** The server's queue fill as its last QUEUE_SIZE gave it. */
+    float getServerQueueMs() const noexcept { return serverQueueMs.load(); }
+    int getConnDelayMs() const noexcept { return connDelayMs.load(); }
+
+    /** The two server sites whose servers want the audio path reset after each configuration. */
+    static const char* const resetOnConfigSites[2];
+
+private:
+    // [network] reader thread
+    void timePingReply();
+
+    // [Session] handlers of the server's messages
+    void handleConnRsp (const ClientAudio::msg_conn_rsp&);
+    void handleStatusRsp (const ClientAudio::msg_status_rsp&);
+    void handleConfigure (const ClientAudio::msg_configure&);
+    void handleSetCodec (const ClientAudio::msg_set_codec&);
+    void handleIndicator (const ClientAudio::msg_indicator&);
+    void handleAudio (const ClientAudio::msg_audio&);
+    void handleQueueSize (const ClientAudio::msg_queue_size&);
+    void handleAudioLinkInd (const ClientAudio::msg_audio_link_ind&);
+    void checkConnectionAlive();
+
+    // [Session] the return side: these hand returning audio and in-band meter values to the
+    // return rings; until the rings exist they drop them.
+    void appendReturnAudio (int channel, const std::string& packet);
+    void appendReturnIndicator (int equipId, int indId, double value);
+    void appendReturnSlotIndicator (int slot, float left, float right, bool clipLeft, bool clipRight);
+
+    // [sign-in thread]
+    void runSignIn (SignInThread&);
+    void connectToServer (SignInThread&);
+    juce::String connStatusToken() const;
+    void stopSignIn();
+
+    std::atomic<float> serverQueueMs { 0.0f };
+    std::mutex signInLock; // creation and end of the sign-in thread
+    std::unique_ptr<SignInThread> signInThread;
+
+    // Notices a reader that stopped without reporting a loss (a wrong header word, a header cut
+    // short), so that the Session never stays connected to a dead stream.
+    static constexpr int connectionWatchMs = 250;
+    DeadlineTimer connectionWatch { "Session connection watch", [this] { post ([this] { checkConnectionAlive(); }); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/Ping.h"
 #include "session/Session.h"
 
 /** Reaches into a Session for tests: sets the connection state that the server's grant would
@@ -19,4 +20,9 @@ public:
         return s.audioIndicators.size();
     }
     static void offlineText (Session& s, const juce::String& text) { s.actionListenerCallback (text); }
+
+    // The connection: the ping record and its reply timing, the one-way delay.
+    static void setPing (Session& s, std::shared_ptr<Ping> p) { std::atomic_store (&s.ping, std::move (p)); }
+    static void timePingReply (Session& s) { s.timePingReply(); }
+    static void setConnDelayMs (Session& s, int ms) { s.connDelayMs = ms; }
 };
