@@ -291,6 +291,20 @@ public:
     float getServerQueueMs() const noexcept { return serverQueueMs.load(); }
     int getConnDelayMs() const noexcept { return connDelayMs.load(); }
 
+    /** Saved host state: writes "server" (the current server index) and "connected" (whether
+        the connection is open) into the state's "settings" child. [the host's thread] */
+    void saveConnectionState (juce::ValueTree settings) const;
+
+    /** Saved host state, for a fresh state only: chooses the saved server (a position outside
+        the list is brought to its nearest end), starts a connection attempt when the state was
+        connected, and sends the restored rack when a connection is open now and the offline
+        engine does not receive. [the host's thread] */
+    void restoreConnectionState (juce::ValueTree state);
+
+    /** True for a saved state's age that counts as fresh: from 0 to 399 ms. A state from the
+        future is old: it comes from outside and must not make every later load connect. */
+    static bool isFreshStateAge (juce::int64 ageMs) noexcept { return ageMs >= 0 && ageMs <= 399; }
+
     /** The two server sites whose servers want the audio path reset after each configuration. */
     static const char* const resetOnConfigSites[2];
 
