@@ -31,6 +31,7 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
       pauseDetector ("Session pause detector", [this] { hiResTimerCallback(); })
 {
     updateSettings();
+    routeProtobufLog();
 
     startThread (juce::Thread::Priority::high);
     std::signal (SIGPIPE, SIG_IGN);

@@ -312,6 +312,9 @@ private:
     // [network] reader thread
     void timePingReply();
 
+    /** Sends the wire library's own messages to the log instead of stderr. */
+    static void routeProtobufLog();
+
     // [Session] handlers of the server's messages
     void handleConnRsp (const ClientAudio::msg_conn_rsp&);
     void handleStatusRsp (const ClientAudio::msg_status_rsp&);

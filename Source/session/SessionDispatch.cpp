@@ -9,7 +9,10 @@
 #include "session/Sender.h"
 #include "session/SessionTexts.h"
 
+#include <google/protobuf/stubs/logging.h>
+
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -18,7 +21,20 @@ namespace
 constexpr double textIndicatorMarker = 1.99;
 
 float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
+
+void logProtobufMessage (google::protobuf::LogLevel, const char*, int, const std::string& message)
+{
+    // The parser's complaints (invalid UTF-8 in a string field, say) come from server input.
+    juce::Logger::writeToLog (" protobuf: " + LogText::escape (LogText::fromUntrustedUTF8 (message)));
+}
 } // namespace
+
+void Session::routeProtobufLog()
+{
+    // The library's handler is process-wide and is set once, before any parse can log.
+    static std::once_flag once;
+    std::call_once (once, [] { google::protobuf::SetLogHandler (&logProtobufMessage); });
+}
 
 //==============================================================================
 // [network] reader thread

@@ -183,6 +183,16 @@ TEST (SessionDispatchTest, ServerFaults)
             continue;
         }
 
+        if (std::string (c.fault) == "invalid-utf8")
+        {
+            EXPECT_TRUE (waitUntil ([&] {
+                for (const auto& l : f.log.lines())
+                    if (l.rfind (" protobuf: ", 0) == 0)
+                        return true;
+                return false;
+            })) << "the parser's complaint goes to the log";
+        }
+
         // The stream goes on: the next frame is handled.
         ASSERT_TRUE (f.server.control ("indicator 12 0 1.99 next"));
         const auto unit = f.session.getEquipList().at (12);
