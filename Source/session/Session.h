@@ -325,6 +325,7 @@ private:
     void handleQueueSize (const ClientAudio::msg_queue_size&);
     void handleAudioLinkInd (const ClientAudio::msg_audio_link_ind&);
     void checkConnectionAlive();
+    void sendTimerPing();
 
     // [Session] the return side: these hand returning audio and in-band meter values to the
     // return rings; until the rings exist they drop them.

@@ -79,6 +79,13 @@ void Session::checkConnectionAlive()
     }
 }
 
+void Session::sendTimerPing()
+{
+    // Every 10 s while granted; the replies after the first burst are only counted.
+    if (auto current = std::atomic_load (&ping))
+        current->sendPingReq();
+}
+
 void Session::handleMessage (Messages::MsgPtr message)
 {
     using M = ClientAudio::msg_base;

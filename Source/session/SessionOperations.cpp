@@ -254,6 +254,10 @@ void Session::handleTimer (int timerId)
             sendAudioLinks();
             break;
 
+        case pingTimer:
+            sendTimerPing();
+            break;
+
         case idleTimer:
         case userIdleTimer:
             releaseIdleUnits (timerId);

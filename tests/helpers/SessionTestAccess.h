@@ -25,4 +25,5 @@ public:
     static void setPing (Session& s, std::shared_ptr<Ping> p) { std::atomic_store (&s.ping, std::move (p)); }
     static void timePingReply (Session& s) { s.timePingReply(); }
     static void setConnDelayMs (Session& s, int ms) { s.connDelayMs = ms; }
+    static void fireTimer (Session& s, int timerId) { s.timerCallback (timerId); }
 };

@@ -110,6 +110,15 @@ TEST (SessionConnectionTest, PingBurstAgainstTheServer)
     EXPECT_EQ (f.server.waitForRecord ({ "\"type\":\"PING_REQ\"" }, 3).size(), 3u);
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
     EXPECT_EQ (f.server.recordLinesWith ({ "\"type\":\"PING_REQ\"" }).size(), 3u) << "a burst is three pings";
+
+    // The ping timer's pings are answered and only counted.
+    const int delay = f.session.getConnDelayMs();
+    f.log.clear();
+    SessionTestAccess::fireTimer (f.session, Session::pingTimer);
+    EXPECT_EQ (f.server.waitForRecord ({ "\"type\":\"PING_REQ\"" }, 4).size(), 4u);
+    std::this_thread::sleep_for (std::chrono::milliseconds (150));
+    EXPECT_FALSE (hasLine (" ping, avg rsp time: "));
+    EXPECT_EQ (f.session.getConnDelayMs(), delay);
     f.session.disconnect();
 }
 
