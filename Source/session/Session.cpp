@@ -61,7 +61,7 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
 Session::~Session()
 {
     shuttingDown = true;
-    stopSignIn(); // the sign-in thread uses the Session until its attempt returns
+    endConnectionThreads(); // the sign-in thread and the connection watch use the Session
 
     for (int id = streamTimer; id <= userIdleTimer; ++id)
         stopTimer (id);

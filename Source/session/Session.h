@@ -312,9 +312,6 @@ private:
     // [network] reader thread
     void timePingReply();
 
-    /** Sends the wire library's own messages to the log instead of stderr. */
-    static void routeProtobufLog();
-
     // [Session] handlers of the server's messages
     void handleConnRsp (const ClientAudio::msg_conn_rsp&);
     void handleStatusRsp (const ClientAudio::msg_status_rsp&);
@@ -337,9 +334,14 @@ private:
     void runSignIn (SignInThread&);
     void connectToServer (SignInThread&);
     juce::String connStatusToken() const;
-    void stopSignIn();
 
-    std::atomic<float> serverQueueMs { 0.0f };
+    // [the host's thread]
+    /** Sends the wire library's own messages to the log instead of stderr (once per process). */
+    static void routeProtobufLog();
+    /** Ends the sign-in thread (cutting its web request short) and the connection watch. */
+    void endConnectionThreads();
+
+    std::atomic<float> serverQueueMs { 0.0f }; // for the buffer display
     std::mutex signInLock; // creation and end of the sign-in thread
     std::unique_ptr<SignInThread> signInThread;
 

@@ -38,7 +38,7 @@ void Session::tryToConnect()
     signInThread->request();
 }
 
-void Session::stopSignIn()
+void Session::endConnectionThreads()
 {
     std::unique_ptr<SignInThread> thread;
     {
