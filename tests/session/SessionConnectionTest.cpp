@@ -36,6 +36,8 @@ TEST (SessionConnectionTest, ConnectionRequestCarriesExactlyItsFields)
 
     EXPECT_TRUE (f.log.contains (" sending conn req, email ana@example.org, num input: 2, num output: 2"));
     EXPECT_LT (f.log.indexOf (" connection made"), f.log.indexOf (" sending conn req, email ana@example.org, num input: 2, num output: 2"));
+    EXPECT_EQ (f.session.offline.getState(), Offline::IDLE) << "the offline engine was told of the connection";
+    EXPECT_NE (f.session.offline.getSender(), nullptr);
     f.session.disconnect();
 }
 
@@ -147,6 +149,8 @@ TEST (SessionConnectionTest, LostConnectionClearsEverythingOnce)
         EXPECT_EQ (f.session.getCreditBalance(), 0.0f);
         EXPECT_EQ (f.session.getCreditCostPerHour(), 0.0f);
         EXPECT_EQ (f.session.getSender(), nullptr);
+        EXPECT_EQ (f.session.offline.getSender(), nullptr);
+        EXPECT_EQ (f.session.offline.getState(), Offline::DISCONNECTED);
         for (int id : { Session::streamTimer, Session::muteTimer, Session::pingTimer })
             EXPECT_FALSE (f.session.isTimerRunning (id)) << id;
         EXPECT_TRUE (f.session.isTimerRunning (Session::idleTimer)) << "the idle timers keep running";
