@@ -164,7 +164,9 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
         parameters.state.appendChild (rack, nullptr);
     }
 
-    if (age > maximumFreshStateAgeMs)
+    // A state from the future is old too: a project file is outside input, and its time stamp
+    // must not make every later load count as a copy of a running instance.
+    if (age < 0 || age > maximumFreshStateAgeMs)
     {
         // an old state (a project loaded later) starts with an empty rack
         for (int i = rack.getNumChildren(); --i >= 0;)

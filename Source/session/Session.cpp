@@ -3,6 +3,7 @@
 #include "offline/OfflineTexts.h"
 #include "processor/PanelParams.h"
 #include "session/Framing.h"
+#include "session/Ping.h"
 #include "session/Sender.h"
 #include "session/SessionTexts.h"
 
@@ -30,6 +31,7 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
       pauseDetector ("Session pause detector", [this] { hiResTimerCallback(); })
 {
     updateSettings();
+    routeProtobufLog();
 
     startThread (juce::Thread::Priority::high);
     std::signal (SIGPIPE, SIG_IGN);
@@ -59,6 +61,7 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
 Session::~Session()
 {
     shuttingDown = true;
+    endConnectionThreads(); // the sign-in thread and the connection watch use the Session
 
     for (int id = streamTimer; id <= userIdleTimer; ++id)
         stopTimer (id);
@@ -250,6 +253,12 @@ void Session::messageReceived (const juce::MemoryBlock& data)
             log ("message received, parse failed, size: " + juce::String ((int) data.getSize()));
             return;
         }
+        // Ping replies are timed here, where they arrive; nothing is posted for them.
+        if (message->msg_type() == ClientAudio::msg_base::PING_RSP)
+        {
+            timePingReply();
+            return;
+        }
         postFromCallback ("messageReceived", [this, message] { handleMessage (message); });
     }
     catch (...)
@@ -308,6 +317,7 @@ void Session::handleConnectionMade (SocketShutdownHandle socketHandle)
     }
 
     offline.processEvent (Offline::CONNECT);
+    connectionWatch.start (connectionWatchMs);
 }
 
 void Session::handleConnectionLost()
@@ -325,8 +335,10 @@ void Session::handleConnectionLost()
     if (! shuttingDown)
         reset (true);
 
+    connectionWatch.stop();
+
     offline.setSender (nullptr);
-    ping.reset();
+    std::atomic_store (&ping, std::shared_ptr<Ping>());
     setSender (nullptr);
 
     {
@@ -337,19 +349,6 @@ void Session::handleConnectionLost()
 
     sendActionMessage (SessionText::serverDisconnected);
     log ("connection lost complete");
-}
-
-void Session::handleMessage (Messages::MsgPtr message)
-{
-    switch (message->msg_type())
-    {
-        case ClientAudio::msg_base::OFFLINE:
-        case ClientAudio::msg_base::OFFLINE_AUDIO:
-            offline.receiveMsg (message);
-            break;
-        default:
-            break;
-    }
 }
 
 void Session::handleRingFull()

@@ -18,6 +18,7 @@
 #include "session/Codec.h"
 #include "session/ServerToClient.h"
 #include "session/ServerList.h"
+#include "session/SignInThread.h"
 #include "session/TimestampLogger.h"
 #include "session/UserSettings.h"
 
@@ -25,7 +26,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 
 class Sender;
 class Ping;
@@ -342,6 +345,92 @@ private:
     std::atomic<bool> linkTimerArmed { false };
     DeadlineTimer linkTimer;
     DeadlineTimer pauseDetector;
+
+    //==============================================================================
+    // Connection: outgoing commands, sign-in and connect, message dispatch and the ping
+public:
+    // [any] but the audio thread; each does nothing unless connected, and drops the message
+    // while the offline engine receives. Sender::send's "send, queue full" passes to the caller.
+    /** Sends the rack configuration, one row per rack position. */
+    void sendConfig();
+
+    /** Sends one control of one unit; the value is sent as the nearest float. */
+    void sendSetControl (int equipId, int ctrlId, double value);
+
+    /** Sends a block of MIDI bytes for one unit; the bytes are copied before it returns. */
+    void sendMidi (int equipId, int channel, const unsigned char* data, unsigned int length);
+
+    /** Starts an attempt to sign in and connect to the current server on the sign-in thread and
+        returns at once. An attempt asked for while one runs follows it; attempts never overlap.
+        [any] */
+    void tryToConnect();
+
+    /** Held by every reader and writer of the "rack" child of the parameter store's state (the
+        editor, the processor's save and restore, the Session's handlers). [any] */
+    juce::CriticalSection rackLock;
+
+    /** The server's queue fill as its last QUEUE_SIZE gave it. */
+    float getServerQueueMs() const noexcept { return serverQueueMs.load(); }
+    int getConnDelayMs() const noexcept { return connDelayMs.load(); }
+
+    /** Saved host state: writes "server" (the current server index) and "connected" (whether
+        the connection is open) into the state's "settings" child. [the host's thread] */
+    void saveConnectionState (juce::ValueTree settings) const;
+
+    /** Saved host state, for a fresh state only: chooses the saved server (a position outside
+        the list is brought to its nearest end), starts a connection attempt when the state was
+        connected, and sends the restored rack when a connection is open now and the offline
+        engine does not receive. [the host's thread] */
+    void restoreConnectionState (juce::ValueTree state);
+
+    /** True for a saved state's age that counts as fresh: from 0 to 399 ms. A state from the
+        future is old: it comes from outside and must not make every later load connect. */
+    static bool isFreshStateAge (juce::int64 ageMs) noexcept { return ageMs >= 0 && ageMs <= 399; }
+
+    /** The two server sites whose servers want the audio path reset after each configuration. */
+    static const char* const resetOnConfigSites[2];
+
+private:
+    // [network] reader thread
+    void timePingReply();
+
+    // [Session] handlers of the server's messages
+    void handleConnRsp (const ClientAudio::msg_conn_rsp&);
+    void handleStatusRsp (const ClientAudio::msg_status_rsp&);
+    void handleConfigure (const ClientAudio::msg_configure&);
+    void handleSetCodec (const ClientAudio::msg_set_codec&);
+    void handleIndicator (const ClientAudio::msg_indicator&);
+    void handleAudio (const ClientAudio::msg_audio&);
+    void handleQueueSize (const ClientAudio::msg_queue_size&);
+    void handleAudioLinkInd (const ClientAudio::msg_audio_link_ind&);
+    void checkConnectionAlive();
+    void sendTimerPing();
+
+    // [Session] the return side: these hand returning audio and in-band meter values to the
+    // return rings; until the rings exist they drop them.
+    void appendReturnAudio (int channel, const std::string& packet);
+    void appendReturnIndicator (int equipId, int indId, double value);
+    void appendReturnSlotIndicator (int slot, float left, float right, bool clipLeft, bool clipRight);
+
+    // [sign-in thread]
+    void runSignIn (SignInThread&);
+    void connectToServer (SignInThread&);
+    juce::String connStatusToken() const;
+
+    // [the host's thread]
+    /** Sends the wire library's own messages to the log instead of stderr (once per process). */
+    static void routeProtobufLog();
+    /** Ends the sign-in thread (cutting its web request short) and the connection watch. */
+    void endConnectionThreads();
+
+    std::atomic<float> serverQueueMs { 0.0f }; // for the buffer display
+    std::mutex signInLock; // creation and end of the sign-in thread
+    std::unique_ptr<SignInThread> signInThread;
+
+    // Notices a reader that stopped without reporting a loss (a wrong header word, a header cut
+    // short), so that the Session never stays connected to a dead stream.
+    static constexpr int connectionWatchMs = 250;
+    DeadlineTimer connectionWatch { "Session connection watch", [this] { post ([this] { checkConnectionAlive(); }); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };

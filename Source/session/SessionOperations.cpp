@@ -122,8 +122,7 @@ void Session::sendAudioCmd (ClientAudio::msg_audio_cmd::audio_cmd_e cmd)
 
     const double delay = delayMs.load();
     log ("sending audio cmd, cmd: " + juce::String ((int) cmd) + ", delayMs: " + juce::String (delay));
-    if (auto s = getSender())
-        s->send (Messages::makeAudioCmd (cmd, delay));
+    sendIfAllowed (Messages::makeAudioCmd (cmd, delay));
 }
 
 //==============================================================================
@@ -213,6 +212,10 @@ void Session::handleTimer (int timerId)
 
         case audioLinkTimer:
             sendAudioLinks();
+            break;
+
+        case pingTimer:
+            sendTimerPing();
             break;
 
         case idleTimer:

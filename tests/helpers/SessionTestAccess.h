@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/Ping.h"
 #include "session/Session.h"
 
 /** Reaches into a Session for tests: sets the connection state that the server's grant would
@@ -61,4 +62,8 @@ public:
         const juce::SpinLock::ScopedLockType sl (s.indicatorLock);
         return s.audioIndicators[slot];
     }
+    // The connection: the ping record and its reply timing, the one-way delay.
+    static void setPing (Session& s, std::shared_ptr<Ping> p) { std::atomic_store (&s.ping, std::move (p)); }
+    static void timePingReply (Session& s) { s.timePingReply(); }
+    static void fireTimer (Session& s, int timerId) { s.timerCallback (timerId); }
 };

@@ -518,7 +518,7 @@ TEST_F (ProcessorTest, RestoreKeepsTheRackOnlyForAFreshStateAndIgnoresBadData)
     const auto version = juce::String ("version=\"393220\" ");
     std::vector<Case> cases;
     cases.push_back ({ "fresh", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now) + "\"")), true, 2 });
-    cases.push_back ({ "from the future", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now + 60000) + "\"")), true, 2 });
+    cases.push_back ({ "from the future", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now + 60000) + "\"")), true, 0 });
     cases.push_back ({ "400 ms old", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now - 400) + "\"")), true, 0 });
     cases.push_back ({ "no timestamp", stateBlock (stateXml ("Tessivar", version)), true, 0 });
     cases.push_back ({ "other letter case", stateBlock (stateXml ("TESSIVAR", version + "timestamp=\"" + juce::String (now) + "\"")), true, 2 });

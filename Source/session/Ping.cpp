@@ -1,0 +1,40 @@
+#include "Ping.h"
+
+#include "Messages.h"
+#include "Sender.h"
+
+Ping::Ping (std::shared_ptr<Sender> s, Clock c) : sender (std::move (s)), clock (std::move (c))
+{
+    if (! clock)
+        clock = [] { return juce::Time::getMillisecondCounter(); };
+    roundTripsMs.reserve (burstLength);
+}
+
+void Ping::sendPingReq()
+{
+    if (sender != nullptr)
+        sender->sendNow (Messages::makePingReq());
+    sentAtMs = clock();
+}
+
+bool Ping::timeReply (float& averageMs)
+{
+    const int n = replyCount.fetch_add (1);
+    if (n >= burstLength)
+        return false;
+
+    lastReplyMs = clock();
+    roundTripsMs.push_back ((int) (uint32_t) (lastReplyMs - sentAtMs.load()));
+
+    if (n + 1 < burstLength)
+    {
+        sendPingReq();
+        return false;
+    }
+
+    float sum = 0.0f;
+    for (const int ms : roundTripsMs)
+        sum += (float) ms;
+    averageMs = sum / (float) roundTripsMs.size();
+    return true;
+}

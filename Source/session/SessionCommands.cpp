@@ -1,0 +1,51 @@
+// The Session's outgoing commands: the rack configuration, control changes and MIDI blocks.
+// Transport commands (sendAudioCmd) live with the other operations.
+#include "Session.h"
+
+#include "session/Sender.h"
+
+const char* const Session::resetOnConfigSites[2] = { "Halden Studios", "Ostrava Sound" };
+
+void Session::sendConfig()
+{
+    if (connectionState < connected)
+        return;
+
+    resetIdleTimers();
+
+    std::vector<Messages::RackRow> rows;
+    if (treeState != nullptr)
+    {
+        const juce::ScopedLock sl (rackLock);
+        auto rack = treeState->state.getOrCreateChildWithName ("rack", nullptr);
+        rows.reserve ((size_t) rack.getNumChildren());
+        for (const auto& pos : rack)
+            rows.push_back ({ (int) pos.getProperty ("left", 0), (int) pos.getProperty ("right", 0) });
+    }
+
+    sendIfAllowed (Messages::makeConfigure (rows));
+
+    const auto name = getServerName();
+    if (! rows.empty() && (name == resetOnConfigSites[0] || name == resetOnConfigSites[1]))
+        reset (true);
+}
+
+void Session::sendSetControl (int equipId, int ctrlId, double value)
+{
+    if (connectionState < connected)
+        return;
+
+    resetIdleTimers();
+    log ("set control, equipId: " + juce::String (equipId) + ", ctrlId: " + juce::String (ctrlId)
+         + ", value: " + juce::String (value));
+    sendIfAllowed (Messages::makeSetControl (equipId, ctrlId, (float) value));
+}
+
+void Session::sendMidi (int equipId, int channel, const unsigned char* data, unsigned int length)
+{
+    if (connectionState < connected)
+        return;
+
+    log ("send midi, equipId: " + juce::String (equipId) + ", channel: " + juce::String (channel));
+    sendIfAllowed (Messages::makeMidiCmd (equipId, data, data != nullptr ? (size_t) length : 0));
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "helpers/AudioServerProcess.h"
+#include "helpers/LogCapture.h"
+#include "helpers/OfflineServiceConfig.h"
+#include "helpers/SessionTestAccess.h"
+#include "helpers/TestProcessor.h"
+#include "session/Session.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tessivar::test
+{
+/** Collects a Session's broadcasts; they arrive on the message thread, which the test runs. */
+class BroadcastLog : public juce::ActionListener
+{
+public:
+    void actionListenerCallback (const juce::String& text) override
+    {
+        std::lock_guard<std::mutex> l (lock);
+        texts.push_back (text.toStdString());
+    }
+
+    std::vector<std::string> all() const
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return texts;
+    }
+
+    int count (const std::string& text) const
+    {
+        const auto t = all();
+        return (int) std::count (t.begin(), t.end(), text);
+    }
+
+    /** Position of the first broadcast equal to text, or -1. */
+    int indexOf (const std::string& text) const
+    {
+        const auto t = all();
+        const auto it = std::find (t.begin(), t.end(), text);
+        return it == t.end() ? -1 : (int) (it - t.begin());
+    }
+
+private:
+    mutable std::mutex lock;
+    std::vector<std::string> texts;
+};
+
+/** Runs the message loop until the condition holds or the time runs out. */
+template <typename Condition>
+bool pumpUntil (Condition condition, int timeoutMs = 5000)
+{
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > until)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+/** A Session on a bare processor beside a stand-in audio server started with the given
+    arguments, with the Session's log lines and broadcasts captured. The server stops with the
+    fixture. */
+struct ServerSession
+{
+    explicit ServerSession (std::vector<std::string> serverArgs = {})
+        : server (std::move (serverArgs)), session ((keepWebServiceLocal(), &processor), &processor.treeState)
+    {
+        juce::Logger::setCurrentLogger (&log); // in place of the Session's own log
+        processor.attachState();
+        session.addActionListener (&broadcasts);
+    }
+
+    ~ServerSession()
+    {
+        session.removeActionListener (&broadcasts);
+    }
+
+    /** Opens the connection (in place of the sign-in) and waits for the given state. */
+    bool connect (int state = Session::connected)
+    {
+        return session.connectToSocket ("127.0.0.1", server.getPort(), 3000)
+               && pumpUntil ([&] { return session.getConnectionState() == state; });
+    }
+
+    /** Waits until every handler posted so far has run on the Session thread. */
+    void drain()
+    {
+        std::atomic<bool> done { false };
+        session.post ([&] { done = true; });
+        waitUntil ([&] { return done.load(); });
+    }
+
+    juce::ValueTree rack() { return processor.treeState.state.getChildWithName ("rack"); }
+
+    LogCapture log; // outlives the Session, whose threads log until it is gone
+    BroadcastLog broadcasts;
+    AudioServerProcess server;
+    TestProcessor processor;
+    Session session;
+};
+} // namespace tessivar::test
