@@ -17,6 +17,7 @@ MainProcessor::MainProcessor (juce::PluginHostType::HostType hostType)
 {
     session.setLatencyReportDeferred (inCubase);
     createParameters();
+    constructionLock.reset();
 }
 
 MainProcessor::~MainProcessor() = default;

@@ -85,6 +85,10 @@ private:
 
     const bool inCubase;  // reset() rebuilds nothing in Cubase, which calls it at odd moments
     ControlMgr controlMgr;
+    // Held while the constructor runs: the parameter store's timer and the Session's timers fire
+    // on the message thread, which on Linux is not the thread that constructs the plug-in, and
+    // must not see the store while parameters are still being added.
+    std::unique_ptr<juce::MessageManagerLock> constructionLock { std::make_unique<juce::MessageManagerLock>() };
     juce::AudioProcessorValueTreeState parameters;
     Session session;  // after the store: goes first
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/MainEditor.h"
 #include "helpers/LogCapture.h"
 #include "helpers/OfflineServiceConfig.h"
@@ -507,34 +509,44 @@ TEST_F (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
 
 TEST_F (ProcessorTest, RestoreKeepsTheRackOnlyForAFreshStateAndIgnoresBadData)
 {
-    const auto now = juce::Time::currentTimeMillis();
+    // Timestamps are taken just before each case runs, so a slow machine cannot age the
+    // "fresh" cases past the limit.
+    const auto stamped = [] (const char* root, juce::String attributes, juce::int64 offsetMs)
+    {
+        return [=] {
+            const auto at = juce::Time::currentTimeMillis() + offsetMs;
+            return stateBlock (stateXml (root, attributes + "timestamp=\"" + juce::String (at) + "\""));
+        };
+    };
+    const auto fixed = [] (juce::MemoryBlock block) { return [block] { return block; }; };
     struct Case
     {
         const char* name;
-        juce::MemoryBlock block;
+        std::function<juce::MemoryBlock()> block;
         bool applied;
         int rackPositions;
     };
     const auto version = juce::String ("version=\"393220\" ");
     std::vector<Case> cases;
-    cases.push_back ({ "fresh", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now) + "\"")), true, 2 });
-    cases.push_back ({ "from the future", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now + 60000) + "\"")), true, 0 });
-    cases.push_back ({ "400 ms old", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now - 400) + "\"")), true, 0 });
-    cases.push_back ({ "no timestamp", stateBlock (stateXml ("Tessivar", version)), true, 0 });
-    cases.push_back ({ "other letter case", stateBlock (stateXml ("TESSIVAR", version + "timestamp=\"" + juce::String (now) + "\"")), true, 2 });
-    cases.push_back ({ "later version", stateBlock (stateXml ("Tessivar", "version=\"458752\"")), true, 0 });
-    cases.push_back ({ "old version", stateBlock (stateXml ("Tessivar", "version=\"393215\"")), false, 0 });
-    cases.push_back ({ "no version", stateBlock (stateXml ("Tessivar", "server=\"1\"")), false, 0 });
-    cases.push_back ({ "other root", stateBlock (stateXml ("Other", version)), false, 0 });
-    cases.push_back ({ "no settings", stateBlock ("<Tessivar probe=\"restored\"/>"), false, 0 });
-    cases.push_back ({ "eight bytes", juce::MemoryBlock ("VC2!\x10\0\0\0", 8), false, 0 });
-    cases.push_back ({ "garbage", juce::MemoryBlock ("not a state at all", 18), false, 0 });
+    cases.push_back ({ "fresh", stamped ("Tessivar", version, 0), true, 2 });
+    cases.push_back ({ "from the future", stamped ("Tessivar", version, 60000), true, 0 });
+    cases.push_back ({ "400 ms old", stamped ("Tessivar", version, -400), true, 0 });
+    cases.push_back ({ "no timestamp", fixed (stateBlock (stateXml ("Tessivar", version))), true, 0 });
+    cases.push_back ({ "other letter case", stamped ("TESSIVAR", version, 0), true, 2 });
+    cases.push_back ({ "later version", fixed (stateBlock (stateXml ("Tessivar", "version=\"458752\""))), true, 0 });
+    cases.push_back ({ "old version", fixed (stateBlock (stateXml ("Tessivar", "version=\"393215\""))), false, 0 });
+    cases.push_back ({ "no version", fixed (stateBlock (stateXml ("Tessivar", "server=\"1\""))), false, 0 });
+    cases.push_back ({ "other root", fixed (stateBlock (stateXml ("Other", version))), false, 0 });
+    cases.push_back ({ "no settings", fixed (stateBlock ("<Tessivar probe=\"restored\"/>")), false, 0 });
+    cases.push_back ({ "eight bytes", fixed (juce::MemoryBlock ("VC2!\x10\0\0\0", 8)), false, 0 });
+    cases.push_back ({ "garbage", fixed (juce::MemoryBlock ("not a state at all", 18)), false, 0 });
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         MainProcessor processor;
-        processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        const auto block = c.block();
+        processor.setStateInformation (block.getData(), (int) block.getSize());
         const auto& state = processor.getParameterStore().state;
         EXPECT_EQ (state["probe"].toString() == "restored", c.applied);
         if (c.applied)
