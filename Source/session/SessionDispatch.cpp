@@ -72,11 +72,19 @@ void Session::checkConnectionAlive()
 {
     // The framework's reader ends without a word on a wrong header word or a header cut short:
     // the connection then reads as closed although no loss was reported.
-    if (connectionState != notConnected && ! isConnected())
+    // Two checks in a row, so that a close in progress on another thread (which reads the same
+    // way for a moment) is left to finish and report the loss itself.
+    if (connectionState == notConnected || isConnected())
     {
-        log ("connection, reader stopped");
-        disconnect (-1, juce::InterprocessConnection::Notify::yes);
+        deadReaderChecks = 0;
+        return;
     }
+    if (++deadReaderChecks < 2)
+        return;
+
+    deadReaderChecks = 0;
+    log ("connection, reader stopped");
+    disconnect (-1, juce::InterprocessConnection::Notify::yes);
 }
 
 void Session::sendTimerPing()
