@@ -72,17 +72,20 @@ void Session::checkConnectionAlive()
 {
     // The framework's reader ends without a word on a wrong header word or a header cut short:
     // the connection then reads as closed although no loss was reported.
-    // Two checks in a row, so that a close in progress on another thread (which reads the same
-    // way for a moment) is left to finish and report the loss itself.
+    // Only once it has read so for a while: a close in progress on another thread reads the same
+    // way for a moment, and is left to finish and report the loss itself.
     if (connectionState == notConnected || isConnected())
     {
-        deadReaderChecks = 0;
+        deadSinceMs = 0;
         return;
     }
-    if (++deadReaderChecks < 2)
+    const auto now = juce::jmax<juce::uint32> (1, juce::Time::getMillisecondCounter());
+    if (deadSinceMs == 0)
+        deadSinceMs = now;
+    if (now - deadSinceMs < (juce::uint32) deadReaderGraceMs)
         return;
 
-    deadReaderChecks = 0;
+    deadSinceMs = 0;
     log ("connection, reader stopped");
     disconnect (-1, juce::InterprocessConnection::Notify::yes);
 }
