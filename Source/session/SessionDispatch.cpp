@@ -72,11 +72,22 @@ void Session::checkConnectionAlive()
 {
     // The framework's reader ends without a word on a wrong header word or a header cut short:
     // the connection then reads as closed although no loss was reported.
-    if (connectionState != notConnected && ! isConnected())
+    // Only once it has read so for a while: a close in progress on another thread reads the same
+    // way for a moment, and is left to finish and report the loss itself.
+    if (connectionState == notConnected || isConnected())
     {
-        log ("connection, reader stopped");
-        disconnect (-1, juce::InterprocessConnection::Notify::yes);
+        deadSinceMs = 0;
+        return;
     }
+    const auto now = juce::jmax<juce::uint32> (1, juce::Time::getMillisecondCounter());
+    if (deadSinceMs == 0)
+        deadSinceMs = now;
+    if (now - deadSinceMs < (juce::uint32) deadReaderGraceMs)
+        return;
+
+    deadSinceMs = 0;
+    log ("connection, reader stopped");
+    disconnect (-1, juce::InterprocessConnection::Notify::yes);
 }
 
 void Session::sendTimerPing()
