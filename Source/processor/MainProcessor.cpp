@@ -125,13 +125,15 @@ void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
         parameters.state.appendChild (settings, nullptr);
     }
 
-    // the connection itself is not restored with the state yet
     settings.setProperty (StateKeys::version, TESSIVAR_VERSION_HEX, nullptr);
-    settings.setProperty (StateKeys::server, 0, nullptr);
-    settings.setProperty (StateKeys::connected, false, nullptr);
+    session.saveConnectionState (settings);
     settings.setProperty (StateKeys::timestamp, juce::Time::currentTimeMillis(), nullptr);
 
-    const auto copy = parameters.copyState(); // under the store's lock
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock rackGuard (session.rackLock);
+        copy = parameters.copyState(); // under the store's lock
+    }
     if (const auto xml = copy.createXml())
     {
         destData.reset();
@@ -152,6 +154,7 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! settings.isValid() || (int) settings.getProperty (StateKeys::version, 0) < minimumStateVersion)
         return;
 
+    const juce::ScopedLock rackGuard (session.rackLock);
     parameters.replaceState (restored); // under the store's lock
 
     const auto now = juce::Time::currentTimeMillis();
@@ -167,14 +170,17 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // A state from the future is old too: a project file is outside input, and its time stamp
     // must not make every later load count as a copy of a running instance.
-    if (age < 0 || age > maximumFreshStateAgeMs)
+    if (! Session::isFreshStateAge (age))
     {
         // an old state (a project loaded later) starts with an empty rack
         for (int i = rack.getNumChildren(); --i >= 0;)
             rack.removeChild (i, nullptr);
+        return;
     }
-    // a fresh state (the host copied or re-created a running instance) keeps its rack; choosing
-    // the saved server, reconnecting and sending the rack need the session
+
+    // a fresh state (the host copied or re-created a running instance) keeps its rack, its
+    // server and its connection
+    session.restoreConnectionState (parameters.state);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
