@@ -395,16 +395,19 @@ void Session::playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool pl
 
             for (int j = 0; j < got;)
             {
-                const double v = chunk[j];
-                if (v < ServerToClientChan::unitRecord)
-                {
-                    out[pos++] = (float) v;
-                    ++j;
-                    continue;
-                }
+                // A run of audio samples, then (rarely) a record.
+                int end = j;
+                while (end < got && chunk[end] < ServerToClientChan::unitRecord)
+                    ++end;
+                for (int k = j; k < end; ++k)
+                    out[pos + k - j] = (float) chunk[k];
+                pos += end - j;
+                j = end;
+                if (j == got)
+                    break;
 
                 // A record takes no output position; its tail may still be in the ring.
-                const int size = ServerToClientChan::recordSize (v);
+                const int size = ServerToClientChan::recordSize (chunk[j]);
                 double record[ServerToClientChan::slotRecordSize];
                 const int here = std::min (size, got - j);
                 std::copy (chunk + j, chunk + j + here, record);
