@@ -1,7 +1,107 @@
 #!/usr/bin/env bash
 # Runs the whole test suite against the build made by tools/setup.sh.
+#
+# With CI=true (or TESSIVAR_CHECKS set) it then runs the slower checks, each in its own build dir:
+#   asan  the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
+#   tsan  the threaded suites built with ThreadSanitizer (build-tsan/)
+#   fuzz  each libFuzzer target in tools/fuzz/ for FUZZ_SECONDS from its seed corpus
+#         (build-fuzz/, clang)
+# TESSIVAR_CHECKS picks the checks ("asan tsan fuzz" in CI, "none" to skip them all).
+# Arguments go to the first ctest run only (e.g. -R CodecTest).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BUILD_DIR:-build}"
+jobs="${JOBS:-$(nproc)}"
 cd "$here"
-ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
+
+if [ "${CI:-}" = "true" ]; then
+    checks="${TESSIVAR_CHECKS:-asan tsan fuzz}"
+else
+    checks="${TESSIVAR_CHECKS:-none}"
+fi
+fuzz_seconds="${FUZZ_SECONDS:-60}"
+
+# The suites that run threads of their own or drive other processes; any future suite whose name
+# starts with Session, Sender or Stream is taken too.
+tsan_suites='^(Session|Sender|Stream|Offline|Protocol|TimestampLogger|AudioServer|HeadlessHost)[A-Za-z]*Test[./]'
+
+stage_start=0
+stage() { stage_start=$(date +%s); echo "=== $1"; }
+stage_done() { echo "=== $1 took $(( $(date +%s) - stage_start )) s"; }
+
+configure_and_build() {
+    local dir="$1"; shift
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSIVAR_BUILD_BENCH=OFF "$@"
+    cmake --build "$dir" -j "$jobs"
+}
+
+# Sanitizer reports end the process with a failure, so the test that caused them fails.
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+stage "tests ($build_dir)"
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "$@"
+stage_done tests
+
+for check in $checks; do
+    case "$check" in
+        none) ;;
+        asan)
+            stage "asan: build"
+            configure_and_build build-asan ${CMAKE_EXTRA_ARGS:-} -DTESSIVAR_SANITIZE=address,undefined
+            stage_done "asan build"
+            # The headless host is built with the same sanitizers, so their runtime is already in
+            # the process when it loads the bundle: no LD_PRELOAD. (A host built without them, a
+            # DAW say, needs LD_PRELOAD=$(gcc -print-file-name=libasan.so) to load this bundle.)
+            stage "asan: tests"
+            ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1" \
+                ctest --test-dir build-asan --output-on-failure -j "$jobs"
+            stage_done "asan tests"
+            ;;
+        tsan)
+            stage "tsan: build"
+            configure_and_build build-tsan ${CMAKE_EXTRA_ARGS:-} -DTESSIVAR_SANITIZE=thread
+            stage_done "tsan build"
+            stage "tsan: tests"
+            TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tools/tsan-suppressions.txt" \
+                ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "$tsan_suites"
+            stage_done "tsan tests"
+            ;;
+        fuzz)
+            stage "fuzz: build"
+            targets=()
+            for source in tools/fuzz/*Fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+            CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+                -DTESSIVAR_FUZZ=ON -DTESSIVAR_BUILD_TESTS=OFF -DTESSIVAR_BUILD_BENCH=OFF
+            cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
+            stage_done "fuzz build"
+            stage "fuzz: ${targets[*]}, ${fuzz_seconds} s each"
+            # All targets run side by side; new inputs go to a scratch copy, the corpus in the tree
+            # stays as committed. A crash, a leak, a sanitizer report, a timeout or a JUCE
+            # assertion (logged, not fatal, in a fuzz target) fails the run.
+            pids=()
+            for target in "${targets[@]}"; do
+                work="build-fuzz/run/$target"
+                rm -rf "$work"; mkdir -p "$work/corpus" "$work/artifacts"
+                ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" \
+                    "build-fuzz/fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+                    -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
+                    "$work/corpus" "tools/fuzz/corpus/$target" > "$work/log.txt" 2>&1 &
+                pids+=("$!")
+            done
+            failed=0
+            for i in "${!targets[@]}"; do
+                log="build-fuzz/run/${targets[$i]}/log.txt"
+                if wait "${pids[$i]}" && ! grep -q "JUCE Assertion failure" "$log"; then
+                    echo "${targets[$i]}: $(grep '^Done' "$log" || true)"
+                else
+                    echo "${targets[$i]} FAILED (input kept in $(dirname "$log")/artifacts):"
+                    tail -n 80 "$log"
+                    failed=1
+                fi
+            done
+            [ "$failed" -eq 0 ] || exit 1
+            stage_done fuzz
+            ;;
+        *) echo "Unknown check: $check (use asan, tsan, fuzz or none)"; exit 2 ;;
+    esac
+done

@@ -3,6 +3,7 @@
 #include "OfflineTexts.h"
 #include "session/Messages.h"
 #include "session/Sender.h"
+#include "session/UserSettings.h"
 
 namespace
 {
@@ -79,6 +80,10 @@ void Offline::processEvent (Event event)
     {
         log ("offline, exception: " + juce::String (e.what()));
     }
+    catch (...)
+    {
+        log ("offline, exception: unknown");
+    }
 }
 
 void Offline::reset (int numInputs, int numOutputs, double sampleRate)
@@ -135,7 +140,11 @@ void Offline::sendOfflineCmd (ClientAudio::msg_offline_offline_cmd_e cmd, bool n
     if (cmd == ClientAudio::msg_offline::OFFLINE_UPLOAD)
         message = Messages::makeOfflineUpload (captureRate.load());
     else if (cmd == ClientAudio::msg_offline::OFFLINE_PROCESS)
+    {
+        if (userSettings != nullptr)
+            outputRate = (double) userSettings->getSetting ("offlineSampleRate");
         message = Messages::makeOfflineProcess (outputRate.load());
+    }
     else
         message = Messages::makeOfflineCmd (cmd);
 

@@ -86,6 +86,10 @@ void DeadlineTimer::run()
             {
                 juce::Logger::writeToLog (" timer " + getThreadName() + ", exception: " + e.what());
             }
+            catch (...)
+            {
+                juce::Logger::writeToLog (" timer " + getThreadName() + ", exception: unknown");
+            }
         }
     }
 }

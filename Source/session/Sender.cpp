@@ -80,6 +80,11 @@ void Sender::sendNow (MessagePtr message)
         watchdog.stop();
         log (SenderText::exceptionPrefix + juce::String (e.what()));
     }
+    catch (...)
+    {
+        watchdog.stop();
+        log (SenderText::exceptionPrefix + juce::String ("unknown"));
+    }
 }
 
 void Sender::clearAudio()
@@ -157,6 +162,10 @@ void Sender::run()
     catch (const std::exception& e)
     {
         log (SenderText::exceptionPrefix + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        log (SenderText::exceptionPrefix + juce::String ("unknown"));
     }
 
     watchdog.stop();

@@ -201,49 +201,80 @@ juce::String Session::getServerName() const
 }
 
 //==============================================================================
-// Framework callbacks: they only post.
+// Framework callbacks: they only post. Nothing thrown may reach the framework's threads.
+
+template <typename Handler>
+void Session::postFromCallback (const char* where, Handler&& handler) noexcept
+{
+    try
+    {
+        post (std::forward<Handler> (handler));
+    }
+    catch (const std::exception& e)
+    {
+        log (juce::String (where) + ", exception: " + e.what());
+    }
+    catch (...)
+    {
+        log (juce::String (where) + ", exception: unknown");
+    }
+}
 
 void Session::connectionMade()
 {
-    // Called before the connection's reader starts, so the socket cannot be going away here.
-    auto* socket = getSocket();
-    auto handle = std::make_shared<SocketShutdownHandle> (socket != nullptr ? socket->getRawSocketHandle() : -1);
-    post ([this, handle] { handleConnectionMade (std::move (*handle)); });
+    try
+    {
+        // Called before the connection's reader starts, so the socket cannot be going away here.
+        auto* socket = getSocket();
+        auto handle = std::make_shared<SocketShutdownHandle> (socket != nullptr ? socket->getRawSocketHandle() : -1);
+        postFromCallback ("connectionMade", [this, handle] { handleConnectionMade (std::move (*handle)); });
+    }
+    catch (...)
+    {
+        log ("connectionMade, exception: unknown");
+    }
 }
 
 void Session::connectionLost()
 {
-    post ([this] { handleConnectionLost(); });
+    postFromCallback ("connectionLost", [this] { handleConnectionLost(); });
 }
 
 void Session::messageReceived (const juce::MemoryBlock& data)
 {
-    auto message = Framing::parseMessage (data.getData(), data.getSize());
-    if (message == nullptr)
+    try
     {
-        log ("message received, parse failed, size: " + juce::String ((int) data.getSize()));
-        return;
+        auto message = Framing::parseMessage (data.getData(), data.getSize());
+        if (message == nullptr)
+        {
+            log ("message received, parse failed, size: " + juce::String ((int) data.getSize()));
+            return;
+        }
+        postFromCallback ("messageReceived", [this, message] { handleMessage (message); });
     }
-    post ([this, message] { handleMessage (message); });
+    catch (...)
+    {
+        log ("messageReceived, exception: unknown");
+    }
 }
 
 void Session::timerCallback (int timerId)
 {
     if (shuttingDown)
         return;
-    post ([this, timerId] { handleTimer (timerId); });
+    postFromCallback ("timerCallback", [this, timerId] { handleTimer (timerId); });
 }
 
 void Session::hiResTimerCallback()
 {
     log ("Session::hiResTimerCallback");
-    post ([this] { handlePause(); });
+    postFromCallback ("hiResTimerCallback", [this] { handlePause(); });
     pauseDetector.stop();
 }
 
 void Session::actionListenerCallback (const juce::String& text)
 {
-    post ([this, text] { handleOfflineText (text); });
+    postFromCallback ("actionListenerCallback", [this, text] { handleOfflineText (text); });
 }
 
 //==============================================================================

@@ -149,8 +149,8 @@ public:
     void playbackStop();
 
     /** Posts a handler to the thread "Session". Handlers run one at a time, in posting order;
-        a std::exception leaving one closes the connection. Handlers posted after the Session
-        began to shut down never run. */
+        an exception leaving one is logged and closes the connection, and the next one runs.
+        Handlers still queued when the destructor stops the thread never run. */
     template <typename Handler>
     void post (Handler&& handler)
     {
@@ -235,6 +235,8 @@ private:
     void releaseIdleUnits (int timerId);
 
     // [any]
+    template <typename Handler>
+    void postFromCallback (const char* where, Handler&& handler) noexcept;
     void log (const juce::String& text) const;
     void sendIfAllowed (Messages::MsgPtr message);
     void restartPauseDetector() noexcept;

@@ -10,6 +10,8 @@ public:
     static void setConnectionState (Session& s, int state) { s.connectionState = state; }
     static void setCodecConfirmed (Session& s, bool on) { s.codecConfirmed = on; }
     static void setHostPlaying (Session& s, bool on) { s.hostPlaying = on; }
+    static void setHostWasPlaying (Session& s, bool on) { s.hostWasPlaying = on; }
+    static bool isHostPlaying (Session& s) { return s.hostPlaying; }
     static bool isPaused (Session& s) { return s.paused; }
     static void restartPauseDetector (Session& s) { s.restartPauseDetector(); }
     static bool isPauseDetectorRunning (Session& s) { return s.pauseDetector.isRunning(); }

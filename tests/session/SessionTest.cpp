@@ -312,7 +312,10 @@ TEST (SessionTest, PauseDetectorFiresOnlyWhenArmed)
     SessionTestAccess::restartPauseDetector (f.session);
     EXPECT_FALSE (SessionTestAccess::isPauseDetectorRunning (f.session)) << "within a second of a reset";
 
+    // The host was playing when the blocks stopped: the pause ends the playback.
     f.session.stopTimer (Session::resetSettleTimer);
+    SessionTestAccess::setHostPlaying (f.session, true);
+    SessionTestAccess::setHostWasPlaying (f.session, true);
     const auto started = juce::Time::getMillisecondCounter();
     SessionTestAccess::restartPauseDetector (f.session);
     ASSERT_TRUE (f.log.waitFor (" audio pause", 2000));
@@ -320,6 +323,14 @@ TEST (SessionTest, PauseDetectorFiresOnlyWhenArmed)
     EXPECT_TRUE (f.log.contains (" Session::hiResTimerCallback"));
     EXPECT_TRUE (waitUntil ([&] { return SessionTestAccess::isPaused (f.session); }));
     EXPECT_FALSE (SessionTestAccess::isPauseDetectorRunning (f.session));
+
+    EXPECT_TRUE (f.log.contains (" playback stop"));
+    EXPECT_FALSE (SessionTestAccess::isHostPlaying (f.session));
+    EXPECT_TRUE (f.session.isTimerRunning (Session::muteTimer));
+    EXPECT_EQ (f.session.getTimerInterval (Session::muteTimer), (int) (2 * f.session.getDelayMs()));
+    EXPECT_TRUE (f.session.isTimerRunning (Session::idleTimer));
+    for (const auto& line : f.log.lines())
+        EXPECT_NE (line.rfind (" sending audio cmd", 0), 0u) << "sent only while connected";
 }
 
 // Connected to a stand-in server: bursts of slot-parameter changes give one audio-link message

@@ -12,6 +12,13 @@
 
 namespace
 {
+/** The most samples one packet can give: a FLAC frame header declares at most 65536, and an Opus
+    packet holds at most 120 ms (5760 samples at 48 kHz). */
+size_t maxSamplesFor (uint8_t selector)
+{
+    return selector % 3 == 2 ? 5760u : 65536u;
+}
+
 Codec& codecFor (uint8_t selector)
 {
     // Kept for the whole run, so that a bad packet's effect on the next one is exercised too.
@@ -35,18 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& codec = codecFor (data[0]);
     const auto* packet = reinterpret_cast<const char*> (data + 1);
     const int length = static_cast<int> (size - 1);
+    const size_t maxSamples = maxSamplesFor (data[0]);
     if ((data[0] & 0x80) != 0)
     {
         std::vector<double> out;
         codec.Decode (packet, length, out);
-        if (out.size() > 65535)
+        if (out.size() > maxSamples)
             std::abort();
     }
     else
     {
         std::vector<float> out;
         codec.Decode (packet, length, out);
-        if (out.size() > 65535)
+        if (out.size() > maxSamples)
             std::abort();
     }
     return 0;
