@@ -321,6 +321,11 @@ private:
     void applyRecord (const double* record) noexcept;
     float correctReturnRingsOnAudioThread() noexcept;
 
+    // [Session] the return side, for the dispatcher (decodeLock held for audio)
+    void appendReturnAudio (int channel, const std::string& packet);
+    void appendReturnIndicator (int equipId, int indId, double value);
+    void appendReturnSlotIndicator (int slot, float left, float right, bool clipLeft, bool clipRight);
+
     // [Session]
     void handleAudioEvents();
     void finishPlaybackStop (float delta);
