@@ -326,10 +326,27 @@ private:
     void appendReturnIndicator (int equipId, int indId, double value);
     void appendReturnSlotIndicator (int slot, float left, float right, bool clipLeft, bool clipRight);
 
+    // [any] on the message thread at once, from any other thread through a message
+    void reportLatency (int samples);
+
     // [Session]
     void handleAudioEvents();
     void finishPlaybackStop (float delta);
     void sendCorrection (float delta);
+
+    /** Sets the processor's latency on the message thread, where hosts read it. */
+    struct LatencyReport : juce::AsyncUpdater
+    {
+        explicit LatencyReport (juce::AudioProcessor* p) : processor (p) {}
+        void handleAsyncUpdate() override
+        {
+            if (processor != nullptr)
+                processor->setLatencySamples (samples.load());
+        }
+        juce::AudioProcessor* processor;
+        std::atomic<int> samples { 0 };
+    };
+    LatencyReport latencyReport { processor };
 
     ClientToServer clientToServer;
     ServerToClient serverToClient;

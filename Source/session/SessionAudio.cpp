@@ -113,8 +113,8 @@ void Session::reset (bool clearQueuedAudio)
 
     if (latencyReportDeferred)
         latencyPending = true;
-    else if (processor != nullptr)
-        processor->setLatencySamples (samplesToBuffer.load());
+    else
+        reportLatency (samplesToBuffer.load());
 
     const double transmitRate = serverSampleRate.load();
     const auto type = codecType.load();
@@ -149,6 +149,20 @@ void Session::reset (bool clearQueuedAudio)
 
     log ("reset, samplesToBuffer: " + juce::String (playoutTarget) + ", sampleRate: " + juce::String (rate));
     log ("reset, " + formatText (type, depth, bitRate));
+}
+
+void Session::reportLatency (int samples)
+{
+    latencyReport.samples = samples;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        latencyReport.cancelPendingUpdate();
+        latencyReport.handleAsyncUpdate();
+    }
+    else
+    {
+        latencyReport.triggerAsyncUpdate();
+    }
 }
 
 //==============================================================================
@@ -501,8 +515,7 @@ void Session::handleAudioEvents()
                 break;
 
             case AudioEvent::latency:
-                if (processor != nullptr)
-                    processor->setLatencySamples ((int) e.a);
+                reportLatency ((int) e.a);
                 break;
 
             case AudioEvent::capture:

@@ -7,6 +7,7 @@
 #include "processor/MainProcessor.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -239,7 +240,10 @@ TEST_F (ProcessorTest, CubaseHearsOfTheLatencyAfterTheNextBlock)
     buffer.clear();
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
-    EXPECT_TRUE (tessivar::test::waitUntil ([&] { return processor->getLatencySamples() == 7200; }));
+    // The report goes through the thread "Session" and reaches the processor on the message thread.
+    for (int i = 0; i < 200 && processor->getLatencySamples() != 7200; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_EQ (processor->getLatencySamples(), 7200);
 }
 
 TEST_F (ProcessorTest, CubaseHostTypesAreExactlyTheCubaseVersions)
@@ -507,34 +511,40 @@ TEST_F (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
 
 TEST_F (ProcessorTest, RestoreKeepsTheRackOnlyForAFreshStateAndIgnoresBadData)
 {
-    const auto now = juce::Time::currentTimeMillis();
+    // Each state is made just before it is restored (at "now"), so that building the processor
+    // takes nothing off its age.
     struct Case
     {
         const char* name;
-        juce::MemoryBlock block;
+        std::function<juce::MemoryBlock (juce::int64 now)> make;
         bool applied;
         int rackPositions;
     };
     const auto version = juce::String ("version=\"393220\" ");
+    const auto stamped = [version] (const char* root, juce::int64 offset) {
+        return [=] (juce::int64 now) { return stateBlock (stateXml (root, version + "timestamp=\"" + juce::String (now + offset) + "\"")); };
+    };
+    const auto fixed = [] (juce::MemoryBlock block) { return [=] (juce::int64) { return block; }; };
     std::vector<Case> cases;
-    cases.push_back ({ "fresh", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now) + "\"")), true, 2 });
-    cases.push_back ({ "from the future", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now + 60000) + "\"")), true, 2 });
-    cases.push_back ({ "400 ms old", stateBlock (stateXml ("Tessivar", version + "timestamp=\"" + juce::String (now - 400) + "\"")), true, 0 });
-    cases.push_back ({ "no timestamp", stateBlock (stateXml ("Tessivar", version)), true, 0 });
-    cases.push_back ({ "other letter case", stateBlock (stateXml ("TESSIVAR", version + "timestamp=\"" + juce::String (now) + "\"")), true, 2 });
-    cases.push_back ({ "later version", stateBlock (stateXml ("Tessivar", "version=\"458752\"")), true, 0 });
-    cases.push_back ({ "old version", stateBlock (stateXml ("Tessivar", "version=\"393215\"")), false, 0 });
-    cases.push_back ({ "no version", stateBlock (stateXml ("Tessivar", "server=\"1\"")), false, 0 });
-    cases.push_back ({ "other root", stateBlock (stateXml ("Other", version)), false, 0 });
-    cases.push_back ({ "no settings", stateBlock ("<Tessivar probe=\"restored\"/>"), false, 0 });
-    cases.push_back ({ "eight bytes", juce::MemoryBlock ("VC2!\x10\0\0\0", 8), false, 0 });
-    cases.push_back ({ "garbage", juce::MemoryBlock ("not a state at all", 18), false, 0 });
+    cases.push_back ({ "fresh", stamped ("Tessivar", 0), true, 2 });
+    cases.push_back ({ "from the future", stamped ("Tessivar", 60000), true, 2 });
+    cases.push_back ({ "400 ms old", stamped ("Tessivar", -400), true, 0 });
+    cases.push_back ({ "no timestamp", fixed (stateBlock (stateXml ("Tessivar", version))), true, 0 });
+    cases.push_back ({ "other letter case", stamped ("TESSIVAR", 0), true, 2 });
+    cases.push_back ({ "later version", fixed (stateBlock (stateXml ("Tessivar", "version=\"458752\""))), true, 0 });
+    cases.push_back ({ "old version", fixed (stateBlock (stateXml ("Tessivar", "version=\"393215\""))), false, 0 });
+    cases.push_back ({ "no version", fixed (stateBlock (stateXml ("Tessivar", "server=\"1\""))), false, 0 });
+    cases.push_back ({ "other root", fixed (stateBlock (stateXml ("Other", version))), false, 0 });
+    cases.push_back ({ "no settings", fixed (stateBlock ("<Tessivar probe=\"restored\"/>")), false, 0 });
+    cases.push_back ({ "eight bytes", fixed (juce::MemoryBlock ("VC2!\x10\0\0\0", 8)), false, 0 });
+    cases.push_back ({ "garbage", fixed (juce::MemoryBlock ("not a state at all", 18)), false, 0 });
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         MainProcessor processor;
-        processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        const auto block = c.make (juce::Time::currentTimeMillis());
+        processor.setStateInformation (block.getData(), (int) block.getSize());
         const auto& state = processor.getParameterStore().state;
         EXPECT_EQ (state["probe"].toString() == "restored", c.applied);
         if (c.applied)
