@@ -478,7 +478,7 @@ juce::String stateXml (const juce::String& rootTag, const juce::String& settings
 
 TEST_F (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
 {
-    MainProcessor source;
+    MainProcessor source, copy; // both built before the state is taken, so that it is fresh
     source.getParameterStore().state.appendChild (juce::ValueTree ("rack").setProperty ("selected", 0, nullptr), nullptr);
     source.getParameterStore().state.getChildWithName ("rack").appendChild (juce::ValueTree ("pos0").setProperty ("left", 3, nullptr), nullptr);
 
@@ -502,7 +502,6 @@ TEST_F (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
     EXPECT_EQ (settingsCount, 1);
 
     // restored at once (a copied instance): the rack stays
-    MainProcessor copy;
     copy.setStateInformation (second.getData(), (int) second.getSize());
     const auto rack = copy.getParameterStore().state.getChildWithName ("rack");
     ASSERT_EQ (rack.getNumChildren(), 1);
