@@ -20,4 +20,8 @@ if(TESSIVAR_FUZZ)
 elseif(TESSIVAR_SANITIZE)
     add_compile_options(-fsanitize=${TESSIVAR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${TESSIVAR_SANITIZE})
+    # GCC warns that ThreadSanitizer does not model the fences in Boost.Asio's headers.
+    if(TESSIVAR_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-tsan)
+    endif()
 endif()

@@ -44,9 +44,9 @@ public:
     /** A value that enters the ring as audio: finite and below the record range. */
     static double sanitise (double v) noexcept
     {
-        if (! std::isfinite (v))
-            return 0.0;
-        return v > maxSample ? maxSample : (v < -maxSample ? -maxSample : v);
+        const bool finite = (v - v) == 0.0; // false for infinities and NaN
+        const double clamped = v > maxSample ? maxSample : (v < -maxSample ? -maxSample : v);
+        return finite ? clamped : 0.0;
     }
 
     /** The number of values that a record starting with `first` takes (1 for an audio sample). */

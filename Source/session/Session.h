@@ -324,10 +324,32 @@ private:
     void applyRecord (const double* record) noexcept;
     float correctReturnRingsOnAudioThread() noexcept;
 
+    // [Session] the return side, for the dispatcher (decodeLock held for audio)
+    void appendReturnAudio (int channel, const std::string& packet);
+    void appendReturnIndicator (int equipId, int indId, double value);
+    void appendReturnSlotIndicator (int slot, float left, float right, bool clipLeft, bool clipRight);
+
+    // [any] on the message thread at once, from any other thread through a message
+    void reportLatency (int samples);
+
     // [Session]
     void handleAudioEvents();
     void finishPlaybackStop (float delta);
     void sendCorrection (float delta);
+
+    /** Sets the processor's latency on the message thread, where hosts read it. */
+    struct LatencyReport : juce::AsyncUpdater
+    {
+        explicit LatencyReport (juce::AudioProcessor* p) : processor (p) {}
+        void handleAsyncUpdate() override
+        {
+            if (processor != nullptr)
+                processor->setLatencySamples (samples.load());
+        }
+        juce::AudioProcessor* processor;
+        std::atomic<int> samples { 0 };
+    };
+    LatencyReport latencyReport { processor };
 
     ClientToServer clientToServer;
     ServerToClient serverToClient;
@@ -406,11 +428,6 @@ private:
     void checkConnectionAlive();
     void sendTimerPing();
 
-    // [Session] the return side: these hand returning audio and in-band meter values to the
-    // return rings; until the rings exist they drop them.
-    void appendReturnAudio (int channel, const std::string& packet);
-    void appendReturnIndicator (int equipId, int indId, double value);
-    void appendReturnSlotIndicator (int slot, float left, float right, bool clipLeft, bool clipRight);
 
     // [sign-in thread]
     void runSignIn (SignInThread&);

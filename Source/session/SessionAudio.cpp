@@ -113,8 +113,8 @@ void Session::reset (bool clearQueuedAudio)
 
     if (latencyReportDeferred)
         latencyPending = true;
-    else if (processor != nullptr)
-        processor->setLatencySamples (samplesToBuffer.load());
+    else
+        reportLatency (samplesToBuffer.load());
 
     const double transmitRate = serverSampleRate.load();
     const auto type = codecType.load();
@@ -149,6 +149,20 @@ void Session::reset (bool clearQueuedAudio)
 
     log ("reset, samplesToBuffer: " + juce::String (playoutTarget) + ", sampleRate: " + juce::String (rate));
     log ("reset, " + formatText (type, depth, bitRate));
+}
+
+void Session::reportLatency (int samples)
+{
+    latencyReport.samples = samples;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        latencyReport.cancelPendingUpdate();
+        latencyReport.handleAsyncUpdate();
+    }
+    else
+    {
+        latencyReport.triggerAsyncUpdate();
+    }
 }
 
 //==============================================================================
@@ -395,16 +409,19 @@ void Session::playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool pl
 
             for (int j = 0; j < got;)
             {
-                const double v = chunk[j];
-                if (v < ServerToClientChan::unitRecord)
-                {
-                    out[pos++] = (float) v;
-                    ++j;
-                    continue;
-                }
+                // A run of audio samples, then (rarely) a record.
+                int end = j;
+                while (end < got && chunk[end] < ServerToClientChan::unitRecord)
+                    ++end;
+                for (int k = j; k < end; ++k)
+                    out[pos + k - j] = (float) chunk[k];
+                pos += end - j;
+                j = end;
+                if (j == got)
+                    break;
 
                 // A record takes no output position; its tail may still be in the ring.
-                const int size = ServerToClientChan::recordSize (v);
+                const int size = ServerToClientChan::recordSize (chunk[j]);
                 double record[ServerToClientChan::slotRecordSize];
                 const int here = std::min (size, got - j);
                 std::copy (chunk + j, chunk + j + here, record);
@@ -498,8 +515,7 @@ void Session::handleAudioEvents()
                 break;
 
             case AudioEvent::latency:
-                if (processor != nullptr)
-                    processor->setLatencySamples ((int) e.a);
+                reportLatency ((int) e.a);
                 break;
 
             case AudioEvent::capture:

@@ -159,6 +159,7 @@ void Session::releaseIdleUnits (int timerId)
 
     if (treeState != nullptr && treeState->state.isValid())
     {
+        const juce::ScopedLock rackGuard (rackLock);
         auto rack = treeState->state.getOrCreateChildWithName (StateKeys::rack, nullptr);
         const auto units = getEquipList(); // a copy: the look-ups add nothing to the map
 
@@ -180,5 +181,13 @@ void Session::releaseIdleUnits (int timerId)
     }
 
     sendActionMessage (SessionText::receivedConfig);
+    try
+    {
+        sendConfig();
+    }
+    catch (const std::exception& e)
+    {
+        log ("exception: " + juce::String (e.what()));
+    }
     stopTimer (timerId);
 }

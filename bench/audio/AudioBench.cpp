@@ -9,6 +9,7 @@
 //     doing the same.
 //
 //     AudioBench            (prints one table per part)
+//     AudioBench --blocks   (the first part only)
 
 #include "helpers/SessionTestAccess.h"
 #include "session/ClientToServerChan.h"
@@ -130,7 +131,7 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
     Session session (&processor, &processor.treeState);
     processor.treeState.state = juce::ValueTree ("Tessivar");
     session.userSettings.setSetting ("delaySize", 1);
-    session.setDelay (UserSettings::delay340ms);
+    session.setDelay (UserSettings::delay150ms);
     session.setHostSettings (rate, block, 2, 2);
     session.reset (true);
 
@@ -152,7 +153,7 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
     for (int b = 0; b < warmBlocks; ++b)
         runBlock();
 
-    const int blocks = (int) (rate * 20.0 / block); // twenty seconds of audio
+    const int blocks = (int) (rate * 200.0 / block); // two hundred seconds of audio
     double sessionNs = 0.0, copyNs = 0.0;
     int sinceRecord = 0, slot = 0;
     allocations = 0;
@@ -359,12 +360,13 @@ double barePerTick (const Format& f, const std::vector<float>& signal)
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    const bool blocksOnly = argc > 1 && std::strcmp (argv[1], "--blocks") == 0;
     useScratchFolders();
     juce::ScopedJuceInitialiser_GUI juce;
 
-    std::printf ("processBlock, stereo, ns per sample (20 s of audio per row)\n");
+    std::printf ("processBlock, stereo, ns per sample (200 s of audio per row)\n");
     std::printf ("%-12s %-16s %10s %10s %8s %12s\n", "block", "mode", "session", "copy", "ratio", "allocations");
     for (const auto& [rate, block] : { std::pair<double, int> { 48000.0, 512 }, { 96000.0, 64 } })
         for (const auto mode : { Mode::loopback, Mode::records, Mode::bypassed })
@@ -382,6 +384,15 @@ int main()
                          best.copyNs, best.sessionNs / best.copyNs, best.allocations);
         }
 
+    if (blocksOnly)
+        return 0;
+
+    struct QuietLogger : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    } quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+
     std::printf ("\nstreaming timer, one channel, 48 kHz host, us per 33 ms tick (best of 5)\n");
     std::printf ("%-7s %10s %10s %9s\n", "format", "ours", "bare", "overhead");
     const auto signal = makeSignal (perTick * ticks);
@@ -395,5 +406,6 @@ int main()
         }
         std::printf ("%-7d %10.1f %10.1f %8.1f%%\n", f.number, ours / 1000.0, bare / 1000.0, (ours / bare - 1.0) * 100.0);
     }
+    juce::Logger::setCurrentLogger (nullptr);
     return 0;
 }

@@ -55,6 +55,13 @@ public:
         const juce::ScopedLock sl (s.mapsLock);
         s.equipMap[id] = std::move (unit);
     }
+    /** What the dispatcher does with a returned AUDIO message. */
+    static void returnAudio (Session& s, int channel, const std::string& packet)
+    {
+        const juce::ScopedLock sl (s.decodeLock);
+        s.appendReturnAudio (channel, packet);
+    }
+
     /** The posted work of a timer, run on the caller's thread. */
     static void timerWork (Session& s, int timerId) { s.handleTimer (timerId); }
     static AudioInd meter (Session& s, int slot)

@@ -9,6 +9,7 @@
 #include "processor/MainProcessor.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -241,7 +242,10 @@ TEST_F (ProcessorTest, CubaseHearsOfTheLatencyAfterTheNextBlock)
     buffer.clear();
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
-    EXPECT_TRUE (tessivar::test::waitUntil ([&] { return processor->getLatencySamples() == 7200; }));
+    // The report goes through the thread "Session" and reaches the processor on the message thread.
+    for (int i = 0; i < 200 && processor->getLatencySamples() != 7200; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_EQ (processor->getLatencySamples(), 7200);
 }
 
 TEST_F (ProcessorTest, CubaseHostTypesAreExactlyTheCubaseVersions)
@@ -476,7 +480,7 @@ juce::String stateXml (const juce::String& rootTag, const juce::String& settings
 
 TEST_F (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
 {
-    MainProcessor source;
+    MainProcessor source, copy; // both built before the state is taken, so that it is fresh
     source.getParameterStore().state.appendChild (juce::ValueTree ("rack").setProperty ("selected", 0, nullptr), nullptr);
     source.getParameterStore().state.getChildWithName ("rack").appendChild (juce::ValueTree ("pos0").setProperty ("left", 3, nullptr), nullptr);
 
@@ -499,10 +503,7 @@ TEST_F (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
     }
     EXPECT_EQ (settingsCount, 1);
 
-    // restored at once (a copied instance): the rack stays. The copy is saved again right before
-    // the restore, so a slow machine (sanitizers) cannot age it past the fresh limit.
-    MainProcessor copy;
-    source.getStateInformation (second);
+    // restored at once (a copied instance): the rack stays
     copy.setStateInformation (second.getData(), (int) second.getSize());
     const auto rack = copy.getParameterStore().state.getChildWithName ("rack");
     ASSERT_EQ (rack.getNumChildren(), 1);

@@ -113,13 +113,13 @@ juce::AudioBuffer<float> makeNoise (int channels, int samples, unsigned seed)
 /** Samples of `output` channel `ch` that differ from `input` channel `source` delayed by `delay`
     (silence before it), from `from` on. */
 int mismatches (const juce::AudioBuffer<float>& output, int ch, const juce::AudioBuffer<float>& input, int source,
-                int delay, int from = 0)
+                int delay, int from = 0, float tolerance = 0.0f)
 {
     int bad = 0;
     for (int i = from; i < output.getNumSamples(); ++i)
     {
         const float expected = i < delay ? 0.0f : input.getSample (source, i - delay);
-        bad += output.getSample (ch, i) != expected ? 1 : 0;
+        bad += std::abs (output.getSample (ch, i) - expected) > tolerance ? 1 : 0;
     }
     return bad;
 }
@@ -707,4 +707,104 @@ TEST (SessionAudioTest, UnitIndicatorRecordsReachTheUnit)
     EXPECT_EQ (unit->getIndicator (0), 0.0);
     EXPECT_EQ (unit->getIndicator (1), 0.0);
     EXPECT_EQ (mismatches (output, 0, input, 0, 7200), 0);
+}
+
+//==============================================================================
+// The whole road with a server that echoes at once: the input is encoded in the transmit
+// format, decoded, brought back to the host rate and played; playout hands over from the
+// looped-back prebuffer to the returned stream without a gap, so the output is the input
+// delayed by exactly samplesToBuffer (to the sample for FLAC at the host rate; at the peak of
+// the cross-correlation, within one sample, where resampling or Opus is involved), with no
+// underflow after the first second.
+TEST (SessionAudioTest, EchoedStreamIsTheInputDelayedBySamplesToBuffer)
+{
+    const int block = 512;
+    const double rate = 48000.0;
+    const int total = (int) (rate * 3.0);
+
+    // Noise, gently low-passed so that every transmit rate carries it.
+    auto input = makeNoise (2, total, 17);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = total - 1; i >= 3; --i)
+            input.setSample (ch, i, 0.25f * (input.getSample (ch, i) + input.getSample (ch, i - 1) + input.getSample (ch, i - 2)
+                                             + input.getSample (ch, i - 3)));
+
+    for (int format = UserSettings::flac24at44k; format <= UserSettings::opus128k; ++format)
+    {
+        SCOPED_TRACE ("format " + std::to_string (format));
+        AudioFixture f (rate, UserSettings::delay150ms, 2, 2, block);
+        f.session.userSettings.setSetting ("format", format);
+        Access::setConnectionState (f.session, 2);
+        f.session.reset (true);
+        const int delay = f.session.getSamplesToBuffer();
+        double transmitRate = 0.0;
+        CodecType type = FLAC;
+        CodecBitDepth depth = BIT_DEPTH_24;
+        CodecBitRate bitRate = BIT_RATE_LOSSLESS;
+        UserSettings::getFormatFor (format, transmitRate, type, depth, bitRate);
+
+        auto& out = Access::clientToServer (f.session);
+        std::vector<std::vector<std::string>> held (2);
+        juce::AudioBuffer<float> output (2, total);
+        int underflowsAfterFirstSecond = 0;
+
+        for (int start = 0, b = 0; start < total; start += block, ++b)
+        {
+            // The server plays out only after the playout start.
+            if (Access::playoutState (f.session) == 2)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    for (const auto& packet : held[(size_t) ch])
+                        Access::returnAudio (f.session, ch, packet);
+                    held[(size_t) ch].clear();
+                }
+
+            f.run (input, start, std::min (block, total - start), 2, output);
+
+            if (b % 3 == 2) // the streaming timer, every 32 ms
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    auto& chan = *out.chans[(size_t) ch];
+                    if (chan.ring.read_available() <= 1024)
+                        continue;
+                    CodecPackets packets;
+                    chan.takeAndEncode (ClientToServerChan::inputPlaces, packets);
+                    for (const auto& p : packets)
+                        held[(size_t) ch].emplace_back (p->data(), p->size());
+                }
+
+            if (start > (int) rate)
+                for (auto& chan : Access::serverToClient (f.session).chans)
+                    underflowsAfterFirstSecond += chan->discard.load() > 0 ? 1 : 0;
+        }
+        EXPECT_EQ (underflowsAfterFirstSecond, 0);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            SCOPED_TRACE (ch);
+            // Where the returned stream plays (past the hand-over), find the best lag.
+            const int from = (int) rate, to = total - 2000;
+            int bestLag = 0;
+            double best = -1.0;
+            for (int lag = delay - 64; lag <= delay + 64; ++lag)
+            {
+                double sum = 0.0;
+                for (int i = from; i < to; i += 5)
+                    sum += (double) output.getSample (ch, i) * input.getSample (ch, i - lag);
+                if (sum > best)
+                {
+                    best = sum;
+                    bestLag = lag;
+                }
+            }
+            EXPECT_NEAR (bestLag, delay, 1);
+            if (type == FLAC && transmitRate == rate)
+            {
+                // Exact but for the quantisation to the transmitted bit depth.
+                const float step = 1.0f / (float) (1 << ((int) depth - 1));
+                EXPECT_EQ (mismatches (output, ch, input, ch, delay, 0, step), 0) << "FLAC at the host rate is exact";
+            }
+        }
+        Access::setConnectionState (f.session, 0);
+    }
 }

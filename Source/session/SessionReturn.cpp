@@ -1,0 +1,48 @@
+// The return side of the audio path: what the dispatcher hands over from the server (decoded
+// audio, indicator values that travel with it) goes into the return channels.
+#include "Session.h"
+
+#include <cmath>
+#include <vector>
+
+void Session::appendReturnAudio (int channel, const std::string& packet)
+{
+    const juce::ScopedLock sl (serverToClient.lock);
+    if (channel < 0 || channel >= (int) serverToClient.chans.size() || packet.empty())
+        return;
+    auto& chan = *serverToClient.chans[(size_t) channel];
+
+    std::vector<float> decoded;
+    chan.codec->Decode (packet.data(), (int) packet.size(), decoded);
+    if (decoded.empty())
+        return;
+
+    if (chan.clientRate == chan.transmitRate)
+    {
+        chan.appendAudio (decoded.data(), (int) decoded.size());
+        return;
+    }
+    if (chan.resampler.inpsize() <= 0)
+        return; // a rate pair the resampler refused: nothing comes back on this channel
+
+    const auto outCount = (unsigned) (std::ceil (chan.clientRate / chan.transmitRate * (double) decoded.size()) + 2.0);
+    std::vector<float> converted (outCount);
+    chan.resampler.inp_count = (unsigned) decoded.size();
+    chan.resampler.inp_data = decoded.data();
+    chan.resampler.out_count = outCount;
+    chan.resampler.out_data = converted.data();
+    chan.resampler.process();
+    chan.appendAudio (converted.data(), (int) (outCount - chan.resampler.out_count));
+}
+
+void Session::appendReturnIndicator (int equipId, int indId, double value)
+{
+    const juce::ScopedLock sl (serverToClient.lock);
+    serverToClient.appendIndicator (equipId, indId, value);
+}
+
+void Session::appendReturnSlotIndicator (int slot, float left, float right, bool clipLeft, bool clipRight)
+{
+    const juce::ScopedLock sl (serverToClient.lock);
+    serverToClient.appendSlotIndicator (slot, left, right, clipLeft, clipRight);
+}
