@@ -5,30 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#if __has_include("session/Codec.h")
- #include "session/Codec.h"
-#else
-// The codec kinds until the codecs arrive; the numbers are fixed by the transmit-format table.
-enum CodecType : int
-{
-    FLAC = 0,
-    OPUS = 1
-};
-
-enum CodecBitDepth : int
-{
-    BIT_DEPTH_16 = 16,
-    BIT_DEPTH_24 = 24
-};
-
-enum CodecBitRate : int
-{
-    BIT_RATE_128K = 128000,
-    BIT_RATE_256K = 256000,
-    BIT_RATE_512K = 512000,
-    BIT_RATE_LOSSLESS = 512001
-};
-#endif
+#include "session/Codec.h"
 
 /** The user's own settings, kept in "user.xml" in the user's application-data folder.
 
