@@ -125,10 +125,8 @@ void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
         parameters.state.appendChild (settings, nullptr);
     }
 
-    // the connection itself is not restored with the state yet
     settings.setProperty (StateKeys::version, TESSIVAR_VERSION_HEX, nullptr);
-    settings.setProperty (StateKeys::server, 0, nullptr);
-    settings.setProperty (StateKeys::connected, false, nullptr);
+    session.saveConnectionState (settings); // the chosen server and whether it is connected
     settings.setProperty (StateKeys::timestamp, juce::Time::currentTimeMillis(), nullptr);
 
     const auto copy = parameters.copyState(); // under the store's lock
@@ -172,9 +170,19 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
         // an old state (a project loaded later) starts with an empty rack
         for (int i = rack.getNumChildren(); --i >= 0;)
             rack.removeChild (i, nullptr);
+        return;
     }
-    // a fresh state (the host copied or re-created a running instance) keeps its rack; choosing
-    // the saved server, reconnecting and sending the rack need the session
+
+    // A fresh state (the host copied or re-created a running instance) keeps its rack, chooses
+    // the saved server, connects again when it was connected and sends the rack.
+    try
+    {
+        session.restoreConnectionState (parameters.state);
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog (" exception: " + juce::String (e.what()));
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -489,6 +489,7 @@ void Session::handleAudioEvents()
                 break;
 
             case AudioEvent::underflow:
+                log (SessionText::clientUnderflow);
                 sendActionMessage (SessionText::clientUnderflow);
                 break;
 
