@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <cmath>
+#include <random>
+#include <vector>
 
 using namespace tessivar::test;
 
@@ -138,4 +140,76 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
         EXPECT_EQ (f.session.getConnectionState() == Session::connected, ! c.dropsConnection);
         f.session.disconnect();
     }
+}
+
+namespace
+{
+/** The delay (near `expected`, within `range`) at which `output` best matches `input`, channel 0. */
+int delayByCorrelation (const std::vector<float>& input, const std::vector<float>& output, int expected, int range)
+{
+    int best = -1;
+    double bestScore = 0.0;
+    const int from = expected + range, to = (int) std::min (input.size(), output.size());
+    for (int d = std::max (0, expected - range); d <= expected + range; ++d)
+    {
+        double dot = 0.0;
+        for (int i = from; i < to; ++i)
+            dot += (double) output[(size_t) i] * input[(size_t) (i - d)];
+        if (dot > bestScore)
+        {
+            bestScore = dot;
+            best = d;
+        }
+    }
+    return best;
+}
+} // namespace
+
+// Stopping and starting the transport while connected never moves the returned audio: every
+// take comes back delayed by the same, reported, number of samples. Needs the Session's return
+// side (returned packets decoded into the return rings); until then it stays disabled.
+TEST (StreamFaultTest, DISABLED_PlayStopCyclesKeepTheDelay)
+{
+    StreamingSession f ({ "--session", "--hold-until-start" });
+    ASSERT_TRUE (f.connect());
+    const int latency = f.processor.getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> dist (-0.3f, 0.3f);
+    std::vector<int> delays;
+    for (int cycle = 0; cycle < 5; ++cycle)
+    {
+        SCOPED_TRACE (cycle);
+        f.head.playing = true;
+        std::vector<float> in, out;
+        juce::AudioBuffer<float> buffer (2, StreamingSession::block);
+        for (int b = 0; b < 90; ++b) // about a second
+        {
+            for (int i = 0; i < StreamingSession::block; ++i)
+            {
+                const float v = dist (rng);
+                buffer.setSample (0, i, v);
+                buffer.setSample (1, i, v);
+                in.push_back (v);
+            }
+            f.session.processBlock (buffer, false);
+            f.head.position += StreamingSession::block;
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + StreamingSession::block);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        delays.push_back (delayByCorrelation (in, out, latency, 1500));
+
+        // stopped: the host keeps calling with silence
+        f.head.playing = false;
+        buffer.clear();
+        for (int b = 0; b < 30; ++b)
+        {
+            f.session.processBlock (buffer, false);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+    }
+    for (size_t i = 0; i < delays.size(); ++i)
+        EXPECT_EQ (delays[i], latency) << "take " << i;
+    f.session.disconnect();
 }
