@@ -126,10 +126,14 @@ void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
 
     settings.setProperty (StateKeys::version, TESSIVAR_VERSION_HEX, nullptr);
-    session.saveConnectionState (settings); // the chosen server and whether it is connected
+    session.saveConnectionState (settings);
     settings.setProperty (StateKeys::timestamp, juce::Time::currentTimeMillis(), nullptr);
 
-    const auto copy = parameters.copyState(); // under the store's lock
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock rackGuard (session.rackLock);
+        copy = parameters.copyState(); // under the store's lock
+    }
     if (const auto xml = copy.createXml())
     {
         destData.reset();
@@ -150,6 +154,7 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! settings.isValid() || (int) settings.getProperty (StateKeys::version, 0) < minimumStateVersion)
         return;
 
+    const juce::ScopedLock rackGuard (session.rackLock);
     parameters.replaceState (restored); // under the store's lock
 
     const auto now = juce::Time::currentTimeMillis();
@@ -165,7 +170,7 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // A state from the future is old too: a project file is outside input, and its time stamp
     // must not make every later load count as a copy of a running instance.
-    if (age < 0 || age > maximumFreshStateAgeMs)
+    if (! Session::isFreshStateAge (age))
     {
         // an old state (a project loaded later) starts with an empty rack
         for (int i = rack.getNumChildren(); --i >= 0;)
@@ -173,16 +178,9 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    // A fresh state (the host copied or re-created a running instance) keeps its rack, chooses
-    // the saved server, connects again when it was connected and sends the rack.
-    try
-    {
-        session.restoreConnectionState (parameters.state);
-    }
-    catch (const std::exception& e)
-    {
-        juce::Logger::writeToLog (" exception: " + juce::String (e.what()));
-    }
+    // a fresh state (the host copied or re-created a running instance) keeps its rack, its
+    // server and its connection
+    session.restoreConnectionState (parameters.state);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -69,9 +69,6 @@ public:
     /** True for the host types of every Cubase version, for which reset() rebuilds nothing. */
     static bool isCubaseHost (juce::PluginHostType::HostType type) noexcept;
 
-    /** States older than this many ms (a project loaded later) come back without their rack. */
-    static constexpr juce::int64 maximumFreshStateAgeMs = 399;
-
     /** States saved by versions before this one are ignored. */
     static constexpr int minimumStateVersion = 0x60000;
 

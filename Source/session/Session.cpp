@@ -322,6 +322,11 @@ void Session::handleConnectionMade (SocketShutdownHandle socketHandle)
 
 void Session::handleConnectionLost()
 {
+    // Two threads closing one connection at once can both report its loss; the connection was
+    // forgotten at the first report.
+    if (connectionState == notConnected && getSender() == nullptr)
+        return;
+
     log ("connection lost start");
     creditBalance = 0.0f;
     creditCostPerHour = 0.0f;

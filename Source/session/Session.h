@@ -430,6 +430,8 @@ private:
     // Notices a reader that stopped without reporting a loss (a wrong header word, a header cut
     // short), so that the Session never stays connected to a dead stream.
     static constexpr int connectionWatchMs = 250;
+    static constexpr int deadReaderGraceMs = 1000;
+    juce::uint32 deadSinceMs = 0; // [Session] when the reader was first seen stopped; 0: running
     DeadlineTimer connectionWatch { "Session connection watch", [this] { post ([this] { checkConnectionAlive(); }); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)

@@ -64,9 +64,9 @@ void Session::runSignIn (SignInThread& thread)
     juce::String header;
     {
         const juce::ScopedLock sl (accountLock);
-        const auto credential = (email + ":" + password).toUTF8();
-        header = "Authorization:Basic "
-                 + juce::Base64::toBase64 (credential.getAddress(), credential.sizeInBytes() - 1);
+        const auto credential = email + ":" + password; // kept alive while its bytes are read
+        const auto utf8 = credential.toUTF8();
+        header = "Authorization:Basic " + juce::Base64::toBase64 (utf8.getAddress(), utf8.sizeInBytes() - 1);
     }
 
     juce::String line;

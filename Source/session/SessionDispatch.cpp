@@ -15,6 +15,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -72,11 +73,22 @@ void Session::checkConnectionAlive()
 {
     // The framework's reader ends without a word on a wrong header word or a header cut short:
     // the connection then reads as closed although no loss was reported.
-    if (connectionState != notConnected && ! isConnected())
+    // Only once it has read so for a while: a close in progress on another thread reads the same
+    // way for a moment, and is left to finish and report the loss itself.
+    if (connectionState == notConnected || isConnected())
     {
-        log ("connection, reader stopped");
-        disconnect (-1, juce::InterprocessConnection::Notify::yes);
+        deadSinceMs = 0;
+        return;
     }
+    const auto now = juce::jmax<juce::uint32> (1, juce::Time::getMillisecondCounter());
+    if (deadSinceMs == 0)
+        deadSinceMs = now;
+    if (now - deadSinceMs < (juce::uint32) deadReaderGraceMs)
+        return;
+
+    deadSinceMs = 0;
+    log ("connection, reader stopped");
+    disconnect (-1, juce::InterprocessConnection::Notify::yes);
 }
 
 void Session::sendTimerPing()
@@ -275,7 +287,10 @@ void Session::handleQueueSize (const ClientAudio::msg_queue_size& q)
 
     // Only a real number may reach the buffer display.
     if (q.fill_ms_size() > 0 && std::isfinite (q.fill_ms (0)))
+    {
         serverQueueMs = (float) q.fill_ms (0);
+        clientToServer.serverQueueMs = q.fill_ms (0);
+    }
 }
 
 void Session::handleAudioLinkInd (const ClientAudio::msg_audio_link_ind& ind)
@@ -287,12 +302,48 @@ void Session::handleAudioLinkInd (const ClientAudio::msg_audio_link_ind& ind)
 }
 
 //==============================================================================
-// The return side. The return rings (decoding with each channel's codec, resampling to the
-// host's rate and the in-band records) belong to the audio path; until it is connected here,
-// what would travel in them is dropped, as it is with no return channels.
+// The return side: returned packets are decoded with their channel's codec, brought to the
+// host's rate and appended to the channel's return ring; indicator records travel in the first
+// ring beside the audio they belong to.
 
-void Session::appendReturnAudio (int, const std::string&) {}
+void Session::appendReturnAudio (int channel, const std::string& packet)
+{
+    const juce::ScopedLock sl (serverToClient.lock);
+    if (channel < 0 || channel >= (int) serverToClient.chans.size())
+        return;
 
-void Session::appendReturnIndicator (int, int, double) {}
+    auto& chan = *serverToClient.chans[(size_t) channel];
+    std::vector<float> decoded;
+    chan.codec->Decode (packet.data(), (int) packet.size(), decoded);
+    if (decoded.empty())
+        return;
 
-void Session::appendReturnSlotIndicator (int, float, float, bool, bool) {}
+    if (chan.clientRate == chan.transmitRate)
+    {
+        chan.appendAudio (decoded.data(), (int) decoded.size());
+        return;
+    }
+
+    const auto places = (unsigned) std::ceil ((double) decoded.size() * chan.clientRate / chan.transmitRate);
+    std::vector<float> converted (places);
+    chan.resampler.inp_count = (unsigned) decoded.size();
+    chan.resampler.inp_data = decoded.data();
+    chan.resampler.out_count = places;
+    chan.resampler.out_data = converted.data();
+    chan.resampler.process();
+    const int produced = (int) (places - chan.resampler.out_count);
+    if (produced > 0)
+        chan.appendAudio (converted.data(), produced);
+}
+
+void Session::appendReturnIndicator (int equipId, int indId, double value)
+{
+    const juce::ScopedLock sl (serverToClient.lock);
+    serverToClient.appendIndicator (equipId, indId, value);
+}
+
+void Session::appendReturnSlotIndicator (int slot, float left, float right, bool clipLeft, bool clipRight)
+{
+    const juce::ScopedLock sl (serverToClient.lock);
+    serverToClient.appendSlotIndicator (slot, left, right, clipLeft, clipRight);
+}

@@ -5,6 +5,7 @@
 #include "helpers/OfflineServiceConfig.h"
 #include "helpers/SessionTestAccess.h"
 #include "helpers/TestProcessor.h"
+#include "session/Sender.h"
 #include "session/Session.h"
 
 #include <algorithm>
@@ -81,11 +82,14 @@ struct ServerSession
         session.removeActionListener (&broadcasts);
     }
 
-    /** Opens the connection (in place of the sign-in) and waits for the given state. */
+    /** Opens the connection (in place of the sign-in) and waits for the given state and for the
+        handler that set it to finish. */
     bool connect (int state = Session::connected)
     {
-        return session.connectToSocket ("127.0.0.1", server.getPort(), 3000)
-               && pumpUntil ([&] { return session.getConnectionState() == state; });
+        const bool reached = session.connectToSocket ("127.0.0.1", server.getPort(), 3000)
+                             && pumpUntil ([&] { return session.getConnectionState() == state; });
+        drain();
+        return reached;
     }
 
     /** Waits until every handler posted so far has run on the Session thread. */
@@ -94,6 +98,16 @@ struct ServerSession
         std::atomic<bool> done { false };
         session.post ([&] { done = true; });
         waitUntil ([&] { return done.load(); });
+    }
+
+    /** Closes the connection once the Sender has written what it holds. (The framework closes
+        the socket without the lock its writers hold, so a close during a write races with it.) */
+    void disconnect()
+    {
+        if (auto sender = session.getSender())
+            waitUntil ([&] { return sender->getQueueSize() == 0; }, 2000);
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        session.disconnect();
     }
 
     juce::ValueTree rack() { return processor.treeState.state.getChildWithName ("rack"); }

@@ -499,8 +499,10 @@ TEST_F (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
     }
     EXPECT_EQ (settingsCount, 1);
 
-    // restored at once (a copied instance): the rack stays
+    // restored at once (a copied instance): the rack stays. The copy is saved again right before
+    // the restore, so a slow machine (sanitizers) cannot age it past the fresh limit.
     MainProcessor copy;
+    source.getStateInformation (second);
     copy.setStateInformation (second.getData(), (int) second.getSize());
     const auto rack = copy.getParameterStore().state.getChildWithName ("rack");
     ASSERT_EQ (rack.getNumChildren(), 1);

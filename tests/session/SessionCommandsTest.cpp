@@ -106,7 +106,7 @@ TEST (SessionCommandsTest, ControlMidiAndConfigurationReachTheServer)
         f.session.sendConfig();
         EXPECT_EQ (f.server.waitForRecord ({ "\"type\":\"CONFIGURE\"", c.expectFragment }, c.count).size(), c.count);
     }
-    f.session.disconnect();
+    f.disconnect();
 }
 
 // The reset rule follows the server's name: only the two sites, and only with rows.
@@ -138,6 +138,6 @@ TEST (SessionCommandsTest, ConfigurationResetsTheAudioPathForTwoSites)
         EXPECT_EQ (f.log.indexOf (" reset, samplesToBuffer: " + std::to_string (f.session.getSamplesToBuffer())
                                   + ", sampleRate: 48000") >= 0,
                    c.resets);
-        f.session.disconnect();
+        f.disconnect();
     }
 }

@@ -186,7 +186,8 @@ TEST_F (SessionConnectTest, NonAsciiAccountSignsInAndNoSecretIsLogged)
         session.removeActionListener (&broadcasts);
     }
 
-    const auto utf8 = (email + ":" + password).toUTF8();
+    const auto credential = email + ":" + password;
+    const auto utf8 = credential.toUTF8();
     const auto encoded = juce::Base64::toBase64 (utf8.getAddress(), utf8.sizeInBytes() - 1);
     const auto requests = web.connections();
     ASSERT_GE (requests.size(), 1);

@@ -38,7 +38,7 @@ TEST (SessionConnectionTest, ConnectionRequestCarriesExactlyItsFields)
     EXPECT_LT (f.log.indexOf (" connection made"), f.log.indexOf (" sending conn req, email ana@example.org, num input: 2, num output: 2"));
     EXPECT_EQ (f.session.offline.getState(), Offline::IDLE) << "the offline engine was told of the connection";
     EXPECT_NE (f.session.offline.getSender(), nullptr);
-    f.session.disconnect();
+    f.disconnect();
 }
 
 // The reply timing with a clock the test sets: the average of the first three round trips,
@@ -121,7 +121,7 @@ TEST (SessionConnectionTest, PingBurstAgainstTheServer)
     std::this_thread::sleep_for (std::chrono::milliseconds (150));
     EXPECT_FALSE (hasLine (" ping, avg rsp time: "));
     EXPECT_EQ (f.session.getConnDelayMs(), delay);
-    f.session.disconnect();
+    f.disconnect();
 }
 
 // However the stream ends, the Session forgets the connection once: the server closes, or its

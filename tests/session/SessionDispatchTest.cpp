@@ -72,7 +72,7 @@ TEST (SessionDispatchTest, GrantFillsTheUnitsAndChainsAndBroadcastsInOrder)
     EXPECT_EQ (f.session.getServerName(), "Stand-in");
     EXPECT_TRUE (f.rack().isValid()) << "the grant sends the (empty) rack";
 
-    f.session.disconnect();
+    f.disconnect();
 }
 
 // Rows naming an unknown unit are left out; the others keep their row number.
@@ -99,7 +99,7 @@ TEST (SessionDispatchTest, ConfigurationFromTheServerRewritesTheRack)
     }
     EXPECT_EQ ((int) rack.getProperty ("selected"), 3);
     EXPECT_TRUE (f.log.contains (" received config"));
-    f.session.disconnect();
+    f.disconnect();
 }
 
 // Numbers are applied at once only while the host is stopped; a text (marker 1.99) always.
@@ -122,7 +122,7 @@ TEST (SessionDispatchTest, IndicatorsAtOnceWhileStoppedAndInBandWhilePlaying)
     f.drain();
     EXPECT_EQ (unit->getIndicator (0), 0.25) << "a number waits for its audio while the host plays";
     SessionTestAccess::setHostPlaying (f.session, false);
-    f.session.disconnect();
+    f.disconnect();
 }
 
 TEST (SessionDispatchTest, StatusAndQueueReports)
@@ -142,7 +142,7 @@ TEST (SessionDispatchTest, StatusAndQueueReports)
     EXPECT_TRUE (pumpUntil ([&] { return f.broadcasts.count (SessionText::serverUnderflow) == 1; }));
     EXPECT_FALSE (f.log.contains (" received msg: QUEUE_SIZE"));
     EXPECT_FALSE (f.log.contains (" received msg: STATUS_RSP"));
-    f.session.disconnect();
+    f.disconnect();
 }
 
 // A type the client does not handle ends the connection; a payload that does not parse, or
@@ -200,6 +200,6 @@ TEST (SessionDispatchTest, ServerFaults)
         EXPECT_EQ (f.session.getConnectionState(), Session::connected);
         EXPECT_TRUE (std::isfinite (f.session.getCreditBalance()));
         EXPECT_TRUE (std::isfinite (f.session.getServerQueueMs()));
-        f.session.disconnect();
+        f.disconnect();
     }
 }

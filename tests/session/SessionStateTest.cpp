@@ -52,7 +52,7 @@ TEST (SessionStateTest, SaveWritesServerAndConnection)
     ASSERT_TRUE (f.session.connectToSocket ("127.0.0.1", peer.port(), 2000));
     f.session.saveConnectionState (settings);
     EXPECT_TRUE ((bool) settings["connected"]);
-    f.session.disconnect();
+    f.disconnect();
 }
 
 // The saved server position is brought into the list; "connected" starts an attempt.
@@ -89,5 +89,5 @@ TEST (SessionStateTest, RestoreSendsTheRackOverAnOpenConnection)
     EXPECT_EQ (f.server.recordLinesWith ({ "\"type\":\"CONFIGURE\"", "[[11,11],[12,200]]" }).size(), 0u);
     f.session.restoreConnectionState (savedState (0, false, { { 11, 11 }, { 12, 200 } }));
     EXPECT_EQ (f.server.waitForRecord ({ "\"type\":\"CONFIGURE\"", "[[11,11],[12,200]]" }).size(), 1u);
-    f.session.disconnect();
+    f.disconnect();
 }
