@@ -132,7 +132,11 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
         SCOPED_TRACE (c.fault);
         StreamingSession f ({ "--session", "--fault", c.fault });
         ASSERT_TRUE (f.connect());
+        // A dropped connection may take the connection watch a moment to notice; audio flows meanwhile.
         f.play (900);
+        for (int waited = 0; c.dropsConnection && waited < 5000 && f.session.getConnectionState() != Session::notConnected;
+             waited += 300)
+            f.play (300);
 
         EXPECT_TRUE (f.allFinite);
         EXPECT_LT (f.slowestBlockMs, 20.0);
@@ -166,9 +170,8 @@ int delayByCorrelation (const std::vector<float>& input, const std::vector<float
 } // namespace
 
 // Stopping and starting the transport while connected never moves the returned audio: every
-// take comes back delayed by the same, reported, number of samples. Needs the Session's return
-// side (returned packets decoded into the return rings); until then it stays disabled.
-TEST (StreamFaultTest, DISABLED_PlayStopCyclesKeepTheDelay)
+// take comes back delayed by the same, reported, number of samples.
+TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
 {
     StreamingSession f ({ "--session", "--hold-until-start" });
     ASSERT_TRUE (f.connect());
