@@ -27,3 +27,9 @@ fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" ${CMAKE_EXTRA_ARGS:-}
 cmake --build "$build_dir" -j "$jobs"
 echo "Built: $build_dir/Tessivar_artefacts/$build_type/VST3/Tessivar.vst3"
+
+# The main job: the built plug-in streams a test file through the stand-in audio server and
+# writes out/processed.wav (TESSIVAR_MAIN_JOB=0 skips it).
+if [ "${TESSIVAR_MAIN_JOB:-1}" != "0" ]; then
+    BUILD_DIR="$build_dir" BUILD_TYPE="$build_type" bash tools/main-job.sh
+fi

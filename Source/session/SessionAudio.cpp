@@ -506,6 +506,7 @@ void Session::handleAudioEvents()
                 break;
 
             case AudioEvent::underflow:
+                log (SessionText::clientUnderflow);
                 sendActionMessage (SessionText::clientUnderflow);
                 break;
 

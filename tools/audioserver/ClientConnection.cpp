@@ -285,6 +285,19 @@ void ClientConnection::handle (const std::string& payload)
             break;
         case Msg::AUDIO_CMD:
             line.add ("cmd", (int) msg.audio_cmd().cmd()).add ("delay_ms", msg.audio_cmd().delay_ms());
+            if (behaviour.holdUntilStart && msg.audio_cmd().cmd() == ClientAudio::msg_audio_cmd::AUDIO_RESET)
+            {
+                holdingEcho = true;
+                heldEcho.clear();
+            }
+            else if (holdingEcho && msg.audio_cmd().cmd() == ClientAudio::msg_audio_cmd::AUDIO_START)
+            {
+                holdingEcho = false;
+                line.add ("released", (int) heldEcho.size());
+                for (auto& r : heldEcho)
+                    replies.push_back (std::move (r));
+                heldEcho.clear();
+            }
             break;
         case Msg::SET_CONTROL:
         {
@@ -469,7 +482,10 @@ void ClientConnection::handleAudio (const ClientAudio::msg_audio& audio, JsonLin
         auto& a = *out.mutable_audio();
         a.set_channel (packet.channel);
         a.set_data (std::move (packet.data));
-        replies.push_back ({ std::move (out), 0, false, std::nullopt });
+        // Held echo is bounded (about a minute of packets); a client that never starts loses the oldest.
+        if (holdingEcho && heldEcho.size() >= 20000)
+            heldEcho.erase (heldEcho.begin());
+        (holdingEcho ? heldEcho : replies).push_back ({ std::move (out), 0, false, std::nullopt });
     }
 
     // Meters and queue fills follow the audio they describe.

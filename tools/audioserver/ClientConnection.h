@@ -129,6 +129,8 @@ private:
     int numInputs = 2, numOutputs = 2;
     EchoPath echo;
     std::vector<EchoPath::Packet> echoed;
+    bool holdingEcho = false;            // between AUDIO_RESET and AUDIO_START (--hold-until-start)
+    std::vector<Reply> heldEcho;
     int pingIndex = 0;
     uint64_t pingGeneration = 0;
 

@@ -11,6 +11,7 @@ ServerBehaviour::ServerBehaviour (const ServerOptions& o)
       meters (o.meters),
       queueReportMs (o.queueReportMs),
       queueMs (o.queueMs),
+      holdUntilStart (o.holdUntilStart),
       refusal (o.refuseReason),
       pingDelays (o.pingDelaysMs),
       processing (o.process),

@@ -48,6 +48,7 @@ public:
     const bool meters;
     const int queueReportMs;
     const double queueMs;
+    const bool holdUntilStart;
 
 private:
     mutable std::mutex lock;

@@ -118,6 +118,8 @@ ServerOptions ServerOptions::parse (int argc, const char* const* argv)
             queueReport = parseInt (value(), arg, 0, 3600000);
         else if (arg == "--queue-ms")
             o.queueMs = parseDouble (value(), arg, 0.0, 10000.0);
+        else if (arg == "--hold-until-start")
+            o.holdUntilStart = true;
         else if (arg == "--min-version")
             o.minVersion = parseVersion (value());
         else if (arg == "--credits")
@@ -158,6 +160,8 @@ const char* ServerOptions::usage()
            "  --meters             INDICATOR and AUDIO_LINK_IND beside the echoed audio\n"
            "  --queue-report-ms N  QUEUE_SIZE at most every N ms beside the audio (0: never)\n"
            "  --queue-ms MS        each returned channel's queue at the start (default 0)\n"
+           "  --hold-until-start   after an AUDIO_RESET keep the echo back until AUDIO_START,\n"
+           "                       as a real server starts its output when the client plays\n"
            "  --min-version V      refuse versions below V with \"invalid plugin version\"\n"
            "                       (0x60000 or 393216; default 0: any)\n"
            "  --credits X          each connection's opening credit balance (default 100)\n"

@@ -28,6 +28,7 @@ struct ServerOptions
     bool meters = false;                       // INDICATOR and AUDIO_LINK_IND beside the echoed audio
     int queueReportMs = 0;                     // QUEUE_SIZE at most this often beside the audio; 0: never
     double queueMs = 0.0;                      // the queue each returned channel starts with
+    bool holdUntilStart = false;               // after AUDIO_RESET, echo nothing until AUDIO_START
     int minVersion = 0;                        // CONN_REQ below this version: "invalid plugin version"
     double credits = 100.0;                    // each connection's opening credit balance
 

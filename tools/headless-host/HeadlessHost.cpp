@@ -1,6 +1,7 @@
 #include "HeadlessHost.h"
 
 #include "HostOutput.h"
+#include "PluginStateChunk.h"
 #include "ScriptedPlayHead.h"
 #include "Vst3ClassList.h"
 
@@ -298,6 +299,13 @@ bool HeadlessHost::play()
     instance->prepareToPlay (sampleRate, blockSize);
     pumpMessages (50);
 
+    if (options.connectServer && ! connectToServer())
+    {
+        instance->releaseResources();
+        instance->setPlayHead (nullptr);
+        return false;
+    }
+
     int latency = instance->getLatencySamples();
     const juce::int64 tail = options.tail.value_or ((juce::int64) latency);
     const juce::int64 total = source->getLengthInSamples() + tail;
@@ -370,8 +378,10 @@ bool HeadlessHost::play()
         if (options.realtime)
         {
             const double dueMs = startMs + 1000.0 * (double) (start + n) / sampleRate;
+            // The wait runs the message loop, so that the plug-in's messages are delivered
+            // between the blocks as in a host with its own audio thread.
             while (juce::Time::getMillisecondCounterHiRes() < dueMs)
-                juce::Thread::sleep (std::max (1, (int) (dueMs - juce::Time::getMillisecondCounterHiRes()) - 1));
+                pumpMessages (std::max (1, (int) (dueMs - juce::Time::getMillisecondCounterHiRes()) - 1));
         }
     }
 
@@ -386,4 +396,73 @@ bool HeadlessHost::play()
                       { "seconds", juce::String ((juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0, 3) },
                       { "output", options.output.getFullPathName() } });
     return true;
+}
+
+std::optional<bool> HeadlessHost::readConnected()
+{
+    juce::MemoryBlock data;
+    instance->getStateInformation (data);
+    PluginStateChunk chunk;
+    if (chunk.parse (data).isNotEmpty())
+        return std::nullopt;
+    const auto* settings = chunk.getPluginXml()->getChildByName ("settings");
+    return settings != nullptr && settings->getBoolAttribute ("connected");
+}
+
+bool HeadlessHost::connectToServer()
+{
+    juce::MemoryBlock data;
+    instance->getStateInformation (data);
+    PluginStateChunk chunk;
+    if (const auto error = chunk.parse (data); error.isNotEmpty())
+    {
+        HostOutput::error ("cannot read the plug-in's state: " + error);
+        return false;
+    }
+
+    auto& xml = *chunk.getPluginXml();
+    auto* settings = xml.getChildByName ("settings");
+    if (settings == nullptr)
+        settings = xml.createNewChildElement ("settings");
+    settings->setAttribute ("server", *options.connectServer);
+    settings->setAttribute ("connected", 1);
+
+    if (! options.rack.empty())
+    {
+        auto* rack = xml.getChildByName ("rack");
+        if (rack == nullptr)
+            rack = xml.createNewChildElement ("rack");
+        rack->deleteAllChildElements();
+        for (size_t i = 0; i < options.rack.size(); ++i)
+        {
+            auto* pos = rack->createNewChildElement ("pos" + juce::String ((int) i));
+            pos->setAttribute ("left", options.rack[i].first);
+            pos->setAttribute ("right", options.rack[i].second);
+        }
+    }
+
+    // Stamped last, just before the plug-in reads it: only a state younger than the plug-in's
+    // limit counts as a running instance's.
+    settings->setAttribute ("timestamp", juce::String (juce::Time::currentTimeMillis()));
+    const auto fresh = chunk.build();
+    const double startMs = juce::Time::getMillisecondCounterHiRes();
+    instance->setStateInformation (fresh.getData(), (int) fresh.getSize());
+    line ("connect", { { "server", juce::String (*options.connectServer) },
+                       { "rack", juce::String ((int) options.rack.size()) },
+                       { "bytes", juce::String ((juce::int64) fresh.getSize()) } });
+
+    while (juce::Time::getMillisecondCounterHiRes() - startMs < options.connectTimeoutMs)
+    {
+        pumpMessages (200);
+        if (readConnected().value_or (false))
+        {
+            // Settle: the connection's reset, codec and latency follow the reply at once.
+            pumpMessages (100);
+            line ("connected", { { "ms", juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - startMs)) },
+                                 { "latency", juce::String (instance->getLatencySamples()) } });
+            return true;
+        }
+    }
+    HostOutput::error ("the plug-in did not connect within " + juce::String (options.connectTimeoutMs) + " ms");
+    return false;
 }

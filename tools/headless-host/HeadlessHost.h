@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
 
 /** Loads one VST3 bundle with the framework's hosting and does what the options ask, in this
     order: restore state, set parameters, list, play, save state. Every result is printed as a
@@ -28,6 +29,8 @@ private:
     bool applySettings();
     void list();
     bool play();
+    bool connectToServer();
+    std::optional<bool> readConnected();
     bool saveState();
 
     juce::AudioProcessorParameter* findParameter (const juce::String& key) const;

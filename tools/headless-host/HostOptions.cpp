@@ -156,6 +156,34 @@ juce::String HostOptions::parse (const juce::StringArray& args)
             settings.push_back ({ value.upToLastOccurrenceOf ("=", false, false),
                                   value.fromLastOccurrenceOf ("=", false, false) });
         }
+        else if (arg == "--connect-server")
+        {
+            juce::int64 n = 0;
+            if (! needValue (value) || ! parseInt64 (value, n) || n > 1000)
+                return "--connect-server needs a server number";
+            connectServer = (int) n;
+        }
+        else if (arg == "--connect-timeout")
+        {
+            juce::int64 n = 0;
+            if (! needValue (value) || ! parseInt64 (value, n) || n < 1 || n > 600000)
+                return "--connect-timeout needs milliseconds from 1 to 600000";
+            connectTimeoutMs = (int) n;
+        }
+        else if (arg == "--rack")
+        {
+            if (! needValue (value))
+                return "--rack needs L:R rows";
+            for (const auto& item : juce::StringArray::fromTokens (value, ",", ""))
+            {
+                juce::int64 left = 0, right = 0;
+                if (! parseInt64 (item.upToFirstOccurrenceOf (":", false, false), left)
+                    || ! parseInt64 (item.fromFirstOccurrenceOf (":", false, false), right) || left > 1000000
+                    || right > 1000000)
+                    return "bad rack row: " + item;
+                rack.emplace_back ((int) left, (int) right);
+            }
+        }
         else if (arg == "--help" || arg == "-h")
             return usage();
         else
@@ -168,6 +196,10 @@ juce::String HostOptions::parse (const juce::StringArray& args)
         return "give --input or --signal, not both";
     if (! wantsPlayback() && (output != juce::File() || ! transport.empty()))
         return "--output and --transport need --input or --signal";
+    if (connectServer && ! wantsPlayback())
+        return "--connect-server needs --input or --signal";
+    if (! rack.empty() && ! connectServer)
+        return "--rack needs --connect-server";
 
     const auto byTime = [] (const auto& a, const auto& b) { return a.atSample < b.atSample; };
     std::stable_sort (transport.begin(), transport.end(), byTime);
@@ -180,5 +212,6 @@ juce::String HostOptions::usage()
     return "usage: headless-host --plugin BUNDLE [--list] [--layout IN/OUT] [--rate HZ] [--block N]"
            " [--input FILE.wav | --signal KIND[:A[:B]] [--seconds S]] [--tail N] [--output FILE.wav]"
            " [--bits 16|24|32] [--realtime] [--transport SCRIPT] [--bypass on|off|SCRIPT]"
-           " [--set KEY=VALUE]... [--load-state FILE] [--save-state FILE]";
+           " [--set KEY=VALUE]... [--load-state FILE] [--save-state FILE]"
+           " [--connect-server N [--rack L:R,...] [--connect-timeout MS]]";
 }

@@ -28,7 +28,12 @@
       --set KEY=VALUE           set a parameter (KEY: index, id or name; VALUE: the parameter's
                                 own value as text, or norm:X for a normalised value); repeatable
       --load-state FILE         restore the plug-in's state before anything else is done
-      --save-state FILE         save the plug-in's state at the end */
+      --save-state FILE         save the plug-in's state at the end
+      --connect-server N        after prepareToPlay, load a fresh state (as a host re-creating a
+                                running instance does) that says connected to server N of the
+                                plug-in's list, then wait until the plug-in reports the connection
+      --rack L:R[,L:R...]       with --connect-server: the rack rows of that state (unit ids)
+      --connect-timeout MS      how long to wait for the connection (default 10000) */
 struct HostOptions
 {
     struct TransportEvent
@@ -68,6 +73,9 @@ struct HostOptions
     std::vector<ParameterSetting> settings;
     juce::File loadState;
     juce::File saveState;
+    std::optional<int> connectServer;
+    std::vector<std::pair<int, int>> rack;
+    int connectTimeoutMs = 10000;
 
     bool wantsPlayback() const { return input != juce::File() || signal.isNotEmpty(); }
 

@@ -1,0 +1,218 @@
+// The live stream against the stand-in audio server when the server fails: the host's audio
+// keeps running through every fault, the loss is reported once, and the client can connect
+// again.
+#include <gtest/gtest.h>
+
+#include "helpers/ServerSession.h"
+#include "session/SessionTexts.h"
+
+#include <csignal>
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace tessivar::test;
+
+namespace
+{
+/** A play head that is always playing from where the test has got to. */
+struct PlayingHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        info.setTimeInSamples (position);
+        return info;
+    }
+
+    bool playing = true;
+    int64_t position = 0;
+};
+
+/** A Session streaming a sine at 48 kHz stereo, 512-sample blocks, paced in real time by the
+    test's message loop (which also delivers the broadcasts), against a stand-in server. */
+struct StreamingSession : ServerSession
+{
+    static constexpr int block = 512;
+    static constexpr double rate = 48000.0;
+
+    explicit StreamingSession (std::vector<std::string> serverArgs) : ServerSession (std::move (serverArgs))
+    {
+        processor.setPlayHead (&head);
+        session.userSettings.setSetting ("delaySize", -1); // so that the choices below are changes
+        session.setDelay (UserSettings::delay150ms);
+        session.userSettings.setSetting ("format", -1);
+        session.setFormat (UserSettings::flac24at48k);
+        session.setHostSettings (rate, block, 2, 2);
+        session.reset (true);
+    }
+
+    ~StreamingSession() { processor.setPlayHead (nullptr); }
+
+    /** Plays `ms` of the sine block by block; records the slowest block and the output's level. */
+    void play (int ms)
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        const auto blocks = (int) (rate * ms / 1000.0 / block);
+        outputEnergy = 0.0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (ch, i, 0.25f * std::sin (0.02f * (float) (head.position + i)));
+
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            session.processBlock (buffer, false);
+            slowestBlockMs = std::max (slowestBlockMs, juce::Time::getMillisecondCounterHiRes() - start);
+            head.position += block;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                {
+                    const float v = buffer.getSample (ch, i);
+                    allFinite = allFinite && std::isfinite (v);
+                    outputEnergy += (double) v * v;
+                }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (1000.0 * block / rate));
+        }
+    }
+
+    PlayingHead head;
+    double slowestBlockMs = 0.0;
+    double outputEnergy = 0.0;
+    bool allFinite = true;
+};
+} // namespace
+
+TEST (StreamFaultTest, ServerKilledMidStreamIsReportedOnceAndTheAudioGoesOn)
+{
+    StreamingSession f ({ "--session" });
+    ASSERT_TRUE (f.connect());
+    f.play (600);
+    ASSERT_FALSE (f.server.waitForRecord ({ "\"dir\":\"in\"", "\"type\":\"AUDIO\"" }).empty()) << "the stream is running";
+
+    ASSERT_EQ (::kill (f.server.getPid(), SIGKILL), 0);
+    f.play (1500);
+
+    EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), 1) << "the loss is reported once";
+    EXPECT_EQ (f.session.getConnectionState(), (int) Session::notConnected);
+    EXPECT_TRUE (f.allFinite);
+    EXPECT_LT (f.slowestBlockMs, 20.0) << "the audio thread never waits for the dead connection";
+    EXPECT_GT (f.outputEnergy, 1.0) << "the host's audio comes back looped";
+
+    // A new server: the same Session connects and streams again.
+    AudioServerProcess second ({ "--session" });
+    ASSERT_TRUE (f.session.connectToSocket ("127.0.0.1", second.getPort(), 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return f.session.getConnectionState() == Session::connected; }));
+    f.play (500);
+    EXPECT_FALSE (second.waitForRecord ({ "\"dir\":\"in\"", "\"type\":\"AUDIO\"" }).empty());
+    EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), 1);
+    f.session.disconnect();
+}
+
+// Faults of the server's stream while audio flows: each ends the connection once (or is
+// ignored), and the audio block neither stalls nor plays what is not a number.
+TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
+{
+    struct Case
+    {
+        const char* fault;
+        bool dropsConnection;
+    };
+    const Case cases[] = {
+        // An unknown message id ends the connection; a payload that does not parse is skipped.
+        { "garbage@AUDIO:20", true },        { "bad-magic@AUDIO:20", true },    { "close-mid-frame@AUDIO:20", true },
+        { "unknown-type@AUDIO:20", true },   { "bad-protobuf@AUDIO:20", false },
+        { "corrupt-audio@AUDIO:20", false },  { "bad-channel@AUDIO:20", false },  { "nan-meter@AUDIO:20", false },
+        { "inf-queue@AUDIO:20", false },      { "nan-status@AUDIO:20", false },   { "bad-indicator@AUDIO:20", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fault);
+        StreamingSession f ({ "--session", "--fault", c.fault });
+        ASSERT_TRUE (f.connect());
+        // A dropped connection may take the connection watch a moment to notice; audio flows meanwhile.
+        f.play (900);
+        for (int waited = 0; c.dropsConnection && waited < 5000 && f.session.getConnectionState() != Session::notConnected;
+             waited += 300)
+            f.play (300);
+
+        EXPECT_TRUE (f.allFinite);
+        EXPECT_LT (f.slowestBlockMs, 20.0);
+        EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), c.dropsConnection ? 1 : 0);
+        EXPECT_EQ (f.session.getConnectionState() == Session::connected, ! c.dropsConnection);
+        f.session.disconnect();
+    }
+}
+
+namespace
+{
+/** The delay (near `expected`, within `range`) at which `output` best matches `input`, channel 0. */
+int delayByCorrelation (const std::vector<float>& input, const std::vector<float>& output, int expected, int range)
+{
+    int best = -1;
+    double bestScore = 0.0;
+    const int from = expected + range, to = (int) std::min (input.size(), output.size());
+    for (int d = std::max (0, expected - range); d <= expected + range; ++d)
+    {
+        double dot = 0.0;
+        for (int i = from; i < to; ++i)
+            dot += (double) output[(size_t) i] * input[(size_t) (i - d)];
+        if (dot > bestScore)
+        {
+            bestScore = dot;
+            best = d;
+        }
+    }
+    return best;
+}
+} // namespace
+
+// Stopping and starting the transport while connected never moves the returned audio: every
+// take comes back delayed by the same, reported, number of samples.
+TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
+{
+    StreamingSession f ({ "--session", "--hold-until-start" });
+    ASSERT_TRUE (f.connect());
+    const int latency = f.processor.getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> dist (-0.3f, 0.3f);
+    std::vector<int> delays;
+    for (int cycle = 0; cycle < 5; ++cycle)
+    {
+        SCOPED_TRACE (cycle);
+        f.head.playing = true;
+        std::vector<float> in, out;
+        juce::AudioBuffer<float> buffer (2, StreamingSession::block);
+        for (int b = 0; b < 90; ++b) // about a second
+        {
+            for (int i = 0; i < StreamingSession::block; ++i)
+            {
+                const float v = dist (rng);
+                buffer.setSample (0, i, v);
+                buffer.setSample (1, i, v);
+                in.push_back (v);
+            }
+            f.session.processBlock (buffer, false);
+            f.head.position += StreamingSession::block;
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + StreamingSession::block);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        delays.push_back (delayByCorrelation (in, out, latency, 1500));
+
+        // stopped: the host keeps calling with silence
+        f.head.playing = false;
+        buffer.clear();
+        for (int b = 0; b < 30; ++b)
+        {
+            f.session.processBlock (buffer, false);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+    }
+    for (size_t i = 0; i < delays.size(); ++i)
+        EXPECT_EQ (delays[i], latency) << "take " << i;
+    f.session.disconnect();
+}

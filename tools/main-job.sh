@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# The main job: the whole client on one machine, as a user would run it. It starts the stand-in
+# web service and audio server on 127.0.0.1, loads the built VST3 bundle into the headless host,
+# which signs in and connects as a DAW restoring a running instance does, plays a music-like
+# test file through the plug-in in real time with the transport playing, and writes what came
+# back to out/processed.wav. It then checks that the echo was processed and is delayed by the
+# latency the plug-in reported, and prints a summary.
+#
+# Everything runs in a temporary HOME and plug-in folders and listens on 127.0.0.1 only; all it
+# starts stops when it ends. Any failure ends it with a non-zero exit code.
+#
+#   bash tools/main-job.sh            (BUILD_DIR, BUILD_TYPE, MAIN_JOB_SECONDS to change defaults)
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+
+build_type="${BUILD_TYPE:-Debug}"
+build_dir="$(cd "${BUILD_DIR:-build}" && pwd)"
+seconds="${MAIN_JOB_SECONDS:-8}"
+format="${MAIN_JOB_FORMAT:-2}"
+# How far (samples) the measured delay may lie from the reported latency: FLAC returns it exactly.
+tolerance="${MAIN_JOB_DELAY_TOLERANCE:-2}"   # the plug-in's "format" setting: 2 FLAC 24-bit 48 kHz, 11 Opus 128 kbit/s
+host_bin="$build_dir/tools/headless-host/headless-host"
+server_bin="$build_dir/tools/audioserver/tessivar-audioserver"
+wavcheck_bin="$build_dir/tools/wavcheck/wavcheck"
+bundle="$build_dir/Tessivar_artefacts/$build_type/VST3/Tessivar.vst3"
+webservice="$here/tools/webservice/webservice.py"
+ca_dir="$build_dir/test-ca"
+out_dir="$here/out"
+email="listener@example.org"
+password="e2e-secret-1"
+
+die() { echo "main job FAILED: $*" >&2; exit 1; }
+
+for f in "$host_bin" "$server_bin" "$wavcheck_bin"; do
+    [ -x "$f" ] || die "missing $f (build first: bash tools/setup.sh)"
+done
+[ -d "$bundle" ] || die "missing $bundle"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tessivar-main-job.XXXXXX")"
+pids=()
+cleanup() {
+    local rc=$?
+    exec 7>&- 2>/dev/null || true   # the web service ends when its input closes
+    for pid in "${pids[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ "$rc" -ne 0 ] && [ -f "$work/plugin-log.txt" ]; then
+        echo "--- the plug-in's log (last 40 lines) ---" >&2
+        grep -v 'getStateInformation' "$work/plugin-log.txt" | tail -n 60 >&2 || true
+    fi
+    if [ "${MAIN_JOB_KEEP:-0}" = 1 ]; then echo "kept: $work" >&2; else rm -rf "$work"; fi
+    exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Waits (at most $3 tenths of a second) until file $1 has a line matching $2; prints it.
+wait_for_line() {
+    for _ in $(seq "$3"); do
+        if line="$(grep -m1 -E "$2" "$1" 2>/dev/null)"; then echo "$line"; return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+echo "== main job: $seconds s of music through the plug-in and the stand-in audio server"
+
+# 1. The test certificate authority the stand-in web service's certificate is signed with; the
+#    client keeps certificate checks on, so the system has to trust it (adding it needs root).
+set +e
+python3 "$webservice" ensure-ca --dir "$ca_dir"
+ca_rc=$?
+if [ "$ca_rc" -eq 3 ] && [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then
+    sudo -n python3 "$webservice" ensure-ca --dir "$ca_dir"
+    ca_rc=$?
+fi
+set -e
+[ "$ca_rc" -eq 0 ] || die "the test certificate authority is not trusted (exit $ca_rc); run once as root"
+
+# 2. The stand-in audio server: the live session, units in the rack change the echo, and (as a
+#    real server) its output starts when the client's playout does.
+"$server_bin" --port 0 --session --process --hold-until-start --max-seconds 120 --record "$work/server.jsonl" \
+    >"$work/server.out" 2>"$work/server.err" </dev/null &
+pids+=($!)
+listening="$(wait_for_line "$work/server.out" '^listening on 127\.0\.0\.1:[0-9]+' 100)" \
+    || die "the audio server did not start: $(cat "$work/server.err")"
+server_port="${listening##*:}"
+
+# 3. The stand-in web service with the test account and this server in its list.
+cat >"$work/web.json" <<JSON
+{"accounts": {"$email": "$password"},
+ "server_replies": [{"lines": ["Local stand-in,127.0.0.1,$server_port,euphonix"]}]}
+JSON
+mkfifo "$work/web.in"
+exec 7<>"$work/web.in"   # held open: the service stops when its input closes
+python3 "$webservice" serve --port 0 --cert "$ca_dir/server.crt" --key "$ca_dir/server.key" \
+    --config "$work/web.json" --log "$work/web.log" <&7 >"$work/web.out" 2>"$work/web.err" &
+pids+=($!)
+ready="$(wait_for_line "$work/web.out" '^READY [0-9]+' 150)" || die "the web service did not start: $(cat "$work/web.err")"
+web_port="${ready#READY }"
+
+# 4. A user of our own: HOME and both plug-in folders in the temporary folder, and a private
+#    session bus with an unlocked keyring on it for the password. The password goes in the old
+#    Base64 field of user.xml, which the plug-in's first instance moves into the keyring.
+export HOME="$work/home" TESSIVAR_USER_ROOT="$work/user" TESSIVAR_MACHINE_ROOT="$work/machine"
+export XDG_DATA_HOME="$work/home/data" XDG_RUNTIME_DIR="$work/run"
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$XDG_DATA_HOME" && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+command -v dbus-daemon >/dev/null && command -v gnome-keyring-daemon >/dev/null \
+    || die "dbus-daemon and gnome-keyring-daemon are needed (packages dbus, gnome-keyring)"
+dbus-daemon --session --nofork --print-address=1 >"$work/bus.out" 2>"$work/bus.err" </dev/null &
+pids+=($!)
+bus="$(wait_for_line "$work/bus.out" '^unix:' 100)" || die "dbus-daemon did not start: $(cat "$work/bus.err")"
+export DBUS_SESSION_BUS_ADDRESS="$bus"
+printf 'main-job-keyring' | gnome-keyring-daemon --foreground --unlock --components=secrets \
+    >"$work/keyring.out" 2>"$work/keyring.err" &
+pids+=($!)
+keyring_ready=no
+for _ in $(seq 150); do
+    if dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+        org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null | grep -q 'object path "/org'; then
+        keyring_ready=yes; break
+    fi
+    sleep 0.1
+done
+[ "$keyring_ready" = yes ] || die "the private keyring did not offer its default collection: $(cat "$work/keyring.err")"
+folder="Application Support/Morlade/Tessivar"
+mkdir -p "$HOME" "$TESSIVAR_USER_ROOT/$folder" "$TESSIVAR_MACHINE_ROOT/$folder"
+cat >"$TESSIVAR_MACHINE_ROOT/$folder/service.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<service host="127.0.0.1:$web_port" serverListCredential=""/>
+XML
+cat >"$TESSIVAR_USER_ROOT/$folder/user.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<user>
+  <settings email="$email" password="$(printf '%s' "$password" | base64)" delaySize="${MAIN_JOB_DELAY_SIZE:-1}" server="0" format="$format"
+            setServerAddr="yes" serverAddr="127.0.0.1" serverPort="$server_port" logToFile="yes" logFileName="$work/plugin-log.txt"
+            enableIdleTimeout="no" demoMode="no"/>
+  <serverListings>
+    <ServerInfo name="Local stand-in" ipAddr="127.0.0.1" port="$server_port" converter="euphonix"/>
+  </serverListings>
+</user>
+XML
+
+# 5. The test file.
+"$wavcheck_bin" music "$work/music.wav" --seconds "$seconds" --rate 48000 >/dev/null
+
+# 6. The run: the host connects the plug-in (a fresh saved state saying "connected", with a
+#    stereo compressor in the rack) and plays the file in real time.
+mkdir -p "$out_dir"
+timeout --kill-after=5 $((seconds + 25)) "$host_bin" --plugin "$bundle" --input "$work/music.wav" \
+    --output "$out_dir/processed.wav" --bits 24 --realtime --connect-server 0 --rack 11:11 \
+    --connect-timeout 10000 >"$work/host.out" 2>&1 || { cat "$work/host.out" >&2; die "the headless host failed"; }
+grep -q '^done' "$work/host.out" || { cat "$work/host.out" >&2; die "the headless host did not finish"; }
+# the log is written every half second and at the end; the host has ended, so it is complete
+log="$work/plugin-log.txt"
+[ -s "$log" ] || die "the plug-in wrote no log"
+
+field() { sed -n "s/.*[[:space:]]$1=\([^[:space:]]*\).*/\1/p" <<<"$2" | head -n1; }
+played="$(grep -m1 '^played' "$work/host.out")"
+latency="$(field latency "$played")"
+connected="$(grep -m1 '^connected' "$work/host.out")"
+
+# 7. The check: processed, and delayed by the reported latency.
+check="$("$wavcheck_bin" delay "$work/music.wav" "$out_dir/processed.wav" --latency "$latency" --range 4096 \
+    --tolerance "$tolerance" --skip-seconds 1)" \
+    || { echo "$check" >&2; die "the returned audio is not the processed, delayed input"; }
+
+# 8. The summary.
+count() { grep -c -- "$1" "$log" || true; }
+signed_in="no"; grep -q ' connecting, addr: ' "$log" && signed_in="yes"
+conn_rsp="$(grep -m1 ' conn rsp, granted: 1' "$log" || true)"
+units="${conn_rsp##*num equip: }"
+codec="$(grep -m1 ' received set codec' "$log" | sed 's/.*received set codec, //' || true)"
+sent_codec="$(grep ' sending set codec, ' "$log" | tail -n1 | sed 's/.*sending set codec, //' || true)"
+rate="$(grep ' reset, samplesToBuffer: ' "$log" | tail -n1 | sed 's/.*sampleRate: //' | tr -d '\r')"
+audio_in="$(grep -c '"dir":"in","type":"AUDIO"' "$work/server.jsonl" || true)"
+codec_name="FLAC"; case "$codec" in "type: 1,"*) codec_name="Opus" ;; esac
+echoed="$(grep '"dir":"in","type":"AUDIO"' "$work/server.jsonl" | sed -n 's/.*"echoed":\([0-9]*\).*/\1/p' | awk '{ n += $1 } END { print n + 0 }')"
+
+[ "$signed_in" = yes ] || die "the plug-in did not sign in"
+[ -n "$conn_rsp" ] || die "the server did not grant the connection"
+[ -n "$codec" ] || die "the server did not confirm the codec"
+[ "$(count 'client underflow')" -eq 0 ] || echo "note: the playout buffer ran dry (see underflows)"
+
+ms="$(awk -v s="$latency" -v r="${rate:-48000}" 'BEGIN { printf "%.1f", 1000 * s / r }')"
+echo
+echo "== summary"
+echo "signed in:        $signed_in ($email at 127.0.0.1:$web_port)"
+echo "connected:        audio server 127.0.0.1:$server_port after $(field ms "$connected") ms"
+echo "units offered:    $units"
+echo "codec confirmed:  $codec_name, $codec (asked: $sent_codec)"
+echo "latency:          $latency samples = $ms ms at ${rate:-48000} Hz"
+echo "buffer fills:     $(count ' reset, samplesToBuffer: ') (resets that emptied and refilled the playout buffer)"
+echo "underflows:       $(count 'client underflow')"
+echo "audio packets:    $audio_in sent to the server, $echoed echoed back"
+measured="$(field samples "$check")"
+echo "delay measured:   $measured samples by cross-correlation ($((measured - latency)) against the latency)"
+echo "check:            $check"
+[ "$measured" = "$latency" ] || echo "WARNING: the returned audio is not delayed by exactly the reported latency"
+echo "output:           $out_dir/processed.wav"
+echo "== main job OK"
