@@ -137,6 +137,9 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
         for (int waited = 0; c.dropsConnection && waited < 5000 && f.session.getConnectionState() != Session::notConnected;
              waited += 300)
             f.play (300);
+        // The broadcast reaches its listeners through the message loop.
+        if (c.dropsConnection)
+            pumpUntil ([&] { return f.broadcasts.count (SessionText::serverDisconnected) > 0; });
 
         EXPECT_TRUE (f.allFinite);
         EXPECT_LT (f.slowestBlockMs, 20.0);
