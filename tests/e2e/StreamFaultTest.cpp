@@ -105,8 +105,16 @@ TEST (StreamFaultTest, ServerKilledMidStreamIsReportedOnceAndTheAudioGoesOn)
     AudioServerProcess second ({ "--session" });
     ASSERT_TRUE (f.session.connectToSocket ("127.0.0.1", second.getPort(), 3000));
     ASSERT_TRUE (pumpUntil ([&] { return f.session.getConnectionState() == Session::connected; }));
-    f.play (500);
-    EXPECT_FALSE (second.waitForRecord ({ "\"dir\":\"in\"", "\"type\":\"AUDIO\"" }).empty());
+    // Audio reaches the new server once its codec is confirmed and the playout has started; a
+    // slow build (sanitizers) needs more blocks for that than a fast one.
+    bool audioArrived = false;
+    for (int waited = 0; ! audioArrived && waited < 15000; waited += 300)
+    {
+        f.play (300);
+        audioArrived = ! second.waitForRecord ({ "\"dir\":\"in\"", "\"type\":\"AUDIO\"" }, 1,
+                                               std::chrono::milliseconds (50)).empty();
+    }
+    EXPECT_TRUE (audioArrived);
     EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), 1);
     f.session.disconnect();
 }
