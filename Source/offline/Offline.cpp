@@ -5,6 +5,9 @@
 #include "session/Sender.h"
 #include "session/UserSettings.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace
 {
 void log (const juce::String& text) { juce::Logger::writeToLog (" " + text); }
@@ -59,12 +62,23 @@ void Offline::processEvent (Event event)
                 }
                 break;
 
-            case PLAYBACK_START:
-                if (getState() == ARMED)
+            case ARM:
+                if (getState() == IDLE)
                 {
-                    sendOfflineCmd (ClientAudio::msg_offline::OFFLINE_UPLOAD, false);
-                    setState (CAPTURING);
+                    setupOutChans();
+                    if (! changeState (IDLE, ARMED))
+                        clearOutChans();
                 }
+                break;
+
+            case DISARM:
+                if (changeState (ARMED, IDLE))
+                    clearOutChans();
+                break;
+
+            case PLAYBACK_START:
+                if (changeState (ARMED, CAPTURING))
+                    startCaptureWork();
                 break;
 
             case PLAYBACK_STOP:
@@ -98,6 +112,105 @@ void Offline::reset (int numInputs, int numOutputs, double sampleRate)
     numInputChannels = numInputs;
     numOutputChannels = numOutputs;
     captureRate = sampleRate;
+
+    // An armed engine keeps channels ready for the inputs it has now, so that the playback start
+    // on the audio thread finds them made.
+    if (current == ARMED)
+        setupOutChans();
+    else
+        clearOutChans();
+}
+
+//==============================================================================
+bool Offline::changeState (State from, State to) noexcept
+{
+    int expected = (int) from;
+    return state.compare_exchange_strong (expected, (int) to);
+}
+
+bool Offline::beginCapture() noexcept
+{
+    return changeState (ARMED, CAPTURING);
+}
+
+void Offline::captureStarted()
+{
+    try
+    {
+        log ("offline, received event: " + juce::String (getEventName (PLAYBACK_START)));
+        startCaptureWork();
+    }
+    catch (const std::exception& e)
+    {
+        log ("offline, exception: " + juce::String (e.what()));
+    }
+}
+
+void Offline::startCaptureWork()
+{
+    sendOfflineCmd (ClientAudio::msg_offline::OFFLINE_UPLOAD, false);
+    startCaptureThread();
+    sendActionMessage (OfflineText::captureStart);
+}
+
+void Offline::capture (const float* const* channels, int numChannels, int from, int numSamples) noexcept
+{
+    // The flag goes up before the state is read; a thread that changes the channels has left
+    // CAPTURING first and waits for the flag to go down (waitForCaptureToLeave).
+    captureRunning.store (true);
+    if (getState() == CAPTURING && from < numSamples)
+    {
+        const auto count = (size_t) (numSamples - std::max (0, from));
+        const int n = std::min (numChannels, (int) outChans.size());
+        for (int i = 0; i < n; ++i)
+            if (auto* chan = outChans[(size_t) i].get())
+            {
+                chan->queue.push (channels[i] + (numSamples - (int) count), count); // the rest is dropped when full
+                chan->pushed.fetch_add (count, std::memory_order_relaxed);
+            }
+    }
+    captureRunning.store (false);
+}
+
+std::shared_ptr<OfflineChanOut> Offline::getCaptureChannel (int channel) const
+{
+    const juce::ScopedLock sl (channelLock);
+    return channel >= 0 && channel < (int) outChans.size() ? outChans[(size_t) channel] : nullptr;
+}
+
+void Offline::setupOutChans()
+{
+    const juce::ScopedLock sl (channelLock);
+    const int count = std::max (0, numInputChannels.load());
+    if ((int) outChans.size() == count && (count == 0 || outChans.front()->queue.capacity() == captureQueueCapacity.load()))
+    {
+        // The same inputs: fresh queues only if the old ones were used.
+        bool used = false;
+        for (const auto& chan : outChans)
+            used = used || chan->pushed.load() > 0;
+        if (! used)
+            return;
+    }
+    std::vector<std::shared_ptr<OfflineChanOut>> made;
+    for (int i = 0; i < count; ++i)
+        made.push_back (std::make_shared<OfflineChanOut> (captureQueueCapacity.load()));
+    waitForCaptureToLeave();
+    outChans.swap (made);
+    // `made` now holds the old channels and frees them here, off the audio thread.
+}
+
+void Offline::clearOutChans()
+{
+    const juce::ScopedLock sl (channelLock);
+    waitForCaptureToLeave();
+    std::vector<std::shared_ptr<OfflineChanOut>> old;
+    outChans.swap (old);
+}
+
+void Offline::waitForCaptureToLeave() const noexcept
+{
+    while (captureRunning.load())
+        std::this_thread::yield();
 }
 
 void Offline::receiveMsg (std::shared_ptr<ClientAudio::msg_base> message)

@@ -3,10 +3,12 @@
 #include <juce_events/juce_events.h>
 
 #include "ClientAudioMsgs.h"
+#include "offline/OfflineChanOut.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class Sender;
 class UserSettings;
@@ -66,10 +68,37 @@ public:
     static const char* getStateName (int state) noexcept;
 
     /** Applies one event to the state machine; pairs of event and state that it does not list
-        are ignored. Never throws. [any, the audio thread for PLAYBACK_START] */
+        are ignored. Never throws. ARM makes the capture channels (one per host input) and
+        DISARM drops them, so that a capture never allocates on the audio thread. [any but
+        audio; the audio thread uses beginCapture()] */
     void processEvent (Event event);
 
-    /** Takes the host's channel counts and rate. Acts only while DISCONNECTED, IDLE or ARMED.
+    // [audio]
+    /** The audio thread's part of PLAYBACK_START: ARMED becomes CAPTURING in one step, nothing
+        else (no log, no message). Returns true when this call made the change; the caller then
+        has captureStarted() run off the audio thread. */
+    bool beginCapture() noexcept;
+
+    /** While CAPTURING, hands the samples from `from` to `numSamples` - 1 of each channel that
+        has a capture channel to it, and adds their count to its `pushed`; samples that find the
+        queue full are dropped. Never waits and never allocates. */
+    void capture (const float* const* channels, int numChannels, int from, int numSamples) noexcept;
+
+    // [Session]
+    /** The rest of a capture start that beginCapture() made: logs the event, queues OFFLINE
+        command 1, starts the capture thread and broadcasts "capture start". */
+    void captureStarted();
+
+    // [any]
+    /** The capacity of the capture queues made from now on (OfflineChanOut::queueCapacity
+        unless changed; tests use small ones). */
+    void setCaptureQueueCapacity (size_t samples) noexcept { captureQueueCapacity = samples; }
+
+    /** The capture channel of a host input channel, or none. */
+    std::shared_ptr<OfflineChanOut> getCaptureChannel (int channel) const;
+
+    /** Takes the host's channel counts and rate. Acts only while DISCONNECTED, IDLE or ARMED;
+        makes the capture channels anew for the new input count while ARMED, else drops them.
         [whichever thread resets the Session, with the Session's audio locks held] */
     void reset (int numInputChannels, int numOutputChannels, double sampleRate);
 
@@ -91,6 +120,21 @@ public:
 
 private:
     void setState (State newState) noexcept { state = (int) newState; }
+    bool changeState (State from, State to) noexcept;
+
+    /** Makes one capture channel per host input channel (under channelLock). */
+    void setupOutChans();
+    /** Drops the capture channels (under channelLock), once the audio thread is out of them. */
+    void clearOutChans();
+    /** Waits until no capture() is running; the state must already be one that capture() skips. */
+    void waitForCaptureToLeave() const noexcept;
+    /** What follows ARMED becoming CAPTURING: command 1 queued, the capture thread, "capture start". */
+    void startCaptureWork();
+
+    /** Starts the thread that drains the capture queues and uploads them. The upload belongs to
+        the engine's own work and is not built yet: the queues fill and are dropped with the
+        channels. */
+    void startCaptureThread() {}
 
     UserSettings* userSettings;
     std::atomic<int> state { DISCONNECTED };
@@ -98,7 +142,11 @@ private:
     mutable std::mutex senderLock;
     std::shared_ptr<Sender> sender;
 
-    juce::CriticalSection channelLock;
+    mutable juce::CriticalSection channelLock;
+    // Written under channelLock while the state is not CAPTURING; read by capture() without it.
+    std::vector<std::shared_ptr<OfflineChanOut>> outChans;
+    std::atomic<bool> captureRunning { false }; // capture() is reading outChans
+    std::atomic<size_t> captureQueueCapacity { OfflineChanOut::queueCapacity };
     std::atomic<int> numInputChannels { 2 }, numOutputChannels { 2 };
     std::atomic<double> captureRate { 48000.0 };
     std::atomic<double> outputRate { 48000.0 };

@@ -2,7 +2,7 @@
 
 #include "session/RingMemory.h"
 
-#include <boost/lockfree/spsc_queue.hpp>
+#include "session/SpscRing.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,13 +25,14 @@ public:
           ring ((size_t) std::max (defaultCapacity, target + 4 * std::max (blockSize, 8192)))
     {
         touchRingMemory (ring);
-        static const float zeros[4096] = {};
-        for (int left = target; left > 0;)
-            left -= (int) ring.push (zeros, (size_t) std::min (left, 4096));
+        const auto runs = ring.writeRuns ((size_t) target);
+        std::fill_n (runs.first, runs.firstSize, 0.0f);
+        std::fill_n (runs.second, runs.secondSize, 0.0f);
+        ring.commitWrite (runs.size());
     }
 
     int target;
-    boost::lockfree::spsc_queue<float> ring;
+    SpscRing<float> ring;
 
     JUCE_DECLARE_NON_COPYABLE (BypassChan)
 };

@@ -4,7 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include <boost/lockfree/spsc_queue.hpp>
+#include "session/SpscRing.h"
+
 #include <zita-resampler/resampler.h>
 
 #include <cstdint>
@@ -45,7 +46,7 @@ public:
     const double transmitRate;
     Resampler resampler;
     // [audio] writer; [Session] reader
-    boost::lockfree::spsc_queue<float> ring { (size_t) ringCapacity };
+    SpscRing<float> ring { (size_t) ringCapacity };
 
     JUCE_DECLARE_NON_COPYABLE (ClientToServerChan)
 };

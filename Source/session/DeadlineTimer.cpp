@@ -43,8 +43,10 @@ void DeadlineTimer::start (int periodMs) noexcept
 
 void DeadlineTimer::stop() noexcept
 {
-    // No wake-up: the thread wakes at the old deadline, finds none and goes idle.
-    deadlineNs = 0;
+    // No wake-up: the thread wakes at the old deadline, finds none and goes idle. A stopped
+    // timer is left alone (a store here is a full barrier, paid around every audio block).
+    if (deadlineNs.load (std::memory_order_relaxed) != 0)
+        deadlineNs = 0;
 }
 
 void DeadlineTimer::run()

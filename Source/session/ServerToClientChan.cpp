@@ -6,10 +6,39 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define TESSIVAR_SSE2 1
+#endif
+
 namespace
 {
 constexpr unsigned halfFilterLength = 48;
+
+/** Pushes sanitised, widened samples (as many as fit) straight into the ring's free places;
+    returns how many. */
+size_t pushSanitised (SpscRing<double>& ring, const float* samples, int count) noexcept
+{
+    if (count <= 0)
+        return 0;
+    const auto runs = ring.writeRuns ((size_t) count);
+    ServerToClientChan::widenSanitised (samples, runs.firstSize, runs.first);
+    ServerToClientChan::widenSanitised (samples + runs.firstSize, runs.secondSize, runs.second);
+    ring.commitWrite (runs.size());
+    return runs.size();
 }
+
+/** Pushes `count` zeros (as many as fit) straight into the ring's free places. */
+void fillZeros (SpscRing<double>& ring, int count) noexcept
+{
+    if (count <= 0)
+        return;
+    const auto runs = ring.writeRuns ((size_t) count);
+    std::fill_n (runs.first, runs.firstSize, 0.0);
+    std::fill_n (runs.second, runs.secondSize, 0.0);
+    ring.commitWrite (runs.size());
+}
+} // namespace
 
 ServerToClientChan::ServerToClientChan (double clientRateIn, double transmitRateIn, CodecType type,
                                         CodecBitDepth depth, CodecBitRate bitRate)
@@ -52,10 +81,7 @@ int ServerToClientChan::takeDiscard (int count) noexcept
 
 void ServerToClientChan::appendAudio (const float* samples, int count)
 {
-    const int kept = count - takeDiscard (count);
-    for (int i = 0; i < kept; ++i)
-        if (! incoming.push (sanitise ((double) samples[i])))
-            break;
+    pushSanitised (incoming, samples, count - takeDiscard (count));
 }
 
 bool ServerToClientChan::appendRecord (const double* values, int count)
@@ -68,19 +94,28 @@ bool ServerToClientChan::appendRecord (const double* values, int count)
 
 void ServerToClientChan::appendZeros (int count)
 {
-    for (int i = 0; i < count; ++i)
-        if (! incoming.push (0.0))
-            break;
+    fillZeros (incoming, count);
 }
 
 void ServerToClientChan::moveIncoming() noexcept
 {
+    // Records reach `incoming` whole, so everything in it moves at once when the ring has room.
+    const auto waiting = incoming.readRuns (incoming.read_available());
+    if (waiting.size() == 0)
+        return;
+    if (ring.write_available() >= waiting.size())
+    {
+        ring.push (waiting.first, waiting.firstSize);
+        ring.push (waiting.second, waiting.secondSize);
+        incoming.commitRead (waiting.size());
+        return;
+    }
+
+    // Short of room: whole records only, as many as fit.
     double record[slotRecordSize];
-    double first = 0.0;
     while (incoming.read_available() > 0)
     {
-        first = incoming.front();
-        const int size = recordSize (first);
+        const int size = recordSize (incoming.front());
         if ((int) ring.write_available() < size)
             return; // moved on the next block
         const auto got = (int) incoming.pop (record, (size_t) size);
@@ -91,29 +126,66 @@ void ServerToClientChan::moveIncoming() noexcept
 
 void ServerToClientChan::appendLoopback (const float* samples, int count) noexcept
 {
-    const int kept = count - takeDiscard (count);
-    double chunk[256];
-    for (int done = 0; done < kept;)
-    {
-        const int n = std::min (kept - done, 256);
-        for (int i = 0; i < n; ++i)
-            chunk[i] = sanitise ((double) samples[done + i]);
-        if ((int) ring.push (chunk, (size_t) n) < n)
-            return; // full: the rest is dropped
-        done += n;
-    }
+    pushSanitised (ring, samples, count - takeDiscard (count)); // the rest is dropped when the ring is full
 }
 
 void ServerToClientChan::pushZeros (int count) noexcept
 {
-    static const double zeros[256] = {};
-    for (int done = 0; done < count;)
+    fillZeros (ring, count);
+}
+
+void ServerToClientChan::widenSanitised (const float* samples, size_t count, double* out) noexcept
+{
+    size_t i = 0;
+#if TESSIVAR_SSE2
+    // sanitise() four at a time, on the bits.
+    const __m128i signBit = _mm_set1_epi32 ((int) 0x80000000u);
+    const __m128i magnitudeBits = _mm_set1_epi32 (0x7fffffff);
+    const __m128i infinityBits = _mm_set1_epi32 (0x7f800000);
+    const __m128i limitBits = _mm_set1_epi32 ((int) maxSampleBits);
+    for (; i + 4 <= count; i += 4)
     {
-        const int n = std::min (count - done, 256);
-        if ((int) ring.push (zeros, (size_t) n) < n)
-            return;
-        done += n;
+        const __m128i bits = _mm_castps_si128 (_mm_loadu_ps (samples + i));
+        const __m128i magnitude = _mm_and_si128 (bits, magnitudeBits);
+        const __m128i finite = _mm_cmplt_epi32 (magnitude, infinityBits);
+        const __m128i over = _mm_cmpgt_epi32 (magnitude, limitBits);
+        const __m128i limited = _mm_or_si128 (_mm_andnot_si128 (over, magnitude), _mm_and_si128 (over, limitBits));
+        const __m128i result = _mm_and_si128 (_mm_or_si128 (_mm_and_si128 (bits, signBit), limited), finite);
+        const __m128 f = _mm_castsi128_ps (result);
+        _mm_storeu_pd (out + i, _mm_cvtps_pd (f));
+        _mm_storeu_pd (out + i + 2, _mm_cvtps_pd (_mm_movehl_ps (f, f)));
     }
+#endif
+    for (; i < count; ++i)
+        out[i] = sanitise (samples[i]);
+}
+
+size_t ServerToClientChan::copyAudioUntilRecord (const double* values, size_t count, float* out) noexcept
+{
+    size_t i = 0;
+#if TESSIVAR_SSE2
+    // Eight at a time: one record test for the eight, then the conversion; the eight that hold
+    // a record are finished one by one below.
+    const __m128d record = _mm_set1_pd (unitRecord);
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128d a = _mm_loadu_pd (values + i), b = _mm_loadu_pd (values + i + 2);
+        const __m128d c = _mm_loadu_pd (values + i + 4), d = _mm_loadu_pd (values + i + 6);
+        const __m128d found = _mm_or_pd (_mm_or_pd (_mm_cmpge_pd (a, record), _mm_cmpge_pd (b, record)),
+                                         _mm_or_pd (_mm_cmpge_pd (c, record), _mm_cmpge_pd (d, record)));
+        if (_mm_movemask_pd (found) != 0)
+            break;
+        _mm_storeu_ps (out + i, _mm_movelh_ps (_mm_cvtpd_ps (a), _mm_cvtpd_ps (b)));
+        _mm_storeu_ps (out + i + 4, _mm_movelh_ps (_mm_cvtpd_ps (c), _mm_cvtpd_ps (d)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        if (values[i] >= unitRecord)
+            return i;
+        out[i] = (float) values[i];
+    }
+    return count;
 }
 
 double ServerToClientChan::fillMs() const noexcept

@@ -4,11 +4,15 @@
 
 #include <juce_core/juce_core.h>
 
-#include <boost/lockfree/spsc_queue.hpp>
+#include "session/SpscRing.h"
+
 #include <zita-resampler/resampler.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 /** One host output channel coming back from the audio server: the return ring that the audio
@@ -41,13 +45,28 @@ public:
     ServerToClientChan (double clientRate, double transmitRate, CodecType type, CodecBitDepth depth,
                         CodecBitRate bitRate);
 
-    /** A value that enters the ring as audio: finite and below the record range. */
-    static double sanitise (double v) noexcept
+    /** A sample as it enters the ring as audio: finite and below the record range (infinities
+        and NaN become +0, magnitudes above 9999 become 9999), widened. Worked out on the bits,
+        without branches. */
+    static double sanitise (float v) noexcept
     {
-        const bool finite = (v - v) == 0.0; // false for infinities and NaN
-        const double clamped = v > maxSample ? maxSample : (v < -maxSample ? -maxSample : v);
-        return finite ? clamped : 0.0;
+        uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        const uint32_t magnitude = bits & 0x7fffffffu;
+        const bool finite = magnitude < 0x7f800000u;
+        const uint32_t limited = magnitude < maxSampleBits ? magnitude : maxSampleBits;
+        const uint32_t result = finite ? ((bits & 0x80000000u) | limited) : 0u;
+        float out;
+        std::memcpy (&out, &result, sizeof out);
+        return (double) out;
     }
+
+    /** Writes sanitise (samples[i]) for `count` samples. */
+    static void widenSanitised (const float* samples, size_t count, double* out) noexcept;
+
+    /** Converts audio values to float up to the first record (a value of unitRecord or more);
+        returns how many were converted, `count` when there is no record. */
+    static size_t copyAudioUntilRecord (const double* values, size_t count, float* out) noexcept;
 
     /** The number of values that a record starting with `first` takes (1 for an audio sample). */
     static int recordSize (double first) noexcept
@@ -90,11 +109,11 @@ public:
     const double clientRate;
     const double transmitRate;
     Resampler resampler;
-    boost::lockfree::spsc_queue<double> ring { (size_t) ringCapacity };
-    boost::lockfree::spsc_queue<double> incoming { (size_t) ringCapacity };
+    SpscRing<double> ring { (size_t) ringCapacity };
+    SpscRing<double> incoming { (size_t) ringCapacity };
 
 private:
-    static constexpr double maxSample = 9999.0;
+    static constexpr uint32_t maxSampleBits = 0x461c3c00u; // 9999.0f, the largest audio magnitude
 
     JUCE_DECLARE_NON_COPYABLE (ServerToClientChan)
 };

@@ -293,7 +293,7 @@ private:
     juce::CriticalSection audioLock, encodeLock, decodeLock;
     std::atomic<int> queueTickCount { 0 };
     std::atomic<float> lastReturnMs { 0.0f }, lastServerMs { 0.0f };
-    int64_t captureBackoff = 0;
+    int64_t captureBackoff = 0; // [audio] only
 
     //==============================================================================
     // The audio road: channels towards the server and back, delay lines, and what the audio
@@ -319,6 +319,7 @@ private:
     // [audio]
     void raiseAudioEvent (const AudioEvent& event) noexcept;
     void followTransport() noexcept;
+    void captureInput (const juce::AudioBuffer<float>& buffer) noexcept;
     void playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool playStartedFromPrebuffer,
                   bool& underflowed) noexcept;
     void applyRecord (const double* record) noexcept;

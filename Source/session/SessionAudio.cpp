@@ -18,22 +18,6 @@ enum PlayoutState
     play = 2,
 };
 
-constexpr int chunkSize = 256;
-
-/** Drops up to `count` values from the front of a ring. */
-template <typename Ring>
-void dropFrom (Ring& ring, size_t count) noexcept
-{
-    typename Ring::value_type chunk[chunkSize];
-    while (count > 0)
-    {
-        const auto got = ring.pop (chunk, std::min (count, (size_t) chunkSize));
-        if (got == 0)
-            return;
-        count -= got;
-    }
-}
-
 bool capturesOrReceives (Offline::State state) noexcept
 {
     return state == Offline::CAPTURING || state == Offline::WAIT_FOR_CAPTURE_COMPLETE
@@ -183,7 +167,9 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     const juce::ScopedTryLock sl (audioLock);
     if (! sl.isLocked() || bypass == nullptr)
     {
-        // A reset is rebuilding the audio path (or none was built yet).
+        // A reset is rebuilding the audio path (or none was built yet). The capture channels
+        // belong to the offline engine, so a take goes on without a gap.
+        captureInput (buffer);
         buffer.clear();
         return;
     }
@@ -196,7 +182,8 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     const bool live = connectionState == connected && ! capturesOrReceives (offlineState);
 
     // 4. A latency report left to the audio block
-    if (latencyPending.exchange (false))
+    // (Read first: an exchange is a full barrier, and almost every block finds nothing.)
+    if (latencyPending.load (std::memory_order_relaxed) && latencyPending.exchange (false))
         raiseAudioEvent ({ AudioEvent::latency, samplesToBuffer.load() });
 
     const int ins = std::min ((int) clientToServer.chans.size(), numChannels);
@@ -253,20 +240,8 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
         playoutState = play;
     }
 
-    // 8. Offline capture: drop the back-off at the head of the take
-    if (offlineState == Offline::CAPTURING && ins > 0)
-    {
-        const auto dropped = std::min<int64_t> (captureBackoff, numSamples);
-        captureBackoff -= dropped;
-        if (dropped > 0)
-        {
-            const float* in = buffer.getReadPointer (0);
-            const auto next = dropped + 1;
-            raiseAudioEvent ({ AudioEvent::capture, numSamples - dropped, (double) captureBackoff, (double) dropped,
-                               numSamples > 0 ? (double) in[0] : std::numeric_limits<double>::quiet_NaN(),
-                               next < numSamples ? (double) in[next] : std::numeric_limits<double>::quiet_NaN() });
-        }
-    }
+    // 8. Offline capture
+    captureInput (buffer);
 
     // 9. Output from the return rings
     bool underflowed = false;
@@ -280,22 +255,22 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
         for (int i = 0; i < lines; ++i)
         {
             auto& line = *bypass->chans[(size_t) i];
-            line.ring.pop (buffer.getWritePointer (i), (size_t) numSamples);
+            line.ring.pop (buffer.getWritePointer (i), (size_t) numSamples); // an empty line leaves the rest
             const auto held = line.ring.read_available();
             if (held > (size_t) line.target)
-                dropFrom (line.ring, held - (size_t) line.target);
+                line.ring.skip (held - (size_t) line.target);
         }
         for (int c = lines; lines > 0 && c < numChannels; ++c)
             buffer.copyFrom (c, 0, buffer, lines - 1, 0, numSamples);
     }
     else
     {
-        for (int i = 0; i < (int) bypass->chans.size(); ++i)
-            dropFrom (bypass->chans[(size_t) i]->ring, (size_t) numSamples);
+        for (auto& line : bypass->chans)
+            line->ring.skip ((size_t) numSamples);
     }
 
     // 11. Resume after a pause
-    if (paused.exchange (false))
+    if (paused.load (std::memory_order_relaxed) && paused.exchange (false))
         raiseAudioEvent ({ AudioEvent::resume });
 
     // 12. The pause detector
@@ -309,6 +284,27 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     if (muteRequested || isTimerRunning (muteTimer))
         for (int c = 0; c < numChannels; ++c)
             juce::FloatVectorOperations::clear (buffer.getWritePointer (c), numSamples);
+}
+
+void Session::captureInput (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (offline.getState() != Offline::CAPTURING)
+        return;
+
+    // The back-off at the head of the take is dropped first.
+    const int numSamples = buffer.getNumSamples();
+    const auto dropped = (int) std::clamp<int64_t> (captureBackoff, 0, numSamples);
+    captureBackoff -= dropped;
+    const int ins = std::min (numInputs.load(), buffer.getNumChannels());
+    if (dropped > 0 && ins > 0)
+    {
+        const float* in = buffer.getReadPointer (0);
+        const auto next = dropped + 1;
+        raiseAudioEvent ({ AudioEvent::capture, numSamples - dropped, (double) captureBackoff, (double) dropped,
+                           numSamples > 0 ? (double) in[0] : std::numeric_limits<double>::quiet_NaN(),
+                           next < numSamples ? (double) in[next] : std::numeric_limits<double>::quiet_NaN() });
+    }
+    offline.capture (buffer.getArrayOfReadPointers(), ins, dropped, numSamples);
 }
 
 void Session::followTransport() noexcept
@@ -327,7 +323,9 @@ void Session::followTransport() noexcept
 
         if (playing && ! hostWasPlaying)
         {
-            const bool armed = offline.getState() == Offline::ARMED;
+            // An armed engine starts capturing with this very block; the rest of the start
+            // (commands, the capture thread) follows on the thread "Session".
+            const bool armed = offline.beginCapture();
             double backoff = -1.0;
             if (armed)
             {
@@ -394,7 +392,6 @@ void Session::playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool pl
         for (int c = 0; c < numChannels; ++c)
             juce::FloatVectorOperations::clear (buffer.getWritePointer (c), numSamples - n);
 
-    double chunk[chunkSize];
     for (int c = 0; c < std::min ((int) serverToClient.chans.size(), numChannels); ++c)
     {
         auto& chan = *serverToClient.chans[(size_t) c];
@@ -403,33 +400,23 @@ void Session::playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool pl
 
         while (pos < numSamples)
         {
-            const auto got = (int) chan.ring.pop (chunk, (size_t) std::min (numSamples - pos, chunkSize));
-            if (got == 0)
+            // Audio straight from the ring's places into the output, up to the next record.
+            const auto runs = chan.ring.readRuns ((size_t) (numSamples - pos));
+            if (runs.size() == 0)
                 break;
+            auto taken = ServerToClientChan::copyAudioUntilRecord (runs.first, runs.firstSize, out + pos);
+            if (taken == runs.firstSize)
+                taken += ServerToClientChan::copyAudioUntilRecord (runs.second, runs.secondSize, out + pos + taken);
+            chan.ring.commitRead (taken);
+            pos += (int) taken;
+            if (taken == runs.size())
+                continue;
 
-            for (int j = 0; j < got;)
-            {
-                // A run of audio samples, then (rarely) a record.
-                int end = j;
-                while (end < got && chunk[end] < ServerToClientChan::unitRecord)
-                    ++end;
-                for (int k = j; k < end; ++k)
-                    out[pos + k - j] = (float) chunk[k];
-                pos += end - j;
-                j = end;
-                if (j == got)
-                    break;
-
-                // A record takes no output position; its tail may still be in the ring.
-                const int size = ServerToClientChan::recordSize (chunk[j]);
-                double record[ServerToClientChan::slotRecordSize];
-                const int here = std::min (size, got - j);
-                std::copy (chunk + j, chunk + j + here, record);
-                const auto rest = (int) chan.ring.pop (record + here, (size_t) (size - here));
-                if (here + rest == size)
-                    applyRecord (record);
-                j += here;
-            }
+            // A record takes no output position.
+            double record[ServerToClientChan::slotRecordSize];
+            const int size = ServerToClientChan::recordSize (chan.ring.front());
+            if ((int) chan.ring.pop (record, (size_t) size) == size)
+                applyRecord (record);
         }
 
         if (pos < numSamples)
@@ -490,8 +477,9 @@ void Session::handleAudioEvents()
                 stopTimer (userIdleTimer);
                 if (e.c != 0.0)
                 {
+                    // Queued ahead of the engine's upload command.
                     sendAudioCmd (ClientAudio::msg_audio_cmd::AUDIO_STOP);
-                    offline.processEvent (Offline::PLAYBACK_START);
+                    offline.captureStarted();
                 }
                 if (e.b >= 0.0)
                     log ("offline, backoff: " + juce::String ((juce::int64) e.b));

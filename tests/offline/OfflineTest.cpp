@@ -7,6 +7,8 @@
 #include "offline/Offline.h"
 #include "offline/OfflineTexts.h"
 
+#include <algorithm>
+
 using tessivar::test::LogCapture;
 using tessivar::test::RecordingSender;
 using Msg = ClientAudio::msg_base;
@@ -103,4 +105,74 @@ TEST (OfflineTest, ReceivedCommandsRaiseTheirEvents)
     offline.receiveMsg (command (1, false));
     offline.receiveMsg (nullptr);
     EXPECT_TRUE (log.lines().empty());
+}
+
+// The capture channels exist while the engine is armed, so that a playback start on the audio
+// thread only switches the state; the channels follow a reset while armed and stay put while
+// capturing, and capture() hands over what follows the back-off.
+TEST (OfflineTest, ArmingMakesTheCaptureChannelsThatAPlaybackStartFills)
+{
+    LogCapture log;
+    Offline offline (nullptr);
+    offline.setCaptureQueueCapacity (5);
+    Texts texts;
+    offline.addActionListener (&texts);
+    auto sender = std::make_shared<RecordingSender> (false);
+    sender->start();
+    offline.setSender (sender);
+    auto numChannels = [&offline] {
+        int n = 0;
+        while (offline.getCaptureChannel (n) != nullptr)
+            ++n;
+        return n;
+    };
+
+    offline.reset (1, 2, 48000.0);
+    offline.processEvent (Offline::ARM); // not connected: ignored
+    EXPECT_EQ (numChannels(), 0);
+    offline.processEvent (Offline::CONNECT);
+    offline.processEvent (Offline::ARM);
+    EXPECT_EQ (offline.getState(), Offline::ARMED);
+    EXPECT_EQ (numChannels(), 1);
+    offline.reset (2, 2, 48000.0);
+    EXPECT_EQ (numChannels(), 2);
+    offline.processEvent (Offline::DISARM);
+    EXPECT_EQ (offline.getState(), Offline::IDLE);
+    EXPECT_EQ (numChannels(), 0);
+
+    offline.processEvent (Offline::ARM);
+    const float left[] = { 1.0f, 2.0f, 3.0f, 4.0f }, right[] = { 5.0f, 6.0f, 7.0f, 8.0f };
+    const float* const block[] = { left, right };
+    offline.capture (block, 2, 0, 4); // armed, not capturing: nothing
+    EXPECT_EQ (offline.getCaptureChannel (0)->pushed.load(), 0u);
+
+    offline.processEvent (Offline::PLAYBACK_START);
+    EXPECT_EQ (offline.getState(), Offline::CAPTURING);
+    offline.reset (1, 1, 96000.0); // capturing: no change
+    EXPECT_EQ (numChannels(), 2);
+    offline.capture (block, 2, 1, 4);
+    offline.capture (block, 1, 4, 4); // all of it backed off; and one channel only
+    offline.capture (block, 1, 1, 4); // the first channel's queue fills: its last sample is dropped, but counted
+    const std::vector<float> expected[] = { { 2.0f, 3.0f, 4.0f, 2.0f, 3.0f }, { 6.0f, 7.0f, 8.0f } };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch);
+        auto chan = offline.getCaptureChannel (ch);
+        EXPECT_EQ (chan->pushed.load(), ch == 0 ? 6u : 3u);
+        std::vector<float> got (6);
+        got.resize (chan->queue.pop (got.data(), got.size()));
+        EXPECT_EQ (got, expected[ch]);
+    }
+
+    // The start queues the upload command with the capture rate and is broadcast.
+    ASSERT_TRUE (sender->waitForWrites (1));
+    Msg upload;
+    ASSERT_TRUE (upload.ParseFromString (sender->writtenPayloads().at (0)));
+    EXPECT_EQ (upload.offline().cmd(), ClientAudio::msg_offline::OFFLINE_UPLOAD);
+    EXPECT_EQ (upload.offline().capture_rate(), 48000);
+    pump();
+    EXPECT_NE (std::find (texts.texts.begin(), texts.texts.end(), OfflineText::captureStart), texts.texts.end());
+
+    offline.setSender (nullptr);
+    offline.removeActionListener (&texts);
 }

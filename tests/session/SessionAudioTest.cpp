@@ -488,6 +488,88 @@ TEST (SessionAudioTest, PlaybackStopBalancesTheQueues)
 }
 
 //==============================================================================
+// A playback start while the offline engine is armed captures from that very block on. A play
+// head moved back by less than 400 ms gives the back-off: that many samples at the head of the
+// take are dropped, across blocks, and the capture log line stays inside the block.
+TEST (SessionAudioTest, ArmedPlaybackStartCapturesTheInputAfterTheBackOff)
+{
+    constexpr int block = 512;
+    struct Case
+    {
+        const char* name;
+        int64_t moveBack; // samples the play head moves back at the start
+        int64_t backoff;  // what the capture drops
+    };
+    const Case cases[] = {
+        { "back 100 ms", 4800, 4800 },
+        { "not moved", 0, 0 },
+        { "back 400 ms", 19200, 0 },
+        { "back one block less one", block - 1, block - 1 },
+        { "back one block", block, block },
+        { "back one block and one", block + 1, block + 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
+        f.session.offline.setCaptureQueueCapacity (16 * block);
+        f.session.offline.processEvent (Offline::CONNECT);
+        f.session.offline.processEvent (Offline::ARM);
+        ASSERT_EQ (f.session.offline.getState(), Offline::ARMED);
+
+        const int blocks = 14, stopped = 2;
+        const auto input = makeNoise (2, blocks * block, 5);
+        juce::AudioBuffer<float> output (2, blocks * block);
+        const int64_t stoppedAt = 96000;
+        for (int b = 0; b < blocks; ++b)
+        {
+            f.playHead.playing = b >= stopped;
+            f.playHead.position = b < stopped ? stoppedAt : stoppedAt - c.moveBack + (b - stopped) * block;
+            f.run (input, b * block, block, 2, output);
+            if (b == stopped)
+            {
+                EXPECT_EQ (f.session.offline.getState(), Offline::CAPTURING);
+                EXPECT_EQ (Access::captureBackoff (f.session), c.backoff - std::min<int64_t> (c.backoff, block));
+            }
+        }
+        EXPECT_EQ (Access::captureBackoff (f.session), 0);
+
+        // Every channel's queue holds the input from the start block on, less the back-off.
+        const int first = stopped * block + (int) c.backoff;
+        const int expected = blocks * block - first;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto chan = f.session.offline.getCaptureChannel (ch);
+            ASSERT_NE (chan, nullptr);
+            EXPECT_EQ (chan->pushed.load(), (uint64_t) expected);
+            std::vector<float> captured ((size_t) expected + 1);
+            ASSERT_EQ ((int) chan->queue.pop (captured.data(), captured.size()), expected);
+            for (int i = 0; i < expected; ++i)
+                ASSERT_EQ (captured[(size_t) i], input.getSample (ch, first + i)) << "channel " << ch << ", sample " << i;
+        }
+
+        if (c.backoff == 0)
+        {
+            EXPECT_TRUE (f.log.waitFor (" playback start"));
+            for (const auto& line : f.log.lines())
+                EXPECT_EQ (line.rfind (" offline, backoff", 0), std::string::npos) << line;
+            continue;
+        }
+        // The first capture block's lines; the sample after the dropped ones only when it is in the block.
+        const auto dropped = std::min<int64_t> (c.backoff, block);
+        const auto next = dropped + 1;
+        const float* in = input.getReadPointer (0, stopped * block);
+        EXPECT_TRUE (f.log.waitFor (" offline, backoff: " + std::to_string (c.backoff)));
+        EXPECT_TRUE (f.log.waitFor (" offline, size: " + std::to_string (block - dropped) + ", trash: "
+                                    + std::to_string (c.backoff - dropped) + ", count: " + std::to_string (dropped)));
+        const juce::String nextText = next < block ? juce::String ((double) in[next]) : juce::String ("none");
+        EXPECT_TRUE (f.log.waitFor ((" offline, buffer[0]: " + juce::String ((double) in[0]) + ", buffer[n+1]: " + nextText)
+                                        .toStdString()));
+    }
+}
+
+//==============================================================================
 // The thread "Session" appends returned audio and meter records while the audio thread loops
 // its input back into the same rings: nothing is lost to a race, no record is split or taken
 // for audio, and the audio thread never waits.

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+/** A single-producer single-consumer ring of plain values with a fixed capacity.
+
+    Besides one-value and bulk push and pop, each side can work on the ring's places directly:
+    writeRuns() and readRuns() give the free or filled places as at most two contiguous runs
+    (the second is used only where the ring wraps), and commitWrite() / commitRead() publish
+    what was done with them. So the audio thread copies, converts and scans whole arrays instead
+    of going through the ring value by value, and drops values without copying them anywhere.
+
+    The two counters only grow (64 bits never wrap in practice); each side keeps its own counter
+    on its own cache line and reads the other side's with acquire order.
+
+    Ownership: held by value by the channel that uses it; the storage is allocated and zeroed
+    (so its pages are mapped) once in the constructor, never on the audio thread. */
+template <typename T>
+class SpscRing
+{
+    static_assert (std::is_trivially_copyable_v<T>, "the ring copies its values as bytes");
+
+public:
+    using value_type = T;
+
+    /** Up to two contiguous runs of places, in ring order. */
+    template <typename P>
+    struct Runs
+    {
+        P* first = nullptr;
+        size_t firstSize = 0;
+        P* second = nullptr;
+        size_t secondSize = 0;
+
+        size_t size() const noexcept { return firstSize + secondSize; }
+    };
+
+    explicit SpscRing (size_t capacity) : cap (std::max<size_t> (1, capacity)), storage (new T[cap])
+    {
+        std::memset (storage.get(), 0, cap * sizeof (T)); // maps every page now, not on the audio thread
+    }
+
+    size_t capacity() const noexcept { return cap; }
+
+    //==============================================================================
+    // [producer]
+    size_t write_available() const noexcept
+    {
+        return cap - (size_t) (writeCount.load (std::memory_order_relaxed) - readCount.load (std::memory_order_acquire));
+    }
+
+    /** The free places, at most maxCount of them. Fill them, then commitWrite(). */
+    Runs<T> writeRuns (size_t maxCount) noexcept
+    {
+        return runsAt (writeCount.load (std::memory_order_relaxed), std::min (maxCount, write_available()));
+    }
+
+    /** Publishes the first `count` places of the last writeRuns() to the consumer. */
+    void commitWrite (size_t count) noexcept
+    {
+        writeCount.store (writeCount.load (std::memory_order_relaxed) + count, std::memory_order_release);
+    }
+
+    bool push (const T& value) noexcept { return push (&value, 1) == 1; }
+
+    /** Pushes as many of the values as fit, in one step; returns how many. */
+    size_t push (const T* values, size_t count) noexcept
+    {
+        const auto runs = writeRuns (count);
+        copyRun (values, runs.firstSize, runs.first);
+        copyRun (values + runs.firstSize, runs.secondSize, runs.second);
+        commitWrite (runs.size());
+        return runs.size();
+    }
+
+    //==============================================================================
+    // [consumer]
+    size_t read_available() const noexcept
+    {
+        return (size_t) (writeCount.load (std::memory_order_acquire) - readCount.load (std::memory_order_relaxed));
+    }
+
+    /** The filled places, at most maxCount of them. Read them, then commitRead(). */
+    Runs<const T> readRuns (size_t maxCount) const noexcept
+    {
+        const auto runs = runsAt (readCount.load (std::memory_order_relaxed), std::min (maxCount, read_available()));
+        return { runs.first, runs.firstSize, runs.second, runs.secondSize };
+    }
+
+    /** Frees the first `count` places of the last readRuns() for the producer. */
+    void commitRead (size_t count) noexcept
+    {
+        readCount.store (readCount.load (std::memory_order_relaxed) + count, std::memory_order_release);
+    }
+
+    /** The oldest value; only when read_available() is above 0. */
+    const T& front() const noexcept { return storage[(size_t) (readCount.load (std::memory_order_relaxed) % cap)]; }
+
+    bool pop (T& value) noexcept { return pop (&value, 1) == 1; }
+
+    /** Pops up to `count` values into `values`; returns how many. */
+    size_t pop (T* values, size_t count) noexcept
+    {
+        const auto runs = readRuns (count);
+        copyRun (runs.first, runs.firstSize, values);
+        copyRun (runs.second, runs.secondSize, values + runs.firstSize);
+        commitRead (runs.size());
+        return runs.size();
+    }
+
+    /** Drops up to `count` values without reading them; returns how many. */
+    size_t skip (size_t count) noexcept
+    {
+        const auto n = std::min (count, read_available());
+        commitRead (n);
+        return n;
+    }
+
+    //==============================================================================
+    // [neither side running]
+    /** Empties the ring. */
+    void reset() noexcept
+    {
+        readCount.store (0);
+        writeCount.store (0);
+    }
+
+private:
+    Runs<T> runsAt (uint64_t count, size_t n) const noexcept
+    {
+        const auto start = (size_t) (count % cap);
+        const auto first = std::min (n, cap - start);
+        return { storage.get() + start, first, storage.get(), n - first };
+    }
+
+    static void copyRun (const T* source, size_t count, T* target) noexcept
+    {
+        if (count > 0)
+            std::memcpy (target, source, count * sizeof (T));
+    }
+
+    const size_t cap;
+    std::unique_ptr<T[]> storage;
+    alignas (64) std::atomic<uint64_t> writeCount { 0 };
+    alignas (64) std::atomic<uint64_t> readCount { 0 };
+};
