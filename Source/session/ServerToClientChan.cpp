@@ -10,6 +10,10 @@
  #include <emmintrin.h>
  #define TESSIVAR_SSE2 1
 #endif
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+ #include <immintrin.h>
+ #define TESSIVAR_AVX2 1 // built for AVX2 alongside, chosen at run time
+#endif
 
 namespace
 {
@@ -134,9 +138,66 @@ void ServerToClientChan::pushZeros (int count) noexcept
     fillZeros (ring, count);
 }
 
+#if TESSIVAR_AVX2
+namespace
+{
+bool hasAvx2() noexcept
+{
+    static const bool has = __builtin_cpu_supports ("avx2");
+    return has;
+}
+
+/** widenSanitised for the samples from `i` on, eight at a time; returns where it stopped. */
+__attribute__ ((target ("avx2"))) size_t widenSanitisedAvx2 (const float* samples, size_t i, size_t count, double* out,
+                                                             uint32_t limit) noexcept
+{
+    const __m256i signBit = _mm256_set1_epi32 ((int) 0x80000000u);
+    const __m256i magnitudeBits = _mm256_set1_epi32 (0x7fffffff);
+    const __m256i infinityBits = _mm256_set1_epi32 (0x7f800000);
+    const __m256i limitBits = _mm256_set1_epi32 ((int) limit);
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i bits = _mm256_castps_si256 (_mm256_loadu_ps (samples + i));
+        const __m256i magnitude = _mm256_and_si256 (bits, magnitudeBits);
+        const __m256i finite = _mm256_cmpgt_epi32 (infinityBits, magnitude);
+        const __m256i limited = _mm256_min_epi32 (magnitude, limitBits);
+        const __m256i result = _mm256_and_si256 (_mm256_or_si256 (_mm256_and_si256 (bits, signBit), limited), finite);
+        const __m256 f = _mm256_castsi256_ps (result);
+        _mm256_storeu_pd (out + i, _mm256_cvtps_pd (_mm256_castps256_ps128 (f)));
+        _mm256_storeu_pd (out + i + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (f, 1)));
+    }
+    return i;
+}
+
+/** copyAudioUntilRecord's whole groups of sixteen with no record; returns where it stopped. */
+__attribute__ ((target ("avx2"))) size_t copyAudioAvx2 (const double* values, size_t count, float* out,
+                                                        double record) noexcept
+{
+    const __m256d limit = _mm256_set1_pd (record);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m256d a = _mm256_loadu_pd (values + i), b = _mm256_loadu_pd (values + i + 4);
+        const __m256d c = _mm256_loadu_pd (values + i + 8), d = _mm256_loadu_pd (values + i + 12);
+        const __m256d found = _mm256_or_pd (_mm256_or_pd (_mm256_cmp_pd (a, limit, _CMP_GE_OQ), _mm256_cmp_pd (b, limit, _CMP_GE_OQ)),
+                                            _mm256_or_pd (_mm256_cmp_pd (c, limit, _CMP_GE_OQ), _mm256_cmp_pd (d, limit, _CMP_GE_OQ)));
+        if (_mm256_movemask_pd (found) != 0)
+            break;
+        _mm256_storeu_ps (out + i, _mm256_set_m128 (_mm256_cvtpd_ps (b), _mm256_cvtpd_ps (a)));
+        _mm256_storeu_ps (out + i + 8, _mm256_set_m128 (_mm256_cvtpd_ps (d), _mm256_cvtpd_ps (c)));
+    }
+    return i;
+}
+} // namespace
+#endif
+
 void ServerToClientChan::widenSanitised (const float* samples, size_t count, double* out) noexcept
 {
     size_t i = 0;
+#if TESSIVAR_AVX2
+    if (hasAvx2())
+        i = widenSanitisedAvx2 (samples, i, count, out, maxSampleBits);
+#endif
 #if TESSIVAR_SSE2
     // sanitise() four at a time, on the bits.
     const __m128i signBit = _mm_set1_epi32 ((int) 0x80000000u);
@@ -163,6 +224,10 @@ void ServerToClientChan::widenSanitised (const float* samples, size_t count, dou
 size_t ServerToClientChan::copyAudioUntilRecord (const double* values, size_t count, float* out) noexcept
 {
     size_t i = 0;
+#if TESSIVAR_AVX2
+    if (hasAvx2())
+        i = copyAudioAvx2 (values, count, out, unitRecord);
+#endif
 #if TESSIVAR_SSE2
     // Eight at a time: one record test for the eight, then the conversion; the eight that hold
     // a record are finished one by one below.
