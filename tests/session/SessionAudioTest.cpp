@@ -580,9 +580,10 @@ TEST (SessionAudioTest, AppendsFromBothThreadsKeepRecordsWhole)
     auto& returning = Access::serverToClient (f.session);
 
     std::atomic<bool> stop { false };
+    std::atomic<int> appended { 0 };
     std::thread sessionSide ([&] {
         std::vector<float> run (64, 0.5f);
-        for (int i = 1; ! stop; ++i)
+        for (int i = 1; ! stop; ++i, ++appended)
         {
             {
                 const juce::ScopedLock sl (returning.lock);
@@ -597,8 +598,13 @@ TEST (SessionAudioTest, AppendsFromBothThreadsKeepRecordsWhole)
 
     int bad = 0, torn = 0;
     juce::AudioBuffer<float> buffer (2, block);
-    for (int b = 0; b < 3000; ++b)
+    // At least 3000 blocks, and on until what the other thread appended has had time to play
+    // (a fast audio block on a busy machine can otherwise finish before that thread first runs).
+    int appendedBy = -1; // the block by which it had appended plenty
+    for (int b = 0; b < 3000 || ((appendedBy < 0 || b < appendedBy + 200) && b < 1000000); ++b)
     {
+        if (appendedBy < 0 && appended >= 1000)
+            appendedBy = b;
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.25f, block);
         f.session.processBlock (buffer, false);
@@ -616,7 +622,8 @@ TEST (SessionAudioTest, AppendsFromBothThreadsKeepRecordsWhole)
     sessionSide.join();
     EXPECT_EQ (bad, 0);
     EXPECT_EQ (torn, 0);
-    EXPECT_GT (Access::meter (f.session, 1).left + Access::meter (f.session, 2).left, 0.0f) << "records were played";
+    EXPECT_GT (Access::meter (f.session, 1).left + Access::meter (f.session, 2).left, 0.0f)
+        << "records were played; appended " << appended.load();
 }
 
 //==============================================================================
