@@ -10,6 +10,9 @@
 # starts stops when it ends. Any failure ends it with a non-zero exit code.
 #
 #   bash tools/main-job.sh            (BUILD_DIR, BUILD_TYPE, MAIN_JOB_SECONDS to change defaults)
+#   MAIN_JOB_FORMAT=11 bash tools/main-job.sh
+#                                     the transmit format (the plug-in's "format" setting, 1-11):
+#                                     2 FLAC 24-bit 48 kHz (the default), 11 Opus 128 kbit/s
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -17,9 +20,9 @@ cd "$here"
 build_type="${BUILD_TYPE:-Debug}"
 build_dir="$(cd "${BUILD_DIR:-build}" && pwd)"
 seconds="${MAIN_JOB_SECONDS:-8}"
-format="${MAIN_JOB_FORMAT:-2}"
+format="${MAIN_JOB_FORMAT:-2}"   # the plug-in's "format" setting: 2 FLAC 24-bit 48 kHz, 11 Opus 128 kbit/s
 # How far (samples) the measured delay may lie from the reported latency: FLAC returns it exactly.
-tolerance="${MAIN_JOB_DELAY_TOLERANCE:-2}"   # the plug-in's "format" setting: 2 FLAC 24-bit 48 kHz, 11 Opus 128 kbit/s
+tolerance="${MAIN_JOB_DELAY_TOLERANCE:-2}"
 host_bin="$build_dir/tools/headless-host/headless-host"
 server_bin="$build_dir/tools/audioserver/tessivar-audioserver"
 wavcheck_bin="$build_dir/tools/wavcheck/wavcheck"
@@ -200,6 +203,7 @@ echo "latency:          $latency samples = $ms ms at ${rate:-48000} Hz"
 echo "buffer fills:     $(count ' reset, samplesToBuffer: ') (resets that emptied and refilled the playout buffer)"
 echo "underflows:       $(count 'client underflow')"
 echo "audio packets:    $audio_in sent to the server, $echoed echoed back"
+echo "cpu use:          $(field cpu_percent "$played")% of one core (the host process while it played)"
 measured="$(field samples "$check")"
 echo "delay measured:   $measured samples by cross-correlation ($((measured - latency)) against the latency)"
 echo "check:            $check"

@@ -50,7 +50,8 @@ struct StreamingSession : ServerSession
 
     ~StreamingSession() { processor.setPlayHead (nullptr); }
 
-    /** Plays `ms` of the sine block by block; records the slowest block and the output's level. */
+    /** Plays `ms` of the sine block by block; records the slowest block and the output's level
+        and peak. */
     void play (int ms)
     {
         juce::AudioBuffer<float> buffer (2, block);
@@ -73,6 +74,7 @@ struct StreamingSession : ServerSession
                     const float v = buffer.getSample (ch, i);
                     allFinite = allFinite && std::isfinite (v);
                     outputEnergy += (double) v * v;
+                    outputPeak = std::max (outputPeak, std::abs (v));
                 }
             juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (1000.0 * block / rate));
         }
@@ -81,6 +83,7 @@ struct StreamingSession : ServerSession
     PlayingHead head;
     double slowestBlockMs = 0.0;
     double outputEnergy = 0.0;
+    float outputPeak = 0.0f;
     bool allFinite = true;
 };
 } // namespace
@@ -120,13 +123,15 @@ TEST (StreamFaultTest, ServerKilledMidStreamIsReportedOnceAndTheAudioGoesOn)
 }
 
 // Faults of the server's stream while audio flows: each ends the connection once (or is
-// ignored), and the audio block neither stalls nor plays what is not a number.
+// ignored, and the stream goes on), and the audio block neither stalls nor plays what is not a
+// number or louder than the input.
 TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
 {
     struct Case
     {
         const char* fault;
         bool dropsConnection;
+        const char* serverRecord = nullptr; // what the server records when it has done the fault
     };
     const Case cases[] = {
         // An unknown message id ends the connection; a payload that does not parse is skipped.
@@ -134,6 +139,8 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
         { "unknown-type@AUDIO:20", true },   { "bad-protobuf@AUDIO:20", false },
         { "corrupt-audio@AUDIO:20", false },  { "bad-channel@AUDIO:20", false },  { "nan-meter@AUDIO:20", false },
         { "inf-queue@AUDIO:20", false },      { "nan-status@AUDIO:20", false },   { "bad-indicator@AUDIO:20", false },
+        // A loud tone sent after the playout has started but before the codec is confirmed.
+        { "audio-before-codec", false, "\"unconfirmed_audio\":" },
     };
     for (const auto& c : cases)
     {
@@ -150,7 +157,19 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
             pumpUntil ([&] { return f.broadcasts.count (SessionText::serverDisconnected) > 0; });
 
         EXPECT_TRUE (f.allFinite);
+        EXPECT_LT (f.outputPeak, 0.3f) << "the input's sine peaks at 0.25";
         EXPECT_LT (f.slowestBlockMs, 20.0);
+        if (c.serverRecord != nullptr)
+        {
+            EXPECT_FALSE (f.server.waitForRecord ({ c.serverRecord }, 1, std::chrono::milliseconds (100)).empty());
+        }
+        if (! c.dropsConnection)
+        {
+            f.play (300);
+            // A 0.25 sine on both channels: 900 for 300 ms of the returned stream.
+            EXPECT_GT (f.outputEnergy, 450.0) << "the stream goes on";
+        }
+        EXPECT_LT (f.log.lines().size(), 150u) << "what the client drops is not logged frame by frame";
         EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), c.dropsConnection ? 1 : 0);
         EXPECT_EQ (f.session.getConnectionState() == Session::connected, ! c.dropsConnection);
         f.session.disconnect();

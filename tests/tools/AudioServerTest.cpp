@@ -427,12 +427,14 @@ TEST (AudioServerTest, EchoesOpusAsPacketsOfOneFrame)
     }
     opus_encoder_destroy (enc);
 
-    const auto echoed = collectAudio (client, frames, 2);
+    // The server drops its decoder's first samples (the encoder's look-ahead), so the last
+    // part-frame waits for more audio.
+    const auto echoed = collectAudio (client, frames - 1, 2);
     for (int o = 0; o < 2; ++o)
     {
         SCOPED_TRACE ("output " + std::to_string (o));
         ASSERT_EQ (echoed.count (o), 1u);
-        ASSERT_EQ (echoed.at (o).size(), (size_t) frames);
+        ASSERT_EQ (echoed.at (o).size(), (size_t) frames - 1);
         auto* dec = opus_decoder_create (48000, 1, &error);
         std::vector<float> out (5760), tail;
         for (const auto& p : echoed.at (o))

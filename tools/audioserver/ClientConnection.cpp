@@ -173,6 +173,9 @@ void ClientConnection::perform (FaultSpec::Kind kind)
         case FaultSpec::Kind::close:
             outbox.push ({}, 0, Outbox::Then::close);
             break;
+        case FaultSpec::Kind::audioBeforeCodec:
+            codecAnswerLate = true;
+            break;
         default:
             for (auto& bytes : FaultFrames::build (kind, fixture))
                 outbox.push (std::move (bytes));
@@ -298,6 +301,8 @@ void ClientConnection::handle (const std::string& payload)
                     replies.push_back (std::move (r));
                 heldEcho.clear();
             }
+            if (lateCodecAnswer && msg.audio_cmd().cmd() == ClientAudio::msg_audio_cmd::AUDIO_START)
+                sendLateCodecAnswer (line);
             break;
         case Msg::SET_CONTROL:
         {
@@ -438,6 +443,7 @@ void ClientConnection::handleSetCodec (const ClientAudio::msg_set_codec& codec, 
     settings.bitDepth = codec.bit_depth();
     settings.bitRate = codec.bit_rate();
     settings.sampleRate = codec.sample_rate();
+    lastCodec = settings;
     try
     {
         echo.configure (settings, numInputs, numOutputs, behaviour.queueMs);
@@ -451,7 +457,34 @@ void ClientConnection::handleSetCodec (const ClientAudio::msg_set_codec& codec, 
     Msg reply;
     reply.set_msg_type (Msg::SET_CODEC);
     *reply.mutable_set_codec() = codec;
+    if (codecAnswerLate)
+    {
+        line.add ("answer", "held until AUDIO_START");
+        lateCodecAnswer = Reply { std::move (reply), 0, false, std::nullopt };
+        return;
+    }
     replies.push_back ({ std::move (reply), 0, false, std::nullopt });
+}
+
+void ClientConnection::sendLateCodecAnswer (JsonLine& line)
+{
+    // The tone goes out at once, ahead of the answers (the released echo among them).
+    int frames = 0;
+    try
+    {
+        for (auto& bytes : FaultFrames::loudTone (lastCodec, numOutputs, 200))
+        {
+            outbox.push (std::move (bytes));
+            ++frames;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        line.add ("error", e.what());
+    }
+    line.add ("unconfirmed_audio", frames);
+    replies.push_back (std::move (*lateCodecAnswer));
+    lateCodecAnswer.reset();
 }
 
 void ClientConnection::handleAudio (const ClientAudio::msg_audio& audio, JsonLine& line)

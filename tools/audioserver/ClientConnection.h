@@ -67,6 +67,7 @@ private:
     void handleAudio (const ClientAudio::msg_audio& audio, JsonLine& line);
     void handleConfigure (const ClientAudio::msg_configure& configure, JsonLine& line);
     void handleModifyQueue (const ClientAudio::msg_modify_queue_size& modify, JsonLine& line);
+    void sendLateCodecAnswer (JsonLine& line);
     void runTriggeredFaults (int type);
     void applyRackToEcho (const std::vector<std::pair<int, int>>& rows);
     void queueMeters (JsonLine& line);
@@ -96,6 +97,7 @@ private:
     std::atomic<bool> haltReading { false };
     std::atomic<bool> ended { false };
     std::atomic<bool> dropReported { false };
+    std::atomic<bool> codecAnswerLate { false };   // audio-before-codec
 
     std::mutex faultLock;
     std::vector<FaultSpec> waitingFaults;
@@ -130,6 +132,8 @@ private:
     EchoPath echo;
     std::vector<EchoPath::Packet> echoed;
     bool holdingEcho = false;            // between AUDIO_RESET and AUDIO_START (--hold-until-start)
+    std::optional<Reply> lateCodecAnswer; // audio-before-codec: the answer waiting for AUDIO_START
+    CodecSettings lastCodec;             // as the latest SET_CODEC asked
     std::vector<Reply> heldEcho;
     int pingIndex = 0;
     uint64_t pingGeneration = 0;

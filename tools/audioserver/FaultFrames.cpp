@@ -2,8 +2,10 @@
 
 #include "Fixture.h"
 #include "FrameSocket.h"
+#include "PacketEncoder.h"
 #include "ClientAudioMsgs.h"
 
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -213,5 +215,23 @@ std::vector<std::string> FaultFrames::build (FaultSpec::Kind kind, const Fixture
 
         default: return {};
     }
+}
+
+std::vector<std::string> FaultFrames::loudTone (const CodecSettings& codec, int outputs, int ms)
+{
+    const double rate = codec.sampleRate > 0.0 && std::isfinite (codec.sampleRate) ? codec.sampleRate : 48000.0;
+    std::vector<float> tone ((size_t) (rate * ms / 1000.0));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = (float) (0.9 * std::sin (2.0 * M_PI * 1000.0 * (double) i / rate));
+
+    std::vector<std::string> frames;
+    for (int o = 0; o < outputs; ++o)
+    {
+        std::vector<std::string> packets;
+        PacketEncoder::create (codec)->encode (tone.data(), (int) tone.size(), packets);
+        for (const auto& p : packets)
+            frames.push_back (frameOf (audio (o, p)));
+    }
+    return frames;
 }
 } // namespace audioserver

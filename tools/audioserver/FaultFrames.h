@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CodecSettings.h"
 #include "FaultSpec.h"
 
 #include <string>
@@ -17,5 +18,10 @@ struct FaultFrames
 {
     /** The byte strings to write, in order; empty for a kind that is not built here. */
     static std::vector<std::string> build (FaultSpec::Kind kind, const Fixture& fixture);
+
+    /** AUDIO frames of a loud tone (1 kHz, peak 0.9) lasting `ms` on each of `outputs` channels,
+        encoded with the given codec: audio that a client must never play. Throws
+        std::runtime_error when the codec cannot be built. */
+    static std::vector<std::string> loudTone (const CodecSettings& codec, int outputs, int ms);
 };
 } // namespace audioserver

@@ -37,6 +37,7 @@ constexpr KindName kindNames[] {
     { FaultSpec::Kind::nanQueue, "nan-queue" },
     { FaultSpec::Kind::infQueue, "inf-queue" },
     { FaultSpec::Kind::nanStatus, "nan-status" },
+    { FaultSpec::Kind::audioBeforeCodec, "audio-before-codec" },
 };
 } // namespace
 

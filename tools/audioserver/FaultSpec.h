@@ -34,6 +34,11 @@ namespace audioserver
       nan-queue        a QUEUE_SIZE whose fill values are NaN
       inf-queue        a QUEUE_SIZE whose fill values are +inf and -inf
       nan-status       a STATUS_RSP whose credits, cost and prices are NaN and infinite
+    Out of order (from then on):
+      audio-before-codec  the answers to SET_CODEC wait until the client's playout has started
+                       (AUDIO_START); then 200 ms of a loud tone (1 kHz, peak 0.9) go out as AUDIO
+                       on every output, encoded as asked, ahead of the answer: audio that the
+                       client must drop, since its codec is not confirmed yet
 
     A value type; copied into every connection. */
 struct FaultSpec
@@ -61,7 +66,8 @@ struct FaultSpec
         infMeter,
         nanQueue,
         infQueue,
-        nanStatus
+        nanStatus,
+        audioBeforeCodec
     };
 
     Kind kind = Kind::silent;

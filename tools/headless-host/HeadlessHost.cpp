@@ -5,10 +5,22 @@
 #include "ScriptedPlayHead.h"
 #include "Vst3ClassList.h"
 
+#include <sys/resource.h>
+
 using HostOutput::line;
 
 namespace
 {
+/** CPU time (user and system, all threads) this process has used so far, in seconds. */
+double processCpuSeconds()
+{
+    rusage usage {};
+    if (getrusage (RUSAGE_SELF, &usage) != 0)
+        return 0.0;
+    auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1e6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
 juce::String layoutName (const juce::AudioChannelSet& set)
 {
     if (set.isDisabled())
@@ -340,6 +352,7 @@ bool HeadlessHost::play()
     juce::AudioBuffer<float> buffer (std::max ({ numInputs, numOutputs, 1 }), blockSize);
     juce::MidiBuffer midi;
     const double startMs = juce::Time::getMillisecondCounterHiRes();
+    const double startCpu = processCpuSeconds();
     juce::int64 blocks = 0;
 
     for (juce::int64 start = 0; start < total; start += blockSize, ++blocks)
@@ -385,6 +398,10 @@ bool HeadlessHost::play()
         }
     }
 
+    // The whole process while it played: the plug-in's audio blocks and every thread it runs.
+    const double playedSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+    const double cpuPercent = playedSeconds > 0.0 ? 100.0 * (processCpuSeconds() - startCpu) / playedSeconds : 0.0;
+
     writer.reset();
     instance->releaseResources();
     instance->setPlayHead (nullptr);
@@ -393,7 +410,8 @@ bool HeadlessHost::play()
     line ("played", { { "samples", juce::String (total) },
                       { "blocks", juce::String (blocks) },
                       { "latency", juce::String (latency) },
-                      { "seconds", juce::String ((juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0, 3) },
+                      { "seconds", juce::String (playedSeconds, 3) },
+                      { "cpu_percent", juce::String (cpuPercent, 1) },
                       { "output", options.output.getFullPathName() } });
     return true;
 }

@@ -1,0 +1,236 @@
+// Ten seconds of music through the stand-in audio server's echo at every transmit format, paced
+// in real time as a host plays: what comes back is the input delayed by exactly the latency the
+// plug-in reports, and the playout never runs dry once the stream has settled.
+#include <gtest/gtest.h>
+
+#include "helpers/CodecSignals.h"
+#include "helpers/ServerSession.h"
+#include "session/SessionTexts.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+using namespace tessivar::test;
+
+namespace
+{
+constexpr int block = 512;
+constexpr double rate = 48000.0;
+constexpr int seconds = 10;
+
+/** A play head that is always playing from where its stream has got to. */
+struct RollingHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setTimeInSamples (position.load());
+        return info;
+    }
+
+    std::atomic<int64_t> position { 0 };
+};
+
+/** The normalised correlation of `output` with `input` delayed by `lag`, over the output from
+    `from` on, taking every `stride`-th sample. */
+double similarityAt (const float* output, const std::vector<float>& input, int count, int lag, int from, int stride)
+{
+    double dot = 0.0, outEnergy = 0.0, inEnergy = 0.0;
+    for (int i = from; i < count; i += stride)
+    {
+        const double o = output[i], x = input[(size_t) (i - lag)];
+        dot += o * x;
+        outEnergy += o * o;
+        inEnergy += x * x;
+    }
+    return dot / std::sqrt (std::max (1e-12, outEnergy * inEnergy));
+}
+
+/** The lag (within `range` of `expected`) at which `output` best matches `input` over the output
+    from `from` on, and the normalised correlation there: a coarse pass over every lag, then
+    every sample around the best. */
+std::pair<int, double> bestLag (const float* output, const std::vector<float>& input, int count, int expected,
+                                int range, int from)
+{
+    auto search = [&] (int low, int high, int stride) {
+        std::pair<int, double> best { expected, -2.0 };
+        for (int d = low; d <= high; ++d)
+            if (const double s = similarityAt (output, input, count, d, from, stride); s > best.second)
+                best = { d, s };
+        return best;
+    };
+    const int coarse = search (expected - range, expected + range, 8).first;
+    return search (coarse - 2, coarse + 2, 1);
+}
+/** One Session at 48 kHz stereo streaming in one transmit format to its own stand-in server,
+    which echoes without processing and starts its output when the client's playout does. The
+    blocks run on a thread of their own, one every block's worth of time, as a host's audio
+    thread calls them; the test's thread runs the message loop for all of them. Once played, the
+    same thread finds the delay of what came back. */
+struct FormatStream : ServerSession
+{
+    explicit FormatStream (int format) : ServerSession ({ "--session", "--hold-until-start" }), format (format)
+    {
+        processor.setPlayHead (&head);
+        // A generous buffer: eleven streams share the machine, and sanitizer builds are slow.
+        session.userSettings.setSetting ("delaySize", -1);
+        session.setDelay (UserSettings::delay600ms);
+        session.userSettings.setSetting ("format", -1);
+        session.setFormat ((UserSettings::Format) format);
+        session.setHostSettings (rate, block, 2, 2);
+        session.reset (true);
+    }
+
+    ~FormatStream()
+    {
+        if (audioThread.joinable())
+            audioThread.join();
+        processor.setPlayHead (nullptr);
+    }
+
+    void start (const std::vector<float>* in0, const std::vector<float>* in1)
+    {
+        inputs = { in0, in1 };
+        audioThread = std::thread ([this] {
+            play();
+            measure();
+            finished = true;
+        });
+    }
+
+    const int format;
+    std::atomic<bool> finished { false };
+    juce::AudioBuffer<float> output { 2, total };
+    std::array<const std::vector<float>*, 2> inputs {};
+    // Per channel, once finished: the best lag past the first second and the similarity there.
+    std::array<int, 2> lags {};
+    std::array<double, 2> similarities {};
+
+    static constexpr int total = (int) (seconds * rate) / block * block;
+
+private:
+    void play()
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+            std::chrono::duration<double> (block / rate));
+        auto due = std::chrono::steady_clock::now();
+        for (int start = 0; start < total; start += block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, inputs[(size_t) ch]->data() + start, block);
+            session.processBlock (buffer, false);
+            head.position += block;
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, start, buffer, ch, 0, block);
+            due += period;
+            std::this_thread::sleep_until (due);
+        }
+    }
+
+    void measure()
+    {
+        // Past the first second: the returned stream, whatever codec and rate carried it. The
+        // search reaches far enough to show a codec's look-ahead left in the delay.
+        for (size_t ch = 0; ch < 2; ++ch)
+            std::tie (lags[ch], similarities[ch])
+                = bestLag (output.getReadPointer ((int) ch), *inputs[ch], total, session.getSamplesToBuffer(), 400, (int) rate);
+    }
+
+    RollingHead head;
+    std::thread audioThread;
+};
+} // namespace
+
+TEST (StreamFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatency)
+{
+    constexpr int total = FormatStream::total;
+    const auto left = makeMusicLikeSignal (total, rate, 1);
+    // The right channel is the same music a little later, so that a swapped channel shows.
+    std::vector<float> right (left.size(), 0.0f);
+    std::copy (left.begin(), left.end() - 3000, right.begin() + 3000);
+
+    struct Streams : std::vector<std::unique_ptr<FormatStream>>
+    {
+        // Last made, first gone: each fixture puts back the logger that was current before it.
+        ~Streams()
+        {
+            while (! empty())
+            {
+                back()->disconnect();
+                pop_back();
+            }
+        }
+    } streams;
+    for (int format = UserSettings::flac24at44k; format <= UserSettings::opus128k; ++format)
+    {
+        streams.push_back (std::make_unique<FormatStream> (format));
+        ASSERT_TRUE (streams.back()->session.connectToSocket ("127.0.0.1", streams.back()->server.getPort(), 3000));
+    }
+    const auto allConnected = [&] {
+        for (auto& s : streams)
+            if (s->session.getConnectionState() != Session::connected)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE (pumpUntil (allConnected, 15000));
+    for (auto& s : streams)
+    {
+        s->drain();
+        s->start (&left, &right);
+    }
+
+    // The message loop delivers the broadcasts and runs the streaming timers of every Session.
+    const auto allFinished = [&] {
+        for (auto& s : streams)
+            if (! s->finished)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (pumpUntil (allFinished, (seconds + 30) * 1000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    for (auto& s : streams)
+    {
+        SCOPED_TRACE ("format " + std::to_string (s->format));
+        double transmitRate = 0.0;
+        CodecType type = FLAC;
+        CodecBitDepth depth = BIT_DEPTH_24;
+        CodecBitRate bitRate = BIT_RATE_LOSSLESS;
+        UserSettings::getFormatFor (s->format, transmitRate, type, depth, bitRate);
+
+        const int latency = s->session.getSamplesToBuffer();
+        EXPECT_EQ (s->processor.getLatencySamples(), latency) << "the latency the host is told";
+        EXPECT_EQ (s->broadcasts.count (SessionText::clientUnderflow), 0) << "the playout never ran dry";
+        EXPECT_EQ (s->session.getConnectionState(), (int) Session::connected);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            SCOPED_TRACE ("channel " + std::to_string (ch));
+            const auto& input = *s->inputs[ch];
+            const float* out = s->output.getReadPointer ((int) ch);
+            if (type == FLAC && transmitRate == rate)
+            {
+                // Exact but for the rounding to the transmitted bit depth.
+                const float step = 1.0f / (float) (1 << ((int) depth - 1));
+                int mismatches = 0, first = -1;
+                for (int i = 0; i < total; ++i)
+                {
+                    const float expected = i < latency ? 0.0f : input[(size_t) (i - latency)];
+                    if (std::abs (out[i] - expected) > step && mismatches++ == 0)
+                        first = i;
+                }
+                EXPECT_EQ (mismatches, 0) << "first at sample " << first;
+            }
+            EXPECT_NEAR (s->lags[ch], latency, 1);
+            EXPECT_GT (s->similarities[ch], 0.99) << "what came back is the music";
+        }
+    }
+}
