@@ -118,20 +118,26 @@ void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (! parameters.state.isValid())
         return;
 
-    auto settings = parameters.state.getChildWithName (StateKeys::settings);
-    if (! settings.isValid())
-    {
-        settings = juce::ValueTree (StateKeys::settings);
-        parameters.state.appendChild (settings, nullptr);
-    }
-
-    settings.setProperty (StateKeys::version, TESSIVAR_VERSION_HEX, nullptr);
-    session.saveConnectionState (settings);
-    settings.setProperty (StateKeys::timestamp, juce::Time::currentTimeMillis(), nullptr);
+    // The values are gathered first: the connection is asked under its own lock, which is never
+    // taken while the tree's lock is held.
+    juce::ValueTree values (StateKeys::settings);
+    values.setProperty (StateKeys::version, TESSIVAR_VERSION_HEX, nullptr);
+    session.saveConnectionState (values);
+    values.setProperty (StateKeys::timestamp, juce::Time::currentTimeMillis(), nullptr);
 
     juce::ValueTree copy;
     {
+        // The Session's handlers add "rack" to the same tree on their own thread.
         const juce::ScopedLock rackGuard (session.rackLock);
+        auto settings = parameters.state.getChildWithName (StateKeys::settings);
+        if (! settings.isValid())
+        {
+            settings = juce::ValueTree (StateKeys::settings);
+            parameters.state.appendChild (settings, nullptr);
+        }
+        for (int i = 0; i < values.getNumProperties(); ++i)
+            settings.setProperty (values.getPropertyName (i), values.getProperty (values.getPropertyName (i)), nullptr);
+
         copy = parameters.copyState(); // under the store's lock
     }
     if (const auto xml = copy.createXml())
