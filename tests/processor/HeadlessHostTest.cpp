@@ -354,6 +354,9 @@ TEST_F (HeadlessHostTest, RefusesBadInputWithAnErrorLine)
         { "unknown signal", { "--signal", "chirp" }, true },
         { "bad transport", { "--signal", "silence", "--transport", "x:play" }, true },
         { "missing state file", { "--load-state", folder.getChildFile ("none.bin").getFullPathName() }, true },
+        { "missing chunk file", { "--load-chunk", folder.getChildFile ("none.bin").getFullPathName() }, true },
+        { "chunk age of a chunk that does not parse", { "--load-chunk", notWav.getFullPathName(), "--chunk-age", "0" }, true },
+        { "chunk age without a chunk", { "--chunk-age", "0" }, true },
     };
 
     for (const auto& c : cases)
