@@ -119,17 +119,17 @@ int countChildren (const juce::XmlElement& xml, const char* tag)
     return n;
 }
 
-/** The listed value of every parameter, by index. */
-std::vector<juce::String> listedValues (const HostRun& run)
+/** The value of every parameter that a run showed, by index. */
+std::vector<juce::String> shownValues (const HostRun& run, const char* field = "value")
 {
     std::vector<juce::String> values;
-    for (const auto& p : run.all ("parameter"))
-        values.push_back (p["value"]);
+    for (const auto& p : run.all ("value"))
+        values.push_back (p[field]);
     return values;
 }
 
-/** The rack rows that a run listed, as "L:R,L:R". */
-juce::String listedRack (const HostRun& run)
+/** The rack rows that a run showed, as "L:R,L:R". */
+juce::String shownRack (const HostRun& run)
 {
     juce::StringArray rows;
     for (const auto& pos : run.all ("rack-pos"))
@@ -321,10 +321,10 @@ TEST_F (HeadlessHostTest, StateSavedByOneRunIsRestoredByTheNext)
     EXPECT_EQ (save.first ("state")["action"], "saved");
     ASSERT_TRUE (state.existsAsFile());
 
-    const auto restore = host ({ "--load-state", state.getFullPathName(), "--list" });
+    const auto restore = host ({ "--load-state", state.getFullPathName(), "--show-state" });
     ASSERT_EQ (restore.exitCode, 0) << restore.output;
     EXPECT_EQ (restore.first ("state")["action"], "restored");
-    const auto params = restore.all ("parameter");
+    const auto params = restore.all ("value");
     ASSERT_FALSE (params.empty());
     EXPECT_EQ (params.back()["value"], "1") << "bypass";
     if (probeName.isNotEmpty())
@@ -385,19 +385,20 @@ TEST_F (HeadlessHostTest, SavedBlockComesBackByItsAgeAndIsRefusedWhenUnfit)
     const auto awayFromDefault = [&] (int index) {
         return juce::String (index) + "=norm:" + (reference.getParameters()[index]->getDefaultValue() < 0.5f ? "1" : "0");
     };
-    const auto save = host ({ "--rack", "11:11,12:200", "--set", awayFromDefault (0), "--set", awayFromDefault (last), "--list",
-                              "--save-chunk", base.getFullPathName() });
+    const auto save = host ({ "--rack", "11:11,12:200", "--set", awayFromDefault (0), "--set", awayFromDefault (last),
+                              "--show-state", "--save-chunk", base.getFullPathName() });
     ASSERT_EQ (save.exitCode, 0) << save.output;
-    EXPECT_EQ (listedRack (save), "11:11,12:200");
-    const auto savedValues = listedValues (save);
+    EXPECT_EQ (shownRack (save), "11:11,12:200");
+    const auto savedValues = shownValues (save);
     ASSERT_EQ (savedValues.size(), (size_t) last + 2); // and the host's bypass
-    EXPECT_NE (savedValues[0], save.all ("parameter")[0]["defaultNormalised"]);
-    EXPECT_NE (savedValues[(size_t) last], save.all ("parameter")[(size_t) last]["defaultNormalised"]);
+    const auto defaults = shownValues (save, "default");
+    EXPECT_NE (savedValues[0], defaults[0]);
+    EXPECT_NE (savedValues[(size_t) last], defaults[(size_t) last]);
 
     auto xml = blockXml (base);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "Tessivar");
-    EXPECT_EQ (countChildren (*xml, "settings"), 1) << "listed and saved: two saves";
+    EXPECT_EQ (countChildren (*xml, "settings"), 1) << "shown and saved: two saves";
 
     // as if the saved instance was connected, with rack strip 1 selected
     xml->getChildByName ("settings")->setAttribute ("connected", 1);
@@ -442,21 +443,20 @@ TEST_F (HeadlessHostTest, SavedBlockComesBackByItsAgeAndIsRefusedWhenUnfit)
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (chunk.replaceWithData (c.block.getData(), c.block.getSize()));
         log.deleteFile();
-        juce::StringArray args { "--load-chunk", chunk.getFullPathName(), "--list", "--save-chunk", again.getFullPathName(),
-                                 // long enough for a sign-in attempt to show in the log
-                                 "--signal", "silence", "--seconds", "0.3", "--realtime", "--tail", "0" };
+        juce::StringArray args { "--load-chunk", chunk.getFullPathName(), "--show-state", "--save-chunk", again.getFullPathName() };
+        if (c.outcome != refused) // long enough for a sign-in attempt to show in the log
+            args.addArray ({ "--signal", "silence", "--seconds", "0.3", "--realtime", "--tail", "0" });
         if (c.age != nullptr)
             args.addArray ({ "--chunk-age", c.age });
         const auto run = host (args);
         ASSERT_EQ (run.exitCode, 0) << run.output;
         const auto logText = log.loadFileAsString();
 
-        const auto values = listedValues (run);
+        const auto values = shownValues (run);
         ASSERT_EQ (values.size(), savedValues.size());
         if (c.outcome == refused)
         {
-            for (size_t i = 0; i < values.size(); ++i)
-                EXPECT_EQ (values[i], run.all ("parameter")[i]["defaultNormalised"]) << "parameter " << i;
+            EXPECT_EQ (values, shownValues (run, "default"));
         }
         else
         {
@@ -465,7 +465,7 @@ TEST_F (HeadlessHostTest, SavedBlockComesBackByItsAgeAndIsRefusedWhenUnfit)
 
         const auto tree = run.first ("tree");
         EXPECT_EQ (tree["rack"], c.outcome == refused ? "0" : "1");
-        EXPECT_EQ (listedRack (run), c.outcome == fresh ? "11:11,12:200" : "");
+        EXPECT_EQ (shownRack (run), c.outcome == fresh ? "11:11,12:200" : "");
         if (c.outcome != refused)
         {
             EXPECT_EQ (tree["selected"], "1");
@@ -545,7 +545,7 @@ TEST_F (HeadlessHostTest, FreshBlockReconnectsToTheSavedServer)
     EXPECT_EQ (saved->getChildByName ("settings")->getIntAttribute ("server"), 1);
     EXPECT_TRUE (saved->getChildByName ("settings")->getBoolAttribute ("connected"));
 
-    const auto copy = host ({ "--load-chunk", block.getFullPathName(), "--chunk-age", "0", "--wait-connected", "10000", "--list" });
+    const auto copy = host ({ "--load-chunk", block.getFullPathName(), "--chunk-age", "0", "--wait-connected", "10000", "--show-state" });
     ASSERT_EQ (copy.exitCode, 0) << copy.output << log.loadFileAsString();
     EXPECT_EQ (copy.all ("connected").size(), 1u);
     EXPECT_EQ (copy.first ("tree-settings")["server"], "1");

@@ -55,6 +55,8 @@ int HeadlessHost::run()
 
     if (options.list)
         list();
+    if (options.showState)
+        showState();
 
     if (options.wantsPlayback() && ! play())
         return 1;
@@ -335,8 +337,6 @@ void HeadlessHost::list()
             }
     }
 
-    listSavedTree();
-
     const auto* bypass = instance->getBypassParameter();
     for (auto* p : instance->getParameters())
     {
@@ -477,8 +477,13 @@ bool HeadlessHost::readPluginState (PluginStateChunk& chunk)
     return true;
 }
 
-void HeadlessHost::listSavedTree()
+void HeadlessHost::showState()
 {
+    for (auto* p : instance->getParameters())
+        line ("value", { { "index", juce::String (p->getParameterIndex()) },
+                         { "value", juce::String (p->getValue()) },
+                         { "default", juce::String (p->getDefaultValue()) } });
+
     PluginStateChunk chunk;
     juce::MemoryBlock data;
     instance->getStateInformation (data);

@@ -11,7 +11,7 @@
 
 /** Loads one VST3 bundle with the framework's hosting and does what the options ask, in this
     order: restore state (the host's, then the plug-in's own block, then a fresh rack), wait for
-    a connection, set parameters, list, play, save state. Every result is printed as a
+    a connection, set parameters, list, show the state, play, save state. Every result is printed as a
     machine-readable line (HostOutput). Owned by main(); everything runs on the message thread,
     which also plays the blocks. */
 class HeadlessHost
@@ -37,7 +37,7 @@ private:
     bool waitForConnection (int timeoutMs);
     std::optional<bool> readConnected();
     bool readPluginState (PluginStateChunk& chunk);
-    void listSavedTree();
+    void showState();
     bool saveState();
 
     juce::AudioProcessorParameter* findParameter (const juce::String& key) const;

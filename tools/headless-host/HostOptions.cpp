@@ -45,6 +45,8 @@ juce::String HostOptions::parse (const juce::StringArray& args)
 
         if (arg == "--list")
             list = true;
+        else if (arg == "--show-state")
+            showState = true;
         else if (arg == "--realtime")
             realtime = true;
         else if (arg == "--plugin" || arg == "--input" || arg == "--output" || arg == "--load-state"
@@ -228,7 +230,7 @@ juce::String HostOptions::parse (const juce::StringArray& args)
 
 juce::String HostOptions::usage()
 {
-    return "usage: headless-host --plugin BUNDLE [--list] [--layout IN/OUT] [--rate HZ] [--block N]"
+    return "usage: headless-host --plugin BUNDLE [--list] [--show-state] [--layout IN/OUT] [--rate HZ] [--block N]"
            " [--input FILE.wav | --signal KIND[:A[:B]] [--seconds S]] [--tail N] [--output FILE.wav]"
            " [--bits 16|24|32] [--realtime] [--transport SCRIPT] [--bypass on|off|SCRIPT]"
            " [--set KEY=VALUE]... [--load-state FILE] [--save-state FILE]"

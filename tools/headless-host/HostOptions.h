@@ -10,6 +10,8 @@
     Usage: headless-host --plugin BUNDLE [options]
       --list                    print the plug-in, its factory's classes, its buses, the layouts it
                                 accepts and its parameters
+      --show-state              print the plug-in's saved tree (root, "settings", rack rows) and
+                                every parameter's value and default
       --layout IN/OUT           channels of the main buses: mono/mono, mono/stereo, stereo/stereo ...
       --rate HZ                 host sample rate (default: the input file's rate, else 48000)
       --block N                 block size (default 512)
@@ -67,6 +69,7 @@ struct HostOptions
 
     juce::File plugin;
     bool list = false;
+    bool showState = false;
     int inputChannels = -1;   // -1: keep the plug-in's default layout
     int outputChannels = -1;
     std::optional<double> sampleRate;
