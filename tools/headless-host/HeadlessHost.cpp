@@ -485,9 +485,7 @@ void HeadlessHost::showState()
                          { "default", juce::String (p->getDefaultValue()) } });
 
     PluginStateChunk chunk;
-    juce::MemoryBlock data;
-    instance->getStateInformation (data);
-    if (chunk.parse (data).isNotEmpty())
+    if (! readPluginState (chunk))
         return;
 
     const auto& xml = *chunk.getPluginXml();
