@@ -118,20 +118,26 @@ void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (! parameters.state.isValid())
         return;
 
-    auto settings = parameters.state.getChildWithName (StateKeys::settings);
-    if (! settings.isValid())
-    {
-        settings = juce::ValueTree (StateKeys::settings);
-        parameters.state.appendChild (settings, nullptr);
-    }
-
-    settings.setProperty (StateKeys::version, TESSIVAR_VERSION_HEX, nullptr);
-    session.saveConnectionState (settings);
-    settings.setProperty (StateKeys::timestamp, juce::Time::currentTimeMillis(), nullptr);
+    // The values are gathered first: the connection is asked under its own lock, which is never
+    // taken while the tree's lock is held.
+    juce::ValueTree values (StateKeys::settings);
+    values.setProperty (StateKeys::version, TESSIVAR_VERSION_HEX, nullptr);
+    session.saveConnectionState (values);
+    values.setProperty (StateKeys::timestamp, juce::Time::currentTimeMillis(), nullptr);
 
     juce::ValueTree copy;
     {
+        // The Session's handlers add "rack" to the same tree on their own thread.
         const juce::ScopedLock rackGuard (session.rackLock);
+        auto settings = parameters.state.getChildWithName (StateKeys::settings);
+        if (! settings.isValid())
+        {
+            settings = juce::ValueTree (StateKeys::settings);
+            parameters.state.appendChild (settings, nullptr);
+        }
+        for (int i = 0; i < values.getNumProperties(); ++i)
+            settings.setProperty (values.getPropertyName (i), values.getProperty (values.getPropertyName (i)), nullptr);
+
         copy = parameters.copyState(); // under the store's lock
     }
     if (const auto xml = copy.createXml())
@@ -145,14 +151,32 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     juce::Logger::writeToLog (ProcessorTexts::logSetState);
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    // A project file is outside input: whatever is refused is logged and leaves the instance as
+    // it was.
+    const auto xml = data != nullptr && sizeInBytes > 0 ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+    if (xml == nullptr)
+    {
+        juce::Logger::writeToLog (ProcessorTexts::logStateNotReadable);
         return;
+    }
+    if (! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    {
+        juce::Logger::writeToLog (ProcessorTexts::logStateWrongRoot + xml->getTagName().substring (0, 64).quoted());
+        return;
+    }
 
     const auto restored = juce::ValueTree::fromXml (*xml);
     const auto settings = restored.getChildWithName (StateKeys::settings);
-    if (! settings.isValid() || (int) settings.getProperty (StateKeys::version, 0) < minimumStateVersion)
+    if (! settings.isValid())
+    {
+        juce::Logger::writeToLog (ProcessorTexts::logStateNoSettings);
         return;
+    }
+    if (const int version = (int) settings.getProperty (StateKeys::version, 0); version < minimumStateVersion)
+    {
+        juce::Logger::writeToLog (ProcessorTexts::logStateOldVersion + juce::String::toHexString (version));
+        return;
+    }
 
     const juce::ScopedLock rackGuard (session.rackLock);
     parameters.replaceState (restored); // under the store's lock
@@ -172,6 +196,8 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
     // must not make every later load count as a copy of a running instance.
     if (! Session::isFreshStateAge (age))
     {
+        if (age < 0)
+            juce::Logger::writeToLog (ProcessorTexts::logStateFromFuture);
         // an old state (a project loaded later) starts with an empty rack
         for (int i = rack.getNumChildren(); --i >= 0;)
             rack.removeChild (i, nullptr);

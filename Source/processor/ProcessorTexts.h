@@ -13,4 +13,11 @@ inline constexpr const char* logReset = " MainProcessor::reset";
 inline constexpr const char* logNumChannelsChanged = " MainProcessor::numChannelsChanged";
 inline constexpr const char* logGetState = " getStateInformation";
 inline constexpr const char* logSetState = " setStateInformation";
+
+// A saved state that is refused leaves the instance as it was; each refusal says why.
+inline constexpr const char* logStateNotReadable = " setStateInformation, ignored: not a readable saved state";
+inline constexpr const char* logStateWrongRoot = " setStateInformation, ignored: root element ";
+inline constexpr const char* logStateNoSettings = " setStateInformation, ignored: no settings";
+inline constexpr const char* logStateOldVersion = " setStateInformation, ignored: version ";
+inline constexpr const char* logStateFromFuture = " setStateInformation, timestamp in the future, restored as an old state";
 } // namespace ProcessorTexts

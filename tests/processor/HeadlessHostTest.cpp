@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "helpers/AudioServerProcess.h"
 #include "helpers/HeadlessHostRun.h"
 #include "helpers/OfflineServiceConfig.h"
-#include "session/UserSettings.h"
+#include "helpers/PrivateSecretService.h"
+#include "helpers/SettingsFixture.h"
+#include "helpers/WebServiceStandIn.h"
 #include "processor/MainProcessor.h"
+#include "processor/ProcessorTexts.h"
+#include "session/UserSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -17,11 +22,12 @@ namespace
 using tessivar::test::HostRun;
 using tessivar::test::runHeadlessHost;
 
-class HeadlessHostTest : public testing::Test
+class HeadlessHostTest : public tessivar::test::SettingsFixture
 {
 protected:
     void SetUp() override
     {
+        SettingsFixture::SetUp(); // no settings, service or keyring entry of an earlier test
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getNonexistentChildFile ("tessivar-host-test", "", false);
         ASSERT_TRUE (folder.createDirectory());
@@ -34,7 +40,11 @@ protected:
         settings.saveFile();
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
+    void TearDown() override
+    {
+        folder.deleteRecursively();
+        SettingsFixture::TearDown();
+    }
 
     static HostRun host (juce::StringArray args)
     {
@@ -79,8 +89,53 @@ protected:
         return buffer;
     }
 
+    /** Has the plug-in in the host write its log to a file of its own in the test's folder. */
+    juce::File logToFile()
+    {
+        const auto log = folder.getChildFile ("plugin-log.txt");
+        UserSettings settings;
+        settings.setSetting ("logToFile", "yes");
+        settings.setSetting ("logFileName", log.getFullPathName());
+        settings.saveFile();
+        return log;
+    }
+
     juce::File folder;
 };
+
+/** A plug-in state block as the plug-in writes it, opened as XML. */
+std::unique_ptr<juce::XmlElement> blockXml (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+int countChildren (const juce::XmlElement& xml, const char* tag)
+{
+    int n = 0;
+    for (auto* child : xml.getChildWithTagNameIterator (tag))
+        n += child != nullptr ? 1 : 0;
+    return n;
+}
+
+/** The value of every parameter that a run showed, by index. */
+std::vector<juce::String> shownValues (const HostRun& run, const char* field = "value")
+{
+    std::vector<juce::String> values;
+    for (const auto& p : run.all ("value"))
+        values.push_back (p[field]);
+    return values;
+}
+
+/** The rack rows that a run showed, as "L:R,L:R". */
+juce::String shownRack (const HostRun& run)
+{
+    juce::StringArray rows;
+    for (const auto& pos : run.all ("rack-pos"))
+        rows.add (pos["left"] + ":" + pos["right"]);
+    return rows.joinIntoString (",");
+}
 
 /** The id under which the VST3 wrapper exposes a parameter of ours: its id's hash, top bit clear. */
 juce::String vst3IdOf (const juce::String& parameterId)
@@ -266,10 +321,10 @@ TEST_F (HeadlessHostTest, StateSavedByOneRunIsRestoredByTheNext)
     EXPECT_EQ (save.first ("state")["action"], "saved");
     ASSERT_TRUE (state.existsAsFile());
 
-    const auto restore = host ({ "--load-state", state.getFullPathName(), "--list" });
+    const auto restore = host ({ "--load-state", state.getFullPathName(), "--show-state" });
     ASSERT_EQ (restore.exitCode, 0) << restore.output;
     EXPECT_EQ (restore.first ("state")["action"], "restored");
-    const auto params = restore.all ("parameter");
+    const auto params = restore.all ("value");
     ASSERT_FALSE (params.empty());
     EXPECT_EQ (params.back()["value"], "1") << "bypass";
     if (probeName.isNotEmpty())
@@ -299,6 +354,9 @@ TEST_F (HeadlessHostTest, RefusesBadInputWithAnErrorLine)
         { "unknown signal", { "--signal", "chirp" }, true },
         { "bad transport", { "--signal", "silence", "--transport", "x:play" }, true },
         { "missing state file", { "--load-state", folder.getChildFile ("none.bin").getFullPathName() }, true },
+        { "missing chunk file", { "--load-chunk", folder.getChildFile ("none.bin").getFullPathName() }, true },
+        { "chunk age of a chunk that does not parse", { "--load-chunk", notWav.getFullPathName(), "--chunk-age", "0" }, true },
+        { "chunk age without a chunk", { "--chunk-age", "0" }, true },
     };
 
     for (const auto& c : cases)
@@ -309,6 +367,190 @@ TEST_F (HeadlessHostTest, RefusesBadInputWithAnErrorLine)
         EXPECT_EQ (run.all ("error").size(), 1u) << run.output;
         EXPECT_TRUE (run.all ("done").empty());
     }
+}
+
+// One run sets parameters and a rack and saves the plug-in's block; the next restores it. A fresh
+// block brings back the parameters and the rack and reconnects; an old one or one from the future
+// brings back the parameters only; a damaged or foreign one is refused with a log line and
+// changes nothing. However often it is saved, the tree holds one "settings".
+TEST_F (HeadlessHostTest, SavedBlockComesBackByItsAgeAndIsRefusedWhenUnfit)
+{
+    const auto log = logToFile();
+    const auto base = folder.getChildFile ("base.bin");
+    MainProcessor reference;
+    const int last = reference.getParameters().size() - 1;
+    ASSERT_GE (last, 1);
+
+    // two parameters away from their defaults
+    const auto awayFromDefault = [&] (int index) {
+        return juce::String (index) + "=norm:" + (reference.getParameters()[index]->getDefaultValue() < 0.5f ? "1" : "0");
+    };
+    const auto save = host ({ "--rack", "11:11,12:200", "--set", awayFromDefault (0), "--set", awayFromDefault (last),
+                              "--show-state", "--save-chunk", base.getFullPathName() });
+    ASSERT_EQ (save.exitCode, 0) << save.output;
+    EXPECT_EQ (shownRack (save), "11:11,12:200");
+    const auto savedValues = shownValues (save);
+    ASSERT_EQ (savedValues.size(), (size_t) last + 2); // and the host's bypass
+    const auto defaults = shownValues (save, "default");
+    EXPECT_NE (savedValues[0], defaults[0]);
+    EXPECT_NE (savedValues[(size_t) last], defaults[(size_t) last]);
+
+    auto xml = blockXml (base);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Tessivar");
+    EXPECT_EQ (countChildren (*xml, "settings"), 1) << "shown and saved: two saves";
+
+    // as if the saved instance was connected, with rack strip 1 selected
+    xml->getChildByName ("settings")->setAttribute ("connected", 1);
+    xml->getChildByName ("rack")->setAttribute ("selected", 1);
+    const auto encode = [] (const juce::XmlElement& e) {
+        juce::MemoryBlock b;
+        juce::AudioProcessor::copyXmlToBinary (e, b);
+        return b;
+    };
+    const auto edited = [&] (std::function<void (juce::XmlElement&)> edit) {
+        juce::XmlElement copy (*xml);
+        edit (copy);
+        return encode (copy);
+    };
+    const auto good = encode (*xml);
+    const juce::MemoryBlock truncated (good.getData(), good.getSize() / 2); // the stored length runs past the end
+
+    enum Outcome { fresh, old, refused };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        const char* age; // nullptr: the block's own time stamp
+        Outcome outcome;
+        juce::String logLine;
+    };
+    const Case cases[] = {
+        { "fresh", good, "0", fresh, {} },
+        { "400 ms old", good, "400", old, {} },
+        { "from the future", good, "-3600000", old, ProcessorTexts::logStateFromFuture },
+        { "other root", edited ([] (auto& e) { e.setTagName ("Ardentor"); }), "0", refused,
+          juce::String (ProcessorTexts::logStateWrongRoot) + "\"Ardentor\"" },
+        { "version below 6.0.0", edited ([] (auto& e) { e.getChildByName ("settings")->setAttribute ("version", 0x5ffff); }), "0",
+          refused, juce::String (ProcessorTexts::logStateOldVersion) + "5ffff" },
+        { "truncated", truncated, nullptr, refused, ProcessorTexts::logStateNotReadable },
+    };
+
+    const auto chunk = folder.getChildFile ("case.bin");
+    const auto again = folder.getChildFile ("again.bin");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (chunk.replaceWithData (c.block.getData(), c.block.getSize()));
+        log.deleteFile();
+        juce::StringArray args { "--load-chunk", chunk.getFullPathName(), "--show-state", "--save-chunk", again.getFullPathName() };
+        if (c.outcome != refused) // long enough for a sign-in attempt to show in the log
+            args.addArray ({ "--signal", "silence", "--seconds", "0.3", "--realtime", "--tail", "0" });
+        if (c.age != nullptr)
+            args.addArray ({ "--chunk-age", c.age });
+        const auto run = host (args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto logText = log.loadFileAsString();
+
+        const auto values = shownValues (run);
+        ASSERT_EQ (values.size(), savedValues.size());
+        if (c.outcome == refused)
+        {
+            EXPECT_EQ (values, shownValues (run, "default"));
+        }
+        else
+        {
+            EXPECT_EQ (values, savedValues);
+        }
+
+        const auto tree = run.first ("tree");
+        EXPECT_EQ (tree["rack"], c.outcome == refused ? "0" : "1");
+        EXPECT_EQ (shownRack (run), c.outcome == fresh ? "11:11,12:200" : "");
+        if (c.outcome != refused)
+        {
+            EXPECT_EQ (tree["selected"], "1");
+        }
+        const auto resaved = blockXml (again);
+        ASSERT_NE (resaved, nullptr);
+        EXPECT_EQ (countChildren (*resaved, "settings"), 1);
+        EXPECT_EQ (resaved->getChildByName ("settings")->getIntAttribute ("version"), 0x60004);
+
+        EXPECT_EQ (logText.contains (" authenticating..."), c.outcome == fresh) << logText;
+        if (c.logLine.isNotEmpty())
+        {
+            EXPECT_TRUE (logText.contains (c.logLine)) << logText;
+        }
+        EXPECT_FALSE (logText.contains (" exception")) << logText;
+    }
+}
+
+// A host that re-creates a running instance gets it back on the same server of the list.
+TEST_F (HeadlessHostTest, FreshBlockReconnectsToTheSavedServer)
+{
+    std::string why;
+    if (! tessivar::test::WebServiceStandIn::ensureTrustedCa (why))
+        GTEST_SKIP() << why;
+    tessivar::test::PrivateSecretService keyring;
+    if (! keyring.isReady())
+        GTEST_SKIP() << keyring.problem();
+
+    // The list: the maker's server and the first partner's, each a stand-in of its own.
+    tessivar::test::AudioServerProcess first ({ "--session" }), second ({ "--session" });
+    const auto service = ServiceConfig::defaults();
+    ASSERT_FALSE (service.partners.empty());
+    const std::pair<juce::String, int> servers[] = { { service.maker.name, first.getPort() },
+                                                     { service.partners.front().name, second.getPort() } };
+    juce::StringArray lines;
+    for (const auto& [name, port] : servers)
+        lines.add ((name + ",127.0.0.1," + juce::String (port) + ",euphonix").quoted());
+    const juce::String email = "state@example.org", password = "state-secret-1";
+    tessivar::test::WebServiceStandIn web ("{\"accounts\": {\"" + email + "\": \"" + password + "\"}, \"server_replies\": [{\"lines\": ["
+                                           + lines.joinIntoString (", ") + "]}]}");
+    ASSERT_TRUE (web.isRunning());
+    web.writeServiceConfig();
+
+    // The user of the host: signed in before (the password in the old field, which the plug-in
+    // moves into the keyring), both stand-ins in the list, the log in the test's folder.
+    const auto log = folder.getChildFile ("plugin-log.txt");
+    juce::XmlElement user ("user");
+    auto* settings = user.createNewChildElement ("settings");
+    settings->setAttribute ("email", email);
+    settings->setAttribute ("password", juce::Base64::toBase64 (password));
+    settings->setAttribute ("delaySize", (int) UserSettings::delay150ms);
+    settings->setAttribute ("server", 0);
+    settings->setAttribute ("setServerAddr", "no");
+    settings->setAttribute ("logToFile", "yes");
+    settings->setAttribute ("logFileName", log.getFullPathName());
+    settings->setAttribute ("enableIdleTimeout", "no");
+    settings->setAttribute ("demoMode", "no");
+    auto* listings = user.createNewChildElement ("serverListings");
+    for (const auto& [name, port] : servers)
+    {
+        auto* info = listings->createNewChildElement ("serverInfo");
+        info->setAttribute ("name", name);
+        info->setAttribute ("ipAddr", "127.0.0.1");
+        info->setAttribute ("port", port);
+        info->setAttribute ("converter", "euphonix");
+    }
+    writeUserFile (user.toString());
+
+    const auto connectedRecord = std::vector<std::string> { "\"type\":\"CONNECTED\"" };
+    const auto block = folder.getChildFile ("running.bin");
+    const auto running = host ({ "--signal", "silence", "--seconds", "0.2", "--connect-server", "1", "--save-chunk",
+                                 block.getFullPathName() });
+    ASSERT_EQ (running.exitCode, 0) << running.output << log.loadFileAsString();
+    ASSERT_EQ (second.waitForRecord (connectedRecord).size(), 1u);
+    const auto saved = blockXml (block);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getChildByName ("settings")->getIntAttribute ("server"), 1);
+    EXPECT_TRUE (saved->getChildByName ("settings")->getBoolAttribute ("connected"));
+
+    const auto copy = host ({ "--load-chunk", block.getFullPathName(), "--chunk-age", "0", "--wait-connected", "10000", "--show-state" });
+    ASSERT_EQ (copy.exitCode, 0) << copy.output << log.loadFileAsString();
+    EXPECT_EQ (copy.all ("connected").size(), 1u);
+    EXPECT_EQ (copy.first ("tree-settings")["server"], "1");
+    EXPECT_EQ (second.waitForRecord (connectedRecord, 2).size(), 2u);
+    EXPECT_TRUE (first.recordLinesWith (connectedRecord).empty()) << "the other server of the list";
 }
 
 #endif

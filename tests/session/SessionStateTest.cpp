@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "helpers/LoopbackListener.h"
+#include "helpers/OfflineServiceConfig.h"
+#include "helpers/ScopedLogCapture.h"
 #include "helpers/ServerSession.h"
+#include "helpers/SessionTestAccess.h"
+#include "processor/MainProcessor.h"
+
+#include <thread>
 
 using namespace tessivar::test;
 
@@ -90,4 +96,34 @@ TEST (SessionStateTest, RestoreSendsTheRackOverAnOpenConnection)
     f.session.restoreConnectionState (savedState (0, false, { { 11, 11 }, { 12, 200 } }));
     EXPECT_EQ (f.server.waitForRecord ({ "\"type\":\"CONFIGURE\"", "[[11,11],[12,200]]" }).size(), 1u);
     f.disconnect();
+}
+
+// A save on the host's thread and the idle time-out on the Session thread both add children to
+// the one state tree; neither may meet the other's change half made (ThreadSanitizer watches).
+TEST (SessionStateTest, SaveAndIdleTimeOutAddToTheTreeWithoutRacing)
+{
+    keepWebServiceLocal();
+    MainProcessor processor;
+    ScopedLogCapture quiet;
+    auto& state = processor.getParameterStore().state;
+    auto& session = processor.getSession();
+
+    for (int round = 0; round < 100; ++round)
+    {
+        {
+            const juce::ScopedLock sl (session.rackLock);
+            state.removeChild (state.getChildWithName ("settings"), nullptr);
+            state.removeChild (state.getChildWithName ("rack"), nullptr);
+        }
+        juce::MemoryBlock saved;
+        std::thread host ([&] { processor.getStateInformation (saved); });
+        SessionTestAccess::timerWork (session, Session::idleTimer);
+        host.join();
+
+        ASSERT_TRUE (state.getChildWithName ("settings").isValid());
+        ASSERT_TRUE (state.getChildWithName ("rack").isValid());
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        ASSERT_NE (xml->getChildByName ("settings"), nullptr);
+    }
 }

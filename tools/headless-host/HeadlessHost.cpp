@@ -67,11 +67,13 @@ int HeadlessHost::run()
 
     if (options.list)
         list();
+    if (options.showState)
+        showState();
 
     if (options.wantsPlayback() && ! play())
         return 1;
 
-    if (options.saveState != juce::File() && ! saveState())
+    if ((options.saveState != juce::File() || options.saveChunk != juce::File()) && ! saveState())
         return 1;
 
     line ("done", {});
@@ -171,21 +173,66 @@ bool HeadlessHost::applyLayout()
 
 bool HeadlessHost::restoreState()
 {
-    if (options.loadState == juce::File())
-        return true;
-
-    juce::MemoryBlock data;
-    if (! options.loadState.loadFileAsData (data) || data.getSize() == 0)
+    if (options.loadState != juce::File())
     {
-        HostOutput::error ("cannot read state file " + options.loadState.getFullPathName());
+        juce::MemoryBlock data;
+        if (! options.loadState.loadFileAsData (data) || data.getSize() == 0)
+        {
+            HostOutput::error ("cannot read state file " + options.loadState.getFullPathName());
+            return false;
+        }
+
+        instance->setStateInformation (data.getData(), (int) data.getSize());
+        pumpMessages (20);
+        line ("state", { { "action", "restored" },
+                         { "bytes", juce::String ((juce::int64) data.getSize()) },
+                         { "file", options.loadState.getFullPathName() } });
+    }
+
+    if (options.loadChunk != juce::File() && ! restoreChunk())
+        return false;
+    if (! options.rack.empty() && ! options.connectServer && ! loadFreshState (std::nullopt))
+        return false;
+    if (options.waitConnectedMs && ! waitForConnection (*options.waitConnectedMs))
+        return false;
+    return true;
+}
+
+bool HeadlessHost::restoreChunk()
+{
+    juce::MemoryBlock block;
+    if (! options.loadChunk.existsAsFile() || ! options.loadChunk.loadFileAsData (block))
+    {
+        HostOutput::error ("cannot read chunk file " + options.loadChunk.getFullPathName());
         return false;
     }
 
-    instance->setStateInformation (data.getData(), (int) data.getSize());
+    PluginStateChunk chunk;
+    if (! readPluginState (chunk))
+        return false;
+
+    if (options.chunkAge)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        auto* settings = xml != nullptr ? xml->getChildByName ("settings") : nullptr;
+        if (settings == nullptr)
+        {
+            HostOutput::error ("--chunk-age needs a block with a settings element");
+            return false;
+        }
+        // Stamped last, just before the plug-in reads it.
+        settings->setAttribute ("timestamp", juce::String (juce::Time::currentTimeMillis() - *options.chunkAge));
+        block.reset();
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    }
+
+    chunk.replacePluginBlock (block);
+    const auto state = chunk.build();
+    instance->setStateInformation (state.getData(), (int) state.getSize());
     pumpMessages (20);
-    line ("state", { { "action", "restored" },
-                     { "bytes", juce::String ((juce::int64) data.getSize()) },
-                     { "file", options.loadState.getFullPathName() } });
+    line ("state", { { "action", "chunk-restored" },
+                     { "bytes", juce::String ((juce::int64) block.getSize()) },
+                     { "file", options.loadChunk.getFullPathName() } });
     return true;
 }
 
@@ -194,14 +241,34 @@ bool HeadlessHost::saveState()
     juce::MemoryBlock data;
     instance->getStateInformation (data);
 
-    if (! options.saveState.replaceWithData (data.getData(), data.getSize()))
+    if (options.saveState != juce::File() && ! options.saveState.replaceWithData (data.getData(), data.getSize()))
     {
         HostOutput::error ("cannot write state file " + options.saveState.getFullPathName());
         return false;
     }
-    line ("state", { { "action", "saved" },
-                     { "bytes", juce::String ((juce::int64) data.getSize()) },
-                     { "file", options.saveState.getFullPathName() } });
+    if (options.saveState != juce::File())
+        line ("state", { { "action", "saved" },
+                         { "bytes", juce::String ((juce::int64) data.getSize()) },
+                         { "file", options.saveState.getFullPathName() } });
+
+    if (options.saveChunk != juce::File())
+    {
+        PluginStateChunk chunk;
+        if (const auto error = chunk.parse (data); error.isNotEmpty())
+        {
+            HostOutput::error ("cannot read the plug-in's state: " + error);
+            return false;
+        }
+        const auto& block = chunk.getPluginBlock();
+        if (! options.saveChunk.replaceWithData (block.getData(), block.getSize()))
+        {
+            HostOutput::error ("cannot write chunk file " + options.saveChunk.getFullPathName());
+            return false;
+        }
+        line ("state", { { "action", "chunk-saved" },
+                         { "bytes", juce::String ((juce::int64) block.getSize()) },
+                         { "file", options.saveChunk.getFullPathName() } });
+    }
     return true;
 }
 
@@ -416,6 +483,50 @@ bool HeadlessHost::play()
     return true;
 }
 
+bool HeadlessHost::readPluginState (PluginStateChunk& chunk)
+{
+    juce::MemoryBlock data;
+    instance->getStateInformation (data);
+    if (const auto error = chunk.parse (data); error.isNotEmpty())
+    {
+        HostOutput::error ("cannot read the plug-in's state: " + error);
+        return false;
+    }
+    return true;
+}
+
+void HeadlessHost::showState()
+{
+    for (auto* p : instance->getParameters())
+        line ("value", { { "index", juce::String (p->getParameterIndex()) },
+                         { "value", juce::String (p->getValue()) },
+                         { "default", juce::String (p->getDefaultValue()) } });
+
+    PluginStateChunk chunk;
+    if (! readPluginState (chunk))
+        return;
+
+    const auto& xml = *chunk.getPluginXml();
+    int settingsCount = 0;
+    for (auto* settings : xml.getChildWithTagNameIterator ("settings"))
+    {
+        ++settingsCount;
+        line ("tree-settings", { { "version", settings->getStringAttribute ("version") },
+                                 { "server", settings->getStringAttribute ("server") },
+                                 { "connected", settings->getStringAttribute ("connected") } });
+    }
+    const auto* rack = xml.getChildByName ("rack");
+    line ("tree", { { "root", xml.getTagName() },
+                    { "children", juce::String (xml.getNumChildElements()) },
+                    { "settings", juce::String (settingsCount) },
+                    { "rack", flag (rack != nullptr) },
+                    { "selected", rack != nullptr ? rack->getStringAttribute ("selected") : juce::String() },
+                    { "positions", juce::String (rack != nullptr ? rack->getNumChildElements() : 0) } });
+    if (rack != nullptr)
+        for (auto* pos : rack->getChildIterator())
+            line ("rack-pos", { { "left", pos->getStringAttribute ("left") }, { "right", pos->getStringAttribute ("right") } });
+}
+
 std::optional<bool> HeadlessHost::readConnected()
 {
     juce::MemoryBlock data;
@@ -427,23 +538,21 @@ std::optional<bool> HeadlessHost::readConnected()
     return settings != nullptr && settings->getBoolAttribute ("connected");
 }
 
-bool HeadlessHost::connectToServer()
+bool HeadlessHost::loadFreshState (std::optional<int> server)
 {
-    juce::MemoryBlock data;
-    instance->getStateInformation (data);
     PluginStateChunk chunk;
-    if (const auto error = chunk.parse (data); error.isNotEmpty())
-    {
-        HostOutput::error ("cannot read the plug-in's state: " + error);
+    if (! readPluginState (chunk))
         return false;
-    }
 
     auto& xml = *chunk.getPluginXml();
     auto* settings = xml.getChildByName ("settings");
     if (settings == nullptr)
         settings = xml.createNewChildElement ("settings");
-    settings->setAttribute ("server", *options.connectServer);
-    settings->setAttribute ("connected", 1);
+    if (server)
+    {
+        settings->setAttribute ("server", *server);
+        settings->setAttribute ("connected", 1);
+    }
 
     if (! options.rack.empty())
     {
@@ -463,15 +572,25 @@ bool HeadlessHost::connectToServer()
     // limit counts as a running instance's.
     settings->setAttribute ("timestamp", juce::String (juce::Time::currentTimeMillis()));
     const auto fresh = chunk.build();
-    const double startMs = juce::Time::getMillisecondCounterHiRes();
     instance->setStateInformation (fresh.getData(), (int) fresh.getSize());
-    line ("connect", { { "server", juce::String (*options.connectServer) },
-                       { "rack", juce::String ((int) options.rack.size()) },
-                       { "bytes", juce::String ((juce::int64) fresh.getSize()) } });
+    pumpMessages (20);
+    line (server ? "connect" : "fresh-state", { { "server", server ? juce::String (*server) : juce::String() },
+                                                { "rack", juce::String ((int) options.rack.size()) },
+                                                { "bytes", juce::String ((juce::int64) fresh.getSize()) } });
+    return true;
+}
 
-    while (juce::Time::getMillisecondCounterHiRes() - startMs < options.connectTimeoutMs)
+bool HeadlessHost::connectToServer()
+{
+    return loadFreshState (options.connectServer) && waitForConnection (options.connectTimeoutMs);
+}
+
+bool HeadlessHost::waitForConnection (int timeoutMs)
+{
+    const double startMs = juce::Time::getMillisecondCounterHiRes();
+    while (juce::Time::getMillisecondCounterHiRes() - startMs < timeoutMs)
     {
-        pumpMessages (200);
+        pumpMessages (100);
         if (readConnected().value_or (false))
         {
             // Settle: the connection's reset, codec and latency follow the reply at once.
@@ -481,6 +600,6 @@ bool HeadlessHost::connectToServer()
             return true;
         }
     }
-    HostOutput::error ("the plug-in did not connect within " + juce::String (options.connectTimeoutMs) + " ms");
+    HostOutput::error ("the plug-in did not connect within " + juce::String (timeoutMs) + " ms");
     return false;
 }

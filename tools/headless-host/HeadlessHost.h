@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostOptions.h"
+#include "PluginStateChunk.h"
 #include "SignalSource.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,7 +10,8 @@
 #include <optional>
 
 /** Loads one VST3 bundle with the framework's hosting and does what the options ask, in this
-    order: restore state, set parameters, list, play, save state. Every result is printed as a
+    order: restore state (the host's, then the plug-in's own block, then a fresh rack), wait for
+    a connection, set parameters, list, show the state, play, save state. Every result is printed as a
     machine-readable line (HostOutput). Owned by main(); everything runs on the message thread,
     which also plays the blocks. */
 class HeadlessHost
@@ -29,8 +31,13 @@ private:
     bool applySettings();
     void list();
     bool play();
+    bool restoreChunk();
+    bool loadFreshState (std::optional<int> server);
     bool connectToServer();
+    bool waitForConnection (int timeoutMs);
     std::optional<bool> readConnected();
+    bool readPluginState (PluginStateChunk& chunk);
+    void showState();
     bool saveState();
 
     juce::AudioProcessorParameter* findParameter (const juce::String& key) const;

@@ -45,10 +45,12 @@ juce::String HostOptions::parse (const juce::StringArray& args)
 
         if (arg == "--list")
             list = true;
+        else if (arg == "--show-state")
+            showState = true;
         else if (arg == "--realtime")
             realtime = true;
         else if (arg == "--plugin" || arg == "--input" || arg == "--output" || arg == "--load-state"
-                 || arg == "--save-state")
+                 || arg == "--save-state" || arg == "--load-chunk" || arg == "--save-chunk")
         {
             if (! needValue (value))
                 return arg + " needs a path";
@@ -56,7 +58,9 @@ juce::String HostOptions::parse (const juce::StringArray& args)
                          : arg == "--input"  ? input
                          : arg == "--output" ? output
                          : arg == "--load-state" ? loadState
-                                                 : saveState;
+                         : arg == "--save-state" ? saveState
+                         : arg == "--load-chunk" ? loadChunk
+                                                 : saveChunk;
             target = toFile (value);
         }
         else if (arg == "--layout")
@@ -170,6 +174,21 @@ juce::String HostOptions::parse (const juce::StringArray& args)
                 return "--connect-timeout needs milliseconds from 1 to 600000";
             connectTimeoutMs = (int) n;
         }
+        else if (arg == "--chunk-age")
+        {
+            juce::int64 n = 0;
+            const bool negative = needValue (value) && value.trim().startsWithChar ('-');
+            if (value.isEmpty() || ! parseInt64 (negative ? value.trim().substring (1) : value, n) || n > 10LL * 365 * 86400000)
+                return "--chunk-age needs milliseconds";
+            chunkAge = negative ? -n : n;
+        }
+        else if (arg == "--wait-connected")
+        {
+            juce::int64 n = 0;
+            if (! needValue (value) || ! parseInt64 (value, n) || n < 1 || n > 600000)
+                return "--wait-connected needs milliseconds from 1 to 600000";
+            waitConnectedMs = (int) n;
+        }
         else if (arg == "--rack")
         {
             if (! needValue (value))
@@ -198,8 +217,10 @@ juce::String HostOptions::parse (const juce::StringArray& args)
         return "--output and --transport need --input or --signal";
     if (connectServer && ! wantsPlayback())
         return "--connect-server needs --input or --signal";
-    if (! rack.empty() && ! connectServer)
-        return "--rack needs --connect-server";
+    if (chunkAge && loadChunk == juce::File())
+        return "--chunk-age needs --load-chunk";
+    if (waitConnectedMs && connectServer)
+        return "give --wait-connected or --connect-server, not both";
 
     const auto byTime = [] (const auto& a, const auto& b) { return a.atSample < b.atSample; };
     std::stable_sort (transport.begin(), transport.end(), byTime);
@@ -209,9 +230,10 @@ juce::String HostOptions::parse (const juce::StringArray& args)
 
 juce::String HostOptions::usage()
 {
-    return "usage: headless-host --plugin BUNDLE [--list] [--layout IN/OUT] [--rate HZ] [--block N]"
+    return "usage: headless-host --plugin BUNDLE [--list] [--show-state] [--layout IN/OUT] [--rate HZ] [--block N]"
            " [--input FILE.wav | --signal KIND[:A[:B]] [--seconds S]] [--tail N] [--output FILE.wav]"
            " [--bits 16|24|32] [--realtime] [--transport SCRIPT] [--bypass on|off|SCRIPT]"
            " [--set KEY=VALUE]... [--load-state FILE] [--save-state FILE]"
+           " [--load-chunk FILE [--chunk-age MS]] [--save-chunk FILE] [--wait-connected MS]"
            " [--connect-server N [--rack L:R,...] [--connect-timeout MS]]";
 }

@@ -10,6 +10,8 @@
     Usage: headless-host --plugin BUNDLE [options]
       --list                    print the plug-in, its factory's classes, its buses, the layouts it
                                 accepts and its parameters
+      --show-state              print the plug-in's saved tree (root, "settings", rack rows) and
+                                every parameter's value and default
       --layout IN/OUT           channels of the main buses: mono/mono, mono/stereo, stereo/stereo ...
       --rate HZ                 host sample rate (default: the input file's rate, else 48000)
       --block N                 block size (default 512)
@@ -29,10 +31,20 @@
                                 own value as text, or norm:X for a normalised value); repeatable
       --load-state FILE         restore the plug-in's state before anything else is done
       --save-state FILE         save the plug-in's state at the end
+      --load-chunk FILE         restore the plug-in's own state block (as the plug-in writes it:
+                                "VC2!", length, XML, zero), given byte for byte inside the host's
+                                state; after --load-state
+      --chunk-age MS            with --load-chunk: stamp the block's "settings" as taken MS ms
+                                before it is handed over (negative: in the future)
+      --save-chunk FILE         save the plug-in's own state block at the end
+      --wait-connected MS       after the state is restored, wait until the plug-in reports an
+                                open connection (an error after MS ms)
       --connect-server N        after prepareToPlay, load a fresh state (as a host re-creating a
                                 running instance does) that says connected to server N of the
                                 plug-in's list, then wait until the plug-in reports the connection
-      --rack L:R[,L:R...]       with --connect-server: the rack rows of that state (unit ids)
+      --rack L:R[,L:R...]       the rack rows (unit ids) of the fresh state that --connect-server
+                                loads; without --connect-server a fresh state with these rows is
+                                loaded after the state options, as a host copying an instance does
       --connect-timeout MS      how long to wait for the connection (default 10000) */
 struct HostOptions
 {
@@ -57,6 +69,7 @@ struct HostOptions
 
     juce::File plugin;
     bool list = false;
+    bool showState = false;
     int inputChannels = -1;   // -1: keep the plug-in's default layout
     int outputChannels = -1;
     std::optional<double> sampleRate;
@@ -73,6 +86,10 @@ struct HostOptions
     std::vector<ParameterSetting> settings;
     juce::File loadState;
     juce::File saveState;
+    juce::File loadChunk;
+    std::optional<juce::int64> chunkAge;
+    juce::File saveChunk;
+    std::optional<int> waitConnectedMs;
     std::optional<int> connectServer;
     std::vector<std::pair<int, int>> rack;
     int connectTimeoutMs = 10000;

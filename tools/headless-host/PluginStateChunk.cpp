@@ -65,7 +65,15 @@ juce::String PluginStateChunk::parse (const juce::MemoryBlock& hostState)
 
     const auto tailStart = std::min (chunkSize, textLength + 9); // the text's terminating zero
     chunkTail.replaceAll (chunk + tailStart, chunkSize - tailStart);
+    pluginBlock.replaceAll (chunk, tailStart);
+    blockReplaced = false;
     return {};
+}
+
+void PluginStateChunk::replacePluginBlock (const juce::MemoryBlock& bytes)
+{
+    pluginBlock = bytes;
+    blockReplaced = true;
 }
 
 juce::MemoryBlock PluginStateChunk::build() const
@@ -73,7 +81,10 @@ juce::MemoryBlock PluginStateChunk::build() const
     jassert (hostXml != nullptr && pluginXml != nullptr);
 
     juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (*pluginXml, chunk);
+    if (blockReplaced)
+        chunk = pluginBlock;
+    else
+        juce::AudioProcessor::copyXmlToBinary (*pluginXml, chunk);
     chunk.append (chunkTail.getData(), chunkTail.getSize());
 
     juce::MemoryBlock stream (streamHead);

@@ -25,7 +25,15 @@ public:
     /** The plug-in's own state (valid after a successful parse). */
     juce::XmlElement* getPluginXml() const noexcept { return pluginXml.get(); }
 
-    /** The host state again, with the (edited) plug-in XML in place of the old one. */
+    /** The plug-in's own block as it was parsed: "VC2!", length, XML text, terminating zero. */
+    const juce::MemoryBlock& getPluginBlock() const noexcept { return pluginBlock; }
+
+    /** Puts these bytes, unchecked, in place of the plug-in's block: build() then hands them over
+        instead of the XML (tests give the plug-in damaged or crafted blocks this way). */
+    void replacePluginBlock (const juce::MemoryBlock& bytes);
+
+    /** The host state again, with the (edited) plug-in XML, or the replacement block, in place of
+        the old one. */
     juce::MemoryBlock build() const;
 
 private:
@@ -33,4 +41,6 @@ private:
     std::unique_ptr<juce::XmlElement> pluginXml;
     juce::MemoryBlock streamHead;  // "VstW" header and bank block, or empty
     juce::MemoryBlock chunkTail;   // the framework's private data after the plug-in's XML
+    juce::MemoryBlock pluginBlock; // as parsed, or the replacement
+    bool blockReplaced = false;
 };
