@@ -18,24 +18,30 @@ struct ReplyLine
     bool ended = false; // a CR or LF (or the length limit) ended it, rather than the end of the stream
 };
 
-/** The first line of the reply, without its CR or LF; at most maxReplyLineBytes bytes. */
+/** The first line of the reply, without its CR or LF; at most maxReplyLineBytes bytes. Read in
+    chunks: the stream gives back what it has when the transfer ends or is cancelled, and a byte at
+    a time would move its whole buffer for every byte of a large reply. */
 ReplyLine readFirstLine (juce::InputStream& in)
 {
     juce::MemoryOutputStream bytes;
-    bool ended = true;
-    for (int n = 0; n < maxReplyLineBytes; ++n)
+    const auto text = [&bytes] {
+        return LogText::fromUntrustedUTF8 (static_cast<const char*> (bytes.getData()), bytes.getDataSize());
+    };
+    char chunk[256];
+    while ((int) bytes.getDataSize() < maxReplyLineBytes)
     {
-        char c = 0;
-        if (in.read (&c, 1) != 1)
+        const int wanted = juce::jmin ((int) sizeof (chunk), maxReplyLineBytes - (int) bytes.getDataSize());
+        const int got = in.read (chunk, wanted);
+        for (int i = 0; i < got; ++i)
         {
-            ended = false;
-            break;
+            if (chunk[i] == '\r' || chunk[i] == '\n')
+                return { text(), true };
+            bytes.writeByte (chunk[i]);
         }
-        if (c == '\r' || c == '\n')
-            break;
-        bytes.writeByte (c);
+        if (got < wanted)
+            return { text(), false };
     }
-    return { LogText::fromUntrustedUTF8 (static_cast<const char*> (bytes.getData()), bytes.getDataSize()), ended };
+    return { text(), true };
 }
 } // namespace
 

@@ -12,6 +12,14 @@
 
 namespace tessivar::test
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TESSIVAR_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TESSIVAR_TEST_SANITIZED 1
+#endif
+#endif
+
 /** Stands in for the host's audio thread: calls Session::processBlock with a stereo sine, one
     block every block duration, in real time, until it is stopped; it records the slowest call
     and whether every output sample was finite. The Session must already have its host settings
@@ -35,6 +43,14 @@ public:
         if (thread.joinable())
             thread.join();
     }
+
+    /** How many times slower this build runs than a plain one: sanitizer builds get looser time
+        bounds. */
+#ifdef TESSIVAR_TEST_SANITIZED
+    static constexpr double slowdown = 4.0;
+#else
+    static constexpr double slowdown = 1.0;
+#endif
 
     double blockDurationMs() const { return 1000.0 * block / rate; }
     double slowestBlockMs() const { return slowestUs.load() / 1000.0; }

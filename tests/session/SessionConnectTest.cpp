@@ -311,7 +311,7 @@ TEST_F (SessionConnectTest, WebServiceFaults)
         pumpUntil ([] { return false; }, 100); // a further broadcast would arrive by now
         audio.stop();
 
-        EXPECT_LT (tookMs, timeOutMs + 1000.0);
+        EXPECT_LT (tookMs, timeOutMs + 1000.0 * PacedAudioThread::slowdown);
         std::vector<std::string> failures;
         for (const auto& t : s.broadcasts.all())
             if (juce::String (t).startsWith ("connect"))
@@ -322,7 +322,8 @@ TEST_F (SessionConnectTest, WebServiceFaults)
             EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (line.c_str(), (int) line.size())) << line;
         EXPECT_EQ (s.session.getConnectionState(), 0);
         EXPECT_GT (audio.blocksRun(), 0);
-        EXPECT_LT (audio.slowestBlockMs(), audio.blockDurationMs()) << "the audio thread never waits for the sign-in";
+        EXPECT_LT (audio.slowestBlockMs(), audio.blockDurationMs() * PacedAudioThread::slowdown / 2)
+            << "the audio thread never waits for the sign-in";
         EXPECT_TRUE (audio.outputWasFinite());
     }
 }
