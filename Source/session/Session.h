@@ -443,6 +443,7 @@ private:
 
     std::atomic<float> serverQueueMs { 0.0f }; // for the buffer display
     std::mutex signInLock; // creation and end of the sign-in thread
+    std::atomic<int> signInTimeoutMs { 20000 }; // the sign-in request's whole time-out
     std::unique_ptr<SignInThread> signInThread;
 
     // Notices a reader that stopped without reporting a loss (a wrong header word, a header cut

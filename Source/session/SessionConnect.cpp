@@ -9,22 +9,39 @@
 
 namespace
 {
-constexpr int signInTimeoutMs = 20000;
 constexpr int socketTimeoutMs = 6000;
 constexpr int maxReplyLineBytes = 4096;
 
-/** The first line of the reply, without its CR or LF; at most maxReplyLineBytes bytes. */
-juce::String readFirstLine (juce::InputStream& in)
+struct ReplyLine
 {
-    juce::MemoryOutputStream line;
-    for (int n = 0; n < maxReplyLineBytes; ++n)
+    juce::String text;
+    bool ended = false; // a CR or LF (or the length limit) ended it, rather than the end of the stream
+};
+
+/** The first line of the reply, without its CR or LF; at most maxReplyLineBytes bytes. Read in
+    chunks: the stream gives back what it has when the transfer ends or is cancelled, and a byte at
+    a time would move its whole buffer for every byte of a large reply. */
+ReplyLine readFirstLine (juce::InputStream& in)
+{
+    juce::MemoryOutputStream bytes;
+    const auto text = [&bytes] {
+        return LogText::fromUntrustedUTF8 (static_cast<const char*> (bytes.getData()), bytes.getDataSize());
+    };
+    char chunk[256];
+    while ((int) bytes.getDataSize() < maxReplyLineBytes)
     {
-        char c = 0;
-        if (in.read (&c, 1) != 1 || c == '\r' || c == '\n')
-            break;
-        line.writeByte (c);
+        const int wanted = juce::jmin ((int) sizeof (chunk), maxReplyLineBytes - (int) bytes.getDataSize());
+        const int got = in.read (chunk, wanted);
+        for (int i = 0; i < got; ++i)
+        {
+            if (chunk[i] == '\r' || chunk[i] == '\n')
+                return { text(), true };
+            bytes.writeByte (chunk[i]);
+        }
+        if (got < wanted)
+            return { text(), false };
     }
-    return LogText::fromUntrustedUTF8 (static_cast<const char*> (line.getData()), line.getDataSize());
+    return { text(), true };
 }
 } // namespace
 
@@ -69,16 +86,25 @@ void Session::runSignIn (SignInThread& thread)
         header = "Authorization:Basic " + juce::Base64::toBase64 (utf8.getAddress(), utf8.sizeInBytes() - 1);
     }
 
+    // A response is a reply whose first line arrived whole, or a reply that ended cleanly. A
+    // transfer that failed or ran out of time before the first line ended (a connection closed
+    // mid-reply, an answer that is not HTTP, a reply still trickling in at the time-out) is no
+    // response: its partial line could read as a sign-in that the service never gave.
     juce::String line;
     bool responded = false;
     {
+        const int timeOutMs = signInTimeoutMs.load();
         juce::WebInputStream stream (juce::URL (ServiceConfig::load().getAuthUrl()), true);
-        stream.withExtraHeaders (header).withConnectionTimeout (signInTimeoutMs);
-        thread.setWebStream (&stream);
-        responded = stream.connect (nullptr) && ! stream.isError();
+        stream.withExtraHeaders (header).withConnectionTimeout (timeOutMs);
+        thread.beginWebRequest (stream, timeOutMs);
+        const bool connected = stream.connect (nullptr);
+        ReplyLine reply;
+        if (connected)
+            reply = readFirstLine (stream);
+        const bool timedOut = thread.endWebRequest();
+        responded = connected && (reply.ended || (! timedOut && ! stream.isError()));
         if (responded)
-            line = readFirstLine (stream);
-        thread.setWebStream (nullptr);
+            line = reply.text;
     }
     header.clear();
 

@@ -1,5 +1,7 @@
 #include "SignInThread.h"
 
+#include <cmath>
+
 SignInThread::SignInThread (std::function<void (SignInThread&)> f) : juce::Thread ("Sign-in"), attempt (std::move (f))
 {
 }
@@ -29,14 +31,45 @@ void SignInThread::cancel()
     }
     notify();
     stopThread (-1);
+    requestWatch.shutdown();
 }
 
-void SignInThread::setWebStream (juce::WebInputStream* stream)
+void SignInThread::beginWebRequest (juce::WebInputStream& stream, int timeOutMs)
 {
+    {
+        const juce::ScopedLock sl (streamLock);
+        webStream = &stream;
+        requestTimedOut = false;
+        requestDeadlineMs = juce::Time::getMillisecondCounterHiRes() + timeOutMs;
+        if (threadShouldExit())
+            webStream->cancel();
+    }
+    requestWatch.start (timeOutMs);
+}
+
+bool SignInThread::endWebRequest()
+{
+    requestWatch.stop();
     const juce::ScopedLock sl (streamLock);
-    webStream = stream;
-    if (webStream != nullptr && threadShouldExit())
-        webStream->cancel();
+    webStream = nullptr;
+    return requestTimedOut;
+}
+
+void SignInThread::cancelOverdueRequest()
+{
+    requestWatch.stop();
+    const juce::ScopedLock sl (streamLock);
+    // A late tick left over from an earlier request finds none, or one whose time has not come.
+    if (webStream == nullptr)
+        return;
+    const double remainingMs = requestDeadlineMs - juce::Time::getMillisecondCounterHiRes();
+    if (remainingMs > 0.0)
+    {
+        requestWatch.start ((int) std::ceil (remainingMs));
+        return;
+    }
+    requestTimedOut = true;
+    webStream->cancel();
 }
 
 void SignInThread::run()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/DeadlineTimer.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -11,8 +13,11 @@
     at once, so only this thread ever opens the Session's connection. An attempt asked for while
     one runs is run once that one ends (several such requests make one attempt).
 
-    The attempt registers its web request with setWebStream(); cancel() cuts it short and stops
-    the thread, so the owner can end it within the socket's connect time-out at the latest.
+    The attempt registers its web request with beginWebRequest() and unregisters it with
+    endWebRequest(). A request still registered when its time-out has passed is cancelled, so a
+    web service that answers slowly, trickles its reply or never finishes the handshake cannot
+    hold the attempt longer than that. cancel() cuts the request short too and stops the thread,
+    so the owner can end it within the socket's connect time-out at the latest.
 
     Ownership: one per Session, made on the first attempt and ended (cancel(), then destroyed)
     by the Session's destructor before anything the attempt uses goes. */
@@ -32,8 +37,13 @@ public:
     void cancel();
 
     // [sign-in thread]
-    /** The web request in progress (nullptr when it is done); cancel() cancels it. */
-    void setWebStream (juce::WebInputStream* stream);
+    /** Registers the web request in progress; it is cancelled once timeOutMs have passed, or
+        at once when cancel() was called. */
+    void beginWebRequest (juce::WebInputStream& stream, int timeOutMs);
+
+    /** Unregisters the web request; nothing cancels it after this returns. True when its
+        time-out cut it short. */
+    bool endWebRequest();
 
     /** True once cancel() was called: the attempt stops at its next step. */
     bool shouldStop() const { return threadShouldExit(); }
@@ -41,10 +51,19 @@ public:
 private:
     void run() override;
 
+    // [the request watch's thread]
+    void cancelOverdueRequest();
+
     std::function<void (SignInThread&)> attempt;
     std::atomic<bool> pending { false };
+
     juce::CriticalSection streamLock;
-    juce::WebInputStream* webStream = nullptr;
+    juce::WebInputStream* webStream = nullptr; // under streamLock
+    double requestDeadlineMs = 0.0;            // under streamLock; juce::Time's hi-res counter
+    bool requestTimedOut = false;              // under streamLock
+
+    // Declared last: it ends (and its callback with it) before the members above go.
+    DeadlineTimer requestWatch { "Sign-in watch", [this] { cancelOverdueRequest(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SignInThread)
 };

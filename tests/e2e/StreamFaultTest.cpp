@@ -3,6 +3,7 @@
 // again.
 #include <gtest/gtest.h>
 
+#include "helpers/ScriptedPlayHead.h"
 #include "helpers/ServerSession.h"
 #include "session/SessionTexts.h"
 
@@ -15,21 +16,6 @@ using namespace tessivar::test;
 
 namespace
 {
-/** A play head that is always playing from where the test has got to. */
-struct PlayingHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setTimeInSamples (position);
-        return info;
-    }
-
-    bool playing = true;
-    int64_t position = 0;
-};
-
 /** A Session streaming a sine at 48 kHz stereo, 512-sample blocks, paced in real time by the
     test's message loop (which also delivers the broadcasts), against a stand-in server. */
 struct StreamingSession : ServerSession
@@ -80,7 +66,7 @@ struct StreamingSession : ServerSession
         }
     }
 
-    PlayingHead head;
+    ScriptedPlayHead head { true }; // always playing, from where the test has got to
     double slowestBlockMs = 0.0;
     double outputEnergy = 0.0;
     float outputPeak = 0.0f;

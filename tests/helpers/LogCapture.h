@@ -37,6 +37,24 @@ public:
         return false;
     }
 
+    /** How many lines are exactly `text`. */
+    int count (const juce::String& text) const
+    {
+        int n = 0;
+        for (const auto& l : lines())
+            n += juce::String (l) == text ? 1 : 0;
+        return n;
+    }
+
+    /** How many lines begin with `prefix`. */
+    int countStartingWith (const juce::String& prefix) const
+    {
+        int n = 0;
+        for (const auto& l : lines())
+            n += juce::String (l).startsWith (prefix) ? 1 : 0;
+        return n;
+    }
+
     /** Position of the first line equal to the text, or -1. */
     int indexOf (const std::string& line) const
     {

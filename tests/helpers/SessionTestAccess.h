@@ -73,4 +73,6 @@ public:
     static void setPing (Session& s, std::shared_ptr<Ping> p) { std::atomic_store (&s.ping, std::move (p)); }
     static void timePingReply (Session& s) { s.timePingReply(); }
     static void fireTimer (Session& s, int timerId) { s.timerCallback (timerId); }
+    /** Shortens the sign-in request's time-out, so that tests of a silent web service end soon. */
+    static void setSignInTimeoutMs (Session& s, int ms) { s.signInTimeoutMs = ms; }
 };

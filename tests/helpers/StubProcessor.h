@@ -4,11 +4,15 @@
 
 namespace tessivar::test
 {
-/** An audio processor that does nothing, for tests that need a processor to hang parameters on.
-    Owned by the test that creates it. */
+/** An audio processor that does nothing, for tests that need a processor to hang parameters on;
+    by default it has no buses. The base of the other test processors. Owned by the test that
+    creates it. */
 class StubProcessor : public juce::AudioProcessor
 {
 public:
+    StubProcessor() = default;
+    explicit StubProcessor (const BusesProperties& buses) : juce::AudioProcessor (buses) {}
+
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}

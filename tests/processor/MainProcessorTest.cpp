@@ -4,6 +4,7 @@
 
 #include "editor/MainEditor.h"
 #include "helpers/LogCapture.h"
+#include "helpers/NoiseBuffer.h"
 #include "helpers/OfflineServiceConfig.h"
 #include "helpers/SessionTestAccess.h"
 #include "processor/MainProcessor.h"
@@ -22,6 +23,7 @@ namespace vst2
 }
 
 using Set = juce::AudioChannelSet;
+using tessivar::test::makeNoise;
 
 /** A processor whose Session never fetches from the maker's web service. */
 std::unique_ptr<MainProcessor> makeProcessor (juce::PluginHostType::HostType hostType = juce::PluginHostType::UnknownHost)
@@ -62,17 +64,6 @@ juce::AudioProcessor::BusesLayout makeLayout (const Set& in, const Set& out)
     layout.inputBuses.add (in);
     layout.outputBuses.add (out);
     return layout;
-}
-
-juce::AudioBuffer<float> makeNoise (int channels, int samples, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    juce::AudioBuffer<float> buffer (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (ch, i, dist (rng));
-    return buffer;
 }
 } // namespace
 

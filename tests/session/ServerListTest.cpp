@@ -1,6 +1,6 @@
 // The server list: entries read from the settings, the current entry, and the fetch from the
 // stand-in web service over HTTPS with certificate verification on.
-#include "helpers/CapturedLog.h"
+#include "helpers/LogCapture.h"
 #include "helpers/SettingsFixture.h"
 #include "helpers/WebServiceStandIn.h"
 #include "session/ServerList.h"
@@ -11,7 +11,7 @@
 
 #include <climits>
 
-using tessivar::test::CapturedLog;
+using tessivar::test::LogCapture;
 using tessivar::test::WebServiceStandIn;
 
 namespace
@@ -113,7 +113,7 @@ TEST_F (ServerListTest, StoredEntriesAreFilteredByKnownSites)
                        + serverInfo ("morlade", "47307", "euphonix"),
                    true);
 
-    CapturedLog log;
+    LogCapture log;
     UserSettings settings;
     ServerList list (settings);
 
@@ -194,7 +194,7 @@ TEST_F (ServerListTest, FetchesOverVerifiedHttpsAndStoresTheListForTheNextInstan
     ASSERT_TRUE (web.isRunning());
     web.writeServiceConfig();
 
-    CapturedLog log;
+    LogCapture log;
     {
         UserSettings settings;
         ServerList list (settings);
@@ -280,7 +280,7 @@ TEST_P (ServerListReplyTest, DecidesWhatIsStored)
     if (c.storedListings != "-")
         writeSettings (c.storedListings, false);
 
-    CapturedLog log;
+    LogCapture log;
     {
         UserSettings settings;
         ServerList list (settings);
@@ -336,7 +336,7 @@ TEST_F (ServerListTest, RetriesEverySecondUntilAConnectionSucceeds)
     ASSERT_TRUE (web.isRunning());
     web.writeServiceConfig();
 
-    CapturedLog log;
+    LogCapture log;
     UserSettings settings;
     ServerList list (settings);
     ASSERT_TRUE (waitUntilDone (list, 30000));
@@ -363,7 +363,7 @@ TEST_F (ServerListTest, DestructionCutsAHangingRequestShort)
     ASSERT_TRUE (web.isRunning());
     web.writeServiceConfig();
 
-    CapturedLog log;
+    LogCapture log;
     auto settings = std::make_unique<UserSettings>();
     auto list = std::make_unique<ServerList> (*settings);
     ASSERT_TRUE (web.waitForConnections (1, 10000));

@@ -1,12 +1,12 @@
 // The machine-wide service configuration: defaults, what the file may override, what it may not.
-#include "helpers/CapturedLog.h"
+#include "helpers/LogCapture.h"
 #include "helpers/SettingsFixture.h"
 #include "session/ServiceConfig.h"
 #include "session/SettingsTexts.h"
 
 #include <gtest/gtest.h>
 
-using tessivar::test::CapturedLog;
+using tessivar::test::LogCapture;
 
 namespace
 {
@@ -75,7 +75,7 @@ TEST_F (ServiceConfigTest, FileOverridesWhatIsUsableAndLogsTheRest)
     {
         SCOPED_TRACE (c.name);
         writeConfig (c.xml);
-        CapturedLog log;
+        LogCapture log;
         const auto config = ServiceConfig::load();
         EXPECT_EQ (config.host, c.host);
         EXPECT_EQ (config.serverListCredential, c.credential);
@@ -85,7 +85,7 @@ TEST_F (ServiceConfigTest, FileOverridesWhatIsUsableAndLogsTheRest)
         if (c.logged != nullptr)
             EXPECT_EQ (log.countStartingWith (juce::String (" ") + c.logged), 1);
         else
-            EXPECT_EQ (log.lines().size(), 0);
+            EXPECT_TRUE (log.lines().empty());
     }
 
     writeConfig (R"(<service serverListCredential="list@x.org:p&#228;ss"/>)");

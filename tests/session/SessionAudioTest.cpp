@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "helpers/LogCapture.h"
+#include "helpers/NoiseBuffer.h"
 #include "helpers/OfflineServiceConfig.h"
 #include "helpers/RecordingSender.h"
+#include "helpers/ScriptedPlayHead.h"
 #include "helpers/SessionTestAccess.h"
 #include "helpers/TestProcessor.h"
 #include "session/Equip.h"
@@ -17,7 +19,9 @@
 
 using tessivar::test::keepWebServiceLocal;
 using tessivar::test::LogCapture;
+using tessivar::test::makeNoise;
 using tessivar::test::RecordingSender;
+using tessivar::test::ScriptedPlayHead;
 using tessivar::test::TestProcessor;
 using tessivar::test::waitUntil;
 using Access = SessionTestAccess;
@@ -26,21 +30,6 @@ using Msg = ClientAudio::msg_base;
 namespace
 {
 void pumpMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-/** A play head that answers what the test sets. */
-struct ScriptedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setTimeInSamples (position);
-        return info;
-    }
-
-    bool playing = false;
-    int64_t position = 0;
-};
 
 struct Broadcasts : juce::ActionListener
 {
@@ -98,17 +87,6 @@ struct AudioFixture
     ScriptedPlayHead playHead;
     Session session;
 };
-
-juce::AudioBuffer<float> makeNoise (int channels, int samples, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    juce::AudioBuffer<float> buffer (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (ch, i, dist (rng));
-    return buffer;
-}
 
 /** Samples of `output` channel `ch` that differ from `input` channel `source` delayed by `delay`
     (silence before it), from `from` on. */

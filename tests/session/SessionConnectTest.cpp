@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "helpers/LoopbackListener.h"
+#include "helpers/PacedAudioThread.h"
 #include "helpers/ServerSession.h"
 #include "helpers/SettingsFixture.h"
 #include "helpers/WebServiceStandIn.h"
 #include "session/SessionTexts.h"
+
+#include <atomic>
 
 using namespace tessivar::test;
 
@@ -206,14 +209,123 @@ TEST_F (SessionConnectTest, NonAsciiAccountSignsInAndNoSecretIsLogged)
     logFile.deleteFile();
 }
 
-TEST_F (SessionConnectTest, NoResponseIsATimeOut)
+// A web service that is slow, silent, cut off or answers junk: every attempt ends with the
+// failure text within the sign-in's time-out, the Session's thread stays free, and the host's
+// audio thread, running throughout, never waits.
+TEST_F (SessionConnectTest, WebServiceFaults)
 {
-    writeService ("127.0.0.1:" + juce::String (closedPort()));
-    SignInSession s;
-    s.session.tryToConnect();
-    ASSERT_TRUE (s.waitForEnd());
-    EXPECT_EQ (s.broadcasts.count (SessionText::connectFailAuthTimeout), 1);
-    EXPECT_TRUE (s.log.contains (" connect fail, auth timeout, response: , conn status:     WUNOTC"));
+    constexpr int timeOutMs = 2000;
+    const juce::String headers13 = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 13\r\n\r\n";
+    const auto raw = [] (juce::Array<juce::var> chunks, const char* then = "close") {
+        auto* script = new juce::DynamicObject();
+        script->setProperty ("chunks", chunks);
+        script->setProperty ("then", then);
+        auto* config = new juce::DynamicObject();
+        config->setProperty ("auth_raw", juce::var (script));
+        return juce::JSON::toString (juce::var (config), true);
+    };
+    const auto chunk = [] (const juce::String& text, double byteDelay = 0.0, int repeat = 1) {
+        auto* c = new juce::DynamicObject();
+        c->setProperty ("text", text);
+        c->setProperty ("byte_delay", byteDelay);
+        c->setProperty ("repeat", repeat);
+        return juce::var (c);
+    };
+    const auto bytes = [] (const juce::String& hex) {
+        auto* c = new juce::DynamicObject();
+        c->setProperty ("hex", hex);
+        return juce::var (c);
+    };
+    juce::String noise;
+    {
+        juce::Random rng (20261212);
+        for (int i = 0; i < 512; ++i)
+            noise << juce::String::toHexString (rng.nextInt (256)).paddedLeft ('0', 2);
+    }
+    const std::string timeOutLog = " connect fail, auth timeout, response: , conn status:     WU";
+
+    struct Case
+    {
+        const char* what;
+        juce::String config; // empty: nothing listens on the web service's port
+        const char* broadcast;
+        std::string logStart;
+    };
+    const Case cases[] = {
+        { "connection refused", {}, SessionText::connectFailAuthTimeout, timeOutLog },
+        { "reply trickled, done within the time-out", raw ({ chunk (headers13 + "unknown user\n", 0.01) }),
+          SessionText::connectFailUnknownUser, " connect fail, unknown user, response: unknown user, conn status:" },
+        { "headers trickled beyond the time-out", raw ({ chunk (headers13 + "unknown user\n", 0.15) }),
+          SessionText::connectFailAuthTimeout, timeOutLog },
+        { "body trickled beyond the time-out", raw ({ chunk (headers13), chunk ("unknown user\n", 0.5) }),
+          SessionText::connectFailAuthTimeout, timeOutLog },
+        { "request read, never answered", raw ({}, "hang"), SessionText::connectFailAuthTimeout, timeOutLog },
+        { "TLS handshake never completes", R"({"stall_handshake_from": 2, "server_replies": [{"lines": ["Morlade,127.0.0.1,47300,lynx"]}]})", SessionText::connectFailAuthTimeout, timeOutLog },
+        { "closed mid-body", raw ({ chunk ("HTTP/1.0 200 OK\r\nContent-Length: 40\r\n\r\nok, welc") }),
+          SessionText::connectFailAuthTimeout, timeOutLog },
+        { "random bytes", raw ({ bytes (noise) }), SessionText::connectFailAuthTimeout, timeOutLog },
+        { "not HTTP", raw ({ chunk ("SSH-2.0-OpenSSH_9.2p1\r\n") }, "hang"), SessionText::connectFailAuthTimeout, timeOutLog },
+        { "HTTP 500", raw ({ chunk ("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 22\r\n\r\nInternal Server Error\n") }),
+          SessionText::connectFailUnknownError, " connect fail, unknown error, response: Internal Server Error, conn status:" },
+        { "huge body", raw ({ chunk ("HTTP/1.0 200 OK\r\nContent-Length: 8388608\r\n\r\n"), chunk ("x", 0.0, 8388608) }),
+          SessionText::connectFailUnknownError,
+          " connect fail, unknown error, response: " + std::string (1024, 'x') + "...(3072 more), conn status:" },
+        { "invalid UTF-8", raw ({ chunk (headers13.replace ("13", "17")), bytes ("fffe756e6b6e6f776e2075736572c3280a") }),
+          SessionText::connectFailUnknownUser, " connect fail, unknown user, response: " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::unique_ptr<WebServiceStandIn> web;
+        if (c.config.isEmpty())
+            writeService ("127.0.0.1:" + juce::String (closedPort()));
+        else
+        {
+            web = std::make_unique<WebServiceStandIn> (c.config);
+            ASSERT_TRUE (web->isRunning());
+            writeService (web->getHost());
+        }
+
+        SignInSession s;
+        if (c.config.contains ("stall_handshake_from"))
+        {
+            // The server-list request comes first, so that only the sign-in meets the stall.
+            ASSERT_TRUE (web->waitForConnections (1, 10000));
+        }
+        SessionTestAccess::setSignInTimeoutMs (s.session, timeOutMs);
+        s.session.setHostSettings (48000.0, 512, 2, 2);
+        s.session.reset (true);
+        PacedAudioThread audio (s.session, 48000.0, 512);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        s.session.tryToConnect();
+
+        // The Session's own thread goes on serving while the sign-in waits.
+        std::atomic<bool> served { false };
+        s.session.post ([&] { served = true; });
+        EXPECT_TRUE (waitUntil ([&] { return served.load(); }, 1000));
+
+        ASSERT_TRUE (s.waitForEnd (timeOutMs + 10000));
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - start;
+        pumpUntil ([] { return false; }, 100); // a further broadcast would arrive by now
+        audio.stop();
+
+        EXPECT_LT (tookMs, timeOutMs + 1000.0 * PacedAudioThread::slowdown);
+        std::vector<std::string> failures;
+        for (const auto& t : s.broadcasts.all())
+            if (juce::String (t).startsWith ("connect"))
+                failures.push_back (t);
+        EXPECT_EQ (failures, std::vector<std::string> { c.broadcast });
+        EXPECT_TRUE (s.logHasLineStartingWith (c.logStart));
+        for (const auto& line : s.log.lines())
+            EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (line.c_str(), (int) line.size())) << line;
+        EXPECT_EQ (s.session.getConnectionState(), 0);
+        EXPECT_GT (audio.blocksRun(), 0);
+        EXPECT_LT (audio.slowestBlockMs(), audio.blockDurationMs() * PacedAudioThread::slowdown / 2)
+            << "the audio thread never waits for the sign-in";
+        EXPECT_TRUE (audio.outputWasFinite());
+    }
 }
 
 // The server entry named "None": the sign-in still happens, then a configuration error with no

@@ -1,6 +1,6 @@
 // The user settings file: defaults, the two layouts it reads, validation, the lookup tables,
 // saving from several threads and the password, which never reaches the file.
-#include "helpers/CapturedLog.h"
+#include "helpers/LogCapture.h"
 #include "helpers/PrivateSecretService.h"
 #include "helpers/SettingsFixture.h"
 #include "session/ServiceConfig.h"
@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-using tessivar::test::CapturedLog;
+using tessivar::test::LogCapture;
 using tessivar::test::NoSecretService;
 using tessivar::test::PrivateSecretService;
 
@@ -38,7 +38,7 @@ class UserSettingsTest : public tessivar::test::SettingsFixture
 
 TEST_F (UserSettingsTest, NoFileGivesDefaultsWrittenAtOnceForTheOwnerOnly)
 {
-    CapturedLog log;
+    LogCapture log;
     UserSettings settings;
 
     EXPECT_EQ (log.count (logLine (SettingsTexts::createdFromDefaults)), 1);
@@ -117,7 +117,7 @@ TEST_F (UserSettingsTest, ClassifiesTheStoredFile)
         SCOPED_TRACE (c.name);
         wipe();
         writeUserFile (c.text);
-        CapturedLog log;
+        LogCapture log;
         {
             UserSettings settings;
             EXPECT_EQ (log.count (logLine (c.logged)), 1);
@@ -175,7 +175,7 @@ TEST_F (UserSettingsTest, AddsOnlyTheMissingValidatedKeysInValidationOrder)
 TEST_F (UserSettingsTest, AFolderInPlaceOfTheFileFallsBackToDefaultsAndReportsTheFailedWrite)
 {
     ASSERT_TRUE (userFile().createDirectory());
-    CapturedLog log;
+    LogCapture log;
     UserSettings settings;
     EXPECT_EQ (log.count (logLine (SettingsTexts::createdFromDefaults)), 1);
     EXPECT_GE (log.count (logLine (SettingsTexts::writeFailed)), 1);
@@ -344,14 +344,14 @@ TEST_F (UserSettingsTest, StoredBase64PasswordMovesIntoTheSecretStoreOnce)
     writeUserFile ("<user><settings email=\"one@example.com\" password=\"" + juce::Base64::toBase64 (password)
                    + "\"/><serverListings/></user>");
     {
-        CapturedLog log;
+        LogCapture log;
         UserSettings settings;
         EXPECT_EQ (log.count (logLine (SettingsTexts::passwordMoved)), 1);
         EXPECT_EQ (settings.getPassword(), password);
     }
     EXPECT_EQ (readUserFile()->getChildByName ("settings")->getStringAttribute ("password"), "");
 
-    CapturedLog log;
+    LogCapture log;
     UserSettings reloaded; // a new instance has nothing in memory: the store answers
     EXPECT_EQ (reloaded.getPassword(), password);
     EXPECT_EQ (log.count (logLine (SettingsTexts::passwordMoved)), 0);
@@ -405,7 +405,7 @@ TEST_F (UserSettingsTest, WithoutASecretStoreThePasswordLivesInMemoryAndTheLogSa
     NoSecretService none;
     writeUserFile ("<user><settings email=\"one@example.com\" password=\"" + juce::Base64::toBase64 ("old")
                    + "\"/><serverListings/></user>");
-    CapturedLog log;
+    LogCapture log;
     {
         UserSettings settings;
         EXPECT_EQ (settings.getPassword(), "old");

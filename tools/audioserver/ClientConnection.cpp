@@ -7,6 +7,7 @@
 #include "RackRegistry.h"
 #include "RecordLog.h"
 #include "ServerBehaviour.h"
+#include "ServerMessages.h"
 
 #include <chrono>
 
@@ -510,11 +511,7 @@ void ClientConnection::handleAudio (const ClientAudio::msg_audio& audio, JsonLin
 
     for (auto& packet : echoed)
     {
-        Msg out;
-        out.set_msg_type (Msg::AUDIO);
-        auto& a = *out.mutable_audio();
-        a.set_channel (packet.channel);
-        a.set_data (std::move (packet.data));
+        auto out = ServerMessages::audio (packet.channel, std::move (packet.data));
         // Held echo is bounded (about a minute of packets); a client that never starts loses the oldest.
         if (holdingEcho && heldEcho.size() >= 20000)
             heldEcho.erase (heldEcho.begin());

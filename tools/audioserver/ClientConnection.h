@@ -83,7 +83,6 @@ private:
     void recordEvent (const char* event, const std::string& detail);
     void sendStatus();
     void noteRack (const std::vector<std::pair<int, int>>& rows);
-    ClientAudio::msg_base makeQueueSize (const std::vector<double>& fills, bool underflow) const;
 
     const int number;
     ServerBehaviour& behaviour;

@@ -6,6 +6,7 @@
 #include "Fixture.h"
 #include "RackRegistry.h"
 #include "ServerBehaviour.h"
+#include "ServerMessages.h"
 
 #include <cmath>
 
@@ -75,13 +76,7 @@ void ClientConnection::queueMeters (JsonLine& line)
             const double value = index == 0 ? levelDb (peaks[1])
                                  : index == 1 ? levelDb (peaks[1]) - levelDb (peaks[0])
                                               : levelDb (peaks[0]);
-            Msg m;
-            m.set_msg_type (Msg::INDICATOR);
-            auto& ind = *m.mutable_indicator();
-            ind.set_equip_id (id);
-            ind.set_ind_id (index);
-            ind.set_value (value);
-            replies.push_back ({ std::move (m), 0, true, std::nullopt });
+            replies.push_back ({ ServerMessages::indicator (id, index, value), 0, true, std::nullopt });
             ++indicators;
         }
     }
@@ -90,15 +85,8 @@ void ClientConnection::queueMeters (JsonLine& line)
         if (slot >= rackSlots)
             continue;
         const float right = numOutputs > 1 ? peaks[1] : peaks[0];
-        Msg m;
-        m.set_msg_type (Msg::AUDIO_LINK_IND);
-        auto& l = *m.mutable_audio_link_ind();
-        l.set_slot (slot);
-        l.set_level_left (peaks[0]);
-        l.set_level_right (right);
-        l.set_clip_left (peaks[0] >= 1.0f);
-        l.set_clip_right (right >= 1.0f);
-        replies.push_back ({ std::move (m), 0, true, std::nullopt });
+        replies.push_back (
+            { ServerMessages::slotMeter (slot, peaks[0], right, peaks[0] >= 1.0f, right >= 1.0f), 0, true, std::nullopt });
         ++slotMeters;
     }
     line.add ("indicators", indicators).add ("slot_meters", slotMeters);
@@ -120,17 +108,7 @@ void ClientConnection::queueQueueReport (bool force)
 
     JsonLine details;
     details.addDoubles ("fill_ms", fills);
-    replies.push_back ({ makeQueueSize (fills, false), 0, false, details });
-}
-
-Msg ClientConnection::makeQueueSize (const std::vector<double>& fills, bool underflow) const
-{
-    Msg m;
-    m.set_msg_type (Msg::QUEUE_SIZE);
-    for (double f : fills)
-        m.mutable_queue_size()->add_fill_ms (f);
-    m.mutable_queue_size()->set_underflow (underflow);
-    return m;
+    replies.push_back ({ ServerMessages::queueSize (fills, false), 0, false, details });
 }
 
 //==============================================================================
@@ -247,13 +225,7 @@ void ClientConnection::setRackFromServer (const std::vector<std::pair<int, int>>
 
 void ClientConnection::sendIndicator (int equipId, int index, double value, const std::string& display)
 {
-    Msg m;
-    m.set_msg_type (Msg::INDICATOR);
-    auto& ind = *m.mutable_indicator();
-    ind.set_equip_id (equipId);
-    ind.set_ind_id (index);
-    ind.set_value (value);
-    ind.set_display (display);
+    const auto m = ServerMessages::indicator (equipId, index, value, display);
 
     JsonLine details;
     details.add ("equip_id", equipId).add ("ind_id", index).add ("value", value);
@@ -271,6 +243,6 @@ void ClientConnection::reportUnderflow()
     }
     JsonLine details;
     details.addDoubles ("fill_ms", fills).add ("underflow", true);
-    sendDescribed (makeQueueSize (fills, true), details);
+    sendDescribed (ServerMessages::queueSize (fills, true), details);
 }
 } // namespace audioserver

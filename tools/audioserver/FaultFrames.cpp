@@ -3,6 +3,7 @@
 #include "Fixture.h"
 #include "FrameSocket.h"
 #include "PacketEncoder.h"
+#include "ServerMessages.h"
 #include "ClientAudioMsgs.h"
 
 #include <cmath>
@@ -41,48 +42,6 @@ const Fixture::Unit& meteredUnit (const Fixture& fixture)
     return fixture.getUnits().front();
 }
 
-Msg indicator (int equipId, int index, double value, const std::string& display = {})
-{
-    Msg m;
-    m.set_msg_type (Msg::INDICATOR);
-    auto& i = *m.mutable_indicator();
-    i.set_equip_id (equipId);
-    i.set_ind_id (index);
-    i.set_value (value);
-    i.set_display (display);
-    return m;
-}
-
-Msg slotMeter (int slot, float left, float right)
-{
-    Msg m;
-    m.set_msg_type (Msg::AUDIO_LINK_IND);
-    auto& l = *m.mutable_audio_link_ind();
-    l.set_slot (slot);
-    l.set_level_left (left);
-    l.set_level_right (right);
-    l.set_clip_left (true);
-    return m;
-}
-
-Msg queueSize (std::initializer_list<double> fills)
-{
-    Msg m;
-    m.set_msg_type (Msg::QUEUE_SIZE);
-    for (double f : fills)
-        m.mutable_queue_size()->add_fill_ms (f);
-    return m;
-}
-
-Msg audio (int channel, const std::string& data)
-{
-    Msg m;
-    m.set_msg_type (Msg::AUDIO);
-    m.mutable_audio()->set_channel (channel);
-    m.mutable_audio()->set_data (data);
-    return m;
-}
-
 std::vector<std::string> meterFrames (const Fixture& fixture, std::initializer_list<double> values)
 {
     const auto& unit = meteredUnit (fixture);
@@ -90,8 +49,8 @@ std::vector<std::string> meterFrames (const Fixture& fixture, std::initializer_l
     int slot = 0;
     for (double v : values)
     {
-        frames.push_back (frameOf (indicator (unit.equipId, 0, v)));
-        frames.push_back (frameOf (slotMeter (slot++, (float) v, (float) -v)));
+        frames.push_back (frameOf (ServerMessages::indicator (unit.equipId, 0, v)));
+        frames.push_back (frameOf (ServerMessages::slotMeter (slot++, (float) v, (float) -v, true, false)));
     }
     return frames;
 }
@@ -137,18 +96,19 @@ std::vector<std::string> FaultFrames::build (FaultSpec::Kind kind, const Fixture
             // The text is written as valid placeholder bytes and patched afterwards, so the
             // serialiser never sees (or complains about) the invalid string.
             const std::string placeholder = "ABCD";
-            auto payload = indicator (unit.equipId, 0, 1.99, placeholder).SerializeAsString();
+            auto payload = ServerMessages::indicator (unit.equipId, 0, 1.99, placeholder).SerializeAsString();
             payload.replace (payload.find (placeholder), placeholder.size(), std::string ("\xc3\x28\xff\xfe", 4));
             return { FrameSocket::makeFrame (payload) };
         }
 
         case Kind::corruptAudio:
-            return { frameOf (audio (0, randomBytes (200, 99))) };
+            return { frameOf (ServerMessages::audio (0, randomBytes (200, 99))) };
 
         case Kind::badChannel:
         {
             const auto data = randomBytes (32, 7);
-            return { frameOf (audio (-1, data)), frameOf (audio (2, data)), frameOf (audio (64, data)) };
+            return { frameOf (ServerMessages::audio (-1, data)), frameOf (ServerMessages::audio (2, data)),
+                     frameOf (ServerMessages::audio (64, data)) };
         }
 
         case Kind::badUnit:
@@ -158,7 +118,7 @@ std::vector<std::string> FaultFrames::build (FaultSpec::Kind kind, const Fixture
             status.set_msg_type (Msg::STATUS_RSP);
             for (int id : { 4242, -1 })
             {
-                frames.push_back (frameOf (indicator (id, 0, 0.5)));
+                frames.push_back (frameOf (ServerMessages::indicator (id, 0, 0.5)));
                 auto* s = status.mutable_status_rsp()->add_status();
                 s->set_equip_id (id);
                 s->set_state (ClientAudio::equip_status::STATE_RESERVED);
@@ -182,18 +142,18 @@ std::vector<std::string> FaultFrames::build (FaultSpec::Kind kind, const Fixture
             std::vector<std::string> frames;
             for (int index : { -1, unit.numIndicators, 1000 })
             {
-                frames.push_back (frameOf (indicator (unit.equipId, index, 0.5)));
-                frames.push_back (frameOf (indicator (unit.equipId, index, 1.99, "out of range")));
+                frames.push_back (frameOf (ServerMessages::indicator (unit.equipId, index, 0.5)));
+                frames.push_back (frameOf (ServerMessages::indicator (unit.equipId, index, 1.99, "out of range")));
             }
             for (int slot : { -1, 10, 1000 })
-                frames.push_back (frameOf (slotMeter (slot, 0.5f, 0.5f)));
+                frames.push_back (frameOf (ServerMessages::slotMeter (slot, 0.5f, 0.5f, true, false)));
             return frames;
         }
 
         case Kind::nanMeter: return meterFrames (fixture, { nan });
         case Kind::infMeter: return meterFrames (fixture, { inf, -inf });
-        case Kind::nanQueue: return { frameOf (queueSize ({ nan, nan })) };
-        case Kind::infQueue: return { frameOf (queueSize ({ inf, -inf })) };
+        case Kind::nanQueue: return { frameOf (ServerMessages::queueSize ({ nan, nan })) };
+        case Kind::infQueue: return { frameOf (ServerMessages::queueSize ({ inf, -inf })) };
 
         case Kind::nanStatus:
         {

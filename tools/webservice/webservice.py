@@ -23,6 +23,17 @@ The config file (JSON):
                                {"lines": [...]}   reply body lines
                                {"hang": true}     read the request, never answer
     refuse_first             close the first k connections at once, before TLS
+    stall_handshake_from     k: accept the k-th connection and every later one (counting from
+                             1, refused ones included) but never answer their TLS handshake
+    auth_raw                 replaces the sign-in's HTTP reply by raw bytes, for faults:
+                               {"chunks": [{"text": "...", "hex": "...", "repeat": n,
+                                            "byte_delay": seconds}, ...],
+                                "then": "close" | "hang"}
+                             each chunk is its text (UTF-8) or its hex bytes, repeated n times
+                             (default 1), sent at once or one byte every byte_delay seconds;
+                             afterwards the connection is closed (default) or held open.
+                             With no chunks and "then": "hang", the request is read and never
+                             answered.
 
 Each connection is logged to the log file as one JSON line: t (monotonic seconds), kind
 ("refused" or "request"), path, authorization (or null), reply.
@@ -151,6 +162,7 @@ class StandIn(ThreadingHTTPServer):
         self.lock = threading.Lock()
         self.connections = 0
         self.server_requests = 0
+        self.stalled = set()  # client addresses whose handshake is never answered
         self.log_file = open(log_path, "a", buffering=1) if log_path else None
 
     def get_request(self):
@@ -162,6 +174,9 @@ class StandIn(ThreadingHTTPServer):
         with self.lock:
             self.connections += 1
             refuse = self.connections <= int(self.config.get("refuse_first", 0))
+            stall_from = int(self.config.get("stall_handshake_from", 0))
+            if 0 < stall_from <= self.connections:
+                self.stalled.add(client_address)
         if refuse:
             self.record(kind="refused", path=None, authorization=None, reply=None)
         return not refuse
@@ -190,6 +205,13 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def setup(self):
+        with self.server.lock:
+            stall = self.client_address in self.server.stalled
+        if stall:
+            self.server.record(kind="stalled", path=None, authorization=None, reply=None)
+            self.server.stopping.wait(120)
+            self.request.close()
+            raise ConnectionAbortedError("handshake stalled on purpose")
         try:
             self.request.do_handshake()
         except (ssl.SSLError, OSError):
@@ -206,7 +228,10 @@ class Handler(BaseHTTPRequestHandler):
             self.rfile.read(min(length, 65536))
         authorization = self.headers.get("Authorization")
 
-        if self.path == "/plugin/v2/auth.php":
+        if self.path == "/plugin/v2/auth.php" and self.server.config.get("auth_raw") is not None:
+            self.server.record(kind="request", path=self.path, authorization=authorization, reply="raw")
+            self.send_raw(self.server.config["auth_raw"])
+        elif self.path == "/plugin/v2/auth.php":
             text = self.sign_in(authorization)
             self.server.record(kind="request", path=self.path, authorization=authorization, reply=text)
             self.reply(200, text + "\n")
@@ -244,6 +269,27 @@ class Handler(BaseHTTPRequestHandler):
         if accounts[email] != password:
             return "authentication failed"
         return "ok"
+
+    def send_raw(self, script):
+        try:
+            for chunk in script.get("chunks", []):
+                data = bytes.fromhex(chunk["hex"]) if "hex" in chunk else chunk.get("text", "").encode("utf-8")
+                data *= int(chunk.get("repeat", 1))
+                delay = float(chunk.get("byte_delay", 0))
+                if delay <= 0:
+                    self.wfile.write(data)
+                    self.wfile.flush()
+                    continue
+                for i in range(len(data)):
+                    if self.server.stopping.wait(delay):
+                        return
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+            if script.get("then") == "hang":
+                self.server.stopping.wait(120)
+        except OSError:
+            pass  # the client gave up
+        self.close_connection = True
 
     def reply(self, status, text):
         body = text.encode("utf-8")
