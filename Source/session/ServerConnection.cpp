@@ -5,6 +5,8 @@
 
 #include <climits>
 
+#include <sys/socket.h>
+
 namespace
 {
 /** The connection whose reader runs on this thread, if any. */
@@ -73,7 +75,17 @@ bool ServerConnection::connectToSocket (const juce::String& hostName, int portNu
 
     connectionMade();
 
-    reader = std::thread ([this] { runReader(); });
+    try
+    {
+        reader = std::thread ([this] { runReader(); });
+    }
+    catch (const std::exception& e)
+    {
+        log (ConnectionText::readerNotStarted + juce::String (e.what()));
+        stopReaderAndClose();
+        reportLoss();
+        return false;
+    }
     return true;
 }
 
@@ -163,9 +175,13 @@ bool ServerConnection::sendMessage (const juce::MemoryBlock& payload)
 
     const std::lock_guard<std::mutex> w (writeLock);
     const std::shared_lock<std::shared_mutex> sl (socketLock);
-    if (socket == nullptr || ! socket->isConnected())
+    if (socket == nullptr || ! socket->isConnected() || socket->getRawSocketHandle() < 0)
         return false;
-    return socket->write (frame.get(), (int) frameSize) == (int) frameSize;
+
+    // One write, never resumed: a short count fails the frame. A peer that has gone away fails
+    // it too, without a SIGPIPE that could end the host.
+    const auto written = ::send (socket->getRawSocketHandle(), frame.get(), frameSize, MSG_NOSIGNAL);
+    return written == (ssize_t) frameSize;
 }
 
 //==============================================================================

@@ -60,4 +60,5 @@ inline constexpr const char* frameTooLarge = "connection, frame too large, bytes
 inline constexpr const char* endedInHeader = "connection, stream ended inside a frame header";
 inline constexpr const char* endedInPayload = "connection, stream ended inside a frame, bytes: ";
 inline constexpr const char* socketError = "connection, socket error";
+inline constexpr const char* readerNotStarted = "connection, reader thread not started: ";
 } // namespace ConnectionText
