@@ -58,12 +58,9 @@ bool ServerConnection::connectToSocket (const juce::String& hostName, int portNu
         return false;
 
     const std::lock_guard<std::mutex> l (lifecycleLock);
-    if (lossToReport.load() || readerRunning.load())
-    {
-        // Another thread connected while this one was connecting: the last one wins.
-        stopReaderAndClose();
-        reportLoss();
-    }
+    // Another thread may have connected while this one was connecting: the last one wins.
+    stopReaderAndClose();
+    reportLoss();
 
     {
         const std::unique_lock<std::shared_mutex> sl (socketLock);

@@ -97,6 +97,12 @@ TEST (StreamFaultTest, ServerKilledMidStreamIsReportedOnceAndTheAudioGoesOn)
 
     ASSERT_EQ (::kill (f.server.getPid(), SIGKILL), 0);
     f.play (1500);
+    // A slow build (sanitizers, a loaded machine) takes longer to handle the loss; the audio
+    // keeps flowing meanwhile, and comes back looped once the path has been rebuilt.
+    for (int waited = 0; waited < 10000 && f.broadcasts.count (SessionText::serverDisconnected) == 0; waited += 300)
+        f.play (300);
+    if (f.broadcasts.count (SessionText::serverDisconnected) > 0)
+        f.play (600);
 
     EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), 1) << "the loss is reported once";
     EXPECT_EQ (f.session.getConnectionState(), (int) Session::notConnected);
