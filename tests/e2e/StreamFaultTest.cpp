@@ -221,8 +221,9 @@ TEST (StreamFaultTest, ServerThatStopsReadingNeverHangsTheClient)
             continue;
         }
 
-        // Audio keeps going while the watchdog ends the write and the loss is handled.
-        for (int waited = 0; waited < 5000 && f->session.getConnectionState() != Session::notConnected; waited += 100)
+        // Audio keeps going while the watchdog ends the write and the loss is handled (which
+        // takes a sanitizer build on a busy machine several seconds).
+        for (int waited = 0; waited < 15000 && f->session.getSender() != nullptr; waited += 100)
             f->play (100);
         pumpUntil ([&] { return f->broadcasts.count (SessionText::serverDisconnected) > 0; });
         f->play (300); // room for a second report, which must not come
