@@ -4,6 +4,7 @@
 #include "SessionTexts.h"
 
 #include <climits>
+#include <cstring>
 
 #include <sys/socket.h>
 
