@@ -17,6 +17,9 @@ if(TESSIVAR_FUZZ)
     endif()
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
+    # LeakSanitizer finds leaks here. JUCE's own leak counters would misfire: a fuzz target's
+    # long-lived objects go at exit, after the counters of classes first used during the run.
+    add_compile_definitions(JUCE_CHECK_MEMORY_LEAKS=0)
 elseif(TESSIVAR_SANITIZE)
     add_compile_options(-fsanitize=${TESSIVAR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${TESSIVAR_SANITIZE})

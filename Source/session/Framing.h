@@ -13,14 +13,15 @@
         offset 4  uint32 LE  payload length N
         offset 8  N bytes    one serialised ClientAudio::msg_base
 
-    The live connection is a juce::InterprocessConnection constructed with magicHeader: its
-    sendMessage() writes header, length and payload with one socket write, and its reader thread
-    hands each payload to messageReceived(). So the connection needs only serialisePayload() and
-    parseMessage(); frameMessage() builds the same bytes for writers that bypass the framework.
+    The live connection is a ServerConnection: its sendMessage() writes header, length and payload
+    with one socket write, and its reader thread hands each payload to messageReceived(). So the
+    connection needs only serialisePayload() and parseMessage(); frameMessage() builds the same
+    bytes for writers that bypass the connection.
 
-    The framework's reader reads the length word as a signed 32-bit value: a length of 0 or with
-    the top bit set is skipped (only the 8 header bytes are consumed, nothing is delivered), so a
-    message that serialises to zero bytes never reaches the other side's handler.
+    Receivers read the length word as a signed 32-bit value: a length of 0 or with the top bit set
+    is skipped (only the 8 header bytes are consumed, nothing is delivered), so a message that
+    serialises to zero bytes never reaches the other side's handler. A length above
+    maxReceivedPayloadSize ends the connection.
 
     Ownership: stateless; [any] thread, allocates (never on the audio thread). */
 namespace Framing
@@ -31,8 +32,17 @@ constexpr uint32_t magicHeader = 0xF2B49E2Cu;
 /** Header word plus length word. */
 constexpr size_t headerSize = 8;
 
-/** The largest payload a receiver accepts: lengths are read as signed 32-bit values. */
+/** The largest payload the wire can express: lengths are read as signed 32-bit values. */
 constexpr size_t maxPayloadSize = 0x7FFFFFFFu;
+
+/** The largest payload the client's reader accepts; a longer announced frame ends the connection
+    before anything is allocated for it. The largest frames the server sends are AUDIO and
+    OFFLINE_AUDIO packets: one encoded packet of one channel, which the decoders take into a
+    buffer of 288000 samples (about 1.1 MB even as raw 32-bit samples), and the equipment list of
+    the connection reply, some hundred kilobytes for a full rack room. 16 MiB is more than ten
+    times either, and small enough that a broken or hostile server cannot make the host
+    allocate gigabytes. */
+constexpr size_t maxReceivedPayloadSize = size_t { 16 } << 20;
 
 // [any]
 /** Serialises the message into payload, resized to exactly the message's byte size.

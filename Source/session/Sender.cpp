@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-Sender::Sender (juce::InterprocessConnection* conn, SocketShutdownHandle handle, int watchdogPeriodMs)
+Sender::Sender (ServerConnection* conn, SocketShutdownHandle handle, int watchdogPeriodMs)
     : juce::Thread ("Sender"),
       connection (conn),
       socketHandle (std::move (handle)),
@@ -112,8 +112,8 @@ void Sender::clearAudio()
 bool Sender::writeFrame (const juce::MemoryBlock& payload)
 {
     // The connection frames the payload (header word and length) into one buffer and writes it
-    // with one socket write under the read side of its socket lock; a missing or closed socket,
-    // an error and a short count all come back as false.
+    // with one socket write under the shared side of its socket lock; a missing or closed
+    // socket, an error and a short count all come back as false.
     return connection != nullptr && connection->sendMessage (payload);
 }
 

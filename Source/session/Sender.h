@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "ServerConnection.h"
+
 #include "ClientAudioMsgs.h"
 #include "DeadlineTimer.h"
 #include "SocketShutdownHandle.h"
@@ -33,7 +35,7 @@ public:
     /** The connection is written through with its own framing (header word and length). The
         socket handle is the connection's socket, which the watchdog and a failed write shut
         down. watchdogMs is the time after which a write that has not returned is cut off. */
-    Sender (juce::InterprocessConnection* connection, SocketShutdownHandle socketHandle,
+    Sender (ServerConnection* connection, SocketShutdownHandle socketHandle,
             int watchdogMs = defaultWatchdogMs);
     ~Sender() override;
 
@@ -83,7 +85,7 @@ private:
     void hiResTimerCallback();
 
     juce::MemoryBlock payloadBuffer;
-    juce::InterprocessConnection* connection;
+    ServerConnection* connection;
     juce::CriticalSection sendLock;
     mutable juce::CriticalSection queueLock;
     std::deque<MessagePtr> messageQueue;

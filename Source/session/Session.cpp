@@ -9,15 +9,9 @@
 
 #include <csignal>
 
-namespace
-{
-constexpr uint32_t connectionHeader = Framing::magicHeader;
-} // namespace
-
 //==============================================================================
 Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTreeState* treeStateIn)
-    : juce::InterprocessConnection (false, connectionHeader),
-      juce::Thread ("Session"),
+    : juce::Thread ("Session"),
       serverList (userSettings),
       offline (&userSettings),
       treeState (treeStateIn),
@@ -61,7 +55,7 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
 Session::~Session()
 {
     shuttingDown = true;
-    endConnectionThreads(); // the sign-in thread and the connection watch use the Session
+    endConnectionThreads(); // the sign-in thread uses the Session
 
     for (int id = streamTimer; id <= userIdleTimer; ++id)
         stopTimer (id);
@@ -84,7 +78,7 @@ Session::~Session()
     }
 
     // With the queue stopped, the connection-lost handler this posts never runs.
-    disconnect (-1, juce::InterprocessConnection::Notify::yes);
+    disconnect (Notify::yes);
     setSender (nullptr);
     offline.setSender (nullptr);
 
@@ -132,12 +126,12 @@ void Session::run()
         catch (const std::exception& e)
         {
             log ("exception: " + juce::String (e.what()));
-            disconnect (-1, juce::InterprocessConnection::Notify::yes);
+            disconnect (Notify::yes);
         }
         catch (...)
         {
             log ("exception: unknown");
-            disconnect (-1, juce::InterprocessConnection::Notify::yes);
+            disconnect (Notify::yes);
         }
     }
     log ("thread complete");
@@ -227,9 +221,7 @@ void Session::connectionMade()
 {
     try
     {
-        // Called before the connection's reader starts, so the socket cannot be going away here.
-        auto* socket = getSocket();
-        auto handle = std::make_shared<SocketShutdownHandle> (socket != nullptr ? socket->getRawSocketHandle() : -1);
+        auto handle = std::make_shared<SocketShutdownHandle> (makeShutdownHandle());
         postFromCallback ("connectionMade", [this, handle] { handleConnectionMade (std::move (*handle)); });
     }
     catch (...)
@@ -291,10 +283,11 @@ void Session::actionListenerCallback (const juce::String& text)
 
 void Session::handleConnectionMade (SocketShutdownHandle socketHandle)
 {
+    static_assert (defaultSenderWatchdogMs == Sender::defaultWatchdogMs);
     log ("connection made");
     connectionState = connecting;
 
-    auto newSender = std::make_shared<Sender> (this, std::move (socketHandle));
+    auto newSender = std::make_shared<Sender> (this, std::move (socketHandle), senderWatchdogMs.load());
     newSender->start();
     setSender (newSender);
     offline.setSender (newSender);
@@ -317,7 +310,6 @@ void Session::handleConnectionMade (SocketShutdownHandle socketHandle)
     }
 
     offline.processEvent (Offline::CONNECT);
-    connectionWatch.start (connectionWatchMs);
 }
 
 void Session::handleConnectionLost()
@@ -340,8 +332,6 @@ void Session::handleConnectionLost()
     if (! shuttingDown)
         reset (true);
 
-    connectionWatch.stop();
-
     offline.setSender (nullptr);
     std::atomic_store (&ping, std::shared_ptr<Ping>());
     setSender (nullptr);
@@ -359,5 +349,5 @@ void Session::handleConnectionLost()
 void Session::handleRingFull()
 {
     log ("error, send queue full");
-    disconnect (-1, juce::InterprocessConnection::Notify::yes);
+    disconnect (Notify::yes);
 }

@@ -11,6 +11,7 @@
 #include "offline/Offline.h"
 #include "session/DeadlineTimer.h"
 #include "session/Messages.h"
+#include "session/ServerConnection.h"
 #include "session/SocketShutdownHandle.h"
 #include "session/AudioInd.h"
 #include "session/Bypass.h"
@@ -55,7 +56,7 @@ class Chain;
     owned. Units and chains are shared with the panels by std::shared_ptr; the Sender is shared
     with the offline engine. */
 class Session : public juce::AudioProcessorValueTreeState::Listener,
-                public juce::InterprocessConnection,
+                public ServerConnection,
                 public juce::ActionBroadcaster,
                 private juce::ActionListener,
                 public juce::MultiTimer,
@@ -426,7 +427,6 @@ private:
     void handleAudio (const ClientAudio::msg_audio&);
     void handleQueueSize (const ClientAudio::msg_queue_size&);
     void handleAudioLinkInd (const ClientAudio::msg_audio_link_ind&);
-    void checkConnectionAlive();
     void sendTimerPing();
 
 
@@ -438,7 +438,7 @@ private:
     // [the host's thread]
     /** Sends the wire library's own messages to the log instead of stderr (once per process). */
     static void routeProtobufLog();
-    /** Ends the sign-in thread (cutting its web request short) and the connection watch. */
+    /** Ends the sign-in thread (cutting its web request short). */
     void endConnectionThreads();
 
     std::atomic<float> serverQueueMs { 0.0f }; // for the buffer display
@@ -446,12 +446,9 @@ private:
     std::atomic<int> signInTimeoutMs { 20000 }; // the sign-in request's whole time-out
     std::unique_ptr<SignInThread> signInThread;
 
-    // Notices a reader that stopped without reporting a loss (a wrong header word, a header cut
-    // short), so that the Session never stays connected to a dead stream.
-    static constexpr int connectionWatchMs = 250;
-    static constexpr int deadReaderGraceMs = 1000;
-    juce::uint32 deadSinceMs = 0; // [Session] when the reader was first seen stopped; 0: running
-    DeadlineTimer connectionWatch { "Session connection watch", [this] { post ([this] { checkConnectionAlive(); }); } };
+    static constexpr int defaultSenderWatchdogMs = 12000;
+    // The period after which the Sender cuts off a write that has not returned (tests shorten it).
+    std::atomic<int> senderWatchdogMs { defaultSenderWatchdogMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };

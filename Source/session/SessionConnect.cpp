@@ -64,7 +64,6 @@ void Session::endConnectionThreads()
     }
     if (thread != nullptr)
         thread->cancel();
-    connectionWatch.shutdown();
 }
 
 juce::String Session::connStatusToken() const

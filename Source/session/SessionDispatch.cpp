@@ -1,5 +1,5 @@
 // The Session's handling of the audio server's messages: the reader thread's ping timing and
-// the message handler on the thread "Session", and the watch over the connection's reader.
+// the message handler on the thread "Session".
 #include "Session.h"
 
 #include "session/Chain.h"
@@ -69,28 +69,6 @@ void Session::timePingReply()
 //==============================================================================
 // [Session]
 
-void Session::checkConnectionAlive()
-{
-    // The framework's reader ends without a word on a wrong header word or a header cut short:
-    // the connection then reads as closed although no loss was reported.
-    // Only once it has read so for a while: a close in progress on another thread reads the same
-    // way for a moment, and is left to finish and report the loss itself.
-    if (connectionState == notConnected || isConnected())
-    {
-        deadSinceMs = 0;
-        return;
-    }
-    const auto now = juce::jmax<juce::uint32> (1, juce::Time::getMillisecondCounter());
-    if (deadSinceMs == 0)
-        deadSinceMs = now;
-    if (now - deadSinceMs < (juce::uint32) deadReaderGraceMs)
-        return;
-
-    deadSinceMs = 0;
-    log ("connection, reader stopped");
-    disconnect (-1, juce::InterprocessConnection::Notify::yes);
-}
-
 void Session::sendTimerPing()
 {
     // Every 10 s while granted; the replies after the first burst are only counted.
@@ -147,7 +125,7 @@ void Session::handleConnRsp (const ClientAudio::msg_conn_rsp& rsp)
             sendActionMessage (SessionText::invalidPluginVersion);
         else if (rsp.info() == SessionText::invalidChannelCount)
             sendActionMessage (SessionText::invalidChannelCount);
-        disconnect (-1, juce::InterprocessConnection::Notify::yes);
+        disconnect (Notify::yes);
         return;
     }
 

@@ -51,3 +51,14 @@ inline constexpr const char* timeout = "send, timeout";
 inline constexpr const char* clearAudio = "sender, clear audio";
 inline constexpr const char* exceptionPrefix = "send, exception: ";
 } // namespace SenderText
+
+namespace ConnectionText
+{
+// Log texts of the connection's reader when the server's stream cannot be trusted any more.
+inline constexpr const char* wrongHeaderWord = "connection, wrong header word: ";
+inline constexpr const char* frameTooLarge = "connection, frame too large, bytes: ";
+inline constexpr const char* endedInHeader = "connection, stream ended inside a frame header";
+inline constexpr const char* endedInPayload = "connection, stream ended inside a frame, bytes: ";
+inline constexpr const char* socketError = "connection, socket error";
+inline constexpr const char* readerNotStarted = "connection, reader thread not started: ";
+} // namespace ConnectionText

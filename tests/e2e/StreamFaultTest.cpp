@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "helpers/ScriptedPlayHead.h"
+#include "helpers/LoopbackListener.h"
 #include "helpers/ServerSession.h"
+#include "session/Framing.h"
 #include "session/SessionTexts.h"
 
 #include <csignal>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -83,6 +86,12 @@ TEST (StreamFaultTest, ServerKilledMidStreamIsReportedOnceAndTheAudioGoesOn)
 
     ASSERT_EQ (::kill (f.server.getPid(), SIGKILL), 0);
     f.play (1500);
+    // A slow build (sanitizers, a loaded machine) takes longer to handle the loss; the audio
+    // keeps flowing meanwhile, and comes back looped once the path has been rebuilt.
+    for (int waited = 0; waited < 10000 && f.broadcasts.count (SessionText::serverDisconnected) == 0; waited += 300)
+        f.play (300);
+    if (f.broadcasts.count (SessionText::serverDisconnected) > 0)
+        f.play (600);
 
     EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), 1) << "the loss is reported once";
     EXPECT_EQ (f.session.getConnectionState(), (int) Session::notConnected);
@@ -133,7 +142,7 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
         SCOPED_TRACE (c.fault);
         StreamingSession f ({ "--session", "--fault", c.fault });
         ASSERT_TRUE (f.connect());
-        // A dropped connection may take the connection watch a moment to notice; audio flows meanwhile.
+        // Audio keeps flowing while the dropped connection is handled.
         f.play (900);
         for (int waited = 0; c.dropsConnection && waited < 5000 && f.session.getConnectionState() != Session::notConnected;
              waited += 300)
@@ -159,6 +168,81 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
         EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), c.dropsConnection ? 1 : 0);
         EXPECT_EQ (f.session.getConnectionState() == Session::connected, ! c.dropsConnection);
         f.session.disconnect();
+    }
+}
+
+// An audio server that stops reading while the client streams: the client's writes block once
+// the socket buffers are full. With a short watchdog the stuck write is cut off and the loss is
+// reported once; without it, destroying the Session ends the stuck write at once. Either way
+// the host's audio blocks never wait for the connection.
+TEST (StreamFaultTest, ServerThatStopsReadingNeverHangsTheClient)
+{
+    const struct
+    {
+        const char* name;
+        int watchdogMs;
+        bool destroyWhileStuck;
+    } cases[] = {
+        { "watchdog cuts the write off", 300, false },
+        { "destroyed during the stuck write", Sender::defaultWatchdogMs, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::optional<StreamingSession> f;
+        f.emplace (std::vector<std::string> { "--session" }); // its stand-in stays idle here
+        SessionTestAccess::setSenderWatchdogMs (f->session, c.watchdogMs);
+
+        // The peer grants the connection and from then on never reads.
+        LoopbackListener listener;
+        listener.setReceiveBufferSize (4096);
+        ASSERT_TRUE (f->session.connectToSocket ("127.0.0.1", listener.port(), 2000));
+        auto peer = listener.accept (2000);
+        ASSERT_TRUE (peer.isOpen());
+        SessionTestAccess::setSendBufferSize (f->session, 4096);
+        ClientAudio::msg_base grant;
+        grant.set_msg_type (ClientAudio::msg_base::CONN_RSP);
+        grant.mutable_conn_rsp()->set_granted (true);
+        const auto frame = Framing::frameMessage (grant);
+        ASSERT_TRUE (peer.sendAll (std::string (static_cast<const char*> (frame.getData()), frame.getSize())));
+        ASSERT_TRUE (pumpUntil ([&] { return f->session.getConnectionState() == Session::connected; }));
+
+        // Stream until the Sender is stuck: its queue no longer drains.
+        const auto stuck = [&] {
+            const auto sender = f->session.getSender();
+            return sender != nullptr && sender->getQueueSize() > 20;
+        };
+        for (int waited = 0; ! stuck() && waited < 5000; waited += 100)
+            f->play (100);
+        ASSERT_TRUE (stuck() || f->broadcasts.count (SessionText::serverDisconnected) > 0)
+            << "the client's writes never blocked";
+
+        if (c.destroyWhileStuck)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            f.reset();
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0) << "the Session went promptly";
+            continue;
+        }
+
+        // Audio keeps going while the watchdog ends the write and the loss is handled (which
+        // takes a sanitizer build on a busy machine several seconds).
+        for (int waited = 0; waited < 15000 && f->session.getSender() != nullptr; waited += 100)
+            f->play (100);
+        pumpUntil ([&] { return f->broadcasts.count (SessionText::serverDisconnected) > 0; });
+        f->play (300); // room for a second report, which must not come
+
+        EXPECT_TRUE (f->log.contains (":0 send, timeout"));
+        EXPECT_EQ (f->broadcasts.count (SessionText::serverDisconnected), 1);
+        EXPECT_EQ (f->session.getConnectionState(), (int) Session::notConnected);
+        EXPECT_EQ (f->session.getSender(), nullptr);
+        EXPECT_TRUE (f->allFinite);
+        EXPECT_LT (f->slowestBlockMs, 20.0) << "the audio thread never waits for the stuck write";
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        f.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0) << "the Session went promptly";
     }
 }
 

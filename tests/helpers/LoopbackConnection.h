@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "session/ServerConnection.h"
 #include "session/SocketShutdownHandle.h"
 
 #include <atomic>
@@ -13,10 +14,9 @@
 namespace tessivar::test
 {
 /** A client connection with the audio server's framing whose callbacks do nothing. */
-class QuietConnection : public juce::InterprocessConnection
+class QuietConnection : public ServerConnection
 {
 public:
-    QuietConnection() : juce::InterprocessConnection (false, 0xF2B49E2C) {}
     ~QuietConnection() override
     {
         disconnect();
@@ -28,8 +28,8 @@ public:
         that the test never touches the descriptor that the connection closes. */
     void connectionMade() override
     {
-        if (auto* socket = getSocket())
-            socketHandle = ::dup (socket->getRawSocketHandle());
+        if (const int handle = getRawSocketHandle(); handle >= 0)
+            socketHandle = ::dup (handle);
     }
     void connectionLost() override {}
     void messageReceived (const juce::MemoryBlock&) override {}

@@ -53,6 +53,14 @@ public:
     bool isOpen() const { return fd >= 0; }
     int port() const { return boundPort; }
 
+    /** Shrinks the receive buffer of the connections accepted from now on, so that a peer that
+        never reads fills the sender's path after a few kilobytes. */
+    void setReceiveBufferSize (int bytes)
+    {
+        if (fd >= 0)
+            ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    }
+
     /** The next incoming connection, or a closed socket when none arrives within timeoutMs. */
     TestSocket accept (int timeoutMs)
     {

@@ -100,8 +100,8 @@ struct ServerSession
         waitUntil ([&] { return done.load(); });
     }
 
-    /** Closes the connection once the Sender has written what it holds. (The framework closes
-        the socket without the lock its writers hold, so a close during a write races with it.) */
+    /** Closes the connection once the Sender has written what it holds, so that the server has
+        seen everything sent so far. */
     void disconnect()
     {
         if (auto sender = session.getSender())

@@ -3,6 +3,8 @@
 #include "session/Ping.h"
 #include "session/Session.h"
 
+#include <sys/socket.h>
+
 /** Reaches into a Session for tests: sets the connection state that the server's grant would
     set, and reads private state that the tests check. */
 class SessionTestAccess
@@ -75,4 +77,17 @@ public:
     static void fireTimer (Session& s, int timerId) { s.timerCallback (timerId); }
     /** Shortens the sign-in request's time-out, so that tests of a silent web service end soon. */
     static void setSignInTimeoutMs (Session& s, int ms) { s.signInTimeoutMs = ms; }
+    /** The watchdog period of the Sender that the next connection makes. */
+    static void setSenderWatchdogMs (Session& s, int ms) { s.senderWatchdogMs = ms; }
+    /** What the connection's reader does with one frame's payload, on the caller's thread. */
+    static void receive (Session& s, const juce::MemoryBlock& payload) { s.messageReceived (payload); }
+    /** Posts the connection-lost handler, as a reported loss does. */
+    static void postConnectionLost (Session& s) { s.post ([&s] { s.handleConnectionLost(); }); }
+    /** Shrinks the send buffer of the open connection's socket. */
+    static void setSendBufferSize (Session& s, int bytes)
+    {
+        const int handle = s.getRawSocketHandle();
+        if (handle >= 0)
+            ::setsockopt (handle, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    }
 };

@@ -1,14 +1,16 @@
-// The framework connection's reading and writing of frames, the way the client's session
-// receives them: a raw server socket on loopback writes hand-made byte streams to a
-// juce::InterprocessConnection built with the client's header word.
+// The client connection's reading and writing of frames, the way the client's session receives
+// them: a raw server socket on loopback writes hand-made byte streams to a ServerConnection.
 
 #include <gtest/gtest.h>
 
 #include "helpers/LoopbackListener.h"
+#include "helpers/ScopedLogCapture.h"
 #include "helpers/TestFraming.h"
 #include "helpers/TestSocket.h"
 #include "session/Framing.h"
 #include "session/Messages.h"
+#include "session/ServerConnection.h"
+#include "session/SessionTexts.h"
 
 #include <juce_events/juce_events.h>
 
@@ -38,12 +40,11 @@ Messages::MsgPtr parse (const std::string& payload)
 
 const std::string invalidUtf8 = "ab\xC3\x28z";
 
-/** A framework connection on the reader thread that records every delivered payload.
+/** A client connection that records every delivered payload and counts the loss reports.
     Owned by the test; disconnects before it is destroyed. */
-class RecordingConnection : public juce::InterprocessConnection
+class RecordingConnection : public ServerConnection
 {
 public:
-    RecordingConnection() : juce::InterprocessConnection (false, Framing::magicHeader) {}
     ~RecordingConnection() override { disconnect(); }
 
     void connectionMade() override {}
@@ -51,7 +52,7 @@ public:
     void connectionLost() override
     {
         std::lock_guard<std::mutex> l (lock);
-        lost = true;
+        ++losses;
         changed.notify_all();
     }
 
@@ -67,7 +68,7 @@ public:
     {
         std::unique_lock<std::mutex> l (lock);
         return changed.wait_for (l, std::chrono::milliseconds (timeoutMs),
-                                 [&] { return deliveries.size() >= count && (lost || ! untilLost); });
+                                 [&] { return deliveries.size() >= count && (losses > 0 || ! untilLost); });
     }
 
     std::vector<std::string> received()
@@ -76,17 +77,25 @@ public:
         return deliveries;
     }
 
-    bool wasLost()
+    int numLosses()
     {
         std::lock_guard<std::mutex> l (lock);
-        return lost;
+        return losses;
+    }
+
+    /** Forgets what was recorded, for the next connection. */
+    void clear()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        deliveries.clear();
+        losses = 0;
     }
 
 private:
     std::mutex lock;
     std::condition_variable changed;
     std::vector<std::string> deliveries;
-    bool lost = false;
+    int losses = 0;
 };
 
 /** A client connection joined to a raw server socket over loopback. */
@@ -161,49 +170,79 @@ TEST (ProtocolTest, ConnectionSkipsEmptyAndNegativeLengthsAndGoesOnAfterABadPayl
     EXPECT_EQ (ind->indicator().equip_id(), 4);
     EXPECT_EQ (ind->indicator().value(), 0.75);
 
-    EXPECT_FALSE (pair.client.wasLost());
+    EXPECT_EQ (pair.client.numLosses(), 0);
     EXPECT_TRUE (pair.client.isConnected());
 }
 
 TEST (ProtocolTest, ConnectionEndings)
 {
-    // What the session hears when the stream goes wrong: wrong header words and headers cut
-    // short end reading without a loss report (isConnected() turns false all the same); the end
-    // of the stream is reported; a payload cut short is delivered zero-filled to its announced
-    // length before the loss is reported.
+    // Whatever goes wrong with the server's stream, the connection ends once with the loss
+    // reported and, where the stream itself was at fault, one log line that says why. Nothing
+    // is allocated for an announced length above the bound, a frame cut short is never
+    // delivered, and the same connection object connects and reads again afterwards.
+    constexpr auto bound = Framing::maxReceivedPayloadSize;
     const struct
     {
         const char* name;
         std::string bytes;
         bool closeAfter;
         std::vector<std::string> expected;
-        bool lossReported;
+        const char* logged; // nullptr: no line of the reader's own
     } cases[] = {
-        { "wrong header word ends reading", fr::header (0x2C9EB4F2u, 2) + "\x08\x0E" + fr::frame (pingRspPayload), false, {}, false },
-        { "header cut short", "\x2C\x9E\xB4\xF2", true, {}, false },
-        { "end of stream after a frame", fr::frame (pingRspPayload), true, { pingRspPayload }, true },
-        { "payload cut short", fr::header (fr::headerWord, 6) + pingRspPayload, true,
-          { pingRspPayload + std::string (4, '\0') }, true },
+        { "end of stream after a frame", fr::frame (pingRspPayload), true, { pingRspPayload }, nullptr },
+        { "wrong header word", fr::header (0x2C9EB4F2u, 2) + "\x08\x0E" + fr::frame (pingRspPayload), false, {},
+          ConnectionText::wrongHeaderWord },
+        { "header cut short", "\x2C\x9E\xB4\xF2", true, {}, ConnectionText::endedInHeader },
+        { "payload cut short", fr::frame (pingRspPayload) + fr::header (fr::headerWord, 6) + pingRspPayload, true,
+          { pingRspPayload }, ConnectionText::endedInPayload },
+        { "largest signed length", fr::header (fr::headerWord, 0x7FFFFFFFu) + pingRspPayload, false, {},
+          ConnectionText::frameTooLarge },
+        { "256 MiB", fr::header (fr::headerWord, 0x10000000u) + pingRspPayload, false, {}, ConnectionText::frameTooLarge },
+        { "one byte above the bound", fr::header (fr::headerWord, (uint32_t) bound + 1) + pingRspPayload, false, {},
+          ConnectionText::frameTooLarge },
     };
+
+    LoopbackListener listener;
+    ASSERT_TRUE (listener.isOpen());
+    RecordingConnection client;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ConnectedPair pair;
-        ASSERT_TRUE (pair.open());
-        ASSERT_TRUE (pair.server.sendAll (c.bytes));
+        ScopedLogCapture log;
+        client.clear();
+        ASSERT_TRUE (client.connectToSocket ("127.0.0.1", listener.port(), 2000));
+        auto server = listener.accept (2000);
+        ASSERT_TRUE (server.isOpen());
+
+        ASSERT_TRUE (server.sendAll (c.bytes));
         if (c.closeAfter)
-            pair.server.shutdownWrite();
+            server.shutdownWrite();
 
-        // The reader thread has ended once isConnected() is false; nothing can arrive after the
-        // loss report that follows it.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (3);
-        while (pair.client.isConnected() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        EXPECT_FALSE (pair.client.isConnected());
+        EXPECT_TRUE (client.waitFor (c.expected.size(), true, 3000));
+        std::this_thread::sleep_for (std::chrono::milliseconds (50)); // room for a second report
+        EXPECT_EQ (client.received(), c.expected);
+        EXPECT_EQ (client.numLosses(), 1);
+        EXPECT_FALSE (client.isConnected());
+        EXPECT_LE (client.getPeakReceiveBufferSize(), pingRspPayload.size() + 4) << "nothing of the announced size";
+        if (c.logged != nullptr)
+            EXPECT_TRUE (log.contains (c.logged)) << log.lines().joinIntoString ("\n");
+        else
+            EXPECT_FALSE (log.contains (" connection, ")) << log.lines().joinIntoString ("\n");
 
-        pair.client.waitFor (c.expected.size(), c.lossReported, 3000);
-        EXPECT_EQ (pair.client.received(), c.expected);
-        EXPECT_EQ (pair.client.wasLost(), c.lossReported);
+        EXPECT_TRUE (server.waitForEndOfStream (2000)) << "the client closed its end";
     }
+
+    // And it connects again and reads as before.
+    client.clear();
+    ASSERT_TRUE (client.connectToSocket ("127.0.0.1", listener.port(), 2000));
+    auto server = listener.accept (2000);
+    ASSERT_TRUE (server.sendAll (fr::frame (pingRspPayload)));
+    ASSERT_TRUE (client.waitFor (1, false, 3000));
+    EXPECT_EQ (client.received(), std::vector<std::string> { pingRspPayload });
+    EXPECT_TRUE (client.isConnected());
+    client.disconnect();
+    EXPECT_EQ (client.numLosses(), 1);
+    client.disconnect();
+    EXPECT_EQ (client.numLosses(), 1) << "one report per connection";
 }

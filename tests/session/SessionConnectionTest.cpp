@@ -125,7 +125,7 @@ TEST (SessionConnectionTest, PingBurstAgainstTheServer)
 }
 
 // However the stream ends, the Session forgets the connection once: the server closes, or its
-// stream goes bad in a way the framework's reader stops on without a report.
+// stream goes bad (a wrong header word, a header or a frame cut short) and the reader gives up.
 TEST (SessionConnectionTest, LostConnectionClearsEverythingOnce)
 {
     for (const char* fault : { "close", "bad-magic", "cut-header", "close-mid-frame" })
