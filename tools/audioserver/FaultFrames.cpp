@@ -190,7 +190,7 @@ std::vector<std::string> FaultFrames::loudTone (const CodecSettings& codec, int 
         std::vector<std::string> packets;
         PacketEncoder::create (codec)->encode (tone.data(), (int) tone.size(), packets);
         for (const auto& p : packets)
-            frames.push_back (frameOf (audio (o, p)));
+            frames.push_back (frameOf (ServerMessages::audio (o, p)));
     }
     return frames;
 }
