@@ -1,6 +1,9 @@
 // Ten seconds of music through the stand-in audio server's echo at every transmit format, paced
 // in real time as a host plays: what comes back is the input delayed by exactly the latency the
 // plug-in reports, and the playout never runs dry once the stream has settled.
+// Not among the ThreadSanitizer suites: every Session installs the framework's one current
+// logger when it is made, which races with the threads of the Sessions made before it, and the
+// eleven real-time streams do not keep up under that sanitizer.
 #include <gtest/gtest.h>
 
 #include "helpers/CodecSignals.h"
@@ -12,6 +15,8 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -20,7 +25,9 @@ using namespace tessivar::test;
 
 namespace
 {
-constexpr int block = 512;
+// Blocks of 1024: the Session takes a gap of three blocks for a stopped host, and eleven streams
+// on a busy machine can miss a 32 ms deadline now and then; 64 ms is missed far less often.
+constexpr int block = 1024;
 constexpr double rate = 48000.0;
 constexpr int seconds = 10;
 
@@ -73,11 +80,16 @@ std::pair<int, double> bestLag (const float* output, const std::vector<float>& i
     which echoes without processing and starts its output when the client's playout does. The
     blocks run on a thread of their own, one every block's worth of time, as a host's audio
     thread calls them; the test's thread runs the message loop for all of them. Once played, the
-    same thread finds the delay of what came back. */
-struct FormatStream : ServerSession
+    same thread finds the delay of what came back. The test's one log capture serves every
+    Session. */
+struct FormatStream
 {
-    explicit FormatStream (int format) : ServerSession ({ "--session", "--hold-until-start" }), format (format)
+    explicit FormatStream (int format)
+        : server ({ "--session", "--hold-until-start" }), session ((keepWebServiceLocal(), &processor), &processor.treeState),
+          format (format)
     {
+        processor.attachState();
+        session.addActionListener (&broadcasts);
         processor.setPlayHead (&head);
         // A generous buffer: eleven streams share the machine, and sanitizer builds are slow.
         session.userSettings.setSetting ("delaySize", -1);
@@ -92,19 +104,43 @@ struct FormatStream : ServerSession
     {
         if (audioThread.joinable())
             audioThread.join();
+        // Once the Sender has written what it holds (see ServerSession::disconnect).
+        if (auto sender = session.getSender())
+            waitUntil ([&] { return sender->getQueueSize() == 0; }, 2000);
+        session.disconnect();
+        session.removeActionListener (&broadcasts);
         processor.setPlayHead (nullptr);
+    }
+
+    /** Waits until every handler posted so far has run on the Session thread. */
+    void drain()
+    {
+        std::atomic<bool> done { false };
+        session.post ([&] { done = true; });
+        waitUntil ([&] { return done.load(); });
     }
 
     void start (const std::vector<float>* in0, const std::vector<float>* in1)
     {
         inputs = { in0, in1 };
         audioThread = std::thread ([this] {
+            // As a host's audio thread: ahead of ordinary threads where the system allows it
+            // (else at normal priority).
+            sched_param param {};
+            param.sched_priority = 10;
+            pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
             play();
+            param.sched_priority = 0;
+            pthread_setschedparam (pthread_self(), SCHED_OTHER, &param);
             measure();
             finished = true;
         });
     }
 
+    BroadcastLog broadcasts;
+    AudioServerProcess server;
+    TestProcessor processor;
+    Session session;
     const int format;
     std::atomic<bool> finished { false };
     juce::AudioBuffer<float> output { 2, total };
@@ -149,7 +185,7 @@ private:
 };
 } // namespace
 
-TEST (StreamFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatency)
+TEST (TransmitFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatency)
 {
     constexpr int total = FormatStream::total;
     const auto left = makeMusicLikeSignal (total, rate, 1);
@@ -157,23 +193,15 @@ TEST (StreamFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatency)
     std::vector<float> right (left.size(), 0.0f);
     std::copy (left.begin(), left.end() - 3000, right.begin() + 3000);
 
-    struct Streams : std::vector<std::unique_ptr<FormatStream>>
-    {
-        // Last made, first gone: each fixture puts back the logger that was current before it.
-        ~Streams()
-        {
-            while (! empty())
-            {
-                back()->disconnect();
-                pop_back();
-            }
-        }
-    } streams;
+    LogCapture log; // outlives every Session
+    std::vector<std::unique_ptr<FormatStream>> streams;
     for (int format = UserSettings::flac24at44k; format <= UserSettings::opus128k; ++format)
-    {
         streams.push_back (std::make_unique<FormatStream> (format));
-        ASSERT_TRUE (streams.back()->session.connectToSocket ("127.0.0.1", streams.back()->server.getPort(), 3000));
-    }
+    // Each Session installs its own logger; the capture takes over once they all exist, as
+    // ServerSession does for one.
+    juce::Logger::setCurrentLogger (&log);
+    for (auto& s : streams)
+        ASSERT_TRUE (s->session.connectToSocket ("127.0.0.1", s->server.getPort(), 3000)) << "format " << s->format;
     const auto allConnected = [&] {
         for (auto& s : streams)
             if (s->session.getConnectionState() != Session::connected)
@@ -182,10 +210,9 @@ TEST (StreamFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatency)
     };
     ASSERT_TRUE (pumpUntil (allConnected, 15000));
     for (auto& s : streams)
-    {
-        s->drain();
+        s->drain(); // the handlers of the connection have run
+    for (auto& s : streams)
         s->start (&left, &right);
-    }
 
     // The message loop delivers the broadcasts and runs the streaming timers of every Session.
     const auto allFinished = [&] {
