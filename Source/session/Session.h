@@ -20,6 +20,7 @@
 #include "session/ServerToClient.h"
 #include "session/ServerList.h"
 #include "session/SignInThread.h"
+#include "session/LogRouter.h"
 #include "session/TimestampLogger.h"
 #include "session/UserSettings.h"
 
@@ -62,17 +63,13 @@ class Session : public juce::AudioProcessorValueTreeState::Listener,
                 public juce::MultiTimer,
                 private juce::Thread
 {
-    // The log comes first: it is installed as the framework's logger before any member can
-    // start a thread that logs, and removed only after every such thread has ended.
+    // The log comes first: it is attached to the framework's logger before any member can
+    // start a thread that logs, and detached only after every such thread has ended.
     struct LoggerInstall
     {
-        explicit LoggerInstall (juce::Logger& l) : logger (l) { juce::Logger::setCurrentLogger (&logger); }
-        ~LoggerInstall()
-        {
-            if (juce::Logger::getCurrentLogger() == &logger)
-                juce::Logger::setCurrentLogger (nullptr);
-        }
-        juce::Logger& logger;
+        explicit LoggerInstall (TimestampLogger& l) : logger (l) { LogRouter::attach (logger); }
+        ~LoggerInstall() { LogRouter::detach (logger); }
+        TimestampLogger& logger;
     };
     TimestampLogger logger;
     LoggerInstall loggerInstall { logger };

@@ -1,5 +1,6 @@
 #include "session/TimestampLogger.h"
 
+#include "session/LogRouter.h"
 #include "session/LogText.h"
 #include "session/Paths.h"
 
@@ -19,6 +20,7 @@ TimestampLogger::TimestampLogger()
 
 TimestampLogger::~TimestampLogger()
 {
+    LogRouter::detach (*this);
     if (juce::Logger::getCurrentLogger() == this)
         juce::Logger::setCurrentLogger (nullptr);
 

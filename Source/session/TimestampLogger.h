@@ -7,8 +7,8 @@
 
 #include "session/AppendFileStream.h"
 
-/** The plug-in's log: installed as the framework's current logger, it receives every line given
-    to juce::Logger::writeToLog and, while logging to a file is switched on, appends it with a
+/** The plug-in's log: attached to the framework's logger through LogRouter, it receives every
+    line given to juce::Logger::writeToLog and, while logging to a file is switched on, appends it with a
     time stamp to a plain text file:
 
         [07:14:05:09.042] session created<CR><LF>
@@ -25,8 +25,8 @@
     Control characters inside a message are escaped (see LogText), so a message always makes
     exactly one line.
 
-    Owned by the Session for its whole life; the Session installs it as the framework's current
-    logger and removes it again before destroying it. */
+    Owned by the Session for its whole life; the Session attaches it to the LogRouter and
+    detaches it again before destroying it. */
 class TimestampLogger : public juce::Logger,
                         private juce::Timer
 {
@@ -41,8 +41,8 @@ public:
     /** Starts the flush timer; no file is open yet. */
     TimestampLogger();
 
-    /** Flushes and closes the file and stops the timer. If this logger is still the
-        framework's current logger it is removed first. */
+    /** Flushes and closes the file and stops the timer. It is detached from the LogRouter (and
+        removed if it is itself the framework's current logger) first. */
     ~TimestampLogger() override;
 
     // [any]

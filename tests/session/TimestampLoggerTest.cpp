@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "session/LogRouter.h"
 #include "session/Paths.h"
 #include "session/TimestampLogger.h"
 
@@ -131,6 +132,47 @@ TEST_F (TimestampLoggerTest, ReachesTheFileThroughTheFrameworkWhileInstalled)
     } // removes itself from the framework before it goes
     EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr);
     EXPECT_TRUE (read (file).contains ("] through the framework\r\n"));
+}
+
+// Several plug-in instances share the process's one framework logger. An instance that comes
+// and goes while another instance's thread logs must never be written to after it has gone,
+// and the lines must land in the newest living instance's log, then fall back to the older one.
+TEST_F (TimestampLoggerTest, InstancesComingAndGoingWhileAnotherLogs)
+{
+    const auto firstFile = folder.getChildFile ("first.txt");
+    const auto secondFile = folder.getChildFile ("second.txt");
+    TimestampLogger first;
+    first.setLogFile (firstFile.getFullPathName());
+    LogRouter::attach (first);
+
+    std::atomic<bool> stop { false };
+    std::thread writer ([&stop] {
+        while (! stop)
+            juce::Logger::writeToLog (" from the long-lived instance's thread");
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        TimestampLogger second;
+        second.setLogFile (secondFile.getFullPathName());
+        LogRouter::attach (second);
+        juce::Logger::writeToLog (" to the newest");
+        LogRouter::detach (second);
+    }
+    stop = true;
+    writer.join();
+
+    juce::Logger::writeToLog (" back to the first");
+    first.flush();
+    LogRouter::detach (first);
+    EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr);
+    juce::Logger::writeToLog (" to nobody");
+
+    EXPECT_TRUE (read (secondFile).contains ("] to the newest\r\n"));
+    EXPECT_TRUE (read (firstFile).contains ("] back to the first\r\n"));
+    EXPECT_FALSE (read (firstFile).contains ("to nobody"));
+    for (const auto& line : linesOf (firstFile))
+        EXPECT_TRUE (std::regex_match (line.toStdString(), stampedLine)) << line;
 }
 
 TEST_F (TimestampLoggerTest, AppendsToAnExistingFileAndToTheNextFileSet)

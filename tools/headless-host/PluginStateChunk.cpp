@@ -8,7 +8,7 @@ constexpr size_t bankByteSizeOffset = 4;
 constexpr size_t bankDataSizeOffset = 156;
 constexpr juce::uint32 xmlMagic = 0x21324356; // "VC2!" read little-endian
 
-juce::uint32 readBigEndian (const juce::MemoryBlock& block, size_t offset)
+[[maybe_unused]] juce::uint32 readBigEndian (const juce::MemoryBlock& block, size_t offset)
 {
     return juce::ByteOrder::bigEndianInt (static_cast<const char*> (block.getData()) + offset);
 }
