@@ -1,15 +1,15 @@
 // Ten seconds of music through the stand-in audio server's echo at every transmit format, paced
 // in real time as a host plays: what comes back is the input delayed by exactly the latency the
 // plug-in reports, and the playout never runs dry once the stream has settled.
-// Not among the ThreadSanitizer suites: every Session installs the framework's one current
-// logger when it is made, which races with the threads of the Sessions made before it, and the
-// eleven real-time streams do not keep up under that sanitizer.
+// Not among the ThreadSanitizer suites: the real-time streams do not keep up under that
+// sanitizer. The formats run in batches as wide as the machine allows.
 #include <gtest/gtest.h>
 
 #include "helpers/CodecSignals.h"
 #include "helpers/ServerSession.h"
 #include "session/SessionTexts.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -194,70 +194,78 @@ TEST (TransmitFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatenc
     std::copy (left.begin(), left.end() - 3000, right.begin() + 3000);
 
     LogCapture log; // outlives every Session
-    std::vector<std::unique_ptr<FormatStream>> streams;
-    for (int format = UserSettings::flac24at44k; format <= UserSettings::opus128k; ++format)
-        streams.push_back (std::make_unique<FormatStream> (format));
-    // Each Session installs its own logger; the capture takes over once they all exist, as
-    // ServerSession does for one.
-    juce::Logger::setCurrentLogger (&log);
-    for (auto& s : streams)
-        ASSERT_TRUE (s->session.connectToSocket ("127.0.0.1", s->server.getPort(), 3000)) << "format " << s->format;
-    const auto allConnected = [&] {
+
+    // As many real-time streams at once as the machine has room for: each is a host audio
+    // thread, a Session and a stand-in server of its own.
+    const int concurrent = std::clamp ((int) std::thread::hardware_concurrency() / 2, 1, 11);
+    const auto runBatch = [&] (int first, int last) {
+        std::vector<std::unique_ptr<FormatStream>> streams;
+        for (int format = first; format <= last; ++format)
+            streams.push_back (std::make_unique<FormatStream> (format));
+        // Each Session installs its own logger; the capture takes over once they all exist, as
+        // ServerSession does for one.
+        juce::Logger::setCurrentLogger (&log);
         for (auto& s : streams)
-            if (s->session.getConnectionState() != Session::connected)
-                return false;
-        return true;
-    };
-    ASSERT_TRUE (pumpUntil (allConnected, 15000));
-    for (auto& s : streams)
-        s->drain(); // the handlers of the connection have run
-    for (auto& s : streams)
-        s->start (&left, &right);
-
-    // The message loop delivers the broadcasts and runs the streaming timers of every Session.
-    const auto allFinished = [&] {
+            ASSERT_TRUE (s->session.connectToSocket ("127.0.0.1", s->server.getPort(), 3000)) << "format " << s->format;
+        const auto allConnected = [&] {
+            for (auto& s : streams)
+                if (s->session.getConnectionState() != Session::connected)
+                    return false;
+            return true;
+        };
+        ASSERT_TRUE (pumpUntil (allConnected, 15000));
         for (auto& s : streams)
-            if (! s->finished)
-                return false;
-        return true;
-    };
-    EXPECT_TRUE (pumpUntil (allFinished, (seconds + 30) * 1000));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            s->drain(); // the handlers of the connection have run
+        for (auto& s : streams)
+            s->start (&left, &right);
 
-    for (auto& s : streams)
-    {
-        SCOPED_TRACE ("format " + std::to_string (s->format));
-        double transmitRate = 0.0;
-        CodecType type = FLAC;
-        CodecBitDepth depth = BIT_DEPTH_24;
-        CodecBitRate bitRate = BIT_RATE_LOSSLESS;
-        UserSettings::getFormatFor (s->format, transmitRate, type, depth, bitRate);
+        // The message loop delivers the broadcasts and runs the streaming timers of every Session.
+        const auto allFinished = [&] {
+            for (auto& s : streams)
+                if (! s->finished)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE (pumpUntil (allFinished, (seconds + 30) * 1000));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
-        const int latency = s->session.getSamplesToBuffer();
-        EXPECT_EQ (s->processor.getLatencySamples(), latency) << "the latency the host is told";
-        EXPECT_EQ (s->broadcasts.count (SessionText::clientUnderflow), 0) << "the playout never ran dry";
-        EXPECT_EQ (s->session.getConnectionState(), (int) Session::connected);
-
-        for (size_t ch = 0; ch < 2; ++ch)
+        for (auto& s : streams)
         {
-            SCOPED_TRACE ("channel " + std::to_string (ch));
-            const auto& input = *s->inputs[ch];
-            const float* out = s->output.getReadPointer ((int) ch);
-            if (type == FLAC && transmitRate == rate)
+            SCOPED_TRACE ("format " + std::to_string (s->format));
+            double transmitRate = 0.0;
+            CodecType type = FLAC;
+            CodecBitDepth depth = BIT_DEPTH_24;
+            CodecBitRate bitRate = BIT_RATE_LOSSLESS;
+            UserSettings::getFormatFor (s->format, transmitRate, type, depth, bitRate);
+
+            const int latency = s->session.getSamplesToBuffer();
+            EXPECT_EQ (s->processor.getLatencySamples(), latency) << "the latency the host is told";
+            EXPECT_EQ (s->broadcasts.count (SessionText::clientUnderflow), 0) << "the playout never ran dry";
+            EXPECT_EQ (s->session.getConnectionState(), (int) Session::connected);
+
+            for (size_t ch = 0; ch < 2; ++ch)
             {
-                // Exact but for the rounding to the transmitted bit depth.
-                const float step = 1.0f / (float) (1 << ((int) depth - 1));
-                int mismatches = 0, first = -1;
-                for (int i = 0; i < total; ++i)
+                SCOPED_TRACE ("channel " + std::to_string (ch));
+                const auto& input = *s->inputs[ch];
+                const float* out = s->output.getReadPointer ((int) ch);
+                if (type == FLAC && transmitRate == rate)
                 {
-                    const float expected = i < latency ? 0.0f : input[(size_t) (i - latency)];
-                    if (std::abs (out[i] - expected) > step && mismatches++ == 0)
-                        first = i;
+                    // Exact but for the rounding to the transmitted bit depth.
+                    const float step = 1.0f / (float) (1 << ((int) depth - 1));
+                    int mismatches = 0, first = -1;
+                    for (int i = 0; i < total; ++i)
+                    {
+                        const float expected = i < latency ? 0.0f : input[(size_t) (i - latency)];
+                        if (std::abs (out[i] - expected) > step && mismatches++ == 0)
+                            first = i;
+                    }
+                    EXPECT_EQ (mismatches, 0) << "first at sample " << first;
                 }
-                EXPECT_EQ (mismatches, 0) << "first at sample " << first;
+                EXPECT_NEAR (s->lags[ch], latency, 1);
+                EXPECT_GT (s->similarities[ch], 0.99) << "what came back is the music";
             }
-            EXPECT_NEAR (s->lags[ch], latency, 1);
-            EXPECT_GT (s->similarities[ch], 0.99) << "what came back is the music";
         }
-    }
+    };
+    for (int first = UserSettings::flac24at44k; first <= UserSettings::opus128k; first += concurrent)
+        runBatch (first, std::min (first + concurrent - 1, (int) UserSettings::opus128k));
 }
