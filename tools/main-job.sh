@@ -88,7 +88,25 @@ set -e
 
 # 2. The stand-in audio server: the live session, units in the rack change the echo, and (as a
 #    real server) its output starts when the client's playout does.
-"$server_bin" --port 0 --session --process --hold-until-start --max-seconds 120 --record "$work/server.jsonl" \
+#    The plug-in takes list entries only on the audio servers' ports (47300-47399), so the
+#    stand-in takes the first free one of those; any free port when none is.
+server_port_wanted="$(python3 - <<'PY'
+import socket
+for port in range(47300, 47400):
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+        print(port)
+        break
+    except OSError:
+        pass
+    finally:
+        s.close()
+else:
+    print(0)
+PY
+)"
+"$server_bin" --port "$server_port_wanted" --session --process --hold-until-start --max-seconds 120 --record "$work/server.jsonl" \
     >"$work/server.out" 2>"$work/server.err" </dev/null &
 pids+=($!)
 listening="$(wait_for_line "$work/server.out" '^listening on 127\.0\.0\.1:[0-9]+' 100)" \
