@@ -1,7 +1,5 @@
 #pragma once
 
-#include "session/RingMemory.h"
-
 #include "session/SpscRing.h"
 
 #include <juce_core/juce_core.h>
@@ -24,7 +22,6 @@ public:
         : target (std::max (0, delay)),
           ring ((size_t) std::max (defaultCapacity, target + 4 * std::max (blockSize, 8192)))
     {
-        touchRingMemory (ring);
         const auto runs = ring.writeRuns ((size_t) target);
         std::fill_n (runs.first, runs.firstSize, 0.0f);
         std::fill_n (runs.second, runs.secondSize, 0.0f);

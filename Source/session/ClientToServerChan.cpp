@@ -1,7 +1,5 @@
 #include "session/ClientToServerChan.h"
 
-#include "session/RingMemory.h"
-
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -18,7 +16,6 @@ ClientToServerChan::ClientToServerChan (double clientRateIn, double transmitRate
       clientRate (clientRateIn),
       transmitRate (transmitRateIn)
 {
-    touchRingMemory (ring);
     resampler.setup ((unsigned) (int) clientRate, (unsigned) (int) transmitRate, 1, halfFilterLength);
     juce::Logger::writeToLog (" C->S, client: " + juce::String (clientRate) + ", transmit: " + juce::String (transmitRate));
 

@@ -1,7 +1,5 @@
 #include "session/ServerToClientChan.h"
 
-#include "session/RingMemory.h"
-
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -48,9 +46,6 @@ ServerToClientChan::ServerToClientChan (double clientRateIn, double transmitRate
                                         CodecBitDepth depth, CodecBitRate bitRate)
     : clientRate (clientRateIn), transmitRate (transmitRateIn)
 {
-    touchRingMemory (ring);
-    touchRingMemory (incoming);
-
     resampler.setup ((unsigned) (int) transmitRate, (unsigned) (int) clientRate, 1, halfFilterLength);
     juce::Logger::writeToLog (" S->C, client: " + juce::String (clientRate) + ", transmit: " + juce::String (transmitRate));
 
