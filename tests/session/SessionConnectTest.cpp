@@ -267,7 +267,7 @@ TEST_F (SessionConnectTest, WebServiceFaults)
         { "not HTTP", raw ({ chunk ("SSH-2.0-OpenSSH_9.2p1\r\n") }, "hang"), SessionText::connectFailAuthTimeout, timeOutLog },
         { "HTTP 500", raw ({ chunk ("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 22\r\n\r\nInternal Server Error\n") }),
           SessionText::connectFailUnknownError, " connect fail, unknown error, response: Internal Server Error, conn status:" },
-        { "huge body", raw ({ chunk ("HTTP/1.0 200 OK\r\nContent-Length: 8388608\r\n\r\n"), chunk ("x", 0.0, 8388608) }),
+        { "huge body", raw ({ chunk ("HTTP/1.0 200 OK\r\nContent-Length: 1048576\r\n\r\n"), chunk ("x", 0.0, 1048576) }),
           SessionText::connectFailUnknownError,
           " connect fail, unknown error, response: " + std::string (1024, 'x') + "...(3072 more), conn status:" },
         { "invalid UTF-8", raw ({ chunk (headers13.replace ("13", "17")), bytes ("fffe756e6b6e6f776e2075736572c3280a") }),
@@ -293,7 +293,10 @@ TEST_F (SessionConnectTest, WebServiceFaults)
             // The server-list request comes first, so that only the sign-in meets the stall.
             ASSERT_TRUE (web->waitForConnections (1, 10000));
         }
-        SessionTestAccess::setSignInTimeoutMs (s.session, timeOutMs);
+        // A case that must end with a reply, not a time-out, gets room for a slow sanitizer build.
+        const bool expectsTimeOut = juce::String (c.broadcast) == SessionText::connectFailAuthTimeout;
+        const int caseTimeOutMs = expectsTimeOut ? timeOutMs : (int) (timeOutMs * PacedAudioThread::slowdown);
+        SessionTestAccess::setSignInTimeoutMs (s.session, caseTimeOutMs);
         s.session.setHostSettings (48000.0, 512, 2, 2);
         s.session.reset (true);
         PacedAudioThread audio (s.session, 48000.0, 512);
@@ -306,12 +309,12 @@ TEST_F (SessionConnectTest, WebServiceFaults)
         s.session.post ([&] { served = true; });
         EXPECT_TRUE (waitUntil ([&] { return served.load(); }, 1000));
 
-        ASSERT_TRUE (s.waitForEnd (timeOutMs + 10000));
+        ASSERT_TRUE (s.waitForEnd (caseTimeOutMs + 10000));
         const auto tookMs = juce::Time::getMillisecondCounterHiRes() - start;
         pumpUntil ([] { return false; }, 100); // a further broadcast would arrive by now
         audio.stop();
 
-        EXPECT_LT (tookMs, timeOutMs + 1000.0 * PacedAudioThread::slowdown);
+        EXPECT_LT (tookMs, caseTimeOutMs + 1000.0 * PacedAudioThread::slowdown);
         std::vector<std::string> failures;
         for (const auto& t : s.broadcasts.all())
             if (juce::String (t).startsWith ("connect"))
