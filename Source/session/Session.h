@@ -291,6 +291,9 @@ private:
     juce::CriticalSection audioLock, encodeLock, decodeLock;
     std::atomic<int> queueTickCount { 0 };
     std::atomic<float> lastReturnMs { 0.0f }, lastServerMs { 0.0f };
+    // Set by every audio block, taken by the streaming tick: a tick that finds no block since
+    // the one before comes during a host stall, while the return rings only fill.
+    std::atomic<bool> blockSinceTick { false };
     int64_t captureBackoff = 0; // [audio] only
 
     //==============================================================================

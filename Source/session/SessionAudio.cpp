@@ -275,6 +275,7 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
 
     // 12. The pause detector
     restartPauseDetector();
+    blockSinceTick.store (true, std::memory_order_relaxed);
 
     // 13. Underflow
     if (underflowed && ! isTimerRunning (resetSettleTimer) && offlineState != Offline::RECEIVING)

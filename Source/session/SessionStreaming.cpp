@@ -36,8 +36,12 @@ void Session::streamTick()
         sendIfAllowed (Messages::makeQueueSize (fill));
     }
 
-    // 2. Queue statistics while the host plays the stream
-    if (hostPlaying && playoutState == 2 && playsToTheServer (offline.getState()))
+    // 2. Queue statistics while the host plays the stream. A tick with no audio block since
+    // the one before is skipped: while the host stalls, the return rings take in everything
+    // still on its way and give nothing out, so their fill would read as a surplus, and the
+    // correction at the pause that follows would drop it from the rings for good.
+    const bool blocksFlowing = blockSinceTick.exchange (false, std::memory_order_relaxed);
+    if (blocksFlowing && hostPlaying && playoutState == 2 && playsToTheServer (offline.getState()))
     {
         const juce::ScopedLock sl (serverToClient.lock);
         lastReturnMs = serverToClient.chans.empty() ? 0.0f : (float) serverToClient.chans.front()->fillMs();

@@ -5,10 +5,12 @@
 
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/LoopbackListener.h"
+#include "helpers/PacedAudioThread.h"
 #include "helpers/ServerSession.h"
 #include "session/Framing.h"
 #include "session/SessionTexts.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <optional>
@@ -19,14 +21,15 @@ using namespace tessivar::test;
 
 namespace
 {
-/** A Session streaming a sine at 48 kHz stereo, 512-sample blocks, paced in real time by the
+/** A Session streaming a sine at 48 kHz stereo, in blocks of 512 unless asked otherwise, paced in real time by the
     test's message loop (which also delivers the broadcasts), against a stand-in server. */
 struct StreamingSession : ServerSession
 {
-    static constexpr int block = 512;
+    const int block;
     static constexpr double rate = 48000.0;
 
-    explicit StreamingSession (std::vector<std::string> serverArgs) : ServerSession (std::move (serverArgs))
+    explicit StreamingSession (std::vector<std::string> serverArgs, int blockSize = 512)
+        : ServerSession (std::move (serverArgs)), block (blockSize)
     {
         processor.setPlayHead (&head);
         session.userSettings.setSetting ("delaySize", -1); // so that the choices below are changes
@@ -288,10 +291,10 @@ TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
         SCOPED_TRACE (cycle);
         f.head.playing = true;
         std::vector<float> in, out;
-        juce::AudioBuffer<float> buffer (2, StreamingSession::block);
+        juce::AudioBuffer<float> buffer (2, f.block);
         for (int b = 0; b < 90; ++b) // about a second
         {
-            for (int i = 0; i < StreamingSession::block; ++i)
+            for (int i = 0; i < f.block; ++i)
             {
                 const float v = dist (rng);
                 buffer.setSample (0, i, v);
@@ -299,8 +302,8 @@ TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
                 in.push_back (v);
             }
             f.session.processBlock (buffer, false);
-            f.head.position += StreamingSession::block;
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + StreamingSession::block);
+            f.head.position += f.block;
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + f.block);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         }
         delays.push_back (delayByCorrelation (in, out, latency, 1500));
@@ -316,5 +319,32 @@ TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
     }
     for (size_t i = 0; i < delays.size(); ++i)
         EXPECT_EQ (delays[i], latency) << "take " << i;
+    f.session.disconnect();
+}
+
+// Hiccups of the host's block calls while the stream runs, each long enough for the pause
+// detector to take it as a stop: the correction at each stop keeps the return rings' share of
+// the buffering, and once the stream has settled no block runs dry.
+TEST (StreamFaultTest, StreamRecoversFromHostStalls)
+{
+#ifdef TESSIVAR_TEST_SANITIZED
+    GTEST_SKIP() << "real-time margins do not hold in a sanitizer build";
+#endif
+    StreamingSession f ({ "--session", "--hold-until-start" }, 1024);
+    ASSERT_TRUE (f.connect());
+    f.play (2000);
+    for (int stall = 0; stall < 6; ++stall)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        f.play (800);
+    }
+    const auto lines = f.log.lines();
+    ASSERT_TRUE (std::any_of (lines.begin(), lines.end(), [] (const std::string& l) { return l.find ("audio pause") != std::string::npos; }))
+        << "the stalls were taken as stops";
+    f.play (1500); // room to settle
+    const int settled = f.broadcasts.count (SessionText::clientUnderflow);
+    f.play (2000);
+    EXPECT_EQ (f.broadcasts.count (SessionText::clientUnderflow), settled) << "no block runs dry once settled";
+    EXPECT_TRUE (f.allFinite);
     f.session.disconnect();
 }
