@@ -21,6 +21,10 @@ using namespace tessivar::test;
 
 namespace
 {
+// A block that waited on the network would take seconds; 20 ms (more in a sanitizer build, which
+// runs several times slower) leaves room for a busy machine.
+constexpr double slowestBlockBoundMs = 20.0 * PacedAudioThread::slowdown;
+
 /** A Session streaming a sine at 48 kHz stereo, in blocks of 512 unless asked otherwise, paced in real time by the
     test's message loop (which also delivers the broadcasts), against a stand-in server. */
 struct StreamingSession : ServerSession
@@ -99,7 +103,7 @@ TEST (StreamFaultTest, ServerKilledMidStreamIsReportedOnceAndTheAudioGoesOn)
     EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), 1) << "the loss is reported once";
     EXPECT_EQ (f.session.getConnectionState(), (int) Session::notConnected);
     EXPECT_TRUE (f.allFinite);
-    EXPECT_LT (f.slowestBlockMs, 20.0) << "the audio thread never waits for the dead connection";
+    EXPECT_LT (f.slowestBlockMs, slowestBlockBoundMs) << "the audio thread never waits for the dead connection";
     EXPECT_GT (f.outputEnergy, 1.0) << "the host's audio comes back looped";
 
     // A new server: the same Session connects and streams again.
@@ -155,7 +159,7 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
             pumpUntil ([&] { return f.broadcasts.count (SessionText::serverDisconnected) > 0; });
 
         EXPECT_TRUE (f.allFinite);
-        EXPECT_LT (f.slowestBlockMs, 20.0);
+        EXPECT_LT (f.slowestBlockMs, slowestBlockBoundMs);
         if (! c.dropsConnection)
         {
             EXPECT_LT (f.log.lines().size(), 150u) << "what the client drops is not logged frame by frame";
@@ -243,7 +247,7 @@ TEST (StreamFaultTest, ServerThatStopsReadingNeverHangsTheClient)
         EXPECT_EQ (f->session.getConnectionState(), (int) Session::notConnected);
         EXPECT_EQ (f->session.getSender(), nullptr);
         EXPECT_TRUE (f->allFinite);
-        EXPECT_LT (f->slowestBlockMs, 20.0) << "the audio thread never waits for the stuck write";
+        EXPECT_LT (f->slowestBlockMs, slowestBlockBoundMs) << "the audio thread never waits for the stuck write";
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
         f.reset();

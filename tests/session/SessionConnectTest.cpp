@@ -394,7 +394,8 @@ TEST_F (SessionConnectTest, ReconnectAndOverlappingAttempts)
     s.session.userSettings.setSetting ("serverPort", closedPort());
     s.session.tryToConnect();
     ASSERT_TRUE (pumpUntil ([&] { return s.broadcasts.count (SessionText::connectFailAudioServer) == 1; }, 30000));
-    ASSERT_TRUE (pumpUntil ([&] { return s.broadcasts.count (SessionText::serverDisconnected) == requests + 1; }));
+    pumpUntil ([&] { return s.broadcasts.count (SessionText::serverDisconnected) == requests + 1; }, 30000);
+    EXPECT_EQ (s.broadcasts.count (SessionText::serverDisconnected), requests + 1);
     EXPECT_EQ (s.session.getConnectionState(), 0);
 }
 
