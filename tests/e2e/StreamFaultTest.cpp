@@ -160,12 +160,19 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
 
         EXPECT_TRUE (f.allFinite);
         EXPECT_LT (f.slowestBlockMs, slowestBlockBoundMs);
+        if (c.serverRecord != nullptr)
+        {
+            // The server acts once the client's playout has started, which a slow build reaches late.
+            for (int tries = 0; tries < 40 && f.server.waitForRecord ({ c.serverRecord }, 1, std::chrono::milliseconds (10)).empty();
+                 ++tries)
+                f.play (300);
+        }
         if (! c.dropsConnection)
         {
             EXPECT_LT (f.log.lines().size(), 150u) << "what the client drops is not logged frame by frame";
             // A 0.25 sine on both channels: 900 for 300 ms of the returned stream. A slow build
             // (sanitizers) may take a few tries to keep up.
-            for (int tries = 0; tries < 10 && (tries == 0 || f.outputEnergy <= 450.0); ++tries)
+            for (int tries = 0; tries < 10 * PacedAudioThread::slowdown && (tries == 0 || f.outputEnergy <= 450.0); ++tries)
                 f.play (300);
             EXPECT_GT (f.outputEnergy, 450.0) << "the stream goes on";
         }
