@@ -1,11 +1,12 @@
 // Ten seconds of music through the stand-in audio server's echo at every transmit format, paced
 // in real time as a host plays: what comes back is the input delayed by exactly the latency the
 // plug-in reports, and the playout never runs dry once the stream has settled.
-// Not among the ThreadSanitizer suites: the real-time streams do not keep up under that
-// sanitizer. The formats run in batches as wide as the machine allows.
+// Skipped in sanitizer builds: the real-time streams do not keep up there. The formats run in
+// batches as wide as the machine allows.
 #include <gtest/gtest.h>
 
 #include "helpers/CodecSignals.h"
+#include "helpers/PacedAudioThread.h"
 #include "helpers/ServerSession.h"
 #include "session/SessionTexts.h"
 
@@ -187,6 +188,9 @@ private:
 
 TEST (TransmitFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatency)
 {
+#ifdef TESSIVAR_TEST_SANITIZED
+    GTEST_SKIP() << "real-time margins do not hold in a sanitizer build: eleven paced streams run dry there";
+#endif
     constexpr int total = FormatStream::total;
     const auto left = makeMusicLikeSignal (total, rate, 1);
     // The right channel is the same music a little later, so that a swapped channel shows.
