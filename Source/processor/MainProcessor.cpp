@@ -127,19 +127,21 @@ void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     juce::ValueTree copy;
     {
-        // The Session's handlers add "rack" to the same tree on their own thread.
+        // The Session's handlers add "rack" to the live tree on their own thread, and the
+        // parameter store flushes values into it on the message thread (under the store's lock,
+        // which copyState takes): so the live tree is only copied here, never changed.
         const juce::ScopedLock rackGuard (session.rackLock);
-        auto settings = parameters.state.getChildWithName (StateKeys::settings);
-        if (! settings.isValid())
-        {
-            settings = juce::ValueTree (StateKeys::settings);
-            parameters.state.appendChild (settings, nullptr);
-        }
-        for (int i = 0; i < values.getNumProperties(); ++i)
-            settings.setProperty (values.getPropertyName (i), values.getProperty (values.getPropertyName (i)), nullptr);
-
-        copy = parameters.copyState(); // under the store's lock
+        copy = parameters.copyState();
     }
+    auto settings = copy.getChildWithName (StateKeys::settings);
+    if (! settings.isValid())
+    {
+        settings = juce::ValueTree (StateKeys::settings);
+        copy.appendChild (settings, nullptr);
+    }
+    for (int i = 0; i < values.getNumProperties(); ++i)
+        settings.setProperty (values.getPropertyName (i), values.getProperty (values.getPropertyName (i)), nullptr);
+
     if (const auto xml = copy.createXml())
     {
         destData.reset();

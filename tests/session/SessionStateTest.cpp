@@ -98,8 +98,8 @@ TEST (SessionStateTest, RestoreSendsTheRackOverAnOpenConnection)
     f.disconnect();
 }
 
-// A save on the host's thread and the idle time-out on the Session thread both add children to
-// the one state tree; neither may meet the other's change half made (ThreadSanitizer watches).
+// A save on the host's thread copies the state tree while the idle time-out on the Session thread
+// adds to it; the save never meets the change half made (ThreadSanitizer watches).
 TEST (SessionStateTest, SaveAndIdleTimeOutAddToTheTreeWithoutRacing)
 {
     keepWebServiceLocal();
@@ -120,7 +120,6 @@ TEST (SessionStateTest, SaveAndIdleTimeOutAddToTheTreeWithoutRacing)
         SessionTestAccess::timerWork (session, Session::idleTimer);
         host.join();
 
-        ASSERT_TRUE (state.getChildWithName ("settings").isValid());
         ASSERT_TRUE (state.getChildWithName ("rack").isValid());
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
         ASSERT_NE (xml, nullptr);
