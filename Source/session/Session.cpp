@@ -342,8 +342,8 @@ void Session::handleConnectionLost()
         chainMap.clear();
     }
 
-    sendActionMessage (SessionText::serverDisconnected);
     log ("connection lost complete");
+    sendActionMessage (SessionText::serverDisconnected);
 }
 
 void Session::handleRingFull()

@@ -112,14 +112,14 @@ void Session::runSignIn (SignInThread& thread)
 
     const auto token = connStatusToken();
     const auto fail = [&] (const char* broadcast, const juce::String& logText) {
-        sendActionMessage (broadcast);
         log (logText + LogText::escape (line) + ", conn status: " + token);
+        sendActionMessage (broadcast);
     };
 
     if (! responded)
     {
-        sendActionMessage (SessionText::connectFailAuthTimeout);
         log (juce::String (SessionText::connectFailAuthTimeout) + ", response: " + ", conn status: " + token);
+        sendActionMessage (SessionText::connectFailAuthTimeout);
         return;
     }
 
@@ -167,6 +167,6 @@ void Session::connectToServer (SignInThread& thread)
     if (connectToSocket (address, port, socketTimeoutMs))
         return;
 
-    sendActionMessage (SessionText::connectFailAudioServer);
     log (juce::String (SessionText::connectFailAudioServer) + ", conn status: " + connStatusToken());
+    sendActionMessage (SessionText::connectFailAudioServer);
 }
