@@ -76,11 +76,14 @@ void SignInThread::run()
 {
     while (! threadShouldExit())
     {
+        running = true;
         if (! pending.exchange (false))
         {
+            running = false;
             wait (-1);
             continue;
         }
         attempt (*this);
     }
+    running = false;
 }

@@ -32,6 +32,9 @@ public:
     /** Asks for one more attempt; starts the thread when needed. */
     void request();
 
+    /** True while an attempt runs or waits to run. */
+    bool isBusy() const { return running.load() || pending.load(); }
+
     /** Stops the thread: no further attempt starts, a web request in progress is cancelled,
         and the call waits until the attempt in progress has returned. */
     void cancel();
@@ -56,6 +59,7 @@ private:
 
     std::function<void (SignInThread&)> attempt;
     std::atomic<bool> pending { false };
+    std::atomic<bool> running { false }; // set before a request is taken, cleared when idle
 
     juce::CriticalSection streamLock;
     juce::WebInputStream* webStream = nullptr; // under streamLock

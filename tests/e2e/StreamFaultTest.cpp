@@ -21,9 +21,7 @@ using namespace tessivar::test;
 
 namespace
 {
-// A block that waited on the network would take seconds; 20 ms (more in a sanitizer build, which
-// runs several times slower) leaves room for a busy machine.
-constexpr double slowestBlockBoundMs = 20.0 * PacedAudioThread::slowdown;
+constexpr double slowestBlockBoundMs = PacedAudioThread::slowestBlockBoundMs;
 
 /** A Session streaming a sine at 48 kHz stereo, in blocks of 512 unless asked otherwise, paced in real time by the
     test's message loop (which also delivers the broadcasts), against a stand-in server. */

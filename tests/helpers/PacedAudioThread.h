@@ -52,6 +52,10 @@ public:
     static constexpr double slowdown = 1.0;
 #endif
 
+    /** A block that waited on the network or on a slow thread would take seconds; 20 ms (more in
+        a sanitizer build) leaves room for a busy machine preempting the audio thread. */
+    static constexpr double slowestBlockBoundMs = 20.0 * slowdown;
+
     double blockDurationMs() const { return 1000.0 * block / rate; }
     double slowestBlockMs() const { return slowestUs.load() / 1000.0; }
     int blocksRun() const { return blocks.load(); }

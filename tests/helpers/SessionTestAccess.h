@@ -2,6 +2,7 @@
 
 #include "session/Ping.h"
 #include "session/Session.h"
+#include "session/SignInThread.h"
 
 #include <sys/socket.h>
 
@@ -77,6 +78,12 @@ public:
     static void fireTimer (Session& s, int timerId) { s.timerCallback (timerId); }
     /** Shortens the sign-in request's time-out, so that tests of a silent web service end soon. */
     static void setSignInTimeoutMs (Session& s, int ms) { s.signInTimeoutMs = ms; }
+    /** True while a sign-in attempt runs or waits to run. */
+    static bool signInBusy (Session& s)
+    {
+        const std::lock_guard<std::mutex> l (s.signInLock);
+        return s.signInThread != nullptr && s.signInThread->isBusy();
+    }
     /** The watchdog period of the Sender that the next connection makes. */
     static void setSenderWatchdogMs (Session& s, int ms) { s.senderWatchdogMs = ms; }
     /** What the connection's reader does with one frame's payload, on the caller's thread. */

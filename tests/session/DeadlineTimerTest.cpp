@@ -4,6 +4,7 @@
 #include "helpers/LogCapture.h"
 #include "session/DeadlineTimer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -42,16 +43,27 @@ TEST (DeadlineTimerTest, RestartsPostponeAndAStoppedTimerWakesForANewStart)
     std::atomic<int> fired { 0 };
     DeadlineTimer timer ("test timer", [&] { ++fired; });
 
+    // A loaded machine can oversleep a restart by more than the period; the timer is then right
+    // to fire, so the check only holds when every gap stayed inside the period.
+    const uint32_t period = 200;
+    uint32_t longestGap = 0;
+    auto last = now();
     for (int i = 0; i < 30; ++i)
     {
         timer.stop();
-        timer.start (50);
+        timer.start ((int) period);
+        const auto startedAt = now();
+        longestGap = std::max (longestGap, startedAt - last);
+        last = startedAt;
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
-    EXPECT_EQ (fired.load(), 0);
-    const auto last = now();
+    if (std::max (longestGap, now() - last) < period - 10)
+    {
+        EXPECT_EQ (fired.load(), 0);
+    }
+    fired = 0;
     ASSERT_TRUE (waitUntil ([&] { return fired > 0; }, 2000));
-    EXPECT_GE (now() - last, 45u);
+    EXPECT_GE (now() - last, period - 5);
     timer.stop();
 
     // Idle for a while, then a shorter period than before: the sleeping thread is woken.

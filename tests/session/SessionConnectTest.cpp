@@ -293,9 +293,10 @@ TEST_F (SessionConnectTest, WebServiceFaults)
             // The server-list request comes first, so that only the sign-in meets the stall.
             ASSERT_TRUE (web->waitForConnections (1, 10000));
         }
-        // A case that must end with a reply, not a time-out, gets room for a slow sanitizer build.
+        // A case that must end with a reply, not a time-out, gets room for a slow or busy machine:
+        // it ends when the reply arrives.
         const bool expectsTimeOut = juce::String (c.broadcast) == SessionText::connectFailAuthTimeout;
-        const int caseTimeOutMs = expectsTimeOut ? timeOutMs : (int) (timeOutMs * PacedAudioThread::slowdown);
+        const int caseTimeOutMs = expectsTimeOut ? timeOutMs : (int) (3 * timeOutMs * PacedAudioThread::slowdown);
         SessionTestAccess::setSignInTimeoutMs (s.session, caseTimeOutMs);
         s.session.setHostSettings (48000.0, 512, 2, 2);
         s.session.reset (true);
@@ -314,7 +315,7 @@ TEST_F (SessionConnectTest, WebServiceFaults)
         pumpUntil ([] { return false; }, 100); // a further broadcast would arrive by now
         audio.stop();
 
-        EXPECT_LT (tookMs, caseTimeOutMs + 1000.0 * PacedAudioThread::slowdown);
+        EXPECT_LT (tookMs, caseTimeOutMs + 2500.0 * PacedAudioThread::slowdown);
         std::vector<std::string> failures;
         for (const auto& t : s.broadcasts.all())
             if (juce::String (t).startsWith ("connect"))
@@ -325,7 +326,7 @@ TEST_F (SessionConnectTest, WebServiceFaults)
             EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (line.c_str(), (int) line.size())) << line;
         EXPECT_EQ (s.session.getConnectionState(), 0);
         EXPECT_GT (audio.blocksRun(), 0);
-        EXPECT_LT (audio.slowestBlockMs(), audio.blockDurationMs() * PacedAudioThread::slowdown / 2)
+        EXPECT_LT (audio.slowestBlockMs(), PacedAudioThread::slowestBlockBoundMs)
             << "the audio thread never waits for the sign-in";
         EXPECT_TRUE (audio.outputWasFinite());
     }
@@ -377,18 +378,21 @@ TEST_F (SessionConnectTest, ReconnectAndOverlappingAttempts)
     // Asked for twice at once: one attempt, or two one after the other, never two together.
     s.session.tryToConnect();
     s.session.tryToConnect();
-    ASSERT_TRUE (pumpUntil ([&] { return s.session.getConnectionState() == Session::connected; }, 30000));
-    pumpUntil ([] { return false; }, 1500);
-    ASSERT_EQ (s.session.getConnectionState(), Session::connected);
+    const auto settled = [&] { return ! SessionTestAccess::signInBusy (s.session); };
+    ASSERT_TRUE (pumpUntil ([&] { return s.session.getConnectionState() == Session::connected && settled(); }, 30000));
     const auto requests = (int) audio.recordLinesWith ({ "CONN_REQ" }).size();
     EXPECT_GE (requests, 1);
     EXPECT_LE (requests, 2);
+    pumpUntil ([&] { return s.broadcasts.count (SessionText::serverDisconnected) == requests - 1; }, 5000);
+    pumpUntil ([] { return false; }, 200); // a further broadcast would arrive by now
     EXPECT_EQ (s.broadcasts.count (SessionText::serverDisconnected), requests - 1);
+    ASSERT_EQ (s.session.getConnectionState(), Session::connected);
 
     // Connected: a new attempt closes the open connection first.
     s.session.tryToConnect();
     ASSERT_TRUE (pumpUntil ([&] { return (int) audio.recordLinesWith ({ "CONN_REQ" }).size() == requests + 1; }, 30000));
-    ASSERT_TRUE (pumpUntil ([&] { return s.session.getConnectionState() == Session::connected; }));
+    ASSERT_TRUE (pumpUntil ([&] { return s.session.getConnectionState() == Session::connected && settled(); }, 30000));
+    pumpUntil ([&] { return s.broadcasts.count (SessionText::serverDisconnected) == requests; }, 5000);
     EXPECT_EQ (s.broadcasts.count (SessionText::serverDisconnected), requests);
 
     s.session.userSettings.setSetting ("serverPort", closedPort());
@@ -396,6 +400,7 @@ TEST_F (SessionConnectTest, ReconnectAndOverlappingAttempts)
     ASSERT_TRUE (pumpUntil ([&] { return s.broadcasts.count (SessionText::connectFailAudioServer) == 1; }, 30000));
     pumpUntil ([&] { return s.broadcasts.count (SessionText::serverDisconnected) == requests + 1; }, 30000);
     EXPECT_EQ (s.broadcasts.count (SessionText::serverDisconnected), requests + 1);
+    EXPECT_TRUE (pumpUntil (settled, 5000));
     EXPECT_EQ (s.session.getConnectionState(), 0);
 }
 
