@@ -394,7 +394,7 @@ public:
     juce::CriticalSection rackLock;
 
     /** The server's queue fill as its last QUEUE_SIZE gave it. */
-    float getServerQueueMs() const noexcept { return serverQueueMs.load(); }
+    float getServerQueueMs() const noexcept { return (float) clientToServer.serverQueueMs.load(); }
     int getConnDelayMs() const noexcept { return connDelayMs.load(); }
 
     /** Saved host state: writes "server" (the current server index) and "connected" (whether
@@ -441,7 +441,6 @@ private:
     /** Ends the sign-in thread (cutting its web request short). */
     void endConnectionThreads();
 
-    std::atomic<float> serverQueueMs { 0.0f }; // for the buffer display
     std::mutex signInLock; // creation and end of the sign-in thread
     std::atomic<int> signInTimeoutMs { 20000 }; // the sign-in request's whole time-out
     std::unique_ptr<SignInThread> signInThread;

@@ -265,10 +265,7 @@ void Session::handleQueueSize (const ClientAudio::msg_queue_size& q)
 
     // Only a real number may reach the buffer display.
     if (q.fill_ms_size() > 0 && std::isfinite (q.fill_ms (0)))
-    {
-        serverQueueMs = (float) q.fill_ms (0);
         clientToServer.serverQueueMs = q.fill_ms (0);
-    }
 }
 
 void Session::handleAudioLinkInd (const ClientAudio::msg_audio_link_ind& ind)

@@ -12,6 +12,7 @@
 //     AudioBench --blocks   (the first part only)
 
 #include "helpers/SessionTestAccess.h"
+#include "helpers/TestProcessor.h"
 #include "session/ClientToServerChan.h"
 #include "session/Messages.h"
 #include "session/ServiceConfig.h"
@@ -63,37 +64,6 @@ double nsSince (Clock::time_point start)
     return (double) std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
 }
 
-/** A bare stereo processor whose parameter store the Session fills. */
-class BenchProcessor : public juce::AudioProcessor
-{
-public:
-    BenchProcessor()
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          treeState (*this, nullptr)
-    {
-    }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    const juce::String getName() const override { return "Bench"; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState treeState;
-};
-
 /** Points the settings, the log and the web service at a scratch folder on this machine. */
 void useScratchFolders()
 {
@@ -127,7 +97,7 @@ struct BlockFigures
 
 BlockFigures measureBlocks (double rate, int block, Mode mode)
 {
-    BenchProcessor processor;
+    tessivar::test::TestProcessor processor;
     Session session (&processor, &processor.treeState);
     processor.treeState.state = juce::ValueTree ("Tessivar");
     session.userSettings.setSetting ("delaySize", 1);

@@ -294,8 +294,13 @@ TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
 
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> dist (-0.3f, 0.3f);
+    // A take during which the machine held the test's thread back long enough for the pause
+    // detector (three blocks) is one the client rightly took for a stop; it is played again.
+    const auto pauses = [&] { return f.log.count (" audio pause"); };
     std::vector<int> delays;
-    for (int cycle = 0; cycle < 5; ++cycle)
+    int voidTakes = 0;
+    int pausesBefore = pauses(); // from the start of the stop before the take
+    for (int cycle = 0; delays.size() < 5 && voidTakes < 5; ++cycle)
     {
         SCOPED_TRACE (cycle);
         f.head.playing = true;
@@ -315,7 +320,11 @@ TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
             out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + f.block);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         }
-        delays.push_back (delayByCorrelation (in, out, latency, 1500));
+        if (pauses() == pausesBefore)
+            delays.push_back (delayByCorrelation (in, out, latency, 1500));
+        else
+            ++voidTakes;
+        pausesBefore = pauses();
 
         // stopped: the host keeps calling with silence
         f.head.playing = false;
@@ -326,6 +335,7 @@ TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         }
     }
+    EXPECT_EQ (delays.size(), 5u) << voidTakes << " takes met a held-back test thread";
     for (size_t i = 0; i < delays.size(); ++i)
         EXPECT_EQ (delays[i], latency) << "take " << i;
     f.session.disconnect();

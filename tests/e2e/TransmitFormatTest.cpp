@@ -2,7 +2,8 @@
 // in real time as a host plays: what comes back is the input delayed by exactly the latency the
 // plug-in reports, and the playout never runs dry once the stream has settled.
 // Skipped in sanitizer builds: the real-time streams do not keep up there. The formats run in
-// batches as wide as the machine allows.
+// batches as wide as the machine allows; a stream whose host thread the machine held back for
+// longer than the pause detector allows is played again (the client rightly took it for a stop).
 #include <gtest/gtest.h>
 
 #include "helpers/CodecSignals.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <pthread.h>
 #include <sched.h>
@@ -149,6 +151,13 @@ struct FormatStream
     // Per channel, once finished: the best lag past the first second and the similarity there.
     std::array<int, 2> lags {};
     std::array<double, 2> similarities {};
+    // The longest time between two block calls, in seconds.
+    double longestGap = 0.0;
+
+    /** True when the machine held this stream's host thread back long enough for the pause
+        detector (three blocks) to take it for a stopped host: the playout is then muted and
+        rebuilt as at a stop, so the stream says nothing about the format. */
+    bool hostStalled() const { return longestGap > 2.5 * block / rate; }
 
     static constexpr int total = (int) (seconds * rate) / block * block;
 
@@ -159,10 +168,14 @@ private:
         const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
             std::chrono::duration<double> (block / rate));
         auto due = std::chrono::steady_clock::now();
+        auto lastCall = due;
         for (int start = 0; start < total; start += block)
         {
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom (ch, 0, inputs[(size_t) ch]->data() + start, block);
+            const auto now = std::chrono::steady_clock::now();
+            longestGap = std::max (longestGap, std::chrono::duration<double> (now - lastCall).count());
+            lastCall = now;
             session.processBlock (buffer, false);
             head.position += block;
             for (int ch = 0; ch < 2; ++ch)
@@ -202,22 +215,33 @@ TEST (TransmitFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatenc
     // As many real-time streams at once as the machine has room for: each is a host audio
     // thread, a Session and a stand-in server of its own.
     const int concurrent = std::clamp ((int) std::thread::hardware_concurrency() / 2, 1, 11);
-    const auto runBatch = [&] (int first, int last) {
+    // Runs the formats side by side and judges them; returns those whose host thread the machine
+    // stalled, unjudged, unless this is the last try.
+    const auto runBatch = [&] (const std::vector<int>& formats, bool lastTry) {
+        std::vector<int> stalled;
         std::vector<std::unique_ptr<FormatStream>> streams;
-        for (int format = first; format <= last; ++format)
+        for (int format : formats)
             streams.push_back (std::make_unique<FormatStream> (format));
         // Each Session installs its own logger; the capture takes over once they all exist, as
         // ServerSession does for one.
         juce::Logger::setCurrentLogger (&log);
         for (auto& s : streams)
-            ASSERT_TRUE (s->session.connectToSocket ("127.0.0.1", s->server.getPort(), 3000)) << "format " << s->format;
+            if (! s->session.connectToSocket ("127.0.0.1", s->server.getPort(), 3000))
+            {
+                ADD_FAILURE() << "format " << s->format << " did not connect";
+                return stalled;
+            }
         const auto allConnected = [&] {
             for (auto& s : streams)
                 if (s->session.getConnectionState() != Session::connected)
                     return false;
             return true;
         };
-        ASSERT_TRUE (pumpUntil (allConnected, 15000));
+        if (! pumpUntil (allConnected, 15000))
+        {
+            ADD_FAILURE() << "not every stream connected";
+            return stalled;
+        }
         for (auto& s : streams)
             s->drain(); // the handlers of the connection have run
         for (auto& s : streams)
@@ -236,6 +260,16 @@ TEST (TransmitFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatenc
         for (auto& s : streams)
         {
             SCOPED_TRACE ("format " + std::to_string (s->format));
+            if (s->hostStalled())
+            {
+                std::printf ("format %d: the host thread was held back %.0f ms by the machine%s\n", s->format,
+                             1000.0 * s->longestGap, lastTry ? "" : "; played again");
+                if (! lastTry)
+                {
+                    stalled.push_back (s->format);
+                    continue;
+                }
+            }
             double transmitRate = 0.0;
             CodecType type = FLAC;
             CodecBitDepth depth = BIT_DEPTH_24;
@@ -269,7 +303,23 @@ TEST (TransmitFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatenc
                 EXPECT_GT (s->similarities[ch], 0.99) << "what came back is the music";
             }
         }
+        return stalled;
     };
-    for (int first = UserSettings::flac24at44k; first <= UserSettings::opus128k; first += concurrent)
-        runBatch (first, std::min (first + concurrent - 1, (int) UserSettings::opus128k));
+
+    std::vector<int> pending;
+    for (int format = UserSettings::flac24at44k; format <= UserSettings::opus128k; ++format)
+        pending.push_back (format);
+    constexpr int tries = 3;
+    for (int attempt = 1; attempt <= tries && ! pending.empty(); ++attempt)
+    {
+        std::vector<int> again;
+        for (size_t first = 0; first < pending.size(); first += (size_t) concurrent)
+        {
+            const std::vector<int> batch (pending.begin() + (std::ptrdiff_t) first,
+                                          pending.begin() + (std::ptrdiff_t) std::min (pending.size(), first + (size_t) concurrent));
+            const auto stalled = runBatch (batch, attempt == tries);
+            again.insert (again.end(), stalled.begin(), stalled.end());
+        }
+        pending = std::move (again);
+    }
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +24,19 @@ public:
     {
         if (juce::Logger::getCurrentLogger() == this)
             juce::Logger::setCurrentLogger (previous);
+        if (::testing::Test::HasFailure())
+            printTail();
+    }
+
+    /** Prints the last lines captured, to show what led to a failure. */
+    void printTail (size_t maxLines = 300) const
+    {
+        const auto all = lines();
+        const size_t first = all.size() > maxLines ? all.size() - maxLines : 0;
+        std::fprintf (stderr, "--- the captured log, its last %zu of %zu lines:\n", all.size() - first, all.size());
+        for (size_t i = first; i < all.size(); ++i)
+            std::fprintf (stderr, "%.*s\n", (int) std::min<size_t> (all[i].size(), 300), all[i].c_str());
+        std::fprintf (stderr, "--- end of the captured log\n");
     }
 
     std::vector<std::string> lines() const
