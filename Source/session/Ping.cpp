@@ -12,9 +12,11 @@ Ping::Ping (std::shared_ptr<Sender> s, Clock c) : sender (std::move (s)), clock 
 
 void Ping::sendPingReq()
 {
+    // Timed before the write: a reply can be handled on the reader's thread before the write
+    // returns here.
+    sentAtMs = clock();
     if (sender != nullptr)
         sender->sendNow (Messages::makePingReq());
-    sentAtMs = clock();
 }
 
 bool Ping::timeReply (float& averageMs)
