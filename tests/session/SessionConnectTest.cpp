@@ -11,6 +11,7 @@
 #include "session/SessionTexts.h"
 
 #include <atomic>
+#include <memory>
 
 using namespace tessivar::test;
 
@@ -378,8 +379,26 @@ TEST_F (SessionConnectTest, ReconnectAndOverlappingAttempts)
     // Asked for twice at once: one attempt, or two one after the other, never two together.
     s.session.tryToConnect();
     s.session.tryToConnect();
-    const auto settled = [&] { return ! SessionTestAccess::signInBusy (s.session); };
-    ASSERT_TRUE (pumpUntil ([&] { return s.session.getConnectionState() == Session::connected && settled(); }, 30000));
+    // Settled: no attempt runs or waits, and the Session thread has handled what the last one
+    // posted (the old connection's loss, the new one's start), so the state is the last one's.
+    const auto idle = [&] { return pumpUntil ([&] { return ! SessionTestAccess::signInBusy (s.session); }, 30000); };
+    const auto drained = [&] {
+        auto handled = std::make_shared<std::atomic<bool>> (false);
+        s.session.post ([handled] { *handled = true; });
+        return pumpUntil ([&] { return handled->load(); }, 30000);
+    };
+    const auto settledConnected = [&] {
+        for (int tries = 0; tries < 20; ++tries)
+        {
+            if (! idle() || ! drained()
+                || ! pumpUntil ([&] { return s.session.getConnectionState() == Session::connected; }, 30000))
+                return false;
+            if (! SessionTestAccess::signInBusy (s.session))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE (settledConnected());
     const auto requests = (int) audio.recordLinesWith ({ "CONN_REQ" }).size();
     EXPECT_GE (requests, 1);
     EXPECT_LE (requests, 2);
@@ -391,7 +410,7 @@ TEST_F (SessionConnectTest, ReconnectAndOverlappingAttempts)
     // Connected: a new attempt closes the open connection first.
     s.session.tryToConnect();
     ASSERT_TRUE (pumpUntil ([&] { return (int) audio.recordLinesWith ({ "CONN_REQ" }).size() == requests + 1; }, 30000));
-    ASSERT_TRUE (pumpUntil ([&] { return s.session.getConnectionState() == Session::connected && settled(); }, 30000));
+    ASSERT_TRUE (settledConnected());
     pumpUntil ([&] { return s.broadcasts.count (SessionText::serverDisconnected) == requests; }, 5000);
     EXPECT_EQ (s.broadcasts.count (SessionText::serverDisconnected), requests);
 
@@ -400,7 +419,7 @@ TEST_F (SessionConnectTest, ReconnectAndOverlappingAttempts)
     ASSERT_TRUE (pumpUntil ([&] { return s.broadcasts.count (SessionText::connectFailAudioServer) == 1; }, 30000));
     pumpUntil ([&] { return s.broadcasts.count (SessionText::serverDisconnected) == requests + 1; }, 30000);
     EXPECT_EQ (s.broadcasts.count (SessionText::serverDisconnected), requests + 1);
-    EXPECT_TRUE (pumpUntil (settled, 5000));
+    EXPECT_TRUE (idle() && drained());
     EXPECT_EQ (s.session.getConnectionState(), 0);
 }
 
