@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <pthread.h>
 #include <sched.h>
@@ -33,6 +34,22 @@ namespace
 constexpr int block = 1024;
 constexpr double rate = 48000.0;
 constexpr int seconds = 10;
+
+/** The cores this process may use: those it may run on, and no more than a CPU quota of its
+    control group allows. */
+int usableCores()
+{
+    int cores = (int) std::thread::hardware_concurrency();
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    if (sched_getaffinity (0, sizeof set, &set) == 0)
+        cores = CPU_COUNT (&set);
+    std::ifstream max ("/sys/fs/cgroup/cpu.max"); // "max 100000", or "<quota> <period>"
+    long long quota = 0, period = 0;
+    if (max >> quota >> period && quota > 0 && period > 0)
+        cores = std::min (cores, (int) std::max (1LL, quota / period));
+    return std::max (cores, 1);
+}
 
 /** A play head that is always playing from where its stream has got to. */
 struct RollingHead : juce::AudioPlayHead
@@ -214,7 +231,7 @@ TEST (TransmitFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatenc
 
     // As many real-time streams at once as the machine has room for: each is a host audio
     // thread, a Session and a stand-in server of its own.
-    const int concurrent = std::clamp ((int) std::thread::hardware_concurrency() / 2, 1, 11);
+    const int concurrent = std::clamp (usableCores() / 2, 1, 11);
     // Runs the formats side by side and judges them; returns those whose host thread the machine
     // stalled, unjudged, unless this is the last try.
     const auto runBatch = [&] (const std::vector<int>& formats, bool lastTry) {
