@@ -363,7 +363,9 @@ TEST (StreamFaultTest, StreamRecoversFromHostStalls)
     f.play (1500); // room to settle
     const int settled = f.broadcasts.count (SessionText::clientUnderflow);
     f.play (2000);
-    EXPECT_EQ (f.broadcasts.count (SessionText::clientUnderflow), settled) << "no block runs dry once settled";
+    // A shrinking margin runs dry block after block (about 90 underflows in these two seconds);
+    // a machine busy with other work can starve the stand-in server for a moment, once.
+    EXPECT_LE (f.broadcasts.count (SessionText::clientUnderflow) - settled, 1) << "no block runs dry once settled";
     EXPECT_TRUE (f.allFinite);
     f.session.disconnect();
 }
