@@ -22,10 +22,7 @@ public:
         : target (std::max (0, delay)),
           ring ((size_t) std::max (defaultCapacity, target + 4 * std::max (blockSize, 8192)))
     {
-        const auto runs = ring.writeRuns ((size_t) target);
-        std::fill_n (runs.first, runs.firstSize, 0.0f);
-        std::fill_n (runs.second, runs.secondSize, 0.0f);
-        ring.commitWrite (runs.size());
+        ring.pushFill (0.0f, (size_t) target);
     }
 
     int target;

@@ -14,6 +14,12 @@ void writeLE32 (uint8_t* dest, uint32_t value) noexcept
     dest[3] = static_cast<uint8_t> (value >> 24);
 }
 
+uint32_t readLE32 (const uint8_t* src) noexcept
+{
+    return static_cast<uint32_t> (src[0]) | (static_cast<uint32_t> (src[1]) << 8)
+         | (static_cast<uint32_t> (src[2]) << 16) | (static_cast<uint32_t> (src[3]) << 24);
+}
+
 /** The message's byte size, or 0 with ok = false when it cannot be framed. */
 size_t frameableSize (const ClientAudio::msg_base& msg, bool& ok)
 {
@@ -22,6 +28,17 @@ size_t frameableSize (const ClientAudio::msg_base& msg, bool& ok)
     return ok ? size : 0;
 }
 } // namespace
+
+void writeHeader (uint8_t* dest, size_t payloadSize) noexcept
+{
+    writeLE32 (dest, magicHeader);
+    writeLE32 (dest + 4, static_cast<uint32_t> (payloadSize));
+}
+
+Header readHeader (const uint8_t* src) noexcept
+{
+    return { readLE32 (src), static_cast<int32_t> (readLE32 (src + 4)) };
+}
 
 bool serialisePayload (const ClientAudio::msg_base& msg, juce::MemoryBlock& payload)
 {
@@ -46,8 +63,7 @@ juce::MemoryBlock frameMessage (const ClientAudio::msg_base& msg)
 
     juce::MemoryBlock frame (headerSize + size, false);
     auto* bytes = static_cast<uint8_t*> (frame.getData());
-    writeLE32 (bytes, magicHeader);
-    writeLE32 (bytes + 4, static_cast<uint32_t> (size));
+    writeHeader (bytes, size);
 
     if (size > 0 && ! msg.SerializeToArray (bytes + headerSize, static_cast<int> (size)))
         return {};

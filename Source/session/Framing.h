@@ -45,6 +45,20 @@ constexpr size_t maxPayloadSize = 0x7FFFFFFFu;
 constexpr size_t maxReceivedPayloadSize = size_t { 16 } << 20;
 
 // [any]
+/** Writes the header word and the length word of a frame whose payload has payloadSize bytes
+    (at most maxPayloadSize) into the first headerSize bytes of dest. */
+void writeHeader (uint8_t* dest, size_t payloadSize) noexcept;
+
+/** The two words of a frame header as a receiver takes them: the length is signed. */
+struct Header
+{
+    uint32_t word = 0;
+    int32_t length = 0;
+};
+
+/** Reads the first headerSize bytes of src as a frame header. */
+Header readHeader (const uint8_t* src) noexcept;
+
 /** Serialises the message into payload, resized to exactly the message's byte size.
     Returns false, with payload emptied, when the message is too large to frame. */
 bool serialisePayload (const ClientAudio::msg_base& msg, juce::MemoryBlock& payload);

@@ -15,20 +15,6 @@ thread_local const ServerConnection* readerOwner = nullptr;
 
 constexpr int readyPollMs = 100;   // how often the reader looks at its stop request while idle
 constexpr int maxReadChunk = 65536;
-
-uint32_t readLE32 (const uint8_t* p) noexcept
-{
-    return static_cast<uint32_t> (p[0]) | (static_cast<uint32_t> (p[1]) << 8)
-         | (static_cast<uint32_t> (p[2]) << 16) | (static_cast<uint32_t> (p[3]) << 24);
-}
-
-void writeLE32 (uint8_t* dest, uint32_t value) noexcept
-{
-    dest[0] = static_cast<uint8_t> (value);
-    dest[1] = static_cast<uint8_t> (value >> 8);
-    dest[2] = static_cast<uint8_t> (value >> 16);
-    dest[3] = static_cast<uint8_t> (value >> 24);
-}
 } // namespace
 
 ServerConnection::ServerConnection() = default;
@@ -166,8 +152,7 @@ bool ServerConnection::sendMessage (const juce::MemoryBlock& payload)
 
     const auto frameSize = Framing::headerSize + payload.getSize();
     juce::HeapBlock<uint8_t> frame (frameSize);
-    writeLE32 (frame.get(), Framing::magicHeader);
-    writeLE32 (frame.get() + 4, static_cast<uint32_t> (payload.getSize()));
+    Framing::writeHeader (frame.get(), payload.getSize());
     if (payload.getSize() > 0)
         memcpy (frame.get() + Framing::headerSize, payload.getData(), payload.getSize());
 
@@ -250,15 +235,15 @@ bool ServerConnection::readFrame()
         return false;
     }
 
-    const uint32_t word = readLE32 (header);
-    if (word != Framing::magicHeader)
+    const auto frameHeader = Framing::readHeader (header);
+    if (frameHeader.word != Framing::magicHeader)
     {
-        endFromReader (ConnectionText::wrongHeaderWord + juce::String::toHexString ((juce::int64) word));
+        endFromReader (ConnectionText::wrongHeaderWord + juce::String::toHexString ((juce::int64) frameHeader.word));
         return false;
     }
 
     // Signed, as every reader of this framing takes it: 0 and negative lengths carry nothing.
-    const auto length = static_cast<int32_t> (readLE32 (header + 4));
+    const int32_t length = frameHeader.length;
     if (length <= 0)
         return true;
     if ((size_t) length > Framing::maxReceivedPayloadSize)

@@ -29,17 +29,6 @@ size_t pushSanitised (SpscRing<double>& ring, const float* samples, int count) n
     ring.commitWrite (runs.size());
     return runs.size();
 }
-
-/** Pushes `count` zeros (as many as fit) straight into the ring's free places. */
-void fillZeros (SpscRing<double>& ring, int count) noexcept
-{
-    if (count <= 0)
-        return;
-    const auto runs = ring.writeRuns ((size_t) count);
-    std::fill_n (runs.first, runs.firstSize, 0.0);
-    std::fill_n (runs.second, runs.secondSize, 0.0);
-    ring.commitWrite (runs.size());
-}
 } // namespace
 
 ServerToClientChan::ServerToClientChan (double clientRateIn, double transmitRateIn, CodecType type,
@@ -93,7 +82,8 @@ bool ServerToClientChan::appendRecord (const double* values, int count)
 
 void ServerToClientChan::appendZeros (int count)
 {
-    fillZeros (incoming, count);
+    if (count > 0)
+        incoming.pushFill (0.0, (size_t) count);
 }
 
 void ServerToClientChan::moveIncoming() noexcept
@@ -130,7 +120,8 @@ void ServerToClientChan::appendLoopback (const float* samples, int count) noexce
 
 void ServerToClientChan::pushZeros (int count) noexcept
 {
-    fillZeros (ring, count);
+    if (count > 0)
+        ring.pushFill (0.0, (size_t) count);
 }
 
 #if TESSIVAR_AVX2

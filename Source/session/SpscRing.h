@@ -79,6 +79,16 @@ public:
         return runs.size();
     }
 
+    /** Pushes `count` copies of the value (as many as fit), in one step; returns how many. */
+    size_t pushFill (const T& value, size_t count) noexcept
+    {
+        const auto runs = writeRuns (count);
+        std::fill_n (runs.first, runs.firstSize, value);
+        std::fill_n (runs.second, runs.secondSize, value);
+        commitWrite (runs.size());
+        return runs.size();
+    }
+
     //==============================================================================
     // [consumer]
     size_t read_available() const noexcept

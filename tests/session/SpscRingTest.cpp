@@ -68,6 +68,14 @@ TEST (SpscRingTest, KeepsOrderAcrossTheWrapInTwoRuns)
     std::vector<int> out (7);
     ASSERT_EQ (ring.pop (out.data(), 7), 7u);
     EXPECT_EQ (out, (std::vector<int> { 100, 101, 102, 103, 104, 105, 106 }));
+
+    // A fill across the end, cut to the room there is.
+    ring.push (out.data(), 2);
+    EXPECT_EQ (ring.writeRuns (100).firstSize, 2u) << "the free places wrap";
+    EXPECT_EQ (ring.pushFill (-1, 9), 8u);
+    std::vector<int> all (10);
+    ASSERT_EQ (ring.pop (all.data(), 10), 10u);
+    EXPECT_EQ (all, (std::vector<int> { 100, 101, -1, -1, -1, -1, -1, -1, -1, -1 }));
 }
 
 TEST (SpscRingTest, ProducerAndConsumerThreadsSeeOneUnbrokenCount)
