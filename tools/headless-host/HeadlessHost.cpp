@@ -241,24 +241,23 @@ bool HeadlessHost::saveState()
     juce::MemoryBlock data;
     instance->getStateInformation (data);
 
-    if (options.saveState != juce::File() && ! options.saveState.replaceWithData (data.getData(), data.getSize()))
-    {
-        HostOutput::error ("cannot write state file " + options.saveState.getFullPathName());
-        return false;
-    }
     if (options.saveState != juce::File())
+    {
+        if (! options.saveState.replaceWithData (data.getData(), data.getSize()))
+        {
+            HostOutput::error ("cannot write state file " + options.saveState.getFullPathName());
+            return false;
+        }
         line ("state", { { "action", "saved" },
                          { "bytes", juce::String ((juce::int64) data.getSize()) },
                          { "file", options.saveState.getFullPathName() } });
+    }
 
     if (options.saveChunk != juce::File())
     {
         PluginStateChunk chunk;
-        if (const auto error = chunk.parse (data); error.isNotEmpty())
-        {
-            HostOutput::error ("cannot read the plug-in's state: " + error);
+        if (! parsePluginState (data, chunk))
             return false;
-        }
         const auto& block = chunk.getPluginBlock();
         if (! options.saveChunk.replaceWithData (block.getData(), block.getSize()))
         {
@@ -487,6 +486,11 @@ bool HeadlessHost::readPluginState (PluginStateChunk& chunk)
 {
     juce::MemoryBlock data;
     instance->getStateInformation (data);
+    return parsePluginState (data, chunk);
+}
+
+bool HeadlessHost::parsePluginState (const juce::MemoryBlock& data, PluginStateChunk& chunk)
+{
     if (const auto error = chunk.parse (data); error.isNotEmpty())
     {
         HostOutput::error ("cannot read the plug-in's state: " + error);

@@ -37,6 +37,7 @@ private:
     bool waitForConnection (int timeoutMs);
     std::optional<bool> readConnected();
     bool readPluginState (PluginStateChunk& chunk);
+    static bool parsePluginState (const juce::MemoryBlock& data, PluginStateChunk& chunk);
     void showState();
     bool saveState();
 
