@@ -1,9 +1,9 @@
 #include "Offline.h"
 
 #include "OfflineTexts.h"
-#include "session/Messages.h"
-#include "session/Sender.h"
-#include "session/UserSettings.h"
+#include "protocol/Messages.h"
+#include "protocol/Sender.h"
+#include "settings/UserSettings.h"
 
 #include <algorithm>
 #include <thread>

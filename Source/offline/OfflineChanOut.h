@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/SpscRing.h"
+#include "audio/SpscRing.h"
 
 #include <juce_core/juce_core.h>
 

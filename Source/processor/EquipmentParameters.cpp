@@ -1,34 +1,34 @@
 #include "EquipmentParameters.h"
 
-#include "equipment/API_5500.h"
-#include "equipment/BB_HG2.h"
-#include "equipment/BRIC_M7.h"
-#include "equipment/CHAND_LTD2.h"
-#include "equipment/DA_COMP2.h"
-#include "equipment/DA_FET3.h"
-#include "equipment/ELY_ALPHA.h"
-#include "equipment/EL_DIST.h"
-#include "equipment/GT_GLORY.h"
-#include "equipment/HD_BG2.h"
-#include "equipment/IA_LH95.h"
-#include "equipment/INFRA_CON.h"
-#include "equipment/LTL_SB.h"
-#include "equipment/MAAG_K.h"
-#include "equipment/MA_MAPA.h"
-#include "equipment/MA_VAMSTR.h"
-#include "equipment/MA_VAMU.h"
-#include "equipment/NEVE_1057.h"
-#include "equipment/NEVE_1064.h"
-#include "equipment/NEVE_33609N.h"
-#include "equipment/PU_EQP1A.h"
-#include "equipment/RND_MBC.h"
-#include "equipment/RND_MBP.h"
-#include "equipment/SM_C2.h"
-#include "equipment/SPL_VIT.h"
-#include "equipment/SSL_FUSION.h"
-#include "equipment/STR_1660.h"
-#include "equipment/UA_1176.h"
-#include "panels/ControlMgr.h"
+#include "equipment/a_to_e/API_5500.h"
+#include "equipment/a_to_e/BB_HG2.h"
+#include "equipment/reverb/BRIC_M7.h"
+#include "equipment/a_to_e/CHAND_LTD2.h"
+#include "equipment/a_to_e/DA_COMP2.h"
+#include "equipment/a_to_e/DA_FET3.h"
+#include "equipment/a_to_e/ELY_ALPHA.h"
+#include "equipment/a_to_e/EL_DIST.h"
+#include "equipment/g_to_m/GT_GLORY.h"
+#include "equipment/g_to_m/HD_BG2.h"
+#include "equipment/g_to_m/IA_LH95.h"
+#include "equipment/g_to_m/INFRA_CON.h"
+#include "equipment/g_to_m/LTL_SB.h"
+#include "equipment/g_to_m/MAAG_K.h"
+#include "equipment/g_to_m/MA_MAPA.h"
+#include "equipment/g_to_m/MA_VAMSTR.h"
+#include "equipment/g_to_m/MA_VAMU.h"
+#include "equipment/n_to_r/NEVE_1057.h"
+#include "equipment/n_to_r/NEVE_1064.h"
+#include "equipment/n_to_r/NEVE_33609N.h"
+#include "equipment/n_to_r/PU_EQP1A.h"
+#include "equipment/n_to_r/RND_MBC.h"
+#include "equipment/n_to_r/RND_MBP.h"
+#include "equipment/s_to_w/SM_C2.h"
+#include "equipment/s_to_w/SPL_VIT.h"
+#include "equipment/s_to_w/SSL_FUSION.h"
+#include "equipment/s_to_w/STR_1660.h"
+#include "equipment/s_to_w/UA_1176.h"
+#include "params/ParameterRegistry.h"
 
 namespace
 {
@@ -224,7 +224,7 @@ const CreationStep creationOrder[] = {
 
 void createEquipmentParameters (juce::AudioProcessorValueTreeState& store)
 {
-    if (auto* registry = ControlMgr::findFor (store))
+    if (auto* registry = ParameterRegistry::findFor (store))
         registry->clearEquipParams();
 
     for (const auto& step : creationOrder)
@@ -232,6 +232,6 @@ void createEquipmentParameters (juce::AudioProcessorValueTreeState& store)
         if (step.create != nullptr)
             step.create (store);
         else
-            ControlMgr::createModelParameters (store, step.list);
+            ParameterRegistry::createModelParameters (store, step.list);
     }
 }

@@ -5,7 +5,7 @@
 /** Creates the host parameters of every equipment model that has controls: 679 parameters under
     54 unit keys, in one fixed order, each added to the store and registered, in control order,
     under its unit key in the registry of the instance whose processor owns the store
-    (ControlMgr::Owner). Empties that registry first.
+    (ParameterRegistry::Owner). Empties that registry first.
 
     Call once per plug-in instance from the processor's constructor, after the rack-slot
     parameters and before the store is given its state tree. */

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "panels/ControlMgr.h"
+#include "params/ParameterRegistry.h"
 #include "session/Session.h"
 
 #include <memory>
@@ -13,7 +13,7 @@
     Owned by the host's plug-in wrapper; one per plug-in instance. Nothing in it is shared with
     other instances. */
 class MainProcessor : public juce::AudioProcessor,
-                      public ControlMgr::Owner
+                      public ParameterRegistry::Owner
 {
 public:
     /** A processor in the host that the framework detects. */
@@ -62,7 +62,7 @@ public:
 
     //==============================================================================
     // [any]
-    ControlMgr& getControlMgr() override { return controlMgr; }
+    ParameterRegistry& getParameterRegistry() override { return parameterRegistry; }
     juce::AudioProcessorValueTreeState& getParameterStore() noexcept { return parameters; }
     Session& getSession() noexcept { return session; }
 
@@ -81,7 +81,7 @@ private:
     void resetSession();
 
     const bool inCubase;  // reset() rebuilds nothing in Cubase, which calls it at odd moments
-    ControlMgr controlMgr;
+    ParameterRegistry parameterRegistry;
     // Held while the constructor runs: the parameter store's timer and the Session's timers fire
     // on the message thread, which on Linux is not the thread that constructs the plug-in, and
     // must not see the store while parameters are still being added.

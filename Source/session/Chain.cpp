@@ -1,7 +1,7 @@
 #include "session/Chain.h"
 
 #include "ClientAudioMsgs.h"
-#include "session/LogText.h"
+#include "log/LogText.h"
 
 std::shared_ptr<Chain> Chain::create (const ClientAudio::chain_info& info, const EquipMap& equipMap)
 {

@@ -2,7 +2,7 @@
 
 #include "ClientAudioMsgs.h"
 #include "session/EquipTexts.h"
-#include "session/LogText.h"
+#include "log/LogText.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
-#include "Ping.h"
+#include "session/Ping.h"
 
-#include "Messages.h"
-#include "Sender.h"
+#include "protocol/Messages.h"
+#include "protocol/Sender.h"
 
 Ping::Ping (std::shared_ptr<Sender> s, Clock c) : sender (std::move (s)), clock (std::move (c))
 {

@@ -1,10 +1,10 @@
-#include "Session.h"
+#include "session/Session.h"
 
 #include "offline/OfflineTexts.h"
 #include "processor/PanelParams.h"
-#include "session/Framing.h"
+#include "protocol/Framing.h"
 #include "session/Ping.h"
-#include "session/Sender.h"
+#include "protocol/Sender.h"
 #include "session/SessionTexts.h"
 
 #include <csignal>

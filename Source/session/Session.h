@@ -9,20 +9,20 @@
 #include <boost/lockfree/spsc_queue.hpp>
 
 #include "offline/Offline.h"
-#include "session/DeadlineTimer.h"
-#include "session/Messages.h"
-#include "session/ServerConnection.h"
-#include "session/SocketShutdownHandle.h"
-#include "session/AudioInd.h"
-#include "session/Bypass.h"
-#include "session/ClientToServer.h"
-#include "session/Codec.h"
-#include "session/ServerToClient.h"
-#include "session/ServerList.h"
+#include "protocol/DeadlineTimer.h"
+#include "protocol/Messages.h"
+#include "protocol/ServerConnection.h"
+#include "protocol/SocketShutdownHandle.h"
+#include "audio/AudioInd.h"
+#include "audio/Bypass.h"
+#include "audio/ClientToServer.h"
+#include "codec/Codec.h"
+#include "audio/ServerToClient.h"
+#include "settings/ServerList.h"
 #include "session/SignInThread.h"
-#include "session/LogRouter.h"
-#include "session/TimestampLogger.h"
-#include "session/UserSettings.h"
+#include "log/LogRouter.h"
+#include "log/TimestampLogger.h"
+#include "settings/UserSettings.h"
 
 #include <atomic>
 #include <cstdint>

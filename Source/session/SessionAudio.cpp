@@ -1,8 +1,8 @@
 // The Session's audio path: reset of the channels and delay lines, and the audio block.
-#include "Session.h"
+#include "session/Session.h"
 
 #include "session/Equip.h"
-#include "session/Sender.h"
+#include "protocol/Sender.h"
 #include "session/SessionTexts.h"
 
 #include <algorithm>

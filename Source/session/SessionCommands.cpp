@@ -1,8 +1,8 @@
 // The Session's outgoing commands: the rack configuration, control changes and MIDI blocks.
 // Transport commands (sendAudioCmd) live with the other operations.
-#include "Session.h"
+#include "session/Session.h"
 
-#include "session/Sender.h"
+#include "protocol/Sender.h"
 
 const char* const Session::resetOnConfigSites[2] = { "Halden Studios", "Ostrava Sound" };
 

@@ -1,9 +1,9 @@
 // The Session's sign-in and connect: the web service's sign-in over HTTPS, the choice of the
 // audio server and the TCP connection, all on the sign-in thread.
-#include "Session.h"
+#include "session/Session.h"
 
-#include "session/LogText.h"
-#include "session/ServiceConfig.h"
+#include "log/LogText.h"
+#include "settings/ServiceConfig.h"
 #include "session/SessionTexts.h"
 #include "session/SignInThread.h"
 

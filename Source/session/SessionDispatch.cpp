@@ -1,12 +1,12 @@
 // The Session's handling of the audio server's messages: the reader thread's ping timing and
 // the message handler on the thread "Session".
-#include "Session.h"
+#include "session/Session.h"
 
 #include "session/Chain.h"
 #include "session/Equip.h"
-#include "session/LogText.h"
+#include "log/LogText.h"
 #include "session/Ping.h"
-#include "session/Sender.h"
+#include "protocol/Sender.h"
 #include "session/SessionTexts.h"
 
 #include <google/protobuf/stubs/logging.h>

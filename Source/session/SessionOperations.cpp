@@ -1,10 +1,10 @@
 // The Session's operations for the user interface, its timers, the pause detector, the
 // rack-slot parameter changes and the offline engine's texts.
-#include "Session.h"
+#include "session/Session.h"
 
 #include "offline/OfflineTexts.h"
 #include "processor/PanelParams.h"
-#include "session/Sender.h"
+#include "protocol/Sender.h"
 #include "session/SessionTexts.h"
 
 #include <cmath>

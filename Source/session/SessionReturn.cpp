@@ -1,6 +1,6 @@
 // The return side of the audio path: what the dispatcher hands over from the server (decoded
 // audio, indicator values that travel with it) goes into the return channels.
-#include "Session.h"
+#include "session/Session.h"
 
 #include <cmath>
 #include <vector>

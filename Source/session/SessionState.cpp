@@ -1,7 +1,7 @@
 // The Session's part of the saved host state: the chosen server and the open connection.
-#include "Session.h"
+#include "session/Session.h"
 
-#include "session/Sender.h"
+#include "protocol/Sender.h"
 
 void Session::saveConnectionState (juce::ValueTree settings) const
 {

@@ -1,9 +1,9 @@
 // The streaming timer's work and the queue correction at a playback stop.
-#include "Session.h"
+#include "session/Session.h"
 
 #include "processor/StateKeys.h"
 #include "session/Equip.h"
-#include "session/Sender.h"
+#include "protocol/Sender.h"
 #include "session/SessionTexts.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "SignInThread.h"
+#include "session/SignInThread.h"
 
 #include <cmath>
 

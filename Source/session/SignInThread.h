@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/DeadlineTimer.h"
+#include "protocol/DeadlineTimer.h"
 
 #include <juce_core/juce_core.h>
 

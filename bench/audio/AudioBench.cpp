@@ -13,9 +13,9 @@
 
 #include "helpers/SessionTestAccess.h"
 #include "helpers/TestProcessor.h"
-#include "session/ClientToServerChan.h"
-#include "session/Messages.h"
-#include "session/ServiceConfig.h"
+#include "audio/ClientToServerChan.h"
+#include "protocol/Messages.h"
+#include "settings/ServiceConfig.h"
 #include "session/Session.h"
 
 #include <FLAC/stream_encoder.h>

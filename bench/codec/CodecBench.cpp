@@ -4,7 +4,7 @@
 //
 //     CodecBench --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
 
-#include "session/Codec.h"
+#include "codec/Codec.h"
 
 #include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>

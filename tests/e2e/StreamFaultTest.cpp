@@ -7,7 +7,7 @@
 #include "helpers/LoopbackListener.h"
 #include "helpers/PacedAudioThread.h"
 #include "helpers/ServerSession.h"
-#include "session/Framing.h"
+#include "protocol/Framing.h"
 #include "session/SessionTexts.h"
 
 #include <algorithm>

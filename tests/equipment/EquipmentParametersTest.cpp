@@ -7,7 +7,7 @@
 
 #include "helpers/EquipmentTestProcessor.h"
 #include "helpers/StubProcessor.h"
-#include "panels/ControlMgr.h"
+#include "params/ParameterRegistry.h"
 #include "processor/EquipmentParameters.h"
 
 using tessivar::test::EquipmentTestProcessor;
@@ -474,17 +474,17 @@ TEST (EquipmentTest, EachInstanceHasItsOwnRegistry)
 
 TEST (EquipmentTest, CreationEmptiesTheRegistryFirst)
 {
-    struct Processor : StubProcessor, ControlMgr::Owner
+    struct Processor : StubProcessor, ParameterRegistry::Owner
     {
         Processor()
         {
-            ControlMgr::createParameter (store, "OLD_1", "OLD_1: Knob", ParamSpec::Float, 0.0f, 1.0f, 0.5f);
+            ParameterRegistry::createParameter (store, "OLD_1", "OLD_1: Knob", ParamSpec::Float, 0.0f, 1.0f, 0.5f);
             createEquipmentParameters (store);
         }
 
-        ControlMgr& getControlMgr() override { return registry; }
+        ParameterRegistry& getParameterRegistry() override { return registry; }
 
-        ControlMgr registry;
+        ParameterRegistry registry;
         juce::AudioProcessorValueTreeState store { *this, nullptr };
     };
 
@@ -495,21 +495,21 @@ TEST (EquipmentTest, CreationEmptiesTheRegistryFirst)
 
 TEST (EquipmentTest, RefusedDuplicateIdIsNeverRegistered)
 {
-    struct Processor : StubProcessor, ControlMgr::Owner
+    struct Processor : StubProcessor, ParameterRegistry::Owner
     {
-        ControlMgr& getControlMgr() override { return registry; }
+        ParameterRegistry& getParameterRegistry() override { return registry; }
 
-        ControlMgr registry;
+        ParameterRegistry registry;
         juce::AudioProcessorValueTreeState store { *this, nullptr };
     };
 
     Processor processor;
-    auto* first = ControlMgr::createParameter (processor.store, "X_1", "X_1: A B", ParamSpec::Int, 0.0f, 3.0f, 1.0f);
+    auto* first = ParameterRegistry::createParameter (processor.store, "X_1", "X_1: A B", ParamSpec::Int, 0.0f, 3.0f, 1.0f);
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->paramID, "X_1:_A_B");
 
     // "X_1: A_B" makes the same id as "X_1: A B".
-    EXPECT_EQ (ControlMgr::createParameter (processor.store, "X_1", "X_1: A_B", ParamSpec::Float, 0.0f, 1.0f, 0.0f), nullptr);
+    EXPECT_EQ (ParameterRegistry::createParameter (processor.store, "X_1", "X_1: A_B", ParamSpec::Float, 0.0f, 1.0f, 0.0f), nullptr);
     ASSERT_EQ (processor.registry.getEquipParams ("X_1").size(), 1u);
     EXPECT_EQ (processor.registry.getEquipParams ("X_1")[0], first);
     EXPECT_EQ (processor.getParameters().size(), 1);

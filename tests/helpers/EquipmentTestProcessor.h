@@ -1,7 +1,7 @@
 #pragma once
 
 #include "StubProcessor.h"
-#include "panels/ControlMgr.h"
+#include "params/ParameterRegistry.h"
 #include "processor/EquipmentParameters.h"
 
 namespace tessivar::test
@@ -10,7 +10,7 @@ namespace tessivar::test
     it owns a parameter registry and a parameter store and fills both in its constructor, then
     gives the store its state tree. Owned by the test that creates it. */
 class EquipmentTestProcessor : public StubProcessor,
-                               public ControlMgr::Owner
+                               public ParameterRegistry::Owner
 {
 public:
     EquipmentTestProcessor()
@@ -19,12 +19,12 @@ public:
         store.state = juce::ValueTree ("Tessivar");
     }
 
-    ControlMgr& getControlMgr() override { return registry; }
-    const ControlMgr& getRegistry() const { return registry; }
+    ParameterRegistry& getParameterRegistry() override { return registry; }
+    const ParameterRegistry& getRegistry() const { return registry; }
     juce::AudioProcessorValueTreeState& getStore() { return store; }
 
 private:
-    ControlMgr registry; // before the store: the store's parameters are registered in it
+    ParameterRegistry registry; // before the store: the store's parameters are registered in it
     juce::AudioProcessorValueTreeState store { *this, nullptr };
 };
 } // namespace tessivar::test

@@ -2,8 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
-#include "session/ServerConnection.h"
-#include "session/SocketShutdownHandle.h"
+#include "protocol/ServerConnection.h"
+#include "protocol/SocketShutdownHandle.h"
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/ServiceConfig.h"
+#include "settings/ServiceConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/Sender.h"
+#include "protocol/Sender.h"
 
 #include <atomic>
 #include <condition_variable>

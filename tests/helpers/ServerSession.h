@@ -5,7 +5,7 @@
 #include "helpers/OfflineServiceConfig.h"
 #include "helpers/SessionTestAccess.h"
 #include "helpers/TestProcessor.h"
-#include "session/Sender.h"
+#include "protocol/Sender.h"
 #include "session/Session.h"
 
 #include <algorithm>

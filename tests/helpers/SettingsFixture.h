@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/Paths.h"
+#include "settings/Paths.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

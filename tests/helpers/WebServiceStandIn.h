@@ -1,7 +1,7 @@
 #pragma once
 
 #include "helpers/SpawnedProcess.h"
-#include "session/ServiceConfig.h"
+#include "settings/ServiceConfig.h"
 
 #include <juce_core/juce_core.h>
 

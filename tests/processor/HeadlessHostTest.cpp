@@ -8,7 +8,7 @@
 #include "helpers/WebServiceStandIn.h"
 #include "processor/MainProcessor.h"
 #include "processor/ProcessorTexts.h"
-#include "session/UserSettings.h"
+#include "settings/UserSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

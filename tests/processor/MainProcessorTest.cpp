@@ -325,7 +325,7 @@ TEST_F (ProcessorTest, TwoInstancesShareNothing)
     MainProcessor a, b;
     a.getSession().setDelay (UserSettings::delay150ms);
     b.getSession().setDelay (UserSettings::delay150ms);
-    EXPECT_NE (&a.getControlMgr(), &b.getControlMgr());
+    EXPECT_NE (&a.getParameterRegistry(), &b.getParameterRegistry());
     EXPECT_NE (&a.getParameterStore(), &b.getParameterStore());
     EXPECT_FALSE (a.getParameterStore().state == b.getParameterStore().state);
 
@@ -346,14 +346,14 @@ TEST_F (ProcessorTest, TwoInstancesShareNothing)
     EXPECT_EQ (paramsA[62]->getName (100), "Gain Link 8");
 
     // each registry points only at its own instance's parameters
-    const auto& registryA = a.getControlMgr().getAllEquipParams();
-    const auto& registryB = b.getControlMgr().getAllEquipParams();
+    const auto& registryA = a.getParameterRegistry().getAllEquipParams();
+    const auto& registryB = b.getParameterRegistry().getAllEquipParams();
     ASSERT_FALSE (registryA.empty());
     ASSERT_EQ (registryA.size(), registryB.size());
     for (const auto& [key, list] : registryA)
     {
         SCOPED_TRACE (key);
-        const auto& other = b.getControlMgr().getEquipParams (key);
+        const auto& other = b.getParameterRegistry().getEquipParams (key);
         ASSERT_EQ (list.size(), other.size());
         for (size_t i = 0; i < list.size(); ++i)
         {

@@ -7,9 +7,9 @@
 #include "helpers/ScopedLogCapture.h"
 #include "helpers/TestFraming.h"
 #include "helpers/TestSocket.h"
-#include "session/Framing.h"
-#include "session/Messages.h"
-#include "session/ServerConnection.h"
+#include "protocol/Framing.h"
+#include "protocol/Messages.h"
+#include "protocol/ServerConnection.h"
 #include "session/SessionTexts.h"
 
 #include <juce_events/juce_events.h>

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "helpers/TestFraming.h"
-#include "session/Framing.h"
-#include "session/Messages.h"
+#include "protocol/Framing.h"
+#include "protocol/Messages.h"
 
 #include <climits>
 #include <functional>

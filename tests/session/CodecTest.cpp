@@ -1,8 +1,8 @@
-#include "session/Codec.h"
-#include "session/CodecTexts.h"
-#include "session/FlacDecoder.h"
-#include "session/FlacEncoder.h"
-#include "session/OpusEnc.h"
+#include "codec/Codec.h"
+#include "codec/CodecTexts.h"
+#include "codec/FlacDecoder.h"
+#include "codec/FlacEncoder.h"
+#include "codec/OpusEnc.h"
 
 #include "helpers/CodecSignals.h"
 

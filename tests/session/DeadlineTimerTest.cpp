@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/LogCapture.h"
-#include "session/DeadlineTimer.h"
+#include "protocol/DeadlineTimer.h"
 
 #include <algorithm>
 #include <atomic>

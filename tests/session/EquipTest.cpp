@@ -7,7 +7,7 @@
 #include <map>
 
 #include "helpers/ScopedLogCapture.h"
-#include "session/AudioInd.h"
+#include "audio/AudioInd.h"
 #include "session/Chain.h"
 #include "ClientAudioMsgs.h"
 #include "session/Equip.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "session/LogText.h"
+#include "log/LogText.h"
 
 TEST (LogTextTest, EscapesControlCharactersAndLineBreaks)
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/ScopedEnv.h"
-#include "session/Paths.h"
+#include "settings/Paths.h"
 
 namespace
 {

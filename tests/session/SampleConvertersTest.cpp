@@ -1,4 +1,4 @@
-#include "session/SampleConverters.h"
+#include "codec/SampleConverters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The secret store against a real Secret Service (gnome-keyring on a private bus) and without one.
 #include "helpers/PrivateSecretService.h"
-#include "session/SecretStore.h"
+#include "settings/SecretStore.h"
 
 #include <gtest/gtest.h>
 

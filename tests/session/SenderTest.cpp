@@ -6,7 +6,7 @@
 #include "helpers/LoopbackConnection.h"
 #include "helpers/RecordingSender.h"
 #include "helpers/TestFraming.h"
-#include "session/Sender.h"
+#include "protocol/Sender.h"
 #include "session/SessionTexts.h"
 
 #include <atomic>

@@ -3,9 +3,9 @@
 #include "helpers/LogCapture.h"
 #include "helpers/SettingsFixture.h"
 #include "helpers/WebServiceStandIn.h"
-#include "session/ServerList.h"
-#include "session/SettingsTexts.h"
-#include "session/UserSettings.h"
+#include "settings/ServerList.h"
+#include "settings/SettingsTexts.h"
+#include "settings/UserSettings.h"
 
 #include <gtest/gtest.h>
 

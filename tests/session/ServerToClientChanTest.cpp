@@ -2,7 +2,7 @@
 // the output that stops at the first in-band record.
 #include <gtest/gtest.h>
 
-#include "session/ServerToClientChan.h"
+#include "audio/ServerToClientChan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The machine-wide service configuration: defaults, what the file may override, what it may not.
 #include "helpers/LogCapture.h"
 #include "helpers/SettingsFixture.h"
-#include "session/ServiceConfig.h"
-#include "session/SettingsTexts.h"
+#include "settings/ServiceConfig.h"
+#include "settings/SettingsTexts.h"
 
 #include <gtest/gtest.h>
 

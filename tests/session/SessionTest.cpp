@@ -8,8 +8,8 @@
 #include "helpers/SessionTestAccess.h"
 #include "helpers/TestProcessor.h"
 #include "offline/OfflineTexts.h"
-#include "session/Paths.h"
-#include "session/Sender.h"
+#include "settings/Paths.h"
+#include "protocol/Sender.h"
 #include "session/SessionTexts.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // producer and consumer on two threads that never see a value out of order.
 #include <gtest/gtest.h>
 
-#include "session/SpscRing.h"
+#include "audio/SpscRing.h"
 
 #include <numeric>
 #include <thread>

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "session/LogRouter.h"
-#include "session/Paths.h"
-#include "session/TimestampLogger.h"
+#include "log/LogRouter.h"
+#include "settings/Paths.h"
+#include "log/TimestampLogger.h"
 
 namespace
 {

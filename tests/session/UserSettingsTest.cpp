@@ -3,9 +3,9 @@
 #include "helpers/LogCapture.h"
 #include "helpers/PrivateSecretService.h"
 #include "helpers/SettingsFixture.h"
-#include "session/ServiceConfig.h"
-#include "session/SettingsTexts.h"
-#include "session/UserSettings.h"
+#include "settings/ServiceConfig.h"
+#include "settings/SettingsTexts.h"
+#include "settings/UserSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Opus, float or double output), the rest is one packet. Built with clang and
 // -fsanitize=fuzzer,address,undefined against the core library.
 
-#include "session/Codec.h"
+#include "codec/Codec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include "helpers/SessionTestAccess.h"
 #include "helpers/TestEnvironment.h"
 #include "helpers/TestProcessor.h"
-#include "session/Framing.h"
-#include "session/ServiceConfig.h"
+#include "protocol/Framing.h"
+#include "settings/ServiceConfig.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "codec/Codec.h"
+
+#include <juce_core/juce_core.h>
+
+#include "audio/SpscRing.h"
+
+#include <zita-resampler/resampler.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+/** One host output channel coming back from the audio server: the return ring that the audio
+    thread plays from, the decoder and resampler for the returning packets, and the count of
+    samples still to be dropped after an underflow.
+
+    The return ring holds audio samples and, in channel 0, the in-band indicator records (a unit
+    indicator: 10000 + unit id, index, value; a slot indicator: 20000 + slot, left and right
+    level, left and right clip flag). Anything that reaches it as audio is kept finite and below
+    the record range, and a record always reaches it whole.
+
+    Only the audio thread writes the return ring itself (its loop-back and the playback-stop
+    correction). Appends from the thread "Session" (returned audio, indicator records, the
+    correction after a pause) go into `incoming`, which the audio thread moves into the ring at
+    the start of every block; so neither thread ever waits for the other.
+
+    Ownership: made by Session::reset and held through std::shared_ptr by ServerToClient. */
+class ServerToClientChan
+{
+public:
+    static constexpr int ringCapacity = 500000;
+    static constexpr double unitRecord = 10000.0;
+    static constexpr double slotRecord = 20000.0;
+    static constexpr int unitRecordSize = 3;
+    static constexpr int slotRecordSize = 5;
+    static constexpr int numSlots = 10;
+    static constexpr int numUnitIds = 10000;
+
+    /** Sets the resampler up for the two rates and primes it. Throws what the Codec throws. */
+    ServerToClientChan (double clientRate, double transmitRate, CodecType type, CodecBitDepth depth,
+                        CodecBitRate bitRate);
+
+    /** A sample as it enters the ring as audio: finite and below the record range (infinities
+        and NaN become +0, magnitudes above 9999 become 9999), widened. Worked out on the bits,
+        without branches. */
+    static double sanitise (float v) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        const uint32_t magnitude = bits & 0x7fffffffu;
+        const bool finite = magnitude < 0x7f800000u;
+        const uint32_t limited = magnitude < maxSampleBits ? magnitude : maxSampleBits;
+        const uint32_t result = finite ? ((bits & 0x80000000u) | limited) : 0u;
+        float out;
+        std::memcpy (&out, &result, sizeof out);
+        return (double) out;
+    }
+
+    /** Writes sanitise (samples[i]) for `count` samples. */
+    static void widenSanitised (const float* samples, size_t count, double* out) noexcept;
+
+    /** Converts audio values to float up to the first record (a value of unitRecord or more);
+        returns how many were converted, `count` when there is no record. */
+    static size_t copyAudioUntilRecord (const double* values, size_t count, float* out) noexcept;
+
+    /** The number of values that a record starting with `first` takes (1 for an audio sample). */
+    static int recordSize (double first) noexcept
+    {
+        return first >= slotRecord ? slotRecordSize : (first >= unitRecord ? unitRecordSize : 1);
+    }
+
+    //==============================================================================
+    // [Session] under ServerToClient::lock
+    /** Appends decoded samples at the client rate; the last `discard` of them are dropped. */
+    void appendAudio (const float* samples, int count);
+
+    /** Appends a whole record, or nothing when there is no room for all of it. */
+    bool appendRecord (const double* values, int count);
+
+    /** Appends `count` zero samples (as many as fit). */
+    void appendZeros (int count);
+
+    //==============================================================================
+    // [audio]
+    /** Moves what the thread "Session" appended into the ring, whole records only. */
+    void moveIncoming() noexcept;
+
+    /** Appends a looped-back block; the last `discard` samples of it are dropped. */
+    void appendLoopback (const float* samples, int count) noexcept;
+
+    /** Pushes `count` zero samples into the ring (as many as fit). */
+    void pushZeros (int count) noexcept;
+
+    //==============================================================================
+    // [any]
+    /** Milliseconds of audio waiting for the output. */
+    double fillMs() const noexcept;
+
+    /** Takes up to `count` from `discard` in one step; returns how many were taken. */
+    int takeDiscard (int count) noexcept;
+
+    std::atomic<int> discard { 0 };
+    std::shared_ptr<Codec> codec;
+    const double clientRate;
+    const double transmitRate;
+    Resampler resampler;
+    SpscRing<double> ring { (size_t) ringCapacity };
+    SpscRing<double> incoming { (size_t) ringCapacity };
+
+private:
+    static constexpr uint32_t maxSampleBits = 0x461c3c00u; // 9999.0f, the largest audio magnitude
+
+    JUCE_DECLARE_NON_COPYABLE (ServerToClientChan)
+};

@@ -1,0 +1,91 @@
+#include "codec/SampleConverters.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+/** The point from which rounding reaches the largest value anyway (32766.5 / 32768 and
+    8388606.5 / 8388608); both are exact single-precision values. */
+constexpr double upperLimit16 = static_cast<double> (0.9999542236328125f);
+constexpr double upperLimit24 = static_cast<double> (0.99999982118606567f);
+
+constexpr double scaleOut16 = 32768.0;
+constexpr double scaleOut24 = 8388608.0;
+constexpr double scaleIn16 = 1.0 / 32768.0;
+constexpr double scaleIn24 = 1.0 / 8388608.0;
+
+template <int minValue, int maxValue>
+inline int32_t quantise (double v, double scale, double upperLimit) noexcept
+{
+    if (std::isnan (v))
+        return 0;
+    if (v <= -1.0)
+        return minValue;
+    if (v >= upperLimit)
+        return maxValue;
+    if (v < 0.0)
+        return static_cast<int32_t> (v * scale - 0.5); // truncates toward zero
+    return static_cast<int32_t> (v * scale + 0.5);
+}
+
+inline void storeWord (int32_t value, unsigned char* dst) noexcept
+{
+    const auto u = static_cast<uint32_t> (value);
+    dst[0] = static_cast<unsigned char> (u);
+    dst[1] = static_cast<unsigned char> (u >> 8);
+    dst[2] = static_cast<unsigned char> (u >> 16);
+    dst[3] = static_cast<unsigned char> (u >> 24);
+}
+
+inline int32_t readLow16 (const unsigned char* src) noexcept
+{
+    return static_cast<int16_t> (static_cast<uint16_t> (src[0] | (src[1] << 8)));
+}
+
+inline int32_t readLow24 (const unsigned char* src) noexcept
+{
+    const auto raw = static_cast<int32_t> (src[0] | (src[1] << 8) | (src[2] << 16));
+    return (raw & 0x800000) != 0 ? raw - 0x1000000 : raw;
+}
+
+template <typename Sample>
+void toInt16 (const Sample* src, int count, unsigned char* dst) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        storeWord (quantise<-32768, 32767> (static_cast<double> (src[i]), scaleOut16, upperLimit16),
+                   dst + 4 * i);
+}
+
+template <typename Sample>
+void toInt24 (const Sample* src, int count, unsigned char* dst) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        storeWord (quantise<-8388608, 8388607> (static_cast<double> (src[i]), scaleOut24, upperLimit24),
+                   dst + 4 * i);
+}
+
+template <typename Sample>
+void fromInt16 (const unsigned char* src, int count, Sample* dst) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = static_cast<Sample> (readLow16 (src + 4 * i) * scaleIn16);
+}
+
+template <typename Sample>
+void fromInt24 (const unsigned char* src, int count, Sample* dst) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = static_cast<Sample> (readLow24 (src + 4 * i) * scaleIn24);
+}
+} // namespace
+
+void Int16SignExt32ToFloat (const unsigned char* src, int count, float* dst) { fromInt16 (src, count, dst); }
+void Int16SignExt32ToDouble (const unsigned char* src, int count, double* dst) { fromInt16 (src, count, dst); }
+void Int24SignExt32ToFloat (const unsigned char* src, int count, float* dst) { fromInt24 (src, count, dst); }
+void Int24SignExt32ToDouble (const unsigned char* src, int count, double* dst) { fromInt24 (src, count, dst); }
+
+void FloatToInt16SignExt32 (const float* src, int count, unsigned char* dst) { toInt16 (src, count, dst); }
+void DoubleToInt16SignExt32 (const double* src, int count, unsigned char* dst) { toInt16 (src, count, dst); }
+void FloatToInt24SignExt32 (const float* src, int count, unsigned char* dst) { toInt24 (src, count, dst); }
+void DoubleToInt24SignExt32 (const double* src, int count, unsigned char* dst) { toInt24 (src, count, dst); }

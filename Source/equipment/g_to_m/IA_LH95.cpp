@@ -1,0 +1,26 @@
+#include "equipment/g_to_m/IA_LH95.h"
+
+#include "params/ParameterRegistry.h"
+
+namespace
+{
+const ParamSpec iaLh95Params[] = {
+    { "Low Gain Left",   ParamSpec::Int,   10,    5 },
+    { "Mid Gain Left",   ParamSpec::Int,   8,     4 },
+    { "Low Pass Left",   ParamSpec::Int,   1,     0 },
+    { "High Pass Left",  ParamSpec::Int,   1,     0 },
+    { "Mid Freq Left",   ParamSpec::Int,   5,     2 },
+    { "High Gain Left",  ParamSpec::Int,   10,    5 },
+    { "Low Gain Right",  ParamSpec::Int,   10,    5 },
+    { "Mid Gain Right",  ParamSpec::Int,   8,     4 },
+    { "Low Pass Right",  ParamSpec::Int,   1,     0 },
+    { "High Pass Right", ParamSpec::Int,   1,     0 },
+    { "Mid Freq Right",  ParamSpec::Int,   5,     2 },
+    { "High Gain Right", ParamSpec::Int,   10,    5 },
+};
+} // namespace
+
+void IA_LH95::createParameters (juce::AudioProcessorValueTreeState& store)
+{
+    ParameterRegistry::createModelParameters (store, makeParamList ("IA_LH95", 1, iaLh95Params));
+}

@@ -1,0 +1,110 @@
+#include "log/TimestampLogger.h"
+
+#include "log/LogRouter.h"
+#include "log/LogText.h"
+#include "settings/Paths.h"
+
+namespace
+{
+juce::String twoDigits (int value)
+{
+    return juce::String (value).paddedLeft ('0', 2);
+}
+} // namespace
+
+TimestampLogger::TimestampLogger()
+    : stream (std::make_unique<AppendFileStream> (juce::File(), streamBufferSize))
+{
+    startTimer (flushIntervalMs);
+}
+
+TimestampLogger::~TimestampLogger()
+{
+    LogRouter::detach (*this);
+    if (juce::Logger::getCurrentLogger() == this)
+        juce::Logger::setCurrentLogger (nullptr);
+
+    stopTimer();
+
+    const juce::ScopedLock sl (logLock);
+    stream.reset(); // flushes and closes the file
+}
+
+juce::String TimestampLogger::formatLine (juce::Time time, const juce::String& message)
+{
+    const auto ms = time.toMilliseconds();
+    const auto epochSeconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    const auto seconds = (int) (((epochSeconds % 60) + 60) % 60);
+    const auto millis = (int) (((ms % 1000) + 1000) % 1000);
+
+    juce::String line;
+    line.preallocateBytes ((size_t) message.getNumBytesAsUTF8() + 24);
+    line << "[" << twoDigits (time.getDayOfMonth()) << ":" << twoDigits (time.getHours()) << ":"
+         << twoDigits (time.getMinutes()) << ":" << twoDigits (seconds) << "."
+         << juce::String (millis).paddedLeft ('0', 3) << "]";
+
+    if (LogText::needsEscaping (message))
+        line << LogText::escape (message, -1);
+    else
+        line << message;
+
+    line << "\r\n";
+    return line;
+}
+
+void TimestampLogger::logMessage (const juce::String& message)
+{
+    const juce::ScopedLock sl (logLock);
+    const auto line = formatLine (juce::Time::getCurrentTime(), message);
+
+    if (stream->openedOk())
+    {
+        const auto utf8 = line.toUTF8();
+        stream->write (utf8.getAddress(), utf8.sizeInBytes() - 1);
+    }
+}
+
+bool TimestampLogger::setLogFile (const juce::String& fullPathName)
+{
+    // The framework's File insists on absolute paths; anything else opens nothing.
+    const auto file = juce::File::isAbsolutePath (fullPathName) ? juce::File (fullPathName) : juce::File();
+
+    auto newStream = std::make_unique<AppendFileStream> (file, streamBufferSize);
+    const bool opened = newStream->openedOk();
+
+    // Both streams append, so the old one's last lines land before the new one's first.
+    const juce::ScopedLock sl (logLock);
+    logFile = file;
+    std::swap (stream, newStream);
+    newStream.reset(); // flushes and closes the file written so far
+    return opened;
+}
+
+juce::File TimestampLogger::getLogFile() const
+{
+    const juce::ScopedLock sl (logLock);
+    return logFile;
+}
+
+bool TimestampLogger::isWritingToFile() const
+{
+    const juce::ScopedLock sl (logLock);
+    return stream->openedOk();
+}
+
+void TimestampLogger::flush()
+{
+    const juce::ScopedLock sl (logLock);
+    if (stream->openedOk())
+        stream->flush();
+}
+
+void TimestampLogger::timerCallback()
+{
+    flush();
+}
+
+juce::File TimestampLogger::getDefaultLogFile()
+{
+    return Paths::getDesktopFolder().getChildFile (defaultLogFileName);
+}

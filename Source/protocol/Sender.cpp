@@ -1,0 +1,185 @@
+#include "protocol/Sender.h"
+
+#include "protocol/Framing.h"
+#include "protocol/ProtocolTexts.h"
+
+#include <stdexcept>
+
+Sender::Sender (ServerConnection* conn, SocketShutdownHandle handle, int watchdogPeriodMs)
+    : juce::Thread ("Sender"),
+      connection (conn),
+      socketHandle (std::move (handle)),
+      watchdog ("Sender watchdog", [this] { hiResTimerCallback(); }),
+      watchdogMs (watchdogPeriodMs)
+{
+}
+
+Sender::~Sender()
+{
+    stopSending();
+
+    {
+        const juce::ScopedLock sl (queueLock);
+        messageQueue.clear();
+    }
+    watchdog.shutdown();
+}
+
+void Sender::requestStop()
+{
+    signalThreadShouldExit();
+    notify();
+}
+
+void Sender::stopSending()
+{
+    requestStop();
+    if (! waitForThreadToExit (1000))
+    {
+        log ("thread " + getThreadName() + " did not exit!");
+        waitForThreadToExit (-1);
+    }
+}
+
+void Sender::start()
+{
+    startThread (juce::Thread::Priority::high);
+}
+
+void Sender::log (const juce::String& text) const
+{
+    juce::Logger::writeToLog (":" + juce::String (logId) + " " + text);
+}
+
+size_t Sender::getQueueSize() const
+{
+    const juce::ScopedLock sl (queueLock);
+    return messageQueue.size();
+}
+
+void Sender::send (MessagePtr message)
+{
+    if (! isThreadRunning())
+        return;
+
+    const juce::ScopedLock sl (queueLock);
+    if (messageQueue.size() > maxQueued)
+        throw std::runtime_error (SenderText::queueFull);
+    messageQueue.push_back (std::move (message));
+    notify();
+}
+
+void Sender::sendNow (MessagePtr message)
+{
+    try
+    {
+        sendInternal (message);
+    }
+    catch (const std::exception& e)
+    {
+        watchdog.stop();
+        log (SenderText::exceptionPrefix + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        watchdog.stop();
+        log (SenderText::exceptionPrefix + juce::String ("unknown"));
+    }
+}
+
+void Sender::clearAudio()
+{
+    const juce::ScopedLock sl (queueLock);
+    log (SenderText::clearAudio);
+
+    const auto isAudio = [] (const MessagePtr& m)
+    {
+        switch (m->msg_type())
+        {
+            case ClientAudio::msg_base::INDICATOR:
+            case ClientAudio::msg_base::AUDIO:
+            case ClientAudio::msg_base::AUDIO_LINK_IND:
+            case ClientAudio::msg_base::OFFLINE_AUDIO:
+                return true;
+            default:
+                return false;
+        }
+    };
+    messageQueue.erase (std::remove_if (messageQueue.begin(), messageQueue.end(), isAudio),
+                        messageQueue.end());
+}
+
+bool Sender::writeFrame (const juce::MemoryBlock& payload)
+{
+    // The connection frames the payload (header word and length) into one buffer and writes it
+    // with one socket write under the shared side of its socket lock; a missing or closed
+    // socket, an error and a short count all come back as false.
+    return connection != nullptr && connection->sendMessage (payload);
+}
+
+void Sender::sendInternal (const MessagePtr& message)
+{
+    const juce::ScopedLock sl (sendLock);
+
+    watchdog.start (watchdogMs);
+
+    if (! Framing::serialisePayload (*message, payloadBuffer))
+        throw std::runtime_error (SenderText::sendFailed); // too large to frame
+
+    if (! writeFrame (payloadBuffer))
+        throw std::runtime_error (SenderText::sendFailed); // watchdog left running: caller stops it
+
+    watchdog.stop();
+}
+
+void Sender::run()
+{
+    log (SenderText::threadStart);
+
+    try
+    {
+        while (! threadShouldExit())
+        {
+            MessagePtr next;
+            {
+                const juce::ScopedLock sl (queueLock);
+                if (! messageQueue.empty())
+                {
+                    next = std::move (messageQueue.front());
+                    messageQueue.pop_front();
+                }
+            }
+
+            if (next == nullptr)
+            {
+                wait (-1);
+                continue;
+            }
+
+            sendInternal (next);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log (SenderText::exceptionPrefix + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        log (SenderText::exceptionPrefix + juce::String ("unknown"));
+    }
+
+    watchdog.stop();
+    shutdownSocket();
+    log (SenderText::threadStop);
+}
+
+void Sender::shutdownSocket() noexcept
+{
+    socketHandle.shutdown();
+}
+
+void Sender::hiResTimerCallback()
+{
+    log (SenderText::timeout);
+    shutdownSocket();
+}

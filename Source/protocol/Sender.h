@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include "protocol/ServerConnection.h"
+
+#include "ClientAudioMsgs.h"
+#include "protocol/DeadlineTimer.h"
+#include "protocol/SocketShutdownHandle.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+/** The only writer of the connection to the audio server.
+
+    send() queues a message for the thread "Sender", which writes the queue in order; sendNow()
+    writes at once on the calling thread. Every write serialises the message into one frame and
+    writes it with a single socket write under one lock, so frames of different threads never
+    interleave. A write that has not returned after the watchdog period (12 s) has the socket
+    shut down, which ends the write with a failure.
+
+    Ownership: one per connection, made when the connection opens and held by std::shared_ptr by
+    the Session and the offline engine; it goes when both have let go of it. The connection is
+    not owned and must outlive the Sender. */
+class Sender : private juce::Thread
+{
+public:
+    using MessagePtr = std::shared_ptr<ClientAudio::msg_base>;
+
+    static constexpr int defaultWatchdogMs = 12000;
+    static constexpr size_t maxQueued = 300000;
+
+    /** The connection is written through with its own framing (header word and length). The
+        socket handle is the connection's socket, which the watchdog and a failed write shut
+        down. watchdogMs is the time after which a write that has not returned is cut off. */
+    Sender (ServerConnection* connection, SocketShutdownHandle socketHandle,
+            int watchdogMs = defaultWatchdogMs);
+    ~Sender() override;
+
+    // [any]
+    /** Starts the send thread (priority 8 on the 0..10 scale). */
+    void start();
+
+    /** Queues the message for the send thread. Drops it silently while the thread is not
+        running; throws std::runtime_error "send, queue full" when more than 300000 wait. */
+    void send (MessagePtr message);
+
+    /** Writes the message at once on the calling thread, after a write already in progress.
+        Never throws: a failure is logged. */
+    void sendNow (MessagePtr message);
+
+    /** Drops every queued INDICATOR, AUDIO, AUDIO_LINK_IND and OFFLINE_AUDIO message; the rest
+        keep their order. A write in progress is not touched. */
+    void clearAudio();
+
+    /** Whether the send thread is running (false before start() and after a failed write). */
+    bool isRunning() const { return isThreadRunning(); }
+
+    size_t getQueueSize() const;
+
+protected:
+    // [any]
+    /** Tells the send thread to end after the write in progress (no later message is written). */
+    void requestStop();
+
+    /** Ends the send thread and waits for it. A subclass that overrides writeFrame calls this
+        from its own destructor, so that no write reaches it while it is being destroyed. */
+    void stopSending();
+
+    // [any] (under sendLock)
+    /** Writes one frame with the given payload; true when the whole frame was written.
+        Tests override this to stand in for the socket. */
+    virtual bool writeFrame (const juce::MemoryBlock& payload);
+
+private:
+    // [sender], [any]
+    void run() override;
+    void sendInternal (const MessagePtr& message);
+    void shutdownSocket() noexcept;
+    void log (const juce::String& text) const;
+
+    // [watchdog]
+    void hiResTimerCallback();
+
+    juce::MemoryBlock payloadBuffer;
+    ServerConnection* connection;
+    juce::CriticalSection sendLock;
+    mutable juce::CriticalSection queueLock;
+    std::deque<MessagePtr> messageQueue;
+    const uint32_t logId = 0;
+
+    const SocketShutdownHandle socketHandle;
+    DeadlineTimer watchdog;
+    const int watchdogMs;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Sender)
+};

@@ -1,0 +1,283 @@
+#include "protocol/ServerConnection.h"
+
+#include "protocol/Framing.h"
+#include "protocol/ProtocolTexts.h"
+
+#include <climits>
+#include <cstring>
+
+#include <sys/socket.h>
+
+namespace
+{
+/** The connection whose reader runs on this thread, if any. */
+thread_local const ServerConnection* readerOwner = nullptr;
+
+constexpr int readyPollMs = 100;   // how often the reader looks at its stop request while idle
+constexpr int maxReadChunk = 65536;
+} // namespace
+
+ServerConnection::ServerConnection() = default;
+
+ServerConnection::~ServerConnection()
+{
+    // The subclass has disconnected already (its callbacks are gone by now); this only makes
+    // sure that no thread or socket outlives the object.
+    jassert (! readerRunning.load());
+    const std::lock_guard<std::mutex> l (lifecycleLock);
+    lossToReport = false;
+    stopReaderAndClose();
+}
+
+void ServerConnection::log (const juce::String& text) const
+{
+    juce::Logger::writeToLog (" " + text);
+}
+
+//==============================================================================
+bool ServerConnection::connectToSocket (const juce::String& hostName, int portNumber, int timeoutMs)
+{
+    jassert (readerOwner != this); // the reader cannot wait for itself
+    disconnect (Notify::yes);
+
+    auto newSocket = std::make_unique<juce::StreamingSocket>();
+    if (! newSocket->connect (hostName, portNumber, timeoutMs))
+        return false;
+
+    const std::lock_guard<std::mutex> l (lifecycleLock);
+    // Another thread may have connected while this one was connecting: the last one wins.
+    stopReaderAndClose();
+    reportLoss();
+
+    {
+        const std::unique_lock<std::shared_mutex> sl (socketLock);
+        socket = std::move (newSocket);
+    }
+    stopRequested = false;
+    readerRunning = true;
+    lossToReport = true;
+
+    connectionMade();
+
+    try
+    {
+        reader = std::thread ([this] { runReader(); });
+    }
+    catch (const std::exception& e)
+    {
+        log (ConnectionText::readerNotStarted + juce::String (e.what()));
+        stopReaderAndClose();
+        reportLoss();
+        return false;
+    }
+    return true;
+}
+
+void ServerConnection::disconnect (Notify notify)
+{
+    if (notify == Notify::no)
+        lossToReport = false;
+
+    if (readerOwner == this)
+    {
+        // Called from a callback of the reader: it must not wait for itself. It ends once the
+        // callback returns; the socket is closed then, or by the next connect or disconnect.
+        stopRequested = true;
+        shutdownSocket();
+        if (notify == Notify::yes)
+            reportLoss();
+        return;
+    }
+
+    {
+        const std::lock_guard<std::mutex> l (lifecycleLock);
+        stopReaderAndClose();
+    }
+
+    if (notify == Notify::yes)
+        reportLoss();
+}
+
+void ServerConnection::stopReaderAndClose()
+{
+    // lifecycleLock held, not on the reader thread
+    stopRequested = true;
+    shutdownSocket(); // ends a blocked read and a blocked write alike
+
+    if (reader.joinable())
+        reader.join();
+    readerRunning = false;
+
+    const std::unique_lock<std::shared_mutex> sl (socketLock);
+    socket.reset();
+}
+
+void ServerConnection::reportLoss()
+{
+    if (lossToReport.exchange (false))
+        connectionLost();
+}
+
+void ServerConnection::shutdownSocket() const noexcept
+{
+    // shutdown() leaves the descriptor open, so it may run beside reads and writes; the close
+    // that would free the descriptor waits for the exclusive side of the lock.
+    const std::shared_lock<std::shared_mutex> sl (socketLock);
+    if (socket != nullptr && socket->getRawSocketHandle() >= 0)
+        ::shutdown (socket->getRawSocketHandle(), SHUT_RDWR);
+}
+
+bool ServerConnection::isConnected() const
+{
+    const std::shared_lock<std::shared_mutex> sl (socketLock);
+    return socket != nullptr && socket->isConnected() && readerRunning.load();
+}
+
+int ServerConnection::getRawSocketHandle() const
+{
+    const std::shared_lock<std::shared_mutex> sl (socketLock);
+    return socket != nullptr ? socket->getRawSocketHandle() : -1;
+}
+
+SocketShutdownHandle ServerConnection::makeShutdownHandle() const
+{
+    const std::shared_lock<std::shared_mutex> sl (socketLock);
+    return SocketShutdownHandle (socket != nullptr ? socket->getRawSocketHandle() : -1);
+}
+
+bool ServerConnection::sendMessage (const juce::MemoryBlock& payload)
+{
+    if (payload.getSize() > Framing::maxPayloadSize || payload.getSize() > (size_t) INT_MAX - Framing::headerSize)
+        return false;
+
+    const auto frameSize = Framing::headerSize + payload.getSize();
+    juce::HeapBlock<uint8_t> frame (frameSize);
+    Framing::writeHeader (frame.get(), payload.getSize());
+    if (payload.getSize() > 0)
+        memcpy (frame.get() + Framing::headerSize, payload.getData(), payload.getSize());
+
+    const std::lock_guard<std::mutex> w (writeLock);
+    const std::shared_lock<std::shared_mutex> sl (socketLock);
+    if (socket == nullptr || ! socket->isConnected() || socket->getRawSocketHandle() < 0)
+        return false;
+
+    // One write, never resumed: a short count fails the frame. A peer that has gone away fails
+    // it too, without a SIGPIPE that could end the host.
+    const auto written = ::send (socket->getRawSocketHandle(), frame.get(), frameSize, MSG_NOSIGNAL);
+    return written == (ssize_t) frameSize;
+}
+
+//==============================================================================
+// [network] the reader thread. Only this thread, a disconnect that has joined it, or a connect
+// that has not started it yet touches `socket` other than under socketLock's shared side, so
+// the reader itself reads and shuts down without the lock.
+
+void ServerConnection::runReader()
+{
+    readerOwner = this;
+    juce::Thread::setCurrentThreadName ("Server reader");
+
+    while (! stopRequested.load() && readFrame())
+    {
+    }
+
+    readerRunning = false;
+    readerOwner = nullptr;
+}
+
+void ServerConnection::endFromReader (const juce::String& reason)
+{
+    readerRunning = false;
+    if (stopRequested.load())
+        return; // a disconnect is under way: it closes the socket and reports as it was asked to
+
+    if (reason.isNotEmpty())
+        log (reason);
+
+    if (socket != nullptr && socket->getRawSocketHandle() >= 0)
+        ::shutdown (socket->getRawSocketHandle(), SHUT_RDWR); // a blocked write returns now
+    {
+        const std::unique_lock<std::shared_mutex> sl (socketLock);
+        socket.reset();
+    }
+    reportLoss();
+}
+
+bool ServerConnection::readFrame()
+{
+    if (socket == nullptr || ! socket->isConnected())
+    {
+        endFromReader ({});
+        return false;
+    }
+
+    const int ready = socket->waitUntilReady (true, readyPollMs);
+    if (ready < 0)
+    {
+        endFromReader (ConnectionText::socketError);
+        return false;
+    }
+    if (ready == 0)
+        return true;
+
+    uint8_t header[Framing::headerSize];
+    const int got = socket->read (header, (int) Framing::headerSize, true);
+    if (stopRequested.load())
+        return false;
+    if (got <= 0)
+    {
+        endFromReader ({}); // the server closed the stream between frames
+        return false;
+    }
+    if (got < (int) Framing::headerSize)
+    {
+        endFromReader (ConnectionText::endedInHeader);
+        return false;
+    }
+
+    const auto frameHeader = Framing::readHeader (header);
+    if (frameHeader.word != Framing::magicHeader)
+    {
+        endFromReader (ConnectionText::wrongHeaderWord + juce::String::toHexString ((juce::int64) frameHeader.word));
+        return false;
+    }
+
+    // Signed, as every reader of this framing takes it: 0 and negative lengths carry nothing.
+    const int32_t length = frameHeader.length;
+    if (length <= 0)
+        return true;
+    if ((size_t) length > Framing::maxReceivedPayloadSize)
+    {
+        endFromReader (ConnectionText::frameTooLarge + juce::String (length));
+        return false;
+    }
+
+    payloadBuffer.setSize ((size_t) length, false);
+    if ((size_t) length > peakReceiveBufferSize.load())
+        peakReceiveBufferSize = (size_t) length;
+
+    int filled = 0;
+    while (filled < length)
+    {
+        if (stopRequested.load())
+            return false;
+        const int chunk = juce::jmin (length - filled, maxReadChunk);
+        const int n = socket->read (static_cast<char*> (payloadBuffer.getData()) + filled, chunk, true);
+        if (stopRequested.load())
+            return false;
+        if (n <= 0)
+            break;
+        filled += n;
+        if (n < chunk)
+            break; // the stream ended inside the chunk
+    }
+
+    if (filled < length)
+    {
+        endFromReader (ConnectionText::endedInPayload + juce::String (filled) + " of " + juce::String (length));
+        return false;
+    }
+
+    messageReceived (payloadBuffer);
+    return true;
+}

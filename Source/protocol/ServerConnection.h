@@ -1,0 +1,111 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include "protocol/SocketShutdownHandle.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+
+/** A TCP connection to the audio server that carries framed messages both ways (see Framing.h),
+    with its own reader thread.
+
+    connectToSocket() opens the socket, calls connectionMade() on the connecting thread and then
+    starts the reader, which calls messageReceived() with the payload of each frame and, once per
+    connection, connectionLost() when the stream ends. disconnect() ends the connection from any
+    other thread and, when asked to, reports the loss itself (never twice).
+
+    The reader trusts nothing it reads: a wrong header word, a length above maxReceivedPayloadSize,
+    or a stream that ends inside a frame closes the connection with one log line and a loss report;
+    it never holds a buffer larger than the bound, and never delivers a frame that did not arrive
+    whole. Frames of length 0 or with the top bit set carry nothing and are skipped.
+
+    The socket is closed only under the exclusive side of socketLock, which every write holds
+    shared; a close first shuts the socket down, so a write blocked on a peer that stopped reading
+    returns at once instead of keeping the close waiting.
+
+    Ownership: a base class. The subclass must call disconnect() in its own destructor, so that no
+    callback reaches it while it is being destroyed. */
+class ServerConnection
+{
+public:
+    enum class Notify
+    {
+        no,
+        yes,
+    };
+
+    ServerConnection();
+    virtual ~ServerConnection();
+
+    // [any] but the reader thread
+    /** Closes the connection that is open (reporting its loss), connects to host:port and, on
+        success, calls connectionMade() and starts the reader. False when the connect failed. */
+    bool connectToSocket (const juce::String& hostName, int portNumber, int timeoutMs);
+
+    // [any]
+    /** Ends the connection: the socket is shut down, the reader ends and the socket is closed.
+        With Notify::yes, connectionLost() is called on this thread unless the loss has already
+        been reported. On the reader thread itself it only shuts the socket down; the reader then
+        ends on its own. */
+    void disconnect (Notify notify = Notify::yes);
+
+    /** True while the socket is open and the reader runs. */
+    bool isConnected() const;
+
+    /** Writes one frame (header word, length, payload) with a single socket write; frames of
+        different threads never interleave. False when not connected or the write was short. */
+    bool sendMessage (const juce::MemoryBlock& payload);
+
+    /** A duplicate of the socket's handle through which another thread can shut it down without
+        any lock; invalid when there is no socket. */
+    SocketShutdownHandle makeShutdownHandle() const;
+
+    /** The largest frame buffer the reader has held so far (never above the bound). */
+    size_t getPeakReceiveBufferSize() const noexcept { return peakReceiveBufferSize.load(); }
+
+protected:
+    // [connecting thread] before the reader starts
+    virtual void connectionMade() = 0;
+
+    // [network] the reader thread, or whichever thread calls disconnect() with Notify::yes
+    virtual void connectionLost() = 0;
+
+    // [network] the reader thread, one call per frame, in stream order
+    virtual void messageReceived (const juce::MemoryBlock& payload) = 0;
+
+    /** The socket's raw handle, or -1; only for setting options while the connection is known
+        to be open (in connectionMade(), say). */
+    int getRawSocketHandle() const;
+
+private:
+    // [network]
+    void runReader();
+    bool readFrame();
+    void endFromReader (const juce::String& reason);
+
+    // [any]
+    void shutdownSocket() const noexcept;
+    void stopReaderAndClose();
+    void reportLoss();
+    void log (const juce::String& text) const;
+
+    std::unique_ptr<juce::StreamingSocket> socket; // replaced under socketLock (exclusive)
+    mutable std::shared_mutex socketLock;          // writes and shutdowns shared, close exclusive
+    std::mutex writeLock;                          // one frame at a time on the stream
+    std::mutex lifecycleLock;                      // connect and disconnect, never on the reader
+    std::thread reader;
+    std::atomic<bool> stopRequested { false };
+    std::atomic<bool> readerRunning { false };
+    std::atomic<bool> lossToReport { false };     // set when made; the first to clear it reports
+
+    juce::MemoryBlock payloadBuffer;               // [network] reused for every received frame
+    std::atomic<size_t> peakReceiveBufferSize { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ServerConnection)
+};

@@ -1,0 +1,459 @@
+#include "settings/UserSettings.h"
+
+#include "settings/Paths.h"
+#include "settings/SecretStore.h"
+#include "settings/ServiceConfig.h"
+#include "settings/SettingsTexts.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <utility>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+void log (const juce::String& text)
+{
+    juce::Logger::writeToLog (" " + text);
+}
+
+/** Serialises the writes of every instance in this process to the files of the settings. */
+std::mutex& fileLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+const juce::XmlElement::TextFormat& fileFormat()
+{
+    static const juce::XmlElement::TextFormat format = [] {
+        juce::XmlElement::TextFormat f;
+        f.addDefaultHeader = true; // UTF-8 declaration, no DTD
+        f.lineWrapLength = 60;
+        f.newLineChars = "\r\n";
+        return f;
+    }();
+    return format;
+}
+
+/** Writes `text` to a new owner-only file beside `target`, flushes it and renames it over
+    `target`. A failure leaves `target` as it was. */
+bool writeAtomically (const juce::File& target, const juce::String& text)
+{
+    const auto data = text.toStdString();
+    auto pattern = (target.getParentDirectory().getFullPathName() + "/." + target.getFileName() + ".XXXXXX")
+                       .toStdString();
+
+    const int fd = ::mkstemp (pattern.data());
+    if (fd < 0)
+        return false;
+    ::fchmod (fd, S_IRUSR | S_IWUSR);
+
+    bool ok = true;
+    size_t written = 0;
+    while (ok && written < data.size())
+    {
+        const auto n = ::write (fd, data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            written += static_cast<size_t> (n);
+    }
+    ok = ok && ::fsync (fd) == 0;
+    ok = (::close (fd) == 0) && ok;
+    ok = ok && ::rename (pattern.c_str(), target.getFullPathName().toRawUTF8()) == 0;
+    if (! ok)
+        ::unlink (pattern.c_str());
+    return ok;
+}
+
+/** The whole file as text, read through one open descriptor to its end, so that a replacement of
+    the file meanwhile (another instance saving) can only give the old or the new version. */
+juce::String readWholeFile (const juce::File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string data;
+    char chunk[16384];
+    for (;;)
+    {
+        const auto n = ::read (fd, chunk, sizeof (chunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data.append (chunk, static_cast<size_t> (n));
+    }
+    ::close (fd);
+    return juce::String::fromUTF8 (data.data(), static_cast<int> (data.size()));
+}
+
+/** Decodes standard Base64 (RFC 4648) into the UTF-8 text it holds. */
+juce::String decodeBase64Text (const juce::String& base64)
+{
+    juce::MemoryOutputStream bytes;
+    juce::Base64::convertFromBase64 (bytes, base64);
+    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), static_cast<int> (bytes.getDataSize()));
+}
+
+juce::XmlElement* findChildIgnoringCase (juce::XmlElement& parent, const juce::String& tag)
+{
+    for (auto* e : parent.getChildIterator())
+        if (e->getTagName().equalsIgnoreCase (tag))
+            return e;
+    return nullptr;
+}
+
+/** A tree of the same content under the exact tag `name`. */
+juce::ValueTree withType (const juce::ValueTree& tree, const juce::Identifier& name)
+{
+    if (tree.getType() == name)
+        return tree;
+    juce::ValueTree renamed (name);
+    renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
+    return renamed;
+}
+
+const char* const validatedKeys[] = { "email", "password", "server", "delaySize", "format",
+                                      "setServerAddr", "serverAddr", "serverPort", "logToFile",
+                                      "timeLeftWarningSec", "autoProcessAfterUpload", "offlineSampleRate",
+                                      "connDelayMs", "showTooltips", "watchAudioAlert", "logFileName",
+                                      "demoMode", "enableIdleTimeout", "userTimeout", "cleanShutdown" };
+} // namespace
+
+/** Keeps the lock-free copies of the idle-timeout settings current. */
+class UserSettings::CacheUpdater : public juce::ValueTree::Listener
+{
+public:
+    explicit CacheUpdater (UserSettings& s) : owner (s) {}
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& key) override
+    {
+        if (key == juce::Identifier ("enableIdleTimeout") || key == juce::Identifier ("userTimeout"))
+            owner.updateCachedValues();
+    }
+
+private:
+    UserSettings& owner;
+};
+
+//==============================================================================
+UserSettings::UserSettings()
+{
+    buildDefaults();
+    userFile = Paths::getUserLibraryFolder().getChildFile (userSettingsPath);
+    load();
+
+    {
+        const juce::ScopedLock sl (lock);
+        const juce::Identifier settingsName ("settings");
+        settingsTree = userTree.getChildWithName (settingsName);
+        initializeAndValidateSettings();
+        updateCachedValues();
+        cacheUpdater = std::make_unique<CacheUpdater> (*this);
+        settingsTree.addListener (cacheUpdater.get());
+    }
+
+    migratePassword();
+    saveFile();
+}
+
+UserSettings::~UserSettings()
+{
+    saveFile();
+    const juce::ScopedLock sl (lock);
+    settingsTree.removeListener (cacheUpdater.get());
+}
+
+void UserSettings::buildDefaults()
+{
+    const auto service = ServiceConfig::load();
+
+    defaultUser = juce::ValueTree ("user");
+
+    defaultServerListings = juce::ValueTree ("serverListings");
+    const auto addEntry = [this] (const juce::String& name, const juce::String& address, const juce::String& converter) {
+        juce::ValueTree entry ("ServerInfo");
+        entry.setProperty ("name", name, nullptr);
+        entry.setProperty ("ipAddr", address, nullptr);
+        entry.setProperty ("port", 47300, nullptr);
+        entry.setProperty ("converter", converter, nullptr);
+        defaultServerListings.appendChild (entry, nullptr);
+    };
+    addEntry (service.maker.name, service.maker.address, "lynx_aurora_n");
+    const auto& partner = service.partners.empty() ? ServiceConfig::defaults().partners.front() : service.partners.front();
+    addEntry (partner.name, partner.address, "focusrite");
+
+    defaultSettings = juce::ValueTree ("settings");
+    const auto set = [this] (const char* key, const juce::var& value) { defaultSettings.setProperty (key, value, nullptr); };
+    set ("email", "");
+    set ("resId", "");
+    set ("delaySize", 6);
+    set ("codecConfig", 1);
+    set ("password", "");
+    set ("server", 0);
+    set ("format", 11);
+    set ("setServerAddr", "no");
+    set ("serverAddr", service.maker.address);
+    set ("serverPort", "47300");
+    set ("logToFile", "no");
+    set ("timeLeftWarningSec", "300");
+    set ("autoProcessAfterUpload", "no");
+    set ("logFileName", Paths::getDesktopFolder().getChildFile ("Morlade.txt").getFullPathName());
+    set ("offlineSampleRate", 48000);
+    set ("connDelayMs", "0");
+    set ("showTooltips", "yes");
+    set ("demoMode", "no");
+    set ("enableIdleTimeout", "yes");
+    set ("userTimeout", 3);
+    set ("cleanShutdown", "yes");
+    set ("watchAudioAlert", "no");
+}
+
+void UserSettings::load()
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    if (userFile.existsAsFile())
+        xml = juce::parseXML (readWholeFile (userFile));
+
+    const juce::ScopedLock sl (lock);
+
+    if (xml != nullptr)
+    {
+        auto* settingsElement = findChildIgnoringCase (*xml, "settings");
+        auto* listingsElement = findChildIgnoringCase (*xml, "serverListings");
+
+        if (xml->getTagName().equalsIgnoreCase ("user") && settingsElement != nullptr && listingsElement != nullptr)
+        {
+            // Tags spelled in another case are normalised, so that the settings and the listings
+            // are found by their exact names from here on.
+            settingsElement->setTagName ("settings");
+            listingsElement->setTagName ("serverListings");
+            userTree = withType (juce::ValueTree::fromXml (*xml), "user");
+            log (SettingsTexts::usingLatest);
+        }
+        else if (xml->getTagName().equalsIgnoreCase ("settings"))
+        {
+            auto migratedSettings = withType (juce::ValueTree::fromXml (*xml), "settings");
+            const auto presets = migratedSettings.getChildWithName ("UserPresets");
+            if (presets.isValid())
+            {
+                juce::ValueTree equipPresets ("EquipPresets");
+                equipPresets.copyPropertiesAndChildrenFrom (presets, nullptr);
+
+                const auto presetsFile = Paths::getUserLibraryFolder().getChildFile (equipPresetsPath);
+                if (! presetsFile.getParentDirectory().createDirectory())
+                    log (SettingsTexts::presetsCreateFailed);
+
+                bool written = false;
+                if (auto presetsXml = equipPresets.createXml())
+                {
+                    const std::lock_guard<std::mutex> fl (fileLock());
+                    written = writeAtomically (presetsFile, presetsXml->toString (fileFormat()));
+                }
+                if (! written)
+                    log (SettingsTexts::presetsWriteFailed);
+
+                migratedSettings.removeChild (presets, nullptr);
+            }
+
+            userTree = defaultUser;
+            userTree.appendChild (migratedSettings, nullptr);
+            userTree.appendChild (defaultServerListings, nullptr);
+            log (SettingsTexts::migrated);
+        }
+    }
+
+    if (! userTree.isValid())
+    {
+        userTree = defaultUser;
+        userTree.appendChild (defaultSettings, nullptr);
+        userTree.appendChild (defaultServerListings, nullptr);
+        log (SettingsTexts::createdFromDefaults);
+    }
+}
+
+void UserSettings::initializeAndValidateSettings()
+{
+    const juce::ScopedLock sl (lock);
+    for (const auto* key : validatedKeys)
+        if (! settingsTree.hasProperty (key))
+            settingsTree.setProperty (key, defaultSettings.getProperty (key), nullptr);
+}
+
+void UserSettings::migratePassword()
+{
+    juce::String base64, email;
+    {
+        const juce::ScopedLock sl (lock);
+        base64 = settingsTree.getProperty ("password").toString();
+        email = settingsTree.getProperty ("email").toString();
+        if (base64.isEmpty())
+            return;
+        // The clear (Base64) password never goes back into the file.
+        settingsTree.setProperty ("password", "", nullptr);
+    }
+
+    const auto password = decodeBase64Text (base64);
+    {
+        const juce::ScopedLock sl (lock);
+        memoryPassword = password;
+        memoryPasswordEmail = email;
+        hasMemoryPassword = true;
+    }
+
+    if (SecretStore::store (email, password) == SecretStore::Result::ok)
+        log (SettingsTexts::passwordMoved);
+    else
+        logPasswordNotRemembered();
+}
+
+void UserSettings::logPasswordNotRemembered()
+{
+    const juce::ScopedLock sl (lock);
+    if (std::exchange (notRememberedLogged, true))
+        return;
+    log (SettingsTexts::passwordNotRemembered);
+}
+
+juce::String UserSettings::getPassword()
+{
+    juce::String email;
+    {
+        const juce::ScopedLock sl (lock);
+        email = settingsTree.getProperty ("email").toString();
+        if (hasMemoryPassword && memoryPasswordEmail == email)
+            return memoryPassword;
+    }
+
+    juce::String password;
+    if (SecretStore::lookup (email, password) != SecretStore::Result::ok)
+        return {};
+
+    const juce::ScopedLock sl (lock);
+    memoryPassword = password;
+    memoryPasswordEmail = email;
+    hasMemoryPassword = true;
+    return password;
+}
+
+void UserSettings::setPassword (const juce::String& password)
+{
+    juce::String email;
+    {
+        const juce::ScopedLock sl (lock);
+        email = settingsTree.getProperty ("email").toString();
+        memoryPassword = password;
+        memoryPasswordEmail = email;
+        hasMemoryPassword = true;
+    }
+
+    const auto result = password.isEmpty() ? SecretStore::remove (email) : SecretStore::store (email, password);
+    if (result != SecretStore::Result::ok && password.isNotEmpty())
+        logPasswordNotRemembered();
+}
+
+//==============================================================================
+void UserSettings::saveFile()
+{
+    juce::String text;
+    std::uint64_t snapshot = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        auto xml = userTree.createXml();
+        if (xml == nullptr)
+            return;
+        if (auto* settings = xml->getChildByName ("settings"))
+            if (settings->hasAttribute ("password"))
+                settings->setAttribute ("password", ""); // the password lives in the secret store
+        text = xml->toString (fileFormat());
+        snapshot = ++snapshotsTaken;
+    }
+
+    const std::lock_guard<std::mutex> fl (fileLock());
+    if (snapshot <= snapshotWritten)
+        return; // a later snapshot of this instance is already on disk
+
+    if (! userFile.getParentDirectory().createDirectory())
+        log (SettingsTexts::createFailed);
+
+    if (writeAtomically (userFile, text))
+        snapshotWritten = snapshot;
+    else
+        log (SettingsTexts::writeFailed);
+}
+
+juce::var UserSettings::getSetting (const juce::Identifier& key) const
+{
+    const juce::ScopedLock sl (lock);
+    return settingsTree.getProperty (key);
+}
+
+void UserSettings::setSetting (const juce::Identifier& key, const juce::var& value)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        settingsTree.setProperty (key, value, nullptr);
+    }
+    saveFile();
+}
+
+void UserSettings::updateCachedValues()
+{
+    const juce::ScopedLock sl (lock);
+    idleTimeoutEnabled = settingsTree.getProperty ("enableIdleTimeout").toString() == "yes";
+    userTimeoutSteps = clampUserTimeout (settingsTree.getProperty ("userTimeout"));
+}
+
+//==============================================================================
+void UserSettings::getFormat (double& sampleRate, CodecType& type, CodecBitDepth& depth, CodecBitRate& rate) const
+{
+    getFormatFor (getSetting ("format").toString().getIntValue(), sampleRate, type, depth, rate);
+}
+
+double UserSettings::getDelayMs (int delaySize) noexcept
+{
+    static constexpr double delays[] = { 150.0, 340.0, 600.0, 1000.0, 1200.0, 1800.0, 2500.0 };
+    if (delaySize >= delay150ms && delaySize <= delay2500ms)
+        return delays[delaySize - 1];
+    return 1200.0;
+}
+
+void UserSettings::getFormatFor (int format, double& sampleRate, CodecType& type, CodecBitDepth& depth,
+                                 CodecBitRate& rate) noexcept
+{
+    struct Row
+    {
+        double sampleRate;
+        CodecType type;
+        CodecBitDepth depth;
+        CodecBitRate rate;
+    };
+    static constexpr Row rows[] = {
+        { 44100.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS }, { 48000.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS },
+        { 88200.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS }, { 96000.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS },
+        { 44100.0, FLAC, BIT_DEPTH_16, BIT_RATE_LOSSLESS }, { 48000.0, FLAC, BIT_DEPTH_16, BIT_RATE_LOSSLESS },
+        { 88200.0, FLAC, BIT_DEPTH_16, BIT_RATE_LOSSLESS }, { 96000.0, FLAC, BIT_DEPTH_16, BIT_RATE_LOSSLESS },
+        { 48000.0, OPUS, BIT_DEPTH_24, BIT_RATE_512K },     { 48000.0, OPUS, BIT_DEPTH_24, BIT_RATE_256K },
+        { 48000.0, OPUS, BIT_DEPTH_24, BIT_RATE_128K },
+    };
+    static constexpr Row other { 48000.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS };
+
+    const auto& row = (format >= flac24at44k && format <= opus128k) ? rows[format - 1] : other;
+    sampleRate = row.sampleRate;
+    type = row.type;
+    depth = row.depth;
+    rate = row.rate;
+}
+
+int UserSettings::clampUserTimeout (const juce::var& value)
+{
+    // Text that is not a number reads as 0; anything outside 5 to 30 minutes is brought into it.
+    const auto steps = value.toString().getLargeIntValue();
+    return static_cast<int> (juce::jlimit<juce::int64> (1, 6, steps));
+}

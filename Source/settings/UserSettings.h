@@ -1,0 +1,140 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "codec/Codec.h"
+
+/** The user's own settings, kept in "user.xml" in the user's application-data folder.
+
+    The root element "user" holds "settings" (one attribute per setting), "serverListings" (the
+    audio servers, written by the ServerList) and whatever else other parts add ("serverData").
+    The constructor loads the file, migrates the older layout whose root is "settings", fills in
+    missing keys and saves at once.
+
+    Threads: every change of the trees and every save happens under `lock` (a recursive lock that
+    is never held while the file is written, so holders wait microseconds, not disk time). Readers
+    on other threads use getSetting() or take the lock; the audio thread reads only the lock-free
+    idle-timeout getters.
+
+        {
+            const juce::ScopedLock sl (settings.lock);
+            settings.settingsTree.setProperty ("logToFile", "yes", nullptr);
+        }
+        settings.saveFile();
+
+    The password is never written to the file: the "password" key stays in the layout but always
+    empty, and the password lives in the operating system's secret store (SecretStore), keyed by
+    the product and the e-mail address; with no store it lives in memory for this instance only.
+
+    Ownership: one per Session, a member constructed before the Session's ServerList and destroyed
+    after it; the destructor saves once more. */
+class UserSettings
+{
+public:
+    /** The buffering delay choice stored in "delaySize". */
+    enum DelaySize : int
+    {
+        delay150ms = 1,
+        delay340ms = 2,
+        delay600ms = 3,
+        delay1000ms = 4,
+        delay1200ms = 5,
+        delay1800ms = 6,
+        delay2500ms = 7
+    };
+
+    /** The transmit format choice stored in "format". */
+    enum Format : int
+    {
+        flac24at44k = 1,
+        flac24at48k = 2,
+        flac24at88k = 3,
+        flac24at96k = 4,
+        flac16at44k = 5,
+        flac16at48k = 6,
+        flac16at88k = 7,
+        flac16at96k = 8,
+        opus512k = 9,
+        opus256k = 10,
+        opus128k = 11
+    };
+
+    // [message] or the thread that creates / destroys the plug-in instance
+    UserSettings();
+    ~UserSettings();
+
+    /** Adds the missing keys among the twenty validated ones, with their defaults. Constructor only. */
+    void initializeAndValidateSettings();
+
+    // [any]
+    /** Writes `userTree` to `userFile` through a temporary owner-only file that then replaces the
+        file, so the file is always one whole version. Of two saves racing, the later snapshot is
+        the one that stays on disk. */
+    void saveFile();
+
+    /** Sample rate and codec settings for the stored "format" (out-of-range: the last row). */
+    void getFormat (double& sampleRate, CodecType& type, CodecBitDepth& depth, CodecBitRate& rate) const;
+
+    /** A copy of one setting, read under the lock. */
+    juce::var getSetting (const juce::Identifier& key) const;
+
+    /** Sets one setting under the lock and saves. */
+    void setSetting (const juce::Identifier& key, const juce::var& value);
+
+    /** The password of the stored e-mail address: from memory when set in this instance, else from
+        the secret store; empty when there is none. May block briefly on the secret store. */
+    juce::String getPassword();
+
+    /** Remembers the password of the stored e-mail address in the secret store (an empty one is
+        removed from it); without a store it is kept in memory only, and the log says so once. */
+    void setPassword (const juce::String& password);
+
+    // [any], lock-free (the audio thread may call these)
+    bool isIdleTimeoutEnabled() const noexcept { return idleTimeoutEnabled.load(); }
+
+    /** The user's idle time-out in ms: "userTimeout" clamped to 1..6 steps of five minutes. */
+    int getUserTimeoutMs() const noexcept { return userTimeoutSteps.load() * 300000; }
+
+    // Pure lookups shared with the Session
+    static double getDelayMs (int delaySize) noexcept;
+    static void getFormatFor (int format, double& sampleRate, CodecType& type, CodecBitDepth& depth,
+                              CodecBitRate& rate) noexcept;
+    static int clampUserTimeout (const juce::var& value);
+
+    //==============================================================================
+    juce::ValueTree defaultUser;
+    juce::ValueTree defaultServerListings;
+    juce::ValueTree defaultSettings;
+    juce::File userFile;
+    juce::ValueTree settingsTree;
+    juce::ValueTree userTree;
+
+    /** Held around every change of `userTree` and its children (recursive). */
+    juce::CriticalSection lock;
+
+private:
+    class CacheUpdater;
+
+    void buildDefaults();
+    void load();
+    void migratePassword();
+    void updateCachedValues();
+    void logPasswordNotRemembered();
+
+    std::atomic<bool> idleTimeoutEnabled { true };
+    std::atomic<int> userTimeoutSteps { 3 };
+
+    std::uint64_t snapshotsTaken = 0; // under `lock`
+    std::uint64_t snapshotWritten = 0; // under the file lock
+
+    juce::String memoryPassword, memoryPasswordEmail; // under `lock`
+    bool hasMemoryPassword = false;
+    bool notRememberedLogged = false;
+
+    std::unique_ptr<CacheUpdater> cacheUpdater;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserSettings)
+};
