@@ -972,7 +972,9 @@ TEST (AudioServerTest, QueueChangesInsertOrDropSilenceInTheReturnedStream)
     {
         SCOPED_TRACE (c.name);
         auto args = c.args;
-        args.insert (args.end(), { "--queue-report-ms", "600000" });
+        // The longest period there is: the first report goes with the first audio, however long
+        // the machine has been up, and the later ones only where a change forces them.
+        args.insert (args.end(), { "--queue-report-ms", "3600000" });
         AudioServerProcess server (args);
         AudioServerClient client (server.getPort());
         grant (client, 1, 2);

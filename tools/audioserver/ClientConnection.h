@@ -109,7 +109,7 @@ private:
     bool statusStopping = false;
     std::set<int> rackIds;
     double credits = 0.0;
-    std::chrono::steady_clock::time_point lastCharge;
+    std::chrono::steady_clock::time_point lastCharge = std::chrono::steady_clock::now(); // set again at the grant
     std::optional<std::vector<std::pair<int, int>>> pendingRack;   // set by the server, for the echo
     std::vector<double> lastQueueMs;
     const int64_t epochMs;
@@ -124,7 +124,7 @@ private:
     };
     bool grantPending = false;
     std::vector<std::pair<int, int>> rackRows;
-    std::chrono::steady_clock::time_point lastQueueReport;
+    std::optional<std::chrono::steady_clock::time_point> lastQueueReport; // none yet: the first goes at once
     std::vector<Reply> replies;
     std::map<int, int> receivedCounts;
     int numInputs = 2, numOutputs = 2;

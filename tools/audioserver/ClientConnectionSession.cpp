@@ -102,7 +102,9 @@ void ClientConnection::queueQueueReport (bool force)
     if (behaviour.queueReportMs <= 0)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (! force && now - lastQueueReport < std::chrono::milliseconds (behaviour.queueReportMs))
+    // The first report of a connection goes out with its first audio; later ones at most once a
+    // period.
+    if (! force && lastQueueReport.has_value() && now - *lastQueueReport < std::chrono::milliseconds (behaviour.queueReportMs))
         return;
     lastQueueReport = now;
 
