@@ -39,7 +39,9 @@ public:
 
     bool hasFilter() const noexcept { return resampler.inpsize() > 0; }
 
-    int64_t lastRetrieveMs = 0;
+    /** The millisecond counter at the streaming timer's last visit; the channel's making before
+        the first. */
+    int64_t lastRetrieveMs = (int64_t) juce::Time::getMillisecondCounter();
     std::unique_ptr<float[]> scratch;
     std::shared_ptr<Codec> codec;
     const double clientRate;

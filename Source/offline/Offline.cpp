@@ -133,6 +133,11 @@ bool Offline::beginCapture() noexcept
     return changeState (ARMED, CAPTURING);
 }
 
+bool Offline::endCapture() noexcept
+{
+    return changeState (CAPTURING, WAIT_FOR_CAPTURE_COMPLETE);
+}
+
 void Offline::captureStarted()
 {
     try

@@ -79,6 +79,11 @@ public:
         has captureStarted() run off the audio thread. */
     bool beginCapture() noexcept;
 
+    /** The audio thread's part of PLAYBACK_STOP: CAPTURING becomes WAIT_FOR_CAPTURE_COMPLETE in
+        one step, before the stop block's input would be captured; nothing else. The event itself
+        still follows off the audio thread. Returns true when this call made the change. */
+    bool endCapture() noexcept;
+
     /** While CAPTURING, hands the samples from `from` to `numSamples` - 1 of each channel that
         has a capture channel to it, and adds their count to its `pushed`; samples that find the
         queue full are dropped. Never waits and never allocates. */

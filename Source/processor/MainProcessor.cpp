@@ -5,6 +5,8 @@
 #include "processor/ProcessorTexts.h"
 #include "processor/StateKeys.h"
 
+#include <cmath>
+
 MainProcessor::MainProcessor() : MainProcessor (juce::PluginHostType().type) {}
 
 MainProcessor::MainProcessor (juce::PluginHostType::HostType hostType)
@@ -180,6 +182,8 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
+    checkRestoredValues (restored);
+
     const juce::ScopedLock rackGuard (session.rackLock);
     parameters.replaceState (restored); // under the store's lock
 
@@ -209,6 +213,51 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
     // a fresh state (the host copied or re-created a running instance) keeps its rack, its
     // server and its connection
     session.restoreConnectionState (parameters.state);
+}
+
+void MainProcessor::checkRestoredValues (const juce::ValueTree& restored)
+{
+    // The store reads each "PARAM" child's value as it stands; a value that is not a number, or
+    // outside the parameter's range, would reach the parameter (and the server) unchecked.
+    constexpr int maxNamed = 20;
+    juce::StringArray notTaken;
+    int count = 0;
+    for (int i = 0; i < restored.getNumChildren(); ++i)
+    {
+        auto child = restored.getChild (i);
+        if (! child.hasType ("PARAM") || ! child.hasProperty ("value"))
+            continue;
+        auto* param = parameters.getParameter (child["id"].toString());
+        if (param == nullptr)
+            continue;
+
+        // The conversion the store itself makes of the saved text.
+        const auto saved = (float) child["value"];
+        const auto& range = param->getNormalisableRange();
+        const char* what = nullptr;
+        float value = saved;
+        if (! std::isfinite (saved))
+        {
+            value = param->convertFrom0to1 (param->getDefaultValue());
+            what = ProcessorTexts::stateValueNotFinite;
+        }
+        else if (saved < range.start || saved > range.end)
+        {
+            value = juce::jlimit (range.start, range.end, saved);
+            what = ProcessorTexts::stateValueClamped;
+        }
+        if (what == nullptr)
+            continue;
+
+        child.setProperty ("value", value, nullptr);
+        if (++count <= maxNamed)
+            notTaken.add (param->paramID + " (" + what + ")");
+    }
+    if (count == 0)
+        return;
+    if (count > maxNamed)
+        notTaken.add ("and " + juce::String (count - maxNamed) + " more");
+    juce::Logger::writeToLog (ProcessorTexts::logStateValuesNotTaken + notTaken.joinIntoString (", "));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -80,6 +80,12 @@ private:
         kept from the host. */
     void resetSession();
 
+    // [the host's thread]
+    /** Saved parameter values that the store would take unchecked: a value that is not a number
+        becomes the parameter's default, one outside its range is clamped, and one log line names
+        them. */
+    void checkRestoredValues (const juce::ValueTree& restored);
+
     const bool inCubase;  // reset() rebuilds nothing in Cubase, which calls it at odd moments
     ParameterRegistry parameterRegistry;
     // Held while the constructor runs: the parameter store's timer and the Session's timers fire

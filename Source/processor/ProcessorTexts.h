@@ -20,4 +20,9 @@ inline constexpr const char* logStateWrongRoot = " setStateInformation, ignored:
 inline constexpr const char* logStateNoSettings = " setStateInformation, ignored: no settings";
 inline constexpr const char* logStateOldVersion = " setStateInformation, ignored: version ";
 inline constexpr const char* logStateFromFuture = " setStateInformation, timestamp in the future, restored as an old state";
+// Parameter values of a restored state that the store does not take as they stand: not a number
+// (the default is kept) or outside the parameter's range (clamped). Followed by "id (what)" items.
+inline constexpr const char* logStateValuesNotTaken = " setStateInformation, values not taken as saved: ";
+inline constexpr const char* stateValueNotFinite = "not a number, default kept";
+inline constexpr const char* stateValueClamped = "out of range, clamped";
 } // namespace ProcessorTexts

@@ -7,6 +7,9 @@ Ping::Ping (std::shared_ptr<Sender> s, Clock c) : sender (std::move (s)), clock 
 {
     if (! clock)
         clock = [] { return juce::Time::getMillisecondCounter(); };
+    // A reply that comes before the first ping is timed from the record's making.
+    sentAtMs = clock();
+    lastReplyMs = sentAtMs.load();
     roundTripsMs.reserve (burstLength);
 }
 

@@ -306,8 +306,6 @@ private:
         {
             transportStart,     // a: new play-head position; b: back-off in samples (-1: none)
             transportStop,      // b: queue difference in ms (NaN: too few ticks to correct)
-            ringFull,
-            underflow,
             resume,
             latency,            // a: samples
             capture,            // a: kept; b: back-off left; c: dropped; d, e: samples (NaN: none)
@@ -319,6 +317,8 @@ private:
 
     // [audio]
     void raiseAudioEvent (const AudioEvent& event) noexcept;
+    void raiseUnderflow() noexcept;
+    void raiseRingFull() noexcept;
     void followTransport() noexcept;
     void captureInput (const juce::AudioBuffer<float>& buffer) noexcept;
     void playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool playStartedFromPrebuffer,
@@ -360,6 +360,10 @@ private:
     std::atomic<bool> latencyReportDeferred { false };
     std::atomic<bool> muteRequested { false }; // a stop was seen; timer 2 is about to start
     boost::lockfree::spsc_queue<AudioEvent, boost::lockfree::capacity<256>> audioEvents;
+    // What may come with every block is counted, never queued, so that it cannot crowd a
+    // transport change out of the queue.
+    std::atomic<uint32_t> underflowsRaised { 0 };
+    std::atomic<bool> ringFullRaised { false };
     DeadlineTimer audioEventWake { "Session audio events", [this] {
         audioEventWake.stop();
         post ([this] { handleAudioEvents(); });

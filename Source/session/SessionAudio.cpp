@@ -155,7 +155,21 @@ void Session::reportLatency (int samples)
 
 void Session::raiseAudioEvent (const AudioEvent& event) noexcept
 {
-    audioEvents.push (event); // a full queue (hundreds of events unhandled) drops the event
+    // Only events that come at most once per transport change, reset, pause or take travel
+    // here; what may come every block (underflow, a full ring) is counted beside the queue.
+    audioEvents.push (event);
+    audioEventWake.start (1);
+}
+
+void Session::raiseUnderflow() noexcept
+{
+    underflowsRaised.fetch_add (1, std::memory_order_relaxed);
+    audioEventWake.start (1);
+}
+
+void Session::raiseRingFull() noexcept
+{
+    ringFullRaised.store (true, std::memory_order_relaxed);
     audioEventWake.start (1);
 }
 
@@ -208,7 +222,7 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
             ring.push (buffer.getReadPointer (i), (size_t) numSamples);
         }
         if (anyFull && numSamples > 0)
-            raiseAudioEvent ({ AudioEvent::ringFull });
+            raiseRingFull();
     }
     else if (ins > 0)
     {
@@ -279,7 +293,7 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
 
     // 13. Underflow
     if (underflowed && ! isTimerRunning (resetSettleTimer) && offlineState != Offline::RECEIVING)
-        raiseAudioEvent ({ AudioEvent::underflow });
+        raiseUnderflow();
 
     // 14. Muted after a playback stop
     if (muteRequested || isTimerRunning (muteTimer))
@@ -342,6 +356,9 @@ void Session::followTransport() noexcept
         }
         else if (! playing && hostWasPlaying)
         {
+            // A take ends before this block's input is captured; the rest of the stop (log,
+            // timers, the engine's event) follows on the thread "Session".
+            offline.endCapture();
             const float delta = correctReturnRingsOnAudioThread();
             raiseAudioEvent ({ AudioEvent::transportStop, 0, (double) delta });
         }
@@ -490,15 +507,6 @@ void Session::handleAudioEvents()
                 finishPlaybackStop ((float) e.b);
                 break;
 
-            case AudioEvent::ringFull:
-                handleRingFull();
-                break;
-
-            case AudioEvent::underflow:
-                log (SessionText::clientUnderflow);
-                sendActionMessage (SessionText::clientUnderflow);
-                break;
-
             case AudioEvent::resume:
                 log ("resuming");
                 sendAudioCmd (ClientAudio::msg_audio_cmd::AUDIO_RESUME);
@@ -516,4 +524,13 @@ void Session::handleAudioEvents()
                 break;
         }
     }
+
+    // Underflows that came while this thread was busy are told once.
+    if (underflowsRaised.exchange (0, std::memory_order_relaxed) > 0)
+    {
+        log (SessionText::clientUnderflow);
+        sendActionMessage (SessionText::clientUnderflow);
+    }
+    if (ringFullRaised.exchange (false, std::memory_order_relaxed))
+        handleRingFull();
 }

@@ -71,7 +71,10 @@ void Session::timePingReply()
 
 void Session::sendTimerPing()
 {
-    // Every 10 s while granted; the replies after the first burst are only counted.
+    // Every 10 s while granted; the replies after the first burst are only counted. Between a
+    // socket's end and the loss handler the record is still there: no ping then.
+    if (! isConnected())
+        return;
     if (auto current = std::atomic_load (&ping))
         current->sendPingReq();
 }

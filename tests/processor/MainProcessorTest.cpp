@@ -9,6 +9,7 @@
 #include "helpers/SessionTestAccess.h"
 #include "processor/MainProcessor.h"
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -549,5 +550,52 @@ TEST_F (ProcessorTest, RestoreKeepsTheRackOnlyForAFreshStateAndIgnoresBadData)
             EXPECT_EQ (rack.getNumChildren(), c.rackPositions);
             EXPECT_EQ ((int) rack["selected"], 1);
         }
+    }
+}
+
+// A saved state is outside input: a parameter value that is not a number keeps the parameter's
+// default, one outside its range is clamped, and one log line names what was not taken.
+TEST_F (ProcessorTest, RestoredValuesAreCheckedAgainstTheirParameters)
+{
+    struct Case
+    {
+        const char* id;
+        const char* saved;
+        float expected;
+        const char* logged; // nullptr: taken as saved
+    };
+    const Case cases[] = {
+        { "Gain_Left_0", "nan", 0.0f, "not a number, default kept" },
+        { "Gain_Right_0", "inf", 0.0f, "not a number, default kept" },
+        { "Gain_Left_1", "-inf", 0.0f, "not a number, default kept" },
+        { "Gain_Right_1", "1e9", 20.0f, "out of range, clamped" },
+        { "Gain_Left_2", "-35", -20.0f, "out of range, clamped" },
+        { "Mix_2", "2", 1.0f, "out of range, clamped" },
+        { "Gain_Right_2", "7.5", 7.5f, nullptr },
+    };
+    juce::String params;
+    for (const auto& c : cases)
+        params << "<PARAM id=\"" << c.id << "\" value=\"" << c.saved << "\"/>";
+
+    auto processor = makeProcessor();
+    CollectingLogger log; // after the processor, whose Session installs its own logger
+    const auto block = stateBlock ("<Tessivar>" + params + "<settings version=\"393220\"/></Tessivar>");
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+
+    const auto lines = log.starting (" setStateInformation, values not taken as saved: ");
+    ASSERT_EQ (lines.size(), 1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* param = processor->getParameterStore().getParameter (c.id);
+        ASSERT_NE (param, nullptr);
+        const float value = param->convertFrom0to1 (param->getValue());
+        EXPECT_TRUE (std::isfinite (value));
+        EXPECT_NEAR (value, c.expected, 1e-4f);
+        const auto item = juce::String (c.id) + " (";
+        if (c.logged != nullptr)
+            EXPECT_TRUE (lines[0].contains (item + c.logged + ")")) << lines[0];
+        else
+            EXPECT_FALSE (lines[0].contains (item)) << lines[0];
     }
 }

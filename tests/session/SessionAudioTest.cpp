@@ -14,6 +14,7 @@
 #include "session/SessionTexts.h"
 
 #include <cmath>
+#include <future>
 #include <limits>
 #include <random>
 
@@ -101,6 +102,30 @@ int mismatches (const juce::AudioBuffer<float>& output, int ch, const juce::Audi
     }
     return bad;
 }
+
+/** Keeps the thread "Session" busy from construction until release() (or the end of scope), so
+    that what the audio thread hands over waits. */
+struct SessionThreadHold
+{
+    explicit SessionThreadHold (Session& s)
+    {
+        auto released = gate.get_future().share();
+        s.post ([released, this] {
+            entered = true;
+            released.wait();
+        });
+        waitUntil ([this] { return entered.load(); }, 5000);
+    }
+    ~SessionThreadHold() { release(); }
+    void release()
+    {
+        if (! done.exchange (true))
+            gate.set_value();
+    }
+
+    std::promise<void> gate;
+    std::atomic<bool> entered { false }, done { false };
+};
 
 std::vector<Msg> parse (const std::vector<std::string>& payloads)
 {
@@ -548,6 +573,80 @@ TEST (SessionAudioTest, ArmedPlaybackStartCapturesTheInputAfterTheBackOff)
 }
 
 //==============================================================================
+// The stop block ends the take on the audio thread, before its input is captured, however long
+// the thread "Session" takes to hear of the stop: 4 playing blocks of 512 make 2048 samples.
+TEST (SessionAudioTest, PlaybackStopEndsTheTakeBeforeTheStopBlock)
+{
+    constexpr int block = 512;
+    AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
+    f.session.offline.setCaptureQueueCapacity (16 * block);
+    f.session.offline.processEvent (Offline::CONNECT);
+    f.session.offline.processEvent (Offline::ARM);
+    ASSERT_EQ (f.session.offline.getState(), Offline::ARMED);
+
+    const int playing = 4, blocks = 10;
+    const auto input = makeNoise (2, blocks * block, 3);
+    juce::AudioBuffer<float> output (2, blocks * block);
+    {
+        SessionThreadHold hold (f.session);
+        for (int b = 0; b < blocks; ++b)
+        {
+            f.playHead.playing = b >= 1 && b <= playing;
+            f.playHead.position = b * block;
+            f.run (input, b * block, block, 2, output);
+            if (b == playing + 1)
+            {
+                EXPECT_EQ (f.session.offline.getState(), Offline::WAIT_FOR_CAPTURE_COMPLETE) << "changed by the stop block";
+            }
+        }
+    }
+    EXPECT_TRUE (f.log.waitFor (" offline capturing state: 1"));
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto chan = f.session.offline.getCaptureChannel (ch);
+        ASSERT_NE (chan, nullptr);
+        EXPECT_EQ (chan->pushed.load(), (uint64_t) (playing * block)) << "channel " << ch;
+    }
+}
+
+// Underflows come with every block while the return rings are dry; a thread "Session" held up
+// meanwhile must still hear of the transport stop behind them, and tells the underflows once.
+TEST (SessionAudioTest, TransportStopSurvivesAFloodOfUnderflows)
+{
+    constexpr int block = 512;
+    AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
+    Access::setConnectionState (f.session, Session::connected); // live: nothing loops back
+    f.session.stopTimer (Session::resetSettleTimer);
+
+    const int blocks = 420;
+    const auto input = makeNoise (2, block, 4);
+    juce::AudioBuffer<float> output (2, block);
+    {
+        SessionThreadHold hold (f.session);
+        for (int b = 0; b < blocks; ++b)
+        {
+            f.playHead.playing = b < blocks - 2;
+            f.playHead.position = b * block;
+            f.run (input, 0, block, 2, output);
+        }
+        EXPECT_EQ (Access::playoutState (f.session), 2);
+        f.log.clear();
+    }
+    EXPECT_TRUE (f.log.waitFor (" playback stop"));
+    EXPECT_TRUE (f.log.waitFor (" offline capturing state: 0"));
+    EXPECT_TRUE (f.session.isTimerRunning (Session::muteTimer));
+    for (int i = 0; i < 50 && f.broadcasts.count (SessionText::clientUnderflow) == 0; ++i)
+        pumpMessages (20);
+    pumpMessages (50);
+    int underflowLines = 0;
+    for (const auto& line : f.log.lines())
+        underflowLines += line == std::string (" ") + SessionText::clientUnderflow ? 1 : 0;
+    EXPECT_EQ (underflowLines, 1);
+    EXPECT_EQ (f.broadcasts.count (SessionText::clientUnderflow), 1);
+    Access::setConnectionState (f.session, Session::notConnected);
+}
+
+//==============================================================================
 // The thread "Session" appends returned audio and meter records while the audio thread loops
 // its input back into the same rings: nothing is lost to a race, no record is split or taken
 // for audio, and the audio thread never waits.
@@ -609,6 +708,7 @@ TEST (SessionAudioTest, AppendsFromBothThreadsKeepRecordsWhole)
 // tick; the return queues are reported first, in ms at the host rate.
 TEST (SessionAudioTest, StreamTickTakesRunsAboveTheThresholdAndReportsQueues)
 {
+    const auto madeAt = juce::Time::getMillisecondCounter();
     AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, 512);
     auto sender = std::make_shared<RecordingSender> (false);
     sender->start();
@@ -626,10 +726,16 @@ TEST (SessionAudioTest, StreamTickTakesRunsAboveTheThresholdAndReportsQueues)
     f.session.streamTick();
     EXPECT_EQ ((int) out.chans[0]->ring.read_available(), 1024);
     EXPECT_EQ ((int) out.chans[1]->ring.read_available(), 0);
-    int delayedLines = 0;
+    // A channel's first visit measures from the channel's making, never from the machine's start.
+    const auto sinceMade = (int64_t) (juce::Time::getMillisecondCounter() - madeAt);
     for (const auto& line : f.log.lines())
-        delayedLines += line.rfind (" C->S, retrieve delayed, period: ", 0) == 0 ? 1 : 0;
-    EXPECT_EQ (delayedLines, 2) << "a channel's first visit always logs";
+    {
+        const std::string prefix = " C->S, retrieve delayed, period: ";
+        if (line.rfind (prefix, 0) == 0)
+        {
+            EXPECT_LE (std::stoll (line.substr (prefix.size())), sinceMade) << line;
+        }
+    }
 
     // 48 kHz blocks of 512 for 10 ticks: every sample leaves, as whole FLAC frames.
     for (int tick = 0; tick < 10; ++tick)

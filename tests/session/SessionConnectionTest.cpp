@@ -2,6 +2,7 @@
 // burst and its one-way delay, and the loss, whichever way the stream ends.
 #include <gtest/gtest.h>
 
+#include "helpers/RecordingSender.h"
 #include "helpers/ServerSession.h"
 #include "helpers/TestFraming.h"
 #include "session/Ping.h"
@@ -122,6 +123,26 @@ TEST (SessionConnectionTest, PingBurstAgainstTheServer)
     EXPECT_FALSE (hasLine (" ping, avg rsp time: "));
     EXPECT_EQ (f.session.getConnDelayMs(), delay);
     f.disconnect();
+}
+
+// The ping timer pings only while the connection reports itself connected: a Ping record left
+// over between a socket's end and the loss handler writes nothing.
+TEST (SessionConnectionTest, PingTimerPingsOnlyWhileConnected)
+{
+    ServerSession f;
+    auto sender = std::make_shared<RecordingSender> (false);
+    sender->start();
+    SessionTestAccess::setSender (f.session, sender);
+    SessionTestAccess::setPing (f.session, std::make_shared<Ping> (sender));
+    SessionTestAccess::setConnectionState (f.session, Session::connected);
+
+    SessionTestAccess::timerWork (f.session, Session::pingTimer);
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    EXPECT_TRUE (sender->writtenTypes().empty()) << "no socket, no ping";
+
+    SessionTestAccess::setConnectionState (f.session, Session::notConnected);
+    SessionTestAccess::setPing (f.session, nullptr);
+    SessionTestAccess::setSender (f.session, nullptr);
 }
 
 // However the stream ends, the Session forgets the connection once: the server closes, or its
