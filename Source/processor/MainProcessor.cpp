@@ -19,6 +19,7 @@ MainProcessor::MainProcessor (juce::PluginHostType::HostType hostType)
 {
     session.setLatencyReportDeferred (inCubase);
     createParameters();
+    controlKeeper = std::make_unique<ControlKeeper> (session, parameters, parameterRegistry);
     constructionLock.reset();
 }
 

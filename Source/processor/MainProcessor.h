@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "panels/ControlKeeper.h"
 #include "params/ParameterRegistry.h"
 #include "session/Session.h"
 
@@ -9,11 +10,13 @@
 
 /** The audio processor that the host drives: buses "Input" and "Output", the instance's parameter
     store and equipment parameter registry, and the Session that every block, every change of
-    the host's settings and every reset goes to. The Session reports the latency.
+    the host's settings and every reset goes to, and the keeper that sends the units' parameter
+    changes to the server. The Session reports the latency.
     Owned by the host's plug-in wrapper; one per plug-in instance. Nothing in it is shared with
     other instances. */
 class MainProcessor : public juce::AudioProcessor,
-                      public ParameterRegistry::Owner
+                      public ParameterRegistry::Owner,
+                      public ControlKeeper::Owner
 {
 public:
     /** A processor in the host that the framework detects. */
@@ -63,6 +66,7 @@ public:
     //==============================================================================
     // [any]
     ParameterRegistry& getParameterRegistry() override { return parameterRegistry; }
+    ControlKeeper* getControlKeeper() override { return controlKeeper.get(); }
     juce::AudioProcessorValueTreeState& getParameterStore() noexcept { return parameters; }
     Session& getSession() noexcept { return session; }
 
@@ -94,6 +98,9 @@ private:
     std::unique_ptr<juce::MessageManagerLock> constructionLock { std::make_unique<juce::MessageManagerLock>() };
     juce::AudioProcessorValueTreeState parameters;
     Session session;  // after the store: goes first
+    // Sends every unit's parameter changes to the server; made once the parameters exist and
+    // gone before the Session.
+    std::unique_ptr<ControlKeeper> controlKeeper;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainProcessor)
 };

@@ -1,0 +1,165 @@
+#include "panels/ControlKeeper.h"
+
+#include "panels/ModelOptions.h"
+#include "panels/PanelTexts.h"
+#include "processor/StateKeys.h"
+#include "protocol/ProtocolTexts.h"
+#include "session/Equip.h"
+#include "session/Session.h"
+
+#include <stdexcept>
+
+ControlKeeper::ControlKeeper (Session& s, juce::AudioProcessorValueTreeState& st, const ParameterRegistry& registry)
+    : session (s),
+      store (st),
+      timer ("Control keeper", [this] {
+          timer.stop();
+          armed = false;
+          flush();
+      })
+{
+    for (const auto& [key, params] : registry.getAllEquipParams())
+    {
+        if (params.empty() || ! ModelOptions::forModel (ModelOptions::modelOfUnitKey (key)).sendsControls)
+            continue;
+
+        auto unit = std::make_unique<Unit>();
+        unit->key = key;
+        unit->params = params;
+        unit->pending = std::make_unique<std::atomic<bool>[]> (params.size());
+        for (size_t i = 0; i < params.size(); ++i)
+            unit->pending[i] = false;
+        units.push_back (std::move (unit));
+    }
+
+    for (auto& unit : units)
+        for (size_t i = 0; i < unit->params.size(); ++i)
+            if (auto* param = unit->params[i])
+            {
+                watches.push_back (std::make_unique<Watch> (*this, *unit, (int) i));
+                store.addParameterListener (param->paramID, watches.back().get());
+            }
+}
+
+ControlKeeper::~ControlKeeper()
+{
+    // Unregistering waits for a notification in progress on another thread; none comes after.
+    for (auto& watch : watches)
+        if (auto* param = watch->unit.params[(size_t) watch->control])
+            store.removeParameterListener (param->paramID, watch.get());
+    timer.shutdown();
+}
+
+ControlKeeper* ControlKeeper::findFor (juce::AudioProcessorValueTreeState& store)
+{
+    if (auto* owner = dynamic_cast<Owner*> (&store.processor))
+        return owner->getControlKeeper();
+    return nullptr;
+}
+
+//==============================================================================
+void ControlKeeper::note (Unit& unit, int control) noexcept
+{
+    unit.pending[(size_t) control] = true;
+    unit.anyPending = true;
+    arm();
+}
+
+void ControlKeeper::arm() noexcept
+{
+    if (! armed.exchange (true))
+        timer.start (flushDelayMs);
+}
+
+//==============================================================================
+void ControlKeeper::flush()
+{
+    const std::lock_guard<std::mutex> l (flushLock);
+    flushLocked (nullptr, 0);
+}
+
+void ControlKeeper::flushUnit (const juce::String& unitKey, int equipId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (auto& unit : units)
+        if (unit->key == unitKey)
+        {
+            const std::lock_guard<std::mutex> l (flushLock);
+            flushLocked (unit.get(), equipId);
+            return;
+        }
+}
+
+std::map<juce::String, int> ControlKeeper::rackUnits() const
+{
+    std::vector<int> ids;
+    {
+        const juce::ScopedLock sl (session.rackLock);
+        const auto rack = store.state.getChildWithName (StateKeys::rack);
+        for (const auto& pos : rack)
+            for (const auto* side : { &StateKeys::left, &StateKeys::right })
+                if (pos.hasProperty (*side))
+                    ids.push_back ((int) pos.getProperty (*side));
+    }
+
+    std::map<juce::String, int> found;
+    const auto equipment = session.getEquipList();
+    for (const int id : ids)
+    {
+        const auto it = equipment.find (id);
+        if (it != equipment.end() && it->second != nullptr)
+            found[it->second->shortName] = id;
+    }
+    return found;
+}
+
+void ControlKeeper::flushLocked (Unit* only, int onlyEquipId)
+{
+    const auto targets = only == nullptr ? rackUnits() : std::map<juce::String, int> {};
+
+    for (auto& unitPtr : units)
+    {
+        auto& unit = *unitPtr;
+        if ((only != nullptr && &unit != only) || ! unit.anyPending.exchange (false))
+            continue;
+
+        int equipId = onlyEquipId;
+        bool inRack = only != nullptr;
+        if (only == nullptr)
+        {
+            const auto it = targets.find (unit.key);
+            inRack = it != targets.end();
+            if (inRack)
+                equipId = it->second;
+        }
+
+        for (size_t i = 0; i < unit.params.size(); ++i)
+        {
+            if (! unit.pending[i].exchange (false) || ! inRack)
+                continue;
+
+            auto* param = unit.params[i];
+            try
+            {
+                session.sendSetControl (equipId, (int) i, (double) param->convertFrom0to1 (param->getValue()));
+            }
+            catch (const std::exception& e)
+            {
+                if (juce::String (e.what()) != SenderText::queueFull)
+                {
+                    juce::Logger::writeToLog (PanelText::sendFailed + juce::String (e.what()));
+                    continue;
+                }
+                // The queue is full: this control and those not yet visited stay pending.
+                unit.pending[i] = true;
+                unit.anyPending = true;
+                if (! queueFullLogged)
+                    juce::Logger::writeToLog (PanelText::sendQueueFull);
+                queueFullLogged = true;
+                arm();
+                return;
+            }
+        }
+    }
+    queueFullLogged = false;
+}

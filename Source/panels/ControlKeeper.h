@@ -1,0 +1,116 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "params/ParameterRegistry.h"
+#include "protocol/DeadlineTimer.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class Session;
+
+/** Passes the equipment units' host parameter changes on to the audio server, whether or not a
+    unit's panel exists. It listens to every parameter of the instance's registry, notes each
+    changed control in a flag, and 100 ms after the first noted change sends every changed
+    control once, with its value at that moment in its own range, through
+    Session::sendSetControl to the unit of the rack configuration whose short name is the
+    parameter's unit key. A unit not in the rack, a change while not connected and the
+    controls of a model that sends its settings itself (ModelOptions) are never sent, and
+    nothing is kept for later; only controls that found the send queue full stay pending for
+    the next flush.
+
+    @code
+    keeper = std::make_unique<ControlKeeper> (session, store, registry);  // after the parameters
+    ControlKeeper::findFor (store)->flushUnit ("UA_1176_1", 11);          // a panel that goes
+    @endcode
+
+    Threads: a change may be noted on any thread, the host's audio thread included, without a
+    lock or an allocation (atomic flags; the flush timer is armed once through an atomic flag).
+    Flushes run on the keeper's timer thread or, for one unit, on the caller's (message) thread,
+    never two at once.
+
+    Ownership: one per plug-in instance, owned by the processor, built once the instance's
+    parameters exist and destroyed before the Session and the parameter store. Found from the
+    store through Owner. */
+class ControlKeeper
+{
+public:
+    /** Implemented by the processor that owns the keeper, so that code given only the parameter
+        store finds the keeper of the same plug-in instance. */
+    struct Owner
+    {
+        virtual ~Owner() = default;
+        virtual ControlKeeper* getControlKeeper() = 0;
+    };
+
+    static constexpr int flushDelayMs = 100;
+
+    /** Starts listening to every parameter of the registry's units (those of models that send
+        their settings themselves excepted). [message] */
+    ControlKeeper (Session& session, juce::AudioProcessorValueTreeState& store, const ParameterRegistry& registry);
+
+    /** Stops the timer and stops listening; nothing pending is sent. [message] */
+    ~ControlKeeper();
+
+    //==============================================================================
+    // [message]
+    /** The keeper of the plug-in instance whose processor owns the store, or nullptr. */
+    static ControlKeeper* findFor (juce::AudioProcessorValueTreeState& store);
+
+    /** Sends the unit's pending controls at once to the given equipment id (a panel's own unit),
+        as the flush would. Returns when they are queued. */
+    void flushUnit (const juce::String& unitKey, int equipId);
+
+    // [any] but the audio thread
+    /** Sends every pending control now, as the timer does. */
+    void flush();
+
+    // [any]
+    /** True while a flush is armed. */
+    bool isFlushArmed() const noexcept { return armed.load(); }
+
+private:
+    struct Unit;
+
+    /** Hears one parameter and knows its unit and control id, so noting needs no search. */
+    struct Watch : juce::AudioProcessorValueTreeState::Listener
+    {
+        Watch (ControlKeeper& k, Unit& u, int c) : keeper (k), unit (u), control (c) {}
+        void parameterChanged (const juce::String&, float) override { keeper.note (unit, control); }
+        ControlKeeper& keeper;
+        Unit& unit;
+        const int control;
+    };
+
+    struct Unit
+    {
+        juce::String key;
+        ParameterRegistry::ParamList params;
+        std::unique_ptr<std::atomic<bool>[]> pending;  // one flag per control
+        std::atomic<bool> anyPending { false };
+    };
+
+    // [any], the audio thread included
+    void note (Unit& unit, int control) noexcept;
+    void arm() noexcept;
+
+    // with flushLock held
+    void flushLocked (Unit* only, int onlyEquipId);
+    std::map<juce::String, int> rackUnits() const;
+
+    Session& session;
+    juce::AudioProcessorValueTreeState& store;
+    std::vector<std::unique_ptr<Unit>> units;
+    std::vector<std::unique_ptr<Watch>> watches;
+
+    std::mutex flushLock;       // one flush at a time; never taken on the audio thread
+    bool queueFullLogged = false; // guarded by flushLock
+
+    std::atomic<bool> armed { false };
+    DeadlineTimer timer;        // last: its thread ends before anything its callback uses goes
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlKeeper)
+};

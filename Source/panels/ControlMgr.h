@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "params/ParameterRegistry.h"
+
+#include <memory>
+
+class Session;
+class Equip;
+class ControlKeeper;
+
+/** The control bridge of one unit's panel: it finds the unit's host parameters in its plug-in
+    instance's registry (through the Session's parameter store), makes every one of them announce
+    its current value when the panel is built, and listens to them for the models that act on
+    their own parameters (parameterChanged). The sending itself is the instance's ControlKeeper's,
+    which notes every change whether or not a panel exists: a new panel's announcement reaches
+    the server through it for each value that the store has not passed on before, and a panel
+    that goes sends its unit's pending changes at once.
+
+    A unit whose key has no parameters (a loop-back unit, a unit number beyond those created, no
+    parameter store) gives an inert bridge: an empty list, nothing heard, nothing sent. Lookups
+    never add a key to the registry.
+
+    Listening starts with attach(), once the whole panel is built, and ends with detachBridge(),
+    before any part of it is destroyed (EquipComp::create arranges both), so that a model's
+    parameterChanged is never called on a panel that is half built or half destroyed. The
+    destructor detaches too, for a bridge that was not detached before.
+
+    Ownership: the base of every EquipComp, built and destroyed on the message thread with its
+    panel. Holds the Session and the parameter store by plain pointer (both outlive every panel)
+    and shares the unit's record with the Session. */
+class ControlMgr : public juce::MultiTimer,
+                   public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    /** The multi-timer id that the bridge reserves; the panel base takes 1, models others. */
+    static constexpr int flushTimerId = 0;
+
+    /** Looks the unit's parameters up by its short name and makes each announce its value.
+        [message] */
+    ControlMgr (Session* session, std::shared_ptr<Equip> equip);
+
+    /** Detaches, if that was not done yet, and releases the unit's record. [message] */
+    ~ControlMgr() override;
+
+    //==============================================================================
+    // [message]
+    /** Acts on no id in the base: the keeper sends the unit's controls. */
+    void timerCallback (int timerID) override;
+
+    /** Starts hearing the unit's parameters; once, after the panel is built. */
+    void attach();
+
+    /** Stops hearing the unit's parameters (waiting for a notification in progress on another
+        thread), stops timer 0 and sends the unit's pending changes at once. Does nothing the
+        second time. */
+    void detachBridge();
+
+    // [any] the thread that changed the parameter, the host's audio thread included
+    /** Called for the unit's parameters while attached; does nothing in the base. Models that
+        override it must not block or allocate. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================
+    // [message]
+    /** The unit's parameters in control order; empty for an inert bridge. */
+    const ParameterRegistry::ParamList& getUnitParams() const noexcept { return *unitParams; }
+
+    /** The unit's record (may be null for a panel built without one). */
+    const std::shared_ptr<Equip>& getEquip() const noexcept { return equip; }
+
+    Session* getSession() const noexcept { return session; }
+
+    /** The instance's parameter store, or nullptr without a Session or store. */
+    juce::AudioProcessorValueTreeState* getParameterStore() const noexcept { return store; }
+
+    bool isAttached() const noexcept { return attached; }
+
+protected:
+    Session* session;
+    std::shared_ptr<Equip> equip;
+    const ParameterRegistry::ParamList* unitParams;  // inside the registry, or an empty list
+
+private:
+    juce::AudioProcessorValueTreeState* store = nullptr;
+    ControlKeeper* keeper = nullptr;
+    bool attached = false, detached = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlMgr)
+};

@@ -1,0 +1,28 @@
+#include "panels/ModelOptions.h"
+
+namespace
+{
+struct Row
+{
+    const char* model;
+    ModelOptions options;
+};
+
+// The reverb unit sends its settings as program blocks, from its own panel timer.
+const Row rows[] {
+    { "BRIC_M7", { false, false } },
+};
+} // namespace
+
+ModelOptions ModelOptions::forModel (const juce::String& model)
+{
+    for (const auto& row : rows)
+        if (model == row.model)
+            return row.options;
+    return {};
+}
+
+juce::String ModelOptions::modelOfUnitKey (const juce::String& unitKey)
+{
+    return unitKey.containsChar ('_') ? unitKey.upToLastOccurrenceOf ("_", false, false) : unitKey;
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "helpers/AudioServerProcess.h"
+#include "helpers/LogCapture.h"
+#include "helpers/OfflineServiceConfig.h"
+#include "helpers/ServerSession.h"
+#include "helpers/SessionTestAccess.h"
+#include "processor/MainProcessor.h"
+#include "processor/StateKeys.h"
+#include "protocol/Sender.h"
+#include "session/Equip.h"
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessivar::test
+{
+/** The plug-in's own processor (its parameter store, registry, control keeper and Session)
+    beside a stand-in audio server started with the given arguments, with the log captured.
+    The fixture of the panel tests: connect() reaches the stand-in, putInRack() writes the rack
+    configuration, and the stand-in's record shows what reached the server. The server stops
+    with the fixture. */
+struct ProcessorServer
+{
+    explicit ProcessorServer (std::vector<std::string> serverArgs = {})
+        : server (std::move (serverArgs)), processor ((keepWebServiceLocal(), juce::PluginHostType::UnknownHost))
+    {
+        juce::Logger::setCurrentLogger (&log); // in place of the Session's own log
+    }
+
+    Session& session() { return processor.getSession(); }
+    juce::AudioProcessorValueTreeState& store() { return processor.getParameterStore(); }
+    const ParameterRegistry& registry() { return processor.getParameterRegistry(); }
+
+    /** Opens the connection (in place of the sign-in) and waits until it is granted and the
+        handler that granted it has finished. */
+    bool connect()
+    {
+        const bool reached = session().connectToSocket ("127.0.0.1", server.getPort(), 3000)
+                             && pumpUntil ([&] { return session().getConnectionState() == Session::connected; });
+        drain();
+        return reached;
+    }
+
+    /** Waits until every handler posted so far has run on the Session thread. */
+    void drain()
+    {
+        std::atomic<bool> done { false };
+        session().post ([&] { done = true; });
+        waitUntil ([&] { return done.load(); });
+    }
+
+    /** Closes the connection once the Sender has written what it holds. */
+    void disconnect()
+    {
+        if (auto sender = session().getSender())
+            waitUntil ([&] { return sender->getQueueSize() == 0; }, 2000);
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        session().disconnect();
+    }
+
+    /** Writes the rack configuration: one position per pair of equipment ids. */
+    void putInRack (const std::vector<std::pair<int, int>>& rows)
+    {
+        const juce::ScopedLock sl (session().rackLock);
+        auto rack = store().state.getOrCreateChildWithName (StateKeys::rack, nullptr);
+        rack.removeAllChildren (nullptr);
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            juce::ValueTree pos ("pos" + juce::String ((int) i));
+            pos.setProperty (StateKeys::left, rows[i].first, nullptr);
+            pos.setProperty (StateKeys::right, rows[i].second, nullptr);
+            rack.appendChild (pos, nullptr);
+        }
+    }
+
+    /** The unit record of an equipment id, or null. */
+    std::shared_ptr<Equip> unit (int equipId)
+    {
+        const auto list = session().getEquipList();
+        const auto it = list.find (equipId);
+        return it == list.end() ? nullptr : it->second;
+    }
+
+    /** A parameter of a unit by its control id. */
+    juce::RangedAudioParameter* param (const juce::String& unitKey, int control)
+    {
+        return registry().getEquipParams (unitKey).at ((size_t) control);
+    }
+
+    /** Sets a parameter as host automation does, on the calling thread. */
+    static void automate (juce::RangedAudioParameter* p, float normalised) { p->setValueNotifyingHost (normalised); }
+
+    /** The SET_CONTROL records of one unit (and one control, unless -1). */
+    std::vector<std::string> controlRecords (int equipId, int control = -1)
+    {
+        std::vector<std::string> fragments { "\"type\":\"SET_CONTROL\"", "\"equip_id\":" + std::to_string (equipId) + "," };
+        if (control >= 0)
+            fragments.push_back ("\"ctrl_id\":" + std::to_string (control) + ",");
+        return server.recordLinesWith (fragments);
+    }
+
+    /** A number field of a record line ("value", "t_ms", "ctrl_id"). */
+    static double field (const std::string& line, const std::string& name)
+    {
+        std::smatch m;
+        const std::regex re ("\"" + name + "\":(-?[0-9.eE+-]+)");
+        return std::regex_search (line, m, re) ? std::stod (m[1]) : -1.0;
+    }
+
+    LogCapture log; // outlives the processor, whose threads log until it is gone
+    AudioServerProcess server;
+    MainProcessor processor;
+};
+} // namespace tessivar::test

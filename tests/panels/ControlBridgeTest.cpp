@@ -1,0 +1,258 @@
+// The control keeper and the panels' control bridge: which parameter changes reach the stand-in
+// audio server as SET_CONTROL, when, and with which value.
+#include "helpers/ProcessorServer.h"
+#include "helpers/RecordingSender.h"
+#include "panels/ControlKeeper.h"
+#include "panels/ControlMgr.h"
+#include "panels/PanelTexts.h"
+#include "protocol/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+using namespace tessivar::test;
+
+namespace
+{
+constexpr int ua1176 = 11;     // UA_1176_1 on the stand-in: 12 controls, 2 indicator values
+constexpr int pultec = 12;     // PU_EQP1A_1 on the stand-in, never put in the rack here
+constexpr int reverb = 60;     // a BRIC_M7_1 record added to the Session's units
+const juce::String ua1176Key = "UA_1176_1";
+
+/** The bridge alone, as a panel has it. */
+struct Bridge : ControlMgr
+{
+    Bridge (Session* s, std::shared_ptr<Equip> e) : ControlMgr (s, std::move (e)) { attach(); }
+};
+
+void settle (int ms = 350) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
+
+struct FlushCase
+{
+    const char* name;
+    std::function<void (ProcessorServer&)> run; // acts and checks; the rack holds UA_1176_1
+};
+
+void PrintTo (const FlushCase& c, std::ostream* os) { *os << c.name; }
+
+const FlushCase flushCases[] = {
+    { "KnobMovedForOneSecond",
+      [] (ProcessorServer& f) {
+          auto* input = f.param (ua1176Key, 0);
+          std::vector<float> set;
+          std::thread automation ([&] {
+              const auto start = std::chrono::steady_clock::now();
+              for (int i = 1; std::chrono::steady_clock::now() - start < std::chrono::seconds (1); ++i)
+              {
+                  ProcessorServer::automate (input, (float) (i % 1000) / 1000.0f);
+                  std::this_thread::sleep_for (std::chrono::milliseconds (5));
+              }
+          });
+          automation.join();
+          const float last = input->convertFrom0to1 (input->getValue());
+          settle();
+
+          const auto lines = f.controlRecords (ua1176, 0);
+          EXPECT_GE (lines.size(), 7u);
+          EXPECT_LE (lines.size(), 12u);
+          double previous = -1.0;
+          for (const auto& line : lines)
+          {
+              const double value = ProcessorServer::field (line, "value");
+              EXPECT_GT (value, previous) << "each flush sends the value of its moment: " << line;
+              previous = value;
+          }
+          ASSERT_FALSE (lines.empty());
+          EXPECT_FLOAT_EQ ((float) ProcessorServer::field (lines.back(), "value"), last);
+      } },
+    { "ThreeControlsWithin100MsGiveOneFlush",
+      [] (ProcessorServer& f) {
+          for (int c : { 1, 2, 3 })
+              ProcessorServer::automate (f.param (ua1176Key, c), 0.25f * (float) c);
+          ASSERT_EQ (f.server.waitForRecord ({ "\"type\":\"SET_CONTROL\"" }, 3).size(), 3u);
+          settle();
+          const auto lines = f.controlRecords (ua1176);
+          ASSERT_EQ (lines.size(), 3u);
+          std::vector<int> ids;
+          for (const auto& line : lines)
+              ids.push_back ((int) ProcessorServer::field (line, "ctrl_id"));
+          std::sort (ids.begin(), ids.end());
+          EXPECT_EQ (ids, (std::vector<int> { 1, 2, 3 }));
+          EXPECT_LE (ProcessorServer::field (lines.back(), "t_ms") - ProcessorServer::field (lines.front(), "t_ms"), 30.0);
+      } },
+    { "OneControlTwiceGivesOne",
+      [] (ProcessorServer& f) {
+          auto* release = f.param (ua1176Key, 3);
+          ProcessorServer::automate (release, 0.2f);
+          ProcessorServer::automate (release, 0.7f);
+          settle();
+          const auto lines = f.controlRecords (ua1176);
+          ASSERT_EQ (lines.size(), 1u);
+          EXPECT_EQ ((int) ProcessorServer::field (lines[0], "ctrl_id"), 3);
+          EXPECT_FLOAT_EQ ((float) ProcessorServer::field (lines[0], "value"), 0.7f);
+      } },
+    { "WindowClosedRackUnitSendsAndOtherUnitsDoNot",
+      [] (ProcessorServer& f) {
+          ProcessorServer::automate (f.param (ua1176Key, 0), 0.6f);
+          ProcessorServer::automate (f.param ("PU_EQP1A_1", 0), 0.6f);  // on the server, not in the rack
+          ProcessorServer::automate (f.param ("UA_1176_2", 0), 0.6f);   // not on the server
+          settle();
+          EXPECT_EQ (f.controlRecords (ua1176, 0).size(), 1u);
+          EXPECT_TRUE (f.controlRecords (pultec).empty());
+          EXPECT_EQ (f.server.recordLinesWith ({ "\"type\":\"SET_CONTROL\"" }).size(), 1u);
+      } },
+    { "PanelOverNeverAnnouncedParametersSendsEveryControlASecondNone",
+      [] (ProcessorServer& f) {
+          const auto count = f.registry().getEquipParams (ua1176Key).size();
+          {
+              Bridge first (&f.session(), f.unit (ua1176));
+              EXPECT_EQ (first.getUnitParams().size(), count);
+              EXPECT_EQ (f.server.waitForRecord ({ "\"type\":\"SET_CONTROL\"" }, count).size(), count);
+          }
+          {
+              Bridge second (&f.session(), f.unit (ua1176));
+              settle();
+          }
+          EXPECT_EQ (f.controlRecords (ua1176).size(), count);
+          for (int c = 0; c < (int) count; ++c)
+              EXPECT_EQ (f.controlRecords (ua1176, c).size(), 1u) << c;
+      } },
+    { "PanelDestroyedWithAChangePendingSendsItAtOnce",
+      [] (ProcessorServer& f) {
+          const auto count = f.registry().getEquipParams (ua1176Key).size();
+          auto bridge = std::make_unique<Bridge> (&f.session(), f.unit (ua1176));
+          ASSERT_EQ (f.server.waitForRecord ({ "\"type\":\"SET_CONTROL\"" }, count).size(), count);
+          settle (150);
+
+          ProcessorServer::automate (f.param (ua1176Key, 2), 0.9f);
+          bridge.reset();
+          EXPECT_EQ (f.log.countStartingWith (" set control, equipId: 11, ctrlId: 2"), 2)
+              << "the announcement's and the pending change's, before the destructor returned";
+          settle();
+          EXPECT_EQ (f.controlRecords (ua1176, 2).size(), 2u);
+      } },
+    { "ReverbUnitIsNeverSent",
+      [] (ProcessorServer& f) {
+          SessionTestAccess::addUnit (f.session(), reverb, Equip::create (reverb, "BRIC_M7", "BRIC_M7_1", 0));
+          f.putInRack ({ { ua1176, ua1176 }, { reverb, reverb } });
+          {
+              Bridge panel (&f.session(), f.unit (reverb));
+              EXPECT_FALSE (panel.getUnitParams().empty());
+              ProcessorServer::automate (f.param ("BRIC_M7_1", 0), 0.5f);
+              ProcessorServer::automate (f.param ("BRIC_M7_1", 1), 0.5f);
+          }
+          ProcessorServer::automate (f.param ("BRIC_M7_1", 2), 0.5f);
+          ProcessorServer::automate (f.param (ua1176Key, 0), 0.5f);
+          settle();
+          EXPECT_EQ (f.controlRecords (ua1176).size(), 1u) << "flushes ran";
+          EXPECT_TRUE (f.controlRecords (reverb).empty());
+      } },
+};
+
+class ControlBridgeFlushTest : public ::testing::TestWithParam<FlushCase>
+{
+};
+} // namespace
+
+TEST_P (ControlBridgeFlushTest, ReachesTheServerAsRecorded)
+{
+    ProcessorServer f;
+    ASSERT_TRUE (f.connect());
+    f.putInRack ({ { ua1176, ua1176 } });
+    ASSERT_NE (f.unit (ua1176), nullptr);
+    GetParam().run (f);
+    f.disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, ControlBridgeFlushTest, ::testing::ValuesIn (flushCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// A change while not connected is dropped at its flush and never sent after connecting.
+TEST (ControlBridgeTest, ChangeWhileNotConnectedIsNeverSentLater)
+{
+    ProcessorServer f;
+    f.putInRack ({ { ua1176, ua1176 } });
+    ProcessorServer::automate (f.param (ua1176Key, 0), 0.8f);
+    settle();
+    EXPECT_FALSE (f.processor.getControlKeeper()->isFlushArmed());
+    ASSERT_TRUE (f.connect());
+    f.putInRack ({ { ua1176, ua1176 } });
+    settle();
+    EXPECT_TRUE (f.server.recordLinesWith ({ "\"type\":\"SET_CONTROL\"" }).empty());
+    f.disconnect();
+}
+
+// A unit whose key has no parameters builds an inert bridge, and the lookup adds no key.
+TEST (ControlBridgeTest, AbsentKeyGivesAnInertBridge)
+{
+    ProcessorServer f;
+    ASSERT_TRUE (f.connect());
+    auto ghost = Equip::create (77, "UA_1176", "UA_1176_3", 2);
+    SessionTestAccess::addUnit (f.session(), 77, ghost);
+    f.putInRack ({ { 77, 77 } });
+    const auto keys = f.registry().getAllEquipParams().size();
+    {
+        Bridge bridge (&f.session(), ghost);
+        EXPECT_TRUE (bridge.getUnitParams().empty());
+    }
+    EXPECT_EQ (f.registry().getAllEquipParams().size(), keys);
+    EXPECT_EQ (f.registry().getAllEquipParams().count ("UA_1176_3"), 0u);
+    settle();
+    EXPECT_TRUE (f.server.recordLinesWith ({ "\"type\":\"SET_CONTROL\"" }).empty());
+    f.disconnect();
+}
+
+// A full send queue never escapes a flush: what was not sent stays pending, the fault is logged
+// once however many flushes meet it, and everything goes once the queue drains.
+TEST (ControlBridgeTest, FullSendQueueKeepsControlsPendingAndLogsOnce)
+{
+    ProcessorServer f;
+    auto& session = f.session();
+    SessionTestAccess::addUnit (session, ua1176, Equip::create (ua1176, "UA_1176", ua1176Key, 2));
+    f.putInRack ({ { ua1176, ua1176 } });
+
+    auto sender = std::make_shared<RecordingSender> (true);
+    sender->start();
+    SessionTestAccess::setSender (session, sender);
+    SessionTestAccess::setConnectionState (session, Session::connected);
+
+    auto filler = Messages::makeSetControl (1, 1, 0.0f);
+    sender->send (filler); // held in its write: the rest of the queue waits
+    ASSERT_TRUE (sender->waitForWrites (1));
+    size_t queued = 0;
+    try
+    {
+        for (; queued <= Sender::maxQueued + 1; ++queued)
+            sender->send (filler);
+    }
+    catch (const std::runtime_error&)
+    {
+    }
+    ASSERT_LE (queued, Sender::maxQueued + 1);
+
+    for (int c : { 4, 5, 6 })
+        ProcessorServer::automate (f.param (ua1176Key, c), 1.0f);
+    settle (450); // several flushes meet the full queue
+    EXPECT_EQ (f.log.count (PanelText::sendQueueFull), 1);
+    EXPECT_TRUE (f.processor.getControlKeeper()->isFlushArmed());
+
+    sender->release();
+    ASSERT_TRUE (sender->waitForWrites (queued + 1 + 3, 20000));
+    settle();
+    int controls = 0;
+    for (const auto& payload : sender->writtenPayloads())
+    {
+        ClientAudio::msg_base m;
+        ASSERT_TRUE (m.ParseFromString (payload));
+        if (m.msg_type() == ClientAudio::msg_base::SET_CONTROL && m.set_control().equip_id() == ua1176)
+            ++controls;
+    }
+    EXPECT_EQ (controls, 3);
+    EXPECT_EQ (f.log.count (PanelText::sendQueueFull), 1);
+
+    SessionTestAccess::setConnectionState (session, Session::notConnected);
+    SessionTestAccess::setSender (session, nullptr);
+}
