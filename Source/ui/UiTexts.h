@@ -1,0 +1,16 @@
+#pragma once
+
+/** Fixed texts of the window seams: the log lines of the URL opener and the names of the links it
+    knows. Every log line is written with one leading blank; these constants hold the text without
+    it. Tests compare against the same constants. */
+namespace UiTexts
+{
+// Link names the URL opener resolves
+inline constexpr const char* creditsLink = "credits";
+
+// URL opener log lines
+inline constexpr const char* unknownLink = "url opener, refused, unknown link: ";
+inline constexpr const char* unsafeAddress = "url opener, refused, unsafe address for link: ";
+inline constexpr const char* launchFailed = "url opener, error, could not start the browser for link: ";
+inline constexpr const char* opened = "url opener, opened link: ";
+} // namespace UiTexts
