@@ -52,6 +52,10 @@ target_link_libraries(Tessivar
 # Our own sources get our warning flags; JUCE's sources compiled into the same library do not.
 get_target_property(TESSIVAR_WARNING_FLAGS tessivar_warnings INTERFACE_COMPILE_OPTIONS)
 set_source_files_properties(${TESSIVAR_SOURCES} PROPERTIES COMPILE_OPTIONS "${TESSIVAR_WARNING_FLAGS}")
+# The reverb's time ranges are expanded by single-precision accumulation; each addition must be
+# rounded on its own, so that unit is never contracted or built with fast-math.
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/Source/equipment/reverb/BricTimeRanges.cpp
+    APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off -fno-fast-math)
 if(TARGET PkgConfig::LIBSECRET)
     target_link_libraries(Tessivar PUBLIC PkgConfig::LIBSECRET)
     target_compile_definitions(Tessivar PUBLIC TESSIVAR_HAVE_LIBSECRET=1)
