@@ -26,4 +26,9 @@ public:
 
     /** The largest count one Encode call may be given. */
     virtual int GetMaxBlockSize() = 0;
+
+    /** Ends the stream: the samples still waiting for a frame go out as one last, shorter packet,
+        and the encoder starts a fresh stream for the next call. Coders whose frames carry no
+        such tail leave this empty. */
+    virtual void Flush (CodecPackets&) {}
 };

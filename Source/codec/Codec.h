@@ -56,6 +56,8 @@ public:
     void Encode (const float* samples, int count, CodecPackets& packets) { encoder->Encode (samples, count, packets); }
     void Encode (const double* samples, int count, CodecPackets& packets) { encoder->Encode (samples, count, packets); }
     int GetMaxBlockSize() { return encoder->GetMaxBlockSize(); }
+    /** Hands out what waits in the encoder as a last packet and starts a new stream. */
+    void Flush (CodecPackets& packets) { encoder->Flush (packets); }
     void Decode (const char* data, int length, std::vector<float>& out) { decoder->Decode (data, length, out); }
     void Decode (const char* data, int length, std::vector<double>& out) { decoder->Decode (data, length, out); }
 

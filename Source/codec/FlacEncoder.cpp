@@ -8,10 +8,25 @@
 static_assert (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
                "the sample converters write the little-endian layout of libFLAC's 32-bit words");
 
-FlacEncoder::FlacEncoder (double sampleRate, CodecBitDepth depth)
-    : bitDepth (depth), sampleBuffer (new FLAC__int32[maxSamples])
+FlacEncoder::FlacEncoder (double rate, CodecBitDepth depth)
+    : bitDepth (depth), sampleRate (static_cast<uint32_t> (rate)), sampleBuffer (new FLAC__int32[maxSamples])
 {
     channels[0] = sampleBuffer.get();
+
+    if (bitDepth == BIT_DEPTH_24)
+    {
+        floatConverter = FloatToInt24SignExt32;
+        doubleConverter = DoubleToInt24SignExt32;
+    }
+    else if (bitDepth == BIT_DEPTH_16)
+    {
+        floatConverter = FloatToInt16SignExt32;
+        doubleConverter = DoubleToInt16SignExt32;
+    }
+    else
+    {
+        throw std::runtime_error (CodecTexts::flacEncoderInvalidBitDepth);
+    }
 
     encoder = FLAC__stream_encoder_new();
     if (encoder == nullptr)
@@ -20,43 +35,43 @@ FlacEncoder::FlacEncoder (double sampleRate, CodecBitDepth depth)
     // From here on a failure must release the handle itself: a throwing constructor runs no destructor.
     try
     {
-        bool ok = FLAC__stream_encoder_set_verify (encoder, true);
-        ok = FLAC__stream_encoder_set_compression_level (encoder, 5) && ok;
-        ok = FLAC__stream_encoder_set_channels (encoder, 1) && ok;
-        ok = FLAC__stream_encoder_set_bits_per_sample (encoder, static_cast<uint32_t> (bitDepth)) && ok;
-        ok = FLAC__stream_encoder_set_sample_rate (encoder, static_cast<uint32_t> (sampleRate)) && ok;
-
-        unsigned blockSize = 0;
-        if (bitDepth == BIT_DEPTH_24)
-        {
-            floatConverter = FloatToInt24SignExt32;
-            doubleConverter = DoubleToInt24SignExt32;
-            blockSize = blockSize24;
-        }
-        else if (bitDepth == BIT_DEPTH_16)
-        {
-            floatConverter = FloatToInt16SignExt32;
-            doubleConverter = DoubleToInt16SignExt32;
-            blockSize = blockSize16;
-        }
-        else
-        {
-            throw std::runtime_error (CodecTexts::flacEncoderInvalidBitDepth);
-        }
-        ok = FLAC__stream_encoder_set_blocksize (encoder, blockSize) && ok;
-        if (! ok)
-            throw std::runtime_error (CodecTexts::flacEncoderSetFailed);
-
-        if (FLAC__stream_encoder_init_stream (encoder, writeCallback, nullptr, nullptr, nullptr, this)
-            != FLAC__STREAM_ENCODER_INIT_STATUS_OK)
-            throw std::runtime_error (CodecTexts::flacEncoderInitFailed);
-        initialised = true;
+        initialise();
     }
     catch (...)
     {
         FLAC__stream_encoder_delete (encoder);
         throw;
     }
+}
+
+void FlacEncoder::initialise()
+{
+    const unsigned blockSize = bitDepth == BIT_DEPTH_24 ? blockSize24 : blockSize16;
+    bool ok = FLAC__stream_encoder_set_verify (encoder, true);
+    ok = FLAC__stream_encoder_set_compression_level (encoder, 5) && ok;
+    ok = FLAC__stream_encoder_set_channels (encoder, 1) && ok;
+    ok = FLAC__stream_encoder_set_bits_per_sample (encoder, static_cast<uint32_t> (bitDepth)) && ok;
+    ok = FLAC__stream_encoder_set_sample_rate (encoder, sampleRate) && ok;
+    ok = FLAC__stream_encoder_set_blocksize (encoder, blockSize) && ok;
+    if (! ok)
+        throw std::runtime_error (CodecTexts::flacEncoderSetFailed);
+
+    if (FLAC__stream_encoder_init_stream (encoder, writeCallback, nullptr, nullptr, nullptr, this)
+        != FLAC__STREAM_ENCODER_INIT_STATUS_OK)
+        throw std::runtime_error (CodecTexts::flacEncoderInitFailed);
+    initialised = true;
+}
+
+void FlacEncoder::Flush (CodecPackets& packets)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (! initialised)
+        throw std::runtime_error (CodecTexts::flacEncoderInitFailed);
+    outputPackets = &packets;
+    FLAC__stream_encoder_finish (encoder); // its verdict covers the verification of the whole stream
+    outputPackets = nullptr;
+    initialised = false;
+    initialise();
 }
 
 FlacEncoder::~FlacEncoder()

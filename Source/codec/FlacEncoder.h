@@ -31,11 +31,19 @@ public:
     void Encode (const double* samples, int count, CodecPackets& packets) override;
     int GetMaxBlockSize() override { return maxSamples; }
 
+    /** libFLAC's finish encodes the waiting samples as one shorter frame and ends the stream; the
+        encoder is then set up again for the next samples. Throws "FLAC encoder init failed" when
+        that fails. */
+    void Flush (CodecPackets& packets) override;
+
     static constexpr int maxSamples = 288000;
     static constexpr unsigned blockSize24 = 540;
     static constexpr unsigned blockSize16 = 860;
 
 private:
+    /** Applies the settings and starts a stream (libFLAC forgets its settings at finish). */
+    void initialise();
+
     template <typename Sample, typename Converter>
     void encode (const Sample* samples, int count, CodecPackets& packets, const Converter& convert);
 
@@ -44,6 +52,7 @@ private:
                                                          void* clientData);
 
     int bitDepth;
+    uint32_t sampleRate;
     FLAC__StreamEncoder* encoder = nullptr;
     std::unique_ptr<FLAC__int32[]> sampleBuffer; // maxSamples words, left uninitialised: only what a call uses is touched
     std::mutex lock;

@@ -1,32 +1,68 @@
-#include "Offline.h"
+#include "offline/Offline.h"
 
-#include "OfflineTexts.h"
+#include "offline/OfflineTexts.h"
 #include "protocol/Messages.h"
 #include "protocol/Sender.h"
 #include "settings/UserSettings.h"
 
 #include <algorithm>
-#include <thread>
+#include <chrono>
+#include <stdexcept>
 
-namespace
+//==============================================================================
+class Offline::EventScope
 {
-void log (const juce::String& text) { juce::Logger::writeToLog (" " + text); }
-} // namespace
+public:
+    explicit EventScope (Offline& e) : engine (e)
+    {
+        engine.eventLock.lock();
+        if (engine.eventDepth++ == 0)
+            engine.eventOwner = std::this_thread::get_id();
+    }
 
-Offline::Offline (UserSettings* settings) : userSettings (settings)
+    ~EventScope()
+    {
+        std::vector<std::shared_ptr<ClientAudio::msg_base>> now;
+        if (--engine.eventDepth == 0)
+        {
+            engine.eventOwner = std::thread::id();
+            now.swap (engine.sendNowAfter);
+        }
+        engine.eventLock.unlock();
+
+        if (now.empty())
+            return;
+        if (auto target = engine.getSender())
+            for (auto& message : now)
+                target->sendNow (message); // never throws; a failure is the Sender's to log
+    }
+
+private:
+    Offline& engine;
+    JUCE_DECLARE_NON_COPYABLE (EventScope)
+};
+
+//==============================================================================
+Offline::Offline (UserSettings* settings)
+    : batchOutputDir (juce::File::getSpecialLocation (juce::File::userDesktopDirectory)), userSettings (settings)
 {
 }
 
 Offline::~Offline()
 {
+    processedFile.deleteFile();
+    stopWorkers();
     setSender (nullptr);
+    publishOutChans (nullptr);
 }
+
+void Offline::log (const juce::String& text) const { juce::Logger::writeToLog (" " + text); }
 
 const char* Offline::getEventName (Event event) noexcept
 {
     static const char* const names[] = {
-        "CONNECT",        "DISCONNECT",    "ARM",    "LOAD_START",       "LOAD_STOP",        "DISARM",
-        "PLAYBACK_START", "PLAYBACK_STOP", "CAPTURE_COMPLETE", "CANCEL", "START_PROCESSING", "PROCESS_COMPLETE",
+        "CONNECT",        "DISCONNECT",    "ARM",              "LOAD_START", "LOAD_STOP",        "DISARM",
+        "PLAYBACK_START", "PLAYBACK_STOP", "CAPTURE_COMPLETE", "CANCEL",     "START_PROCESSING", "PROCESS_COMPLETE",
     };
     const auto i = (int) event;
     return i >= 0 && i < (int) std::size (names) ? names[i] : "UNKNOWN_EVENT";
@@ -35,189 +71,577 @@ const char* Offline::getEventName (Event event) noexcept
 const char* Offline::getStateName (int s) noexcept
 {
     static const char* const names[] = {
-        "DISCONNECTED", "IDLE", "ARMED", "CAPTURING", "WAIT_FOR_CAPTURE_COMPLETE",
-        "CAPTURED", "LOADING", "RECEIVING", "PROCESSED",
+        "DISCONNECTED", "IDLE",     "ARMED",     "CAPTURING", "WAIT_FOR_CAPTURE_COMPLETE",
+        "CAPTURED",     "LOADING", "RECEIVING", "PROCESSED",
     };
     return s >= 0 && s < (int) std::size (names) ? names[s] : "UNKNOWN_STATE";
 }
 
+//==============================================================================
 void Offline::processEvent (Event event)
 {
     try
     {
-        log ("offline, received event: " + juce::String (getEventName (event)));
+        log (OfflineText::receivedEvent + juce::String (getEventName (event)));
+        const EventScope scope (*this);
 
-        switch (event)
+        if (event == DISCONNECT)
         {
-            case DISCONNECT:
-                setState (DISCONNECTED);
-                sendActionMessage (OfflineText::offlineDisconnected);
-                break;
-
-            case CONNECT:
-                if (getState() == DISCONNECTED)
-                {
-                    setState (IDLE);
-                    sendActionMessage (OfflineText::offlineConnected);
-                }
-                break;
-
-            case ARM:
-                if (getState() == IDLE)
-                {
-                    setupOutChans();
-                    if (! changeState (IDLE, ARMED))
-                        clearOutChans();
-                }
-                break;
-
-            case DISARM:
-                if (changeState (ARMED, IDLE))
-                    clearOutChans();
-                break;
-
-            case PLAYBACK_START:
-                if (changeState (ARMED, CAPTURING))
-                    startCaptureWork();
-                break;
-
-            case PLAYBACK_STOP:
-                if (getState() == CAPTURING)
-                    setState (WAIT_FOR_CAPTURE_COMPLETE);
-                break;
-
-            default:
-                break;
+            // The worker and the channels stay until the Session's reset stops and drops them.
+            setState (DISCONNECTED);
+            sendActionMessage (OfflineText::offlineDisconnected);
+            return;
         }
+
+        while (! applyEvent (event))
+        {
+        }
+        if (event == CANCEL)
+            clearWaveform();
+        log (OfflineText::newState + juce::String (getStateName (state.load())));
     }
     catch (const std::exception& e)
     {
-        log ("offline, exception: " + juce::String (e.what()));
+        log (OfflineText::exceptionPrefix + juce::String (e.what()));
     }
     catch (...)
     {
-        log ("offline, exception: unknown");
+        log (OfflineText::exceptionPrefix + juce::String ("unknown"));
     }
 }
 
-void Offline::reset (int numInputs, int numOutputs, double sampleRate)
+bool Offline::applyEvent (Event event)
 {
+    using Cmd = ClientAudio::msg_offline;
     const auto current = getState();
-    if (current != DISCONNECTED && current != IDLE && current != ARMED)
-        return;
 
-    const juce::ScopedLock sl (channelLock);
-    log ("offline, reset, state: " + juce::String (getStateName (current)) + ", numInputChannels: "
-         + juce::String (numInputs) + ", numOutputChannels: " + juce::String (numOutputs));
-    numInputChannels = numInputs;
-    numOutputChannels = numOutputs;
-    captureRate = sampleRate;
+    switch (current)
+    {
+        case DISCONNECTED:
+            if (event == CONNECT)
+            {
+                setState (IDLE);
+                sendActionMessage (OfflineText::offlineConnected);
+            }
+            else if (event == CANCEL)
+            {
+                sendActionMessage (OfflineText::processingStop);
+            }
+            return true;
 
-    // An armed engine keeps channels ready for the inputs it has now, so that the playback start
-    // on the audio thread finds them made.
-    if (current == ARMED)
-        setupOutChans();
-    else
-        clearOutChans();
+        case IDLE:
+            if (event == ARM)
+            {
+                if (! prepareCapture())
+                    return true;
+                if (! changeState (IDLE, ARMED))
+                    clearOutChans();
+            }
+            else if (event == LOAD_START)
+            {
+                clearWaveform();
+                if (! prepareCapture())
+                    return true;
+                sendOfflineCmd (Cmd::OFFLINE_UPLOAD, true);
+                setState (LOADING);
+                sendActionMessage (OfflineText::loadStart);
+            }
+            return true;
+
+        case ARMED:
+            if (event == DISARM)
+            {
+                if (! changeState (ARMED, IDLE))
+                    return false;
+                clearOutChans();
+            }
+            else if (event == PLAYBACK_START)
+            {
+                if (! changeState (ARMED, CAPTURING))
+                    return false;
+                startCaptureWork();
+            }
+            return true;
+
+        case CAPTURING:
+        case WAIT_FOR_CAPTURE_COMPLETE:
+        case LOADING:
+            if (event == CANCEL)
+            {
+                cancelWorker();
+                if (! changeState (current, IDLE))
+                    return false;
+                sendOfflineCmd (Cmd::OFFLINE_STOP, false);
+                sendActionMessage (OfflineText::captureStop);
+            }
+            else if (current == CAPTURING && event == PLAYBACK_STOP)
+            {
+                if (! changeState (CAPTURING, WAIT_FOR_CAPTURE_COMPLETE))
+                    return false;
+                sendActionMessage (OfflineText::waitForCaptureComplete);
+            }
+            else if (current == WAIT_FOR_CAPTURE_COMPLETE && event == PLAYBACK_STOP)
+            {
+                // The audio thread ended the take itself at the stop block; the rest of the
+                // transition is told here.
+                if (captureEndPending.exchange (false))
+                    sendActionMessage (OfflineText::waitForCaptureComplete);
+            }
+            else if (current == WAIT_FOR_CAPTURE_COMPLETE && event == CAPTURE_COMPLETE)
+            {
+                updateCapturedPath();
+                const bool automatic = userSettings != nullptr
+                                       && userSettings->getSetting ("autoProcessAfterUpload").toString() == "yes";
+                if (batchState.load() == 2 || automatic)
+                {
+                    startProcessing (false);
+                }
+                else
+                {
+                    setState (CAPTURED);
+                    sendActionMessage (OfflineText::captureStop);
+                }
+            }
+            else if (current == LOADING && event == LOAD_STOP)
+            {
+                sendOfflineCmd (Cmd::OFFLINE_UPLOAD_END, true);
+                setState (WAIT_FOR_CAPTURE_COMPLETE);
+                sendActionMessage (OfflineText::waitForCaptureComplete);
+            }
+            return true;
+
+        case CAPTURED:
+            if (event == START_PROCESSING)
+            {
+                startProcessing (true);
+            }
+            else if (event == DISARM || event == CANCEL)
+            {
+                setState (IDLE);
+                clearOutChans();
+                sendOfflineCmd (Cmd::OFFLINE_STOP, false);
+                sendActionMessage (OfflineText::processingStop);
+            }
+            return true;
+
+        case RECEIVING:
+        case PROCESSED:
+            if (current == PROCESSED && event == START_PROCESSING)
+            {
+                startProcessing (true);
+            }
+            else if (current == RECEIVING && event == PROCESS_COMPLETE)
+            {
+                updateProcessedPath();
+                if (writer != nullptr)
+                    writer->flush();
+                if (batchState.load() == 2)
+                {
+                    batchStep();
+                }
+                else
+                {
+                    setState (PROCESSED);
+                    sendActionMessage (OfflineText::processingStop);
+                }
+            }
+            else if (event == CANCEL)
+            {
+                {
+                    const juce::ScopedLock sl (chanLock);
+                    inChans.clear();
+                }
+                writer.reset();
+                processedFile.deleteFile();
+                sendActionMessage (OfflineText::processingStop);
+                setState (IDLE);
+                sendOfflineCmd (Cmd::OFFLINE_STOP, false);
+            }
+            return true;
+    }
+    return true;
 }
 
-//==============================================================================
 bool Offline::changeState (State from, State to) noexcept
 {
     int expected = (int) from;
     return state.compare_exchange_strong (expected, (int) to);
 }
 
+bool Offline::prepareCapture()
+{
+    try
+    {
+        setupOutChans();
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        log (OfflineText::prepareFailed + juce::String ("out of memory"));
+    }
+    catch (const std::exception& e)
+    {
+        log (OfflineText::prepareFailed + juce::String (e.what()));
+    }
+    clearOutChans();
+    sendActionMessage (OfflineText::offlineError);
+    return false;
+}
+
+void Offline::startCaptureWork()
+{
+    clearWaveform();
+    sendOfflineCmd (ClientAudio::msg_offline::OFFLINE_UPLOAD, false);
+
+    std::shared_ptr<const ChanList> chans;
+    {
+        const juce::ScopedLock sl (chanLock);
+        chans = outChans;
+    }
+    try
+    {
+        startWorker ([this, chans] (const std::atomic<bool>& cancelled) { runCapture (cancelled, chans); });
+    }
+    catch (const std::exception& e)
+    {
+        // No thread to drain the queues: the take is abandoned.
+        log (OfflineText::prepareFailed + juce::String (e.what()));
+        if (changeState (CAPTURING, IDLE) || changeState (WAIT_FOR_CAPTURE_COMPLETE, IDLE))
+            sendOfflineCmd (ClientAudio::msg_offline::OFFLINE_STOP, false);
+        sendActionMessage (OfflineText::offlineError);
+        return;
+    }
+    sendActionMessage (OfflineText::captureStart);
+}
+
+void Offline::startProcessing (bool clearSender)
+{
+    setState (RECEIVING);
+    {
+        const juce::ScopedLock sl (chanLock);
+        if (outChans != nullptr && ! outChans->empty())
+            uploadedLength = outChans->front()->sent.load();
+    }
+    const double rate = captureRate.load();
+    expectedOutputLength = rate > 0.0 ? (uint64_t) ((float) outputRate.load() / (float) rate * (float) uploadedLength.load())
+                                      : (uint64_t) 0;
+    setupInChans();
+    setupWavFile();
+    clearOutChans();
+    if (clearSender)
+        if (auto target = getSender())
+            target->clearAudio();
+    sendOfflineCmd (ClientAudio::msg_offline::OFFLINE_PROCESS, false);
+    sendActionMessage (OfflineText::processingStart);
+}
+
+void Offline::cancelWorker()
+{
+    const std::lock_guard<std::mutex> l (workerLock);
+    if (worker != nullptr)
+        worker->cancel = true;
+}
+
+void Offline::clearWaveform()
+{
+    const juce::ScopedLock sl (pathLock);
+    waveformPath.clear();
+}
+
+void Offline::batchStep()
+{
+    // The batch run's step; until it copies results and loads the next file, a run ends here.
+    setState (PROCESSED);
+    sendActionMessage (OfflineText::processingStop);
+}
+
+//==============================================================================
 bool Offline::beginCapture() noexcept
 {
-    return changeState (ARMED, CAPTURING);
+    if (! changeState (ARMED, CAPTURING))
+        return false;
+    captureEndPending = false;
+    captureStartPending = true;
+    return true;
 }
 
 bool Offline::endCapture() noexcept
 {
-    return changeState (CAPTURING, WAIT_FOR_CAPTURE_COMPLETE);
+    if (! changeState (CAPTURING, WAIT_FOR_CAPTURE_COMPLETE))
+        return false;
+    captureEndPending = true;
+    return true;
 }
 
 void Offline::captureStarted()
 {
     try
     {
-        log ("offline, received event: " + juce::String (getEventName (PLAYBACK_START)));
-        startCaptureWork();
+        log (OfflineText::receivedEvent + juce::String (getEventName (PLAYBACK_START)));
+        const EventScope scope (*this);
+        // A take stopped already (a short play) is still uploaded; a cancelled one is not.
+        const auto current = getState();
+        if (captureStartPending.exchange (false) && (current == CAPTURING || current == WAIT_FOR_CAPTURE_COMPLETE))
+            startCaptureWork();
+        log (OfflineText::newState + juce::String (getStateName (state.load())));
     }
     catch (const std::exception& e)
     {
-        log ("offline, exception: " + juce::String (e.what()));
+        log (OfflineText::exceptionPrefix + juce::String (e.what()));
     }
-}
-
-void Offline::startCaptureWork()
-{
-    sendOfflineCmd (ClientAudio::msg_offline::OFFLINE_UPLOAD, false);
-    startCaptureThread();
-    sendActionMessage (OfflineText::captureStart);
 }
 
 void Offline::capture (const float* const* channels, int numChannels, int from, int numSamples) noexcept
 {
-    // The flag goes up before the state is read; a thread that changes the channels has left
-    // CAPTURING first and waits for the flag to go down (waitForCaptureToLeave).
+    // The flag goes up before the state and the list are read; whoever replaces the list waits
+    // for it to go down before the old list goes (publishOutChans).
     captureRunning.store (true);
     if (getState() == CAPTURING && from < numSamples)
-    {
-        const auto count = (size_t) (numSamples - std::max (0, from));
-        const int n = std::min (numChannels, (int) outChans.size());
-        for (int i = 0; i < n; ++i)
-            if (auto* chan = outChans[(size_t) i].get())
-            {
-                chan->queue.push (channels[i] + (numSamples - (int) count), count); // the rest is dropped when full
-                chan->pushed.fetch_add (count, std::memory_order_relaxed);
-            }
-    }
+        if (const ChanList* list = audioChans.load())
+        {
+            const auto count = (size_t) (numSamples - std::max (0, from));
+            const int n = std::min (numChannels, (int) list->size());
+            for (int i = 0; i < n; ++i)
+                if (auto* chan = (*list)[(size_t) i].get())
+                {
+                    chan->queue.push (channels[i] + (numSamples - (int) count), count); // the rest is dropped when full
+                    chan->pushed.fetch_add (count, std::memory_order_relaxed);
+                }
+        }
     captureRunning.store (false);
 }
 
+//==============================================================================
 std::shared_ptr<OfflineChanOut> Offline::getCaptureChannel (int channel) const
 {
-    const juce::ScopedLock sl (channelLock);
-    return channel >= 0 && channel < (int) outChans.size() ? outChans[(size_t) channel] : nullptr;
+    const juce::ScopedLock sl (chanLock);
+    return outChans != nullptr && channel >= 0 && channel < (int) outChans->size() ? (*outChans)[(size_t) channel]
+                                                                                    : nullptr;
+}
+
+juce::File Offline::getPrivateFolder() const
+{
+    const juce::ScopedLock sl (chanLock);
+    return folder.getFolder();
 }
 
 void Offline::setupOutChans()
 {
-    const juce::ScopedLock sl (channelLock);
+    const juce::ScopedLock sl (chanLock);
     const int count = std::max (0, numInputChannels.load());
-    if ((int) outChans.size() == count && (count == 0 || outChans.front()->queue.capacity() == captureQueueCapacity.load()))
+    const double rate = captureRate.load();
+    const size_t capacity = captureQueueCapacity.load();
+
+    if (outChans != nullptr && (int) outChans->size() == count && count > 0)
     {
-        // The same inputs: fresh queues only if the old ones were used.
+        // The same inputs: unused channels are kept (their queues cost the most to make), with
+        // an encoder at the new rate.
         bool used = false;
-        for (const auto& chan : outChans)
-            used = used || chan->pushed.load() > 0;
+        for (const auto& chan : *outChans)
+            used = used || chan->pushed.load() > 0 || chan->sent.load() > 0 || chan->queue.capacity() != capacity;
         if (! used)
+        {
+            for (const auto& chan : *outChans)
+                chan->setSampleRate (rate);
             return;
+        }
     }
-    std::vector<std::shared_ptr<OfflineChanOut>> made;
+
+    if (count > 0 && ! folder.create())
+        throw std::runtime_error (OfflineText::folderFailed);
+    auto made = std::make_shared<ChanList>();
     for (int i = 0; i < count; ++i)
-        made.push_back (std::make_shared<OfflineChanOut> (captureQueueCapacity.load()));
-    waitForCaptureToLeave();
-    outChans.swap (made);
-    // `made` now holds the old channels and frees them here, off the audio thread.
+        made->push_back (std::make_shared<OfflineChanOut> (rate, folder, i, capacity));
+    publishOutChans (std::move (made));
 }
 
 void Offline::clearOutChans()
 {
-    const juce::ScopedLock sl (channelLock);
-    waitForCaptureToLeave();
-    std::vector<std::shared_ptr<OfflineChanOut>> old;
-    outChans.swap (old);
+    const juce::ScopedLock sl (chanLock);
+    publishOutChans (nullptr);
 }
 
-void Offline::waitForCaptureToLeave() const noexcept
+void Offline::publishOutChans (std::shared_ptr<const ChanList> list)
 {
+    auto old = std::exchange (outChans, std::move (list));
+    audioChans.store (outChans.get());
     while (captureRunning.load())
         std::this_thread::yield();
+    // `old` goes here (or with the capture thread that still holds it), off the audio thread.
 }
 
+//==============================================================================
+void Offline::reset (int numInputs, int numOutputs, double sampleRate)
+{
+    auto acts = [this] {
+        const auto s = getState();
+        return s == DISCONNECTED || s == IDLE || s == ARMED;
+    };
+    if (! acts())
+        return;
+
+    try
+    {
+        stopWorkers();
+
+        const EventScope scope (*this);
+        const auto current = getState();
+        if (! acts())
+            return;
+        {
+            const juce::ScopedLock sl (chanLock);
+            log (OfflineText::resetPrefix + juce::String (getStateName (current)) + ", numInputChannels: "
+                 + juce::String (numInputs) + ", numOutputChannels: " + juce::String (numOutputs));
+            captureRate = sampleRate;
+            numInputChannels = numInputs;
+            numOutputChannels = numOutputs;
+            inChans.clear();
+        }
+
+        // An armed engine keeps channels ready for the inputs it has now, so that the playback
+        // start on the audio thread finds them made.
+        if (current != ARMED)
+            clearOutChans();
+        else if (! prepareCapture())
+            changeState (ARMED, IDLE);
+    }
+    catch (const std::exception& e)
+    {
+        log (OfflineText::exceptionPrefix + juce::String (e.what()));
+    }
+}
+
+//==============================================================================
+void Offline::startWorker (std::function<void (const std::atomic<bool>&)> body)
+{
+    const std::lock_guard<std::mutex> l (workerLock);
+    reapFinishedWorkers();
+    if (worker != nullptr)
+    {
+        worker->cancel = true;
+        retired.push_back (std::move (worker));
+    }
+    auto next = std::make_unique<Worker>();
+    auto* w = next.get();
+    w->thread = std::thread ([w, body = std::move (body)] {
+        body (w->cancel);
+        w->done = true;
+    });
+    worker = std::move (next);
+}
+
+void Offline::reapFinishedWorkers()
+{
+    for (auto it = retired.begin(); it != retired.end();)
+    {
+        if ((*it)->done.load())
+        {
+            (*it)->thread.join();
+            it = retired.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+void Offline::stopWorkers()
+{
+    std::vector<std::unique_ptr<Worker>> all;
+    {
+        const std::lock_guard<std::mutex> l (workerLock);
+        all.swap (retired);
+        if (worker != nullptr)
+            all.push_back (std::move (worker));
+    }
+    for (auto& w : all)
+        w->cancel = true;
+    for (auto& w : all)
+        if (w->thread.joinable())
+            w->thread.join();
+}
+
+bool Offline::isWorkerRunning() const
+{
+    const std::lock_guard<std::mutex> l (workerLock);
+    return worker != nullptr && ! worker->done.load();
+}
+
+//==============================================================================
+void Offline::runCapture (const std::atomic<bool>& cancelled, std::shared_ptr<const ChanList> chans)
+{
+    // A pass takes at least 2048 samples per channel, and a quarter of what waits when more does,
+    // so that a queue that has grown (a slow server, a high rate) is worked down.
+    constexpr size_t maxPass = (size_t) OfflineChanOut::maxRetrieve;
+    const ChanList none;
+    const ChanList& list = chans != nullptr ? *chans : none;
+    CodecPackets packets;
+
+    try
+    {
+        for (;;)
+        {
+            if (cancelled.load())
+                break;
+
+            // Read before the pass: once the state is past CAPTURING and the audio thread is out
+            // of capture(), nothing more arrives, so a pass that then finds nothing is the last.
+            const bool ended = getState() >= WAIT_FOR_CAPTURE_COMPLETE && ! captureRunning.load();
+
+            bool moved = false, more = false;
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                auto& chan = *list[i];
+                const size_t waiting = chan.queue.read_available();
+                const size_t n = std::min (waiting, std::clamp (waiting / 4, (size_t) capturePassSamples, maxPass));
+                if (n == 0)
+                    continue;
+                packets.clear();
+                chan.retrieve (packets, (int) n);
+                if (chan.takeWriteFailure())
+                    log (OfflineText::rawWriteFailed + chan.getRawFile().getFullPathName());
+                sendPackets ((int) i, packets);
+                moved = true;
+                more = more || waiting - n >= (size_t) capturePassSamples;
+            }
+            if (ended && ! moved)
+                break;
+            if (! more)
+                std::this_thread::sleep_for (std::chrono::milliseconds (capturePassMs));
+        }
+
+        // The samples still in the encoders go out before the upload ends.
+        if (! cancelled.load())
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                packets.clear();
+                list[i]->flush (packets);
+                if (list[i]->takeWriteFailure())
+                    log (OfflineText::rawWriteFailed + list[i]->getRawFile().getFullPathName());
+                sendPackets ((int) i, packets);
+            }
+    }
+    catch (const std::exception& e)
+    {
+        log (OfflineText::captureFailed + juce::String (e.what()));
+    }
+
+    sendOfflineCmd (ClientAudio::msg_offline::OFFLINE_UPLOAD_END, true);
+}
+
+void Offline::sendPackets (int channel, const CodecPackets& packets)
+{
+    if (packets.empty())
+        return;
+    auto target = getSender();
+    if (target == nullptr)
+        return;
+    for (const auto& packet : packets)
+        target->sendNow (Messages::makeOfflineAudio (channel, packet->data(), packet->size()));
+}
+
+//==============================================================================
 void Offline::receiveMsg (std::shared_ptr<ClientAudio::msg_base> message)
 {
     if (message == nullptr)
@@ -232,11 +656,11 @@ void Offline::receiveMsg (std::shared_ptr<ClientAudio::msg_base> message)
         {
             case ClientAudio::msg_offline::OFFLINE_CAPTURE_DONE:
                 processEvent (CAPTURE_COMPLETE);
-                log ("offline, capture complete");
+                log (OfflineText::captureComplete);
                 break;
             case ClientAudio::msg_offline::OFFLINE_PROCESS_DONE:
                 processEvent (PROCESS_COMPLETE);
-                log ("offline, process complete");
+                log (OfflineText::processComplete);
                 break;
             default:
                 break;
@@ -250,38 +674,52 @@ void Offline::receiveMsg (std::shared_ptr<ClientAudio::msg_base> message)
 
 void Offline::sendOfflineCmd (ClientAudio::msg_offline_offline_cmd_e cmd, bool now)
 {
-    auto target = getSender();
-    if (target == nullptr)
-        return;
+    log (OfflineText::sendCmd + juce::String ((int) cmd));
 
     Messages::MsgPtr message;
     if (cmd == ClientAudio::msg_offline::OFFLINE_UPLOAD)
         message = Messages::makeOfflineUpload (captureRate.load());
     else if (cmd == ClientAudio::msg_offline::OFFLINE_PROCESS)
-    {
-        if (userSettings != nullptr)
-            outputRate = (double) userSettings->getSetting ("offlineSampleRate");
         message = Messages::makeOfflineProcess (outputRate.load());
-    }
     else
+    {
+        if (cmd != ClientAudio::msg_offline::OFFLINE_STOP && cmd != ClientAudio::msg_offline::OFFLINE_UPLOAD_END)
+            log (OfflineText::sendCmdUnknown);
         message = Messages::makeOfflineCmd (cmd);
+    }
 
-    if (cmd == ClientAudio::msg_offline::OFFLINE_CAPTURE_DONE || (int) cmd > ClientAudio::msg_offline::OFFLINE_PROCESS)
-        log ("offline, send cmd, unknown cmd");
-    else
-        log ("offline, send cmd: " + juce::String ((int) cmd));
+    auto target = getSender();
+    if (target == nullptr)
+        return;
 
     if (now)
-        target->sendNow (message);
-    else
+    {
+        // Inside a transition the frame waits until the transition has left its lock.
+        if (eventOwner.load() == std::this_thread::get_id())
+            sendNowAfter.push_back (std::move (message));
+        else
+            target->sendNow (message);
+        return;
+    }
+
+    try
+    {
         target->send (message);
+    }
+    catch (const std::exception& e)
+    {
+        // A queue this full means a connection that no longer drains: let it go, so that the
+        // Session handles the loss.
+        log (OfflineText::sendCmdFailed + juce::String (e.what()));
+        target->dropConnection();
+    }
 }
 
 void Offline::setSender (std::shared_ptr<Sender> newSender)
 {
     std::shared_ptr<Sender> old;
     {
-        std::lock_guard<std::mutex> l (senderLock);
+        const std::lock_guard<std::mutex> l (senderLock);
         old = std::exchange (sender, std::move (newSender));
     }
     // old goes here, outside the lock: dropping the last reference ends the Sender's thread.
@@ -289,6 +727,6 @@ void Offline::setSender (std::shared_ptr<Sender> newSender)
 
 std::shared_ptr<Sender> Offline::getSender() const
 {
-    std::lock_guard<std::mutex> l (senderLock);
+    const std::lock_guard<std::mutex> l (senderLock);
     return sender;
 }

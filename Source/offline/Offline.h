@@ -1,30 +1,44 @@
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include "ClientAudioMsgs.h"
 #include "offline/OfflineChanOut.h"
+#include "offline/PrivateFolder.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
+class OfflineChanIn;
 class Sender;
 class UserSettings;
 
-/** The offline engine: captures a take of the track (or loads a wave file), uploads it to the
-    server losslessly, has the server process it and receives the processed result.
+/** The offline engine: captures a take of the track while the host plays (or uploads a loaded
+    wave file), uploads it to the server losslessly, has the server process it and receives the
+    processed result.
 
-    This is its side towards the Session: the events that the Session raises (CONNECT,
-    DISCONNECT, PLAYBACK_START, PLAYBACK_STOP), the reset with the host's channel counts and
-    rate, the offline messages that arrive from the server, the offline commands it writes and
-    the Sender it writes them through. It tells its listeners what happened with the action
-    texts of OfflineText.
+    Events arrive from the Session (connection made and lost, playback start and stop, the
+    server's offline commands), from the offline windows and from the engine's own worker. Every
+    event but the audio thread's playback start runs one transition of the state machine at a
+    time under one recursive lock (so that a transition may raise another inside it); the state,
+    the counters and the stop requests are atomics that any thread may read. No lock is held
+    while a worker is joined or a frame is written to the socket: commands that are written at
+    once go out after the transition has left its lock.
+
+    The capture channels are made when the engine is armed, so that the playback start on the
+    audio thread only switches the state (beginCapture) and capture() only pushes into lock-free
+    queues; the capture thread drains them, keeps the samples in raw files in the engine's private
+    folder, encodes and uploads them, and ends the upload with command 2.
 
     Ownership: a member of the Session, built with the Session's user settings (not owned); it
-    shares the connection's Sender with the Session. Its destructor ends and waits for its own
-    threads. */
+    shares the connection's Sender with the Session. At most one worker thread runs at a time; the
+    destructor stops and joins it, then removes the private folder with everything in it. */
 class Offline : public juce::ActionBroadcaster
 {
 public:
@@ -43,6 +57,7 @@ public:
         START_PROCESSING,
         PROCESS_COMPLETE,
     };
+    static constexpr int numEvents = PROCESS_COMPLETE + 1;
 
     enum State
     {
@@ -56,6 +71,21 @@ public:
         RECEIVING,
         PROCESSED,
     };
+    static constexpr int numStates = PROCESSED + 1;
+
+    /** One entry of the batch list: the file and its status (0 waiting, 1 processing,
+        2 complete, 3 error). */
+    struct BatchItem
+    {
+        juce::File file;
+        int status = 0;
+    };
+
+    /** The list of capture channels, index = host input channel. */
+    using ChanList = std::vector<std::shared_ptr<OfflineChanOut>>;
+
+    static constexpr int capturePassSamples = 2048; // taken per channel and pass at least
+    static constexpr int capturePassMs = 10;        // the pause between passes
 
     explicit Offline (UserSettings* userSettings);
     ~Offline() override;
@@ -69,8 +99,10 @@ public:
 
     /** Applies one event to the state machine; pairs of event and state that it does not list
         are ignored. Never throws. ARM makes the capture channels (one per host input) and
-        DISARM drops them, so that a capture never allocates on the audio thread. [any but
-        audio; the audio thread uses beginCapture()] */
+        DISARM drops them, so that a capture never allocates on the audio thread. A preparation
+        that fails (memory, raw files, a rate the encoder refuses) leaves the engine IDLE, is
+        logged and broadcasts "offline error". [any but audio; the audio thread uses
+        beginCapture()] */
     void processEvent (Event event);
 
     // [audio]
@@ -102,17 +134,21 @@ public:
     /** The capture channel of a host input channel, or none. */
     std::shared_ptr<OfflineChanOut> getCaptureChannel (int channel) const;
 
-    /** Takes the host's channel counts and rate. Acts only while DISCONNECTED, IDLE or ARMED;
-        makes the capture channels anew for the new input count while ARMED, else drops them.
-        [whichever thread resets the Session, with the Session's audio locks held] */
+    /** Takes the host's channel counts and rate. Acts only while DISCONNECTED, IDLE or ARMED:
+        stops and joins a worker still held (no lock held meanwhile), then, serialised with the
+        transitions, makes the capture channels anew for the new inputs and rate while ARMED
+        (the old ones stay in use until the new ones are complete), else drops them. Call it with
+        no audio lock held. [any but audio] */
     void reset (int numInputChannels, int numOutputChannels, double sampleRate);
 
     /** Handles an OFFLINE or OFFLINE_AUDIO message from the server; other types are ignored.
         [Session] */
     void receiveMsg (std::shared_ptr<ClientAudio::msg_base> message);
 
-    /** Builds an OFFLINE message with the command; writes it at once when sendNow is true,
-        else queues it. Nothing is sent while the engine has no Sender. [any] */
+    /** Builds an OFFLINE message with the command and logs it; writes it at once when sendNow is
+        true (inside a transition: once the transition has left its lock), else queues it.
+        Nothing is sent while the engine has no Sender. A queue that is full is logged and the
+        connection is dropped, so that the Session handles a lost connection. [any] */
     void sendOfflineCmd (ClientAudio::msg_offline_offline_cmd_e cmd, bool sendNow);
 
     /** The connection's Sender, or none once the connection is lost. [Session] */
@@ -123,23 +159,81 @@ public:
     int getNumOutputChannels() const noexcept { return numOutputChannels.load(); }
     double getCaptureRate() const noexcept { return captureRate.load(); }
 
+    /** The private folder of the raw files and results (none until the first capture channels). */
+    juce::File getPrivateFolder() const;
+
+    /** True while a worker thread is held and has not ended. */
+    bool isWorkerRunning() const;
+
+    //==============================================================================
+    // Read by the offline windows, written where noted.
+    std::atomic<uint64_t> expectedOutputLength { 0 }; // processed samples expected per channel
+    std::atomic<uint64_t> uploadedLength { 0 };       // samples uploaded, stored at a processing start
+    std::atomic<double> outputRate { 48000.0 };       // [message] the strip's rate choice
+    std::atomic<int> displayWidth { 0 }, displayHeight { 0 }; // [message] the waveform overview's size
+
+    // The batch run: the batch window fills the list and the folder under batchLock; the engine
+    // sets the items' statuses.
+    juce::CriticalSection batchLock;
+    std::vector<BatchItem> batchFiles;
+    std::atomic<int> batchState { 0 }; // 0 closed, 1 open, 2 running, 3 done
+    std::atomic<int> batchIndex { 0 };
+    juce::File batchOutputDir;
+
+    // The waveform overview, under pathLock.
+    juce::CriticalSection pathLock;
+    juce::Path waveformPath;
+
 private:
+    struct Worker
+    {
+        std::thread thread;
+        std::atomic<bool> cancel { false };
+        std::atomic<bool> done { false };
+    };
+
+    /** Serialises the transitions (recursively); on leaving the outermost one, writes the
+        commands that were to go out at once. */
+    class EventScope;
+
     void setState (State newState) noexcept { state = (int) newState; }
     bool changeState (State from, State to) noexcept;
+    /** One transition; false when the state changed under it (the audio thread), to be retried. */
+    bool applyEvent (Event event);
+    void log (const juce::String& text) const;
 
-    /** Makes one capture channel per host input channel (under channelLock). */
-    void setupOutChans();
-    /** Drops the capture channels (under channelLock), once the audio thread is out of them. */
-    void clearOutChans();
-    /** Waits until no capture() is running; the state must already be one that capture() skips. */
-    void waitForCaptureToLeave() const noexcept;
-    /** What follows ARMED becoming CAPTURING: command 1 queued, the capture thread, "capture start". */
+    // Transition steps, under the event lock.
+    bool prepareCapture();
     void startCaptureWork();
+    void startProcessing (bool clearSender);
+    void cancelWorker();
+    void clearWaveform();
+    void batchStep();
 
-    /** Starts the thread that drains the capture queues and uploads them. The upload belongs to
-        the engine's own work and is not built yet: the queues fill and are dropped with the
-        channels. */
-    void startCaptureThread() {}
+    /** Makes one capture channel per host input channel (reusing unused ones of the same count
+        and capacity); throws on failure, leaving the old channels. */
+    void setupOutChans();
+    /** Drops the capture channels once the audio thread is out of them. */
+    void clearOutChans();
+    /** Publishes a new channel list to the audio thread and frees the old one once it is out. */
+    void publishOutChans (std::shared_ptr<const ChanList> list);
+
+    // The receiving side and the waveform overview; filled in with the result file.
+    void setupInChans() {}
+    void setupWavFile() {}
+    void updateCapturedPath() {}
+    void updateProcessedPath() {}
+
+    /** Starts a worker in the one slot; a worker still held is told to stop and is joined later,
+        outside every lock. */
+    void startWorker (std::function<void (const std::atomic<bool>& cancel)> body);
+    /** Stops and joins every worker; no lock may be held. */
+    void stopWorkers();
+    void reapFinishedWorkers();
+
+    // [worker]
+    void runCapture (const std::atomic<bool>& cancel, std::shared_ptr<const ChanList> chans);
+    void sendPackets (int channel, const CodecPackets& packets);
 
     UserSettings* userSettings;
     std::atomic<int> state { DISCONNECTED };
@@ -147,14 +241,29 @@ private:
     mutable std::mutex senderLock;
     std::shared_ptr<Sender> sender;
 
-    mutable juce::CriticalSection channelLock;
-    // Written under channelLock while the state is not CAPTURING; read by capture() without it.
-    std::vector<std::shared_ptr<OfflineChanOut>> outChans;
-    std::atomic<bool> captureRunning { false }; // capture() is reading outChans
+    std::recursive_mutex eventLock;
+    int eventDepth = 0;                                           // under eventLock
+    std::atomic<std::thread::id> eventOwner {};                   // the thread inside a transition
+    std::vector<std::shared_ptr<ClientAudio::msg_base>> sendNowAfter; // under eventLock
+
+    mutable juce::CriticalSection chanLock;
+    PrivateFolder folder; // under chanLock; outlives the channels
+    std::shared_ptr<const ChanList> outChans;                // under chanLock
+    std::atomic<const ChanList*> audioChans { nullptr };     // what capture() reads
+    std::atomic<bool> captureRunning { false };              // capture() is inside audioChans
+    std::atomic<bool> captureStartPending { false };         // beginCapture() made a take to start
+    std::atomic<bool> captureEndPending { false };           // endCapture() ended a take, not yet told
+    std::vector<std::shared_ptr<OfflineChanIn>> inChans;     // under chanLock
     std::atomic<size_t> captureQueueCapacity { OfflineChanOut::queueCapacity };
     std::atomic<int> numInputChannels { 2 }, numOutputChannels { 2 };
     std::atomic<double> captureRate { 48000.0 };
-    std::atomic<double> outputRate { 48000.0 };
+
+    juce::File processedFile;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    mutable std::mutex workerLock;
+    std::unique_ptr<Worker> worker;
+    std::vector<std::unique_ptr<Worker>> retired; // told to stop, not yet joined
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Offline)
 };

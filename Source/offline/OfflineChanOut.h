@@ -1,31 +1,89 @@
 #pragma once
 
 #include "audio/SpscRing.h"
+#include "codec/Codec.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-/** One captured host input channel on its way to the server: the count of samples the audio
-    thread offered it, and the queue that the audio thread fills and the engine's capture thread
-    drains.
+class PrivateFolder;
 
-    Ownership: made by the offline engine when it is armed (or reset while armed), never on the
-    audio thread, and held through std::shared_ptr in its list of capture channels; the list
-    changes only while the engine is not capturing. */
+/** One channel of a take on its way to the server: the queue that its producer fills (the host's
+    audio thread during a capture), and the consumer's side that takes the samples out in chunks,
+    appends them unchanged to the channel's raw file (32-bit floats in the machine's byte order,
+    nothing else) and encodes them losslessly (24-bit FLAC) into packets, counting them.
+
+        auto chan = std::make_shared<OfflineChanOut> (48000.0, folder, 0);
+        chan->queue.push (samples, n);  chan->pushed += n;   // producer
+        CodecPackets packets;
+        chan->retrieve (packets, 2048);                       // consumer
+        chan->flush (packets);                                // at the end of the upload
+
+    Ownership: made by the offline engine (never on the audio thread) and held through
+    std::shared_ptr in its list of capture channels and by a capture thread while it runs; the
+    raw file is deleted with the channel. One producer and one consumer at a time. */
 class OfflineChanOut
 {
 public:
     static constexpr size_t queueCapacity = 23040000; // eight minutes at 48 kHz
+    static constexpr int maxRetrieve = 16384;         // samples taken by one retrieve at most
 
-    explicit OfflineChanOut (size_t capacity = queueCapacity) : queue (capacity) {}
+    // [any but audio]
+    /** Makes the raw file in the folder (named after the channel), the encoder at the rate and
+        the queue with all its storage. Throws std::runtime_error when the file or the encoder
+        cannot be made, std::bad_alloc when the memory cannot. */
+    OfflineChanOut (double sampleRate, PrivateFolder& folder, int channel, size_t capacity = queueCapacity);
+    ~OfflineChanOut();
 
     // [audio] adds each block's count, also what found the queue full; [any] reads it
     std::atomic<uint64_t> pushed { 0 };
+    // [consumer] samples taken out, written and encoded; [any] reads it
+    std::atomic<uint64_t> sent { 0 };
+    // [consumer] length of a loaded file in samples; 0 for a capture
+    std::atomic<uint64_t> total { 0 };
 
-    // [audio] the only producer; [worker] the capture thread, the only consumer
+    // [audio] the only producer; [consumer] the only consumer
     SpscRing<float> queue; // zeroed when made, so its pages are mapped before the audio thread writes
+
+    //==============================================================================
+    // [consumer]
+    /** Takes up to `count` (at most maxRetrieve) of the queued samples: appends them to the raw
+        file, encodes them into `packets` and adds them to `sent`. False when none waited. The
+        encoder's failures pass on as std::runtime_error. */
+    bool retrieve (CodecPackets& packets, int count);
+
+    /** Hands out the samples still in the encoder as a last packet (and writes what the raw
+        file's buffer holds); the encoder starts a new stream. */
+    void flush (CodecPackets& packets);
+
+    /** True once, after the first failed write to the raw file (so that it is logged once). The
+        samples are encoded and counted all the same. */
+    bool takeWriteFailure() noexcept;
+
+    // [any but audio] while no consumer runs
+    /** A new encoder at another rate, for a channel not used yet. */
+    void setSampleRate (double sampleRate);
+    double getSampleRate() const noexcept { return rate; }
+
+    // [any]
+    const juce::File& getRawFile() const noexcept { return rawFile; }
+
+private:
+    void writeRaw (const float* samples, int count);
+    void flushRaw();
+
+    double rate;
+    juce::File rawFile;
+    int rawFd = -1;
+    std::vector<char> rawBuffer; // 16384 bytes, written out when full
+    size_t rawFill = 0;
+    bool writeFailed = false, writeFailureTaken = false;
+    std::unique_ptr<Codec> codec;
+    std::vector<float> scratch;
 
     JUCE_DECLARE_NON_COPYABLE (OfflineChanOut)
 };

@@ -1,7 +1,8 @@
 #pragma once
 
-/** Action texts that the offline engine broadcasts. The Session acts on the first group and
-    ignores the second. */
+/** Fixed texts of the offline engine: the action texts it broadcasts (the Session acts on the
+    first group and ignores the second) and its log lines (each begins with a blank where it is
+    written). Shared by the engine, its listeners and the tests. */
 namespace OfflineText
 {
 inline constexpr const char* captureStart = "capture start";
@@ -17,4 +18,21 @@ inline constexpr const char* offlineDisconnected = "offline disconnected";
 inline constexpr const char* waitForCaptureComplete = "wait for capture complete";
 inline constexpr const char* loadingAudio = "loading audio";
 inline constexpr const char* batchDone = "batch done";
+inline constexpr const char* offlineError = "offline error"; // a capture could not be prepared
+
+// Log lines
+inline constexpr const char* receivedEvent = "offline, received event: ";
+inline constexpr const char* newState = "offline, new state: ";
+inline constexpr const char* sendCmd = "offline, send cmd: ";
+inline constexpr const char* sendCmdUnknown = "offline, send cmd, unknown cmd";
+inline constexpr const char* sendCmdFailed = "offline, send cmd failed, dropping the connection: ";
+inline constexpr const char* resetPrefix = "offline, reset, state: ";
+inline constexpr const char* prepareFailed = "offline, capture not prepared: ";
+inline constexpr const char* rawWriteFailed = "offline, error writing raw file: ";
+inline constexpr const char* captureFailed = "offline, capture thread stopped: ";
+inline constexpr const char* captureComplete = "offline, capture complete";
+inline constexpr const char* processComplete = "offline, process complete";
+inline constexpr const char* exceptionPrefix = "offline, exception: ";
+inline constexpr const char* folderFailed = "no private temporary folder";
+inline constexpr const char* rawFileFailed = "cannot create raw file";
 } // namespace OfflineText

@@ -55,6 +55,10 @@ public:
         keep their order. A write in progress is not touched. */
     void clearAudio();
 
+    /** Shuts the socket down: writes fail from now on and the connection's reader reports the
+        connection lost. For a writer that finds the connection no longer drains. */
+    void dropConnection() noexcept { shutdownSocket(); }
+
     /** Whether the send thread is running (false before start() and after a failed write). */
     bool isRunning() const { return isThreadRunning(); }
 

@@ -298,6 +298,7 @@ private:
     // Set by every audio block, taken by the streaming tick: a tick that finds no block since
     // the one before comes during a host stall, while the return rings only fill.
     std::atomic<bool> blockSinceTick { false };
+    std::atomic<int> blocksSkipped { 0 }; // [audio] blocks that found the audio path being rebuilt
     int64_t captureBackoff = 0; // [audio] only
 
     //==============================================================================

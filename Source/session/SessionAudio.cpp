@@ -57,82 +57,89 @@ void Session::reset (bool clearQueuedAudio)
     if (ins == 0 || rate <= 0.0)
         return;
 
-    const juce::ScopedLock decode (decodeLock);
-    const juce::ScopedLock encode (encodeLock);
-    const juce::ScopedLock audio (audioLock);
-
-    samplesToBuffer = (int) (delayMs.load() * rate / 1000.0);
-    playoutCount = 0;
-    playoutTarget = samplesToBuffer.load();
-    playoutState = prebuffer;
-    lastReturnMs = 0.0f;
-    lastServerMs = 0.0f;
-    queueTickCount = 0;
-    paused = false;
-    codecConfirmed = false;
-    playoutStartPending = false;
-
-    sendAudioCmd (ClientAudio::msg_audio_cmd::AUDIO_RESET);
-
-    if (connectionState == connected)
+    int target = 0;
     {
-        sendIfAllowed (Messages::makeClientInfo (rate, blockSize.load()));
+        const juce::ScopedLock decode (decodeLock);
+        const juce::ScopedLock encode (encodeLock);
+        const juce::ScopedLock audio (audioLock);
 
-        double formatRate = 48000.0;
-        CodecType type = FLAC;
-        CodecBitDepth depth = BIT_DEPTH_24;
-        CodecBitRate bitRate = BIT_RATE_LOSSLESS;
-        userSettings.getFormat (formatRate, type, depth, bitRate);
-        serverSampleRate = formatRate;
-        codecType = type;
-        codecBitDepth = depth;
-        codecBitRate = bitRate;
-        log ("sending set codec, " + formatText (type, depth, bitRate));
-        sendIfAllowed (Messages::makeSetCodec ((int) type, (int) depth, (int) bitRate, formatRate));
+        samplesToBuffer = (int) (delayMs.load() * rate / 1000.0);
+        playoutCount = 0;
+        playoutTarget = samplesToBuffer.load();
+        target = playoutTarget;
+        playoutState = prebuffer;
+        lastReturnMs = 0.0f;
+        lastServerMs = 0.0f;
+        queueTickCount = 0;
+        paused = false;
+        codecConfirmed = false;
+        playoutStartPending = false;
+
+        sendAudioCmd (ClientAudio::msg_audio_cmd::AUDIO_RESET);
+
+        if (connectionState == connected)
+        {
+            sendIfAllowed (Messages::makeClientInfo (rate, blockSize.load()));
+
+            double formatRate = 48000.0;
+            CodecType type = FLAC;
+            CodecBitDepth depth = BIT_DEPTH_24;
+            CodecBitRate bitRate = BIT_RATE_LOSSLESS;
+            userSettings.getFormat (formatRate, type, depth, bitRate);
+            serverSampleRate = formatRate;
+            codecType = type;
+            codecBitDepth = depth;
+            codecBitRate = bitRate;
+            log ("sending set codec, " + formatText (type, depth, bitRate));
+            sendIfAllowed (Messages::makeSetCodec ((int) type, (int) depth, (int) bitRate, formatRate));
+        }
+
+        pauseDetector.stop();
+        stopTimer (muteTimer);
+        startTimer (resetSettleTimer, 1000);
+
+        if (latencyReportDeferred)
+            latencyPending = true;
+        else
+            reportLatency (samplesToBuffer.load());
+
+        const double transmitRate = serverSampleRate.load();
+        const auto type = codecType.load();
+        const auto depth = codecBitDepth.load();
+        const auto bitRate = codecBitRate.load();
+        {
+            const juce::ScopedLock sl (clientToServer.lock);
+            while (! clientToServer.chans.empty())
+                clientToServer.chans.pop_back();
+            for (int i = 0; i < ins; ++i)
+                clientToServer.chans.push_back (std::make_shared<ClientToServerChan> (rate, transmitRate, type, depth, bitRate));
+        }
+        {
+            const juce::ScopedLock sl (serverToClient.lock);
+            while (! serverToClient.chans.empty())
+                serverToClient.chans.pop_back();
+            for (int i = 0; i < outs; ++i)
+                serverToClient.chans.push_back (std::make_shared<ServerToClientChan> (rate, transmitRate, type, depth, bitRate));
+        }
+
+        bypass = std::make_unique<Bypass> (ins, samplesToBuffer.load(), blockSize.load());
+
+        {
+            // Every slot has its meter record from here on, so the audio thread never makes one.
+            const juce::SpinLock::ScopedLockType sl (indicatorLock);
+            for (int slot = 0; slot < ServerToClientChan::numSlots; ++slot)
+                audioIndicators[slot];
+        }
     }
 
-    pauseDetector.stop();
-    stopTimer (muteTimer);
-    startTimer (resetSettleTimer, 1000);
-
-    if (latencyReportDeferred)
-        latencyPending = true;
-    else
-        reportLatency (samplesToBuffer.load());
-
-    const double transmitRate = serverSampleRate.load();
-    const auto type = codecType.load();
-    const auto depth = codecBitDepth.load();
-    const auto bitRate = codecBitRate.load();
-    {
-        const juce::ScopedLock sl (clientToServer.lock);
-        while (! clientToServer.chans.empty())
-            clientToServer.chans.pop_back();
-        for (int i = 0; i < ins; ++i)
-            clientToServer.chans.push_back (std::make_shared<ClientToServerChan> (rate, transmitRate, type, depth, bitRate));
-    }
-    {
-        const juce::ScopedLock sl (serverToClient.lock);
-        while (! serverToClient.chans.empty())
-            serverToClient.chans.pop_back();
-        for (int i = 0; i < outs; ++i)
-            serverToClient.chans.push_back (std::make_shared<ServerToClientChan> (rate, transmitRate, type, depth, bitRate));
-    }
-
-    bypass = std::make_unique<Bypass> (ins, samplesToBuffer.load(), blockSize.load());
-
-    {
-        // Every slot has its meter record from here on, so the audio thread never makes one.
-        const juce::SpinLock::ScopedLockType sl (indicatorLock);
-        for (int slot = 0; slot < ServerToClientChan::numSlots; ++slot)
-            audioIndicators[slot];
-    }
-
+    // The offline engine re-prepares its capture channels (large queues) and joins a worker that
+    // may be writing to the socket: outside the audio locks, so that the host hears the live
+    // path meanwhile. Its channels are switched whole, never seen half made.
     offline.reset (ins, outs, rate);
     sendActionMessage (SessionText::sessionReset);
 
-    log ("reset, samplesToBuffer: " + juce::String (playoutTarget) + ", sampleRate: " + juce::String (rate));
-    log ("reset, " + formatText (type, depth, bitRate));
+    log ("reset, samplesToBuffer: " + juce::String (target) + ", sampleRate: " + juce::String (rate));
+    log ("reset, " + formatText (codecType.load(), codecBitDepth.load(), codecBitRate.load()));
 }
 
 void Session::reportLatency (int samples)
@@ -183,6 +190,7 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     {
         // A reset is rebuilding the audio path (or none was built yet). The capture channels
         // belong to the offline engine, so a take goes on without a gap.
+        blocksSkipped.fetch_add (1, std::memory_order_relaxed);
         captureInput (buffer);
         buffer.clear();
         return;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessivar::test
@@ -15,9 +16,34 @@ namespace tessivar::test
 class RecordingSender : public Sender
 {
 public:
-    explicit RecordingSender (bool holdFirstWrite, std::atomic<int>* writeCount = nullptr)
-        : Sender (nullptr, SocketShutdownHandle()), holding (holdFirstWrite), count (writeCount)
+    /** socketFd: a socket that dropConnection() shuts down (it is duplicated), or -1. */
+    explicit RecordingSender (bool holdFirstWrite, std::atomic<int>* writeCount = nullptr, int socketFd = -1)
+        : Sender (nullptr, SocketShutdownHandle (socketFd)), holding (holdFirstWrite), count (writeCount)
     {
+    }
+
+    /** One recorded write: its message type, its payload, the thread that wrote it and whether
+        that was the send thread (a queued message) rather than the caller (sendNow). */
+    struct Write
+    {
+        int type;
+        std::string payload;
+        std::thread::id thread;
+        bool queued;
+    };
+
+    std::vector<Write> writes()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return records;
+    }
+
+    void clearRecords()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        records.clear();
+        written.clear();
+        payloads.clear();
     }
 
     // As the Sender's own destructor: the thread is told to end before the held write returns.
@@ -60,6 +86,10 @@ protected:
         parsed.ParseFromArray (payload.getData(), (int) payload.getSize());
         std::unique_lock<std::mutex> l (lock);
         written.push_back (parsed.msg_type());
+        const auto* current = juce::Thread::getCurrentThread();
+        records.push_back ({ parsed.msg_type(),
+                             std::string (static_cast<const char*> (payload.getData()), payload.getSize()),
+                             std::this_thread::get_id(), current != nullptr && current->getThreadName() == "Sender" });
         payloads.emplace_back (static_cast<const char*> (payload.getData()), payload.getSize());
         if (count != nullptr)
             ++*count;
@@ -75,6 +105,7 @@ private:
     std::atomic<int>* count;
     std::vector<int> written;
     std::vector<std::string> payloads;
+    std::vector<Write> records;
 };
 
 } // namespace tessivar::test

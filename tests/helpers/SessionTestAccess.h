@@ -45,6 +45,7 @@ public:
     static void setConnDelayMs (Session& s, int ms) { s.connDelayMs = ms; }
     static void setPaused (Session& s, bool on) { s.paused = on; }
     static int64_t captureBackoff (Session& s) { return s.captureBackoff; }
+    static int blocksSkipped (Session& s) { return s.blocksSkipped.load(); }
     static void setOfflineState (Session& s, Offline::State state) { s.offline.processEvent (state == Offline::IDLE ? Offline::CONNECT : Offline::DISCONNECT); }
     static void setQueueStatistics (Session& s, int ticks, float serverMs, float returnMs)
     {

@@ -7,7 +7,7 @@
 
 namespace tessivar::test
 {
-/** Points HOME and the application's user and machine-wide roots at a fresh temporary folder for
+/** Points HOME, TMPDIR and the application's user and machine-wide roots at a fresh temporary folder for
     the lifetime of the object, so that no test reads or writes the real folders of the machine.
     Owned by the test runner's main(); lives for the whole run. */
 class TestEnvironment
@@ -21,11 +21,13 @@ public:
         std::filesystem::create_directories (root / "home" / ".config");
         std::filesystem::create_directories (root / "user");
         std::filesystem::create_directories (root / "machine");
+        std::filesystem::create_directories (root / "tmp");
 
         setenv ("HOME", (root / "home").c_str(), 1);
         setenv ("XDG_CONFIG_HOME", (root / "home" / ".config").c_str(), 1);
         setenv ("TESSIVAR_USER_ROOT", (root / "user").c_str(), 1);
         setenv ("TESSIVAR_MACHINE_ROOT", (root / "machine").c_str(), 1);
+        setenv ("TMPDIR", (root / "tmp").c_str(), 1); // the offline engine's private folders
     }
 
     ~TestEnvironment()

@@ -6,7 +6,9 @@
 // The runner must keep every test away from the machine's real folders.
 TEST (TestEnvironmentTest, HomeAndRootsPointAtTemporaryFolders)
 {
-    const juce::File temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    // The runner's temporary folder is its own too, inside the root it made beside the others.
+    const juce::File temp = juce::File::getSpecialLocation (juce::File::tempDirectory).getParentDirectory();
+    EXPECT_TRUE (temp.getFileName().startsWith ("tessivar-test-"));
     for (const char* name : { "HOME", "TESSIVAR_USER_ROOT", "TESSIVAR_MACHINE_ROOT" })
     {
         SCOPED_TRACE (name);

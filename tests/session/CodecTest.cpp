@@ -329,6 +329,33 @@ struct FlacFixture
     }
 };
 
+// A flush hands out what waits in the encoder as one shorter frame, and the encoder goes on with
+// a fresh stream: every sample of runs of any length comes back, in order, bit for bit. A flush
+// with nothing waiting gives nothing.
+TEST (CodecTest, FlacFlushHandsOutTheTailAndStartsAFreshStream)
+{
+    for (const auto& format : flacFormats)
+    {
+        SCOPED_TRACE (std::to_string (format.rate) + " Hz, " + std::to_string (format.depth) + " bit");
+        Codec codec (format.rate, FLAC, format.depth, BIT_RATE_LOSSLESS);
+        const auto signal = quantiseToDepth (makeMusicLikeSignal (5000, format.rate), format.depth);
+        CodecPackets packets;
+        codec.Flush (packets);
+        EXPECT_TRUE (packets.empty());
+
+        size_t at = 0;
+        for (const size_t run : { (size_t) 1, format.frameSamples - 1, format.frameSamples + 7, (size_t) 2000 })
+        {
+            codec.Encode (signal.data() + at, (int) run, packets);
+            codec.Flush (packets);
+            at += run;
+        }
+        const auto decoded = decodeAll (codec, packets);
+        ASSERT_EQ (decoded.size(), at);
+        EXPECT_TRUE (std::equal (decoded.begin(), decoded.end(), signal.begin()));
+    }
+}
+
 TEST (CodecTest, FlacDecoderRecoversAfterABadPacket)
 {
     FlacFixture f;

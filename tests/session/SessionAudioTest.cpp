@@ -538,18 +538,32 @@ TEST (SessionAudioTest, ArmedPlaybackStartCapturesTheInputAfterTheBackOff)
         }
         EXPECT_EQ (Access::captureBackoff (f.session), 0);
 
-        // Every channel's queue holds the input from the start block on, less the back-off.
+        // The transport stops: the capture thread drains the queues and ends. Every channel's
+        // raw file holds the input from the start block on, less the back-off.
+        f.playHead.playing = false;
+        juce::AudioBuffer<float> silence (2, block), spare (2, block);
+        silence.clear();
+        f.run (silence, 0, block, 2, spare);
+        ASSERT_TRUE (f.log.waitFor (" offline, new state: WAIT_FOR_CAPTURE_COMPLETE"));
+        for (int i = 0; i < 500 && f.session.offline.isWorkerRunning(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        ASSERT_FALSE (f.session.offline.isWorkerRunning());
+
         const int first = stopped * block + (int) c.backoff;
         const int expected = blocks * block - first;
         for (int ch = 0; ch < 2; ++ch)
         {
             auto chan = f.session.offline.getCaptureChannel (ch);
             ASSERT_NE (chan, nullptr);
-            EXPECT_EQ (chan->pushed.load(), (uint64_t) expected);
-            std::vector<float> captured ((size_t) expected + 1);
-            ASSERT_EQ ((int) chan->queue.pop (captured.data(), captured.size()), expected);
+            const auto pushed = chan->pushed.load();
+            EXPECT_EQ (pushed, (uint64_t) expected) << "the stop block is not captured";
+            EXPECT_EQ (chan->sent.load(), pushed);
+            juce::MemoryBlock raw;
+            ASSERT_TRUE (chan->getRawFile().loadFileAsData (raw));
+            ASSERT_EQ (raw.getSize(), (size_t) pushed * sizeof (float));
+            const auto* captured = static_cast<const float*> (raw.getData());
             for (int i = 0; i < expected; ++i)
-                ASSERT_EQ (captured[(size_t) i], input.getSample (ch, first + i)) << "channel " << ch << ", sample " << i;
+                ASSERT_EQ (captured[i], input.getSample (ch, first + i)) << "channel " << ch << ", sample " << i;
         }
 
         if (c.backoff == 0)
@@ -570,6 +584,84 @@ TEST (SessionAudioTest, ArmedPlaybackStartCapturesTheInputAfterTheBackOff)
         EXPECT_TRUE (f.log.waitFor ((" offline, buffer[0]: " + juce::String ((double) in[0]) + ", buffer[n+1]: " + nextText)
                                         .toStdString()));
     }
+}
+
+// A reset while the offline engine is armed re-prepares its capture channels (large queues) outside
+// the audio locks: blocks that run meanwhile are skipped no more often than beside an idle engine.
+TEST (SessionAudioTest, AResetWhileArmedSkipsNoMoreBlocksThanIdle)
+{
+    int skipped[2] = {};
+    for (const bool armed : { false, true })
+    {
+        SCOPED_TRACE (armed ? "armed" : "idle");
+        AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, 512);
+        f.session.offline.processEvent (Offline::CONNECT);
+        if (armed)
+            f.session.offline.processEvent (Offline::ARM);
+
+        std::atomic<bool> stop { false };
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            while (! stop)
+            {
+                buffer.clear();
+                f.session.processBlock (buffer, false);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+        const int before = Access::blocksSkipped (f.session);
+        for (int i = 0; i < 4; ++i)
+        {
+            f.session.setHostSettings (48000.0, 512, i % 2 == 0 ? 1 : 2, 2); // other inputs: new channels
+            f.session.reset (true);
+        }
+        stop = true;
+        audio.join();
+        skipped[armed ? 1 : 0] = Access::blocksSkipped (f.session) - before;
+        EXPECT_EQ (f.session.offline.getState(), armed ? Offline::ARMED : Offline::IDLE);
+        EXPECT_EQ (f.session.offline.getCaptureChannel (1) != nullptr, armed);
+    }
+    // Both skip while the audio path itself is rebuilt, which takes as long either way (give or
+    // take a busy machine); preparing the channels under the audio locks would skip tenfold.
+    EXPECT_LE (skipped[1], 2 * skipped[0] + 10) << "idle: " << skipped[0];
+}
+
+// A rate change while armed gives channels with encoders at the new rate, and the capture that
+// follows announces it.
+TEST (SessionAudioTest, ARateChangeWhileArmedCapturesAtTheNewRate)
+{
+    constexpr int block = 512;
+    AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
+    f.session.offline.setCaptureQueueCapacity (64 * block);
+    auto sender = std::make_shared<RecordingSender> (false);
+    sender->start();
+    f.session.offline.setSender (sender);
+    f.session.offline.processEvent (Offline::CONNECT);
+    f.session.offline.processEvent (Offline::ARM);
+    f.session.setHostSettings (96000.0, block, 2, 2);
+    f.session.reset (true);
+    ASSERT_EQ (f.session.offline.getState(), Offline::ARMED);
+    ASSERT_NE (f.session.offline.getCaptureChannel (1), nullptr);
+    EXPECT_EQ (f.session.offline.getCaptureChannel (1)->getSampleRate(), 96000.0);
+
+    const auto input = makeNoise (2, 8 * block, 3);
+    juce::AudioBuffer<float> output (2, 8 * block);
+    f.playHead.playing = true;
+    for (int b = 0; b < 8; ++b)
+        f.run (input, b * block, block, 2, output);
+    EXPECT_EQ (f.session.offline.getState(), Offline::CAPTURING);
+    ASSERT_TRUE (waitUntil ([&] {
+        for (const auto& w : sender->writes())
+        {
+            Msg m;
+            if (w.type == Msg::OFFLINE && m.ParseFromString (w.payload) && m.offline().cmd() == ClientAudio::msg_offline::OFFLINE_UPLOAD)
+                return m.offline().capture_rate() == 96000;
+        }
+        return false;
+    }));
+    EXPECT_EQ (f.session.offline.getCaptureChannel (0)->pushed.load(), (uint64_t) (8 * block));
+    f.session.offline.processEvent (Offline::CANCEL);
+    f.session.offline.setSender (nullptr);
 }
 
 //==============================================================================

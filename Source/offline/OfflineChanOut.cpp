@@ -1,0 +1,105 @@
+#include "offline/OfflineChanOut.h"
+
+#include "offline/OfflineTexts.h"
+#include "offline/PrivateFolder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace
+{
+constexpr size_t rawBufferSize = 16384;
+}
+
+OfflineChanOut::OfflineChanOut (double sampleRate, PrivateFolder& folder, int channel, size_t capacity)
+    : queue (capacity), rate (sampleRate)
+{
+    rawFd = folder.createFile ("in" + juce::String (channel) + "-", ".bin", rawFile);
+    if (rawFd < 0)
+        throw std::runtime_error (OfflineText::rawFileFailed);
+    try
+    {
+        rawBuffer.resize (rawBufferSize);
+        scratch.resize ((size_t) maxRetrieve);
+        codec = std::make_unique<Codec> (sampleRate, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS);
+    }
+    catch (...)
+    {
+        ::close (rawFd);
+        rawFile.deleteFile();
+        throw;
+    }
+}
+
+OfflineChanOut::~OfflineChanOut()
+{
+    ::close (rawFd);
+    rawFile.deleteFile();
+}
+
+bool OfflineChanOut::retrieve (CodecPackets& packets, int count)
+{
+    const auto n = queue.pop (scratch.data(), (size_t) juce::jlimit (0, maxRetrieve, count));
+    if (n == 0)
+        return false;
+    writeRaw (scratch.data(), (int) n);
+    codec->Encode (scratch.data(), (int) n, packets);
+    sent.fetch_add (n, std::memory_order_relaxed);
+    return true;
+}
+
+void OfflineChanOut::flush (CodecPackets& packets)
+{
+    flushRaw();
+    codec->Flush (packets);
+}
+
+bool OfflineChanOut::takeWriteFailure() noexcept
+{
+    if (! writeFailed || writeFailureTaken)
+        return false;
+    writeFailureTaken = true;
+    return true;
+}
+
+void OfflineChanOut::setSampleRate (double sampleRate)
+{
+    if (sampleRate == rate)
+        return;
+    codec = std::make_unique<Codec> (sampleRate, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS);
+    rate = sampleRate;
+}
+
+void OfflineChanOut::writeRaw (const float* samples, int count)
+{
+    auto bytes = (const char*) samples;
+    auto left = (size_t) count * sizeof (float);
+    while (left > 0)
+    {
+        const auto n = std::min (left, rawBuffer.size() - rawFill);
+        std::memcpy (rawBuffer.data() + rawFill, bytes, n);
+        rawFill += n;
+        bytes += n;
+        left -= n;
+        if (rawFill == rawBuffer.size())
+            flushRaw();
+    }
+}
+
+void OfflineChanOut::flushRaw()
+{
+    size_t done = 0;
+    while (done < rawFill && ! writeFailed)
+    {
+        const auto n = ::write (rawFd, rawBuffer.data() + done, rawFill - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            writeFailed = true; // the rest of the take is still encoded and sent
+        else
+            done += (size_t) n;
+    }
+    rawFill = 0;
+}
