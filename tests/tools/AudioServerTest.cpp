@@ -1285,3 +1285,76 @@ TEST (AudioServerTest, FaultsWriteWhatTheClientMustSurvive)
     ASSERT_TRUE (next.has_value());
     EXPECT_EQ (next->msg_type(), Msg::PING_RSP);
 }
+
+//==============================================================================
+// The upload half of offline processing: audio that overtakes its command 1 belongs to that
+// upload, command 2 is answered with 3 after the delay asked for (or never), the tail of an
+// upload abandoned by 0 is dropped, each finished upload is written as a WAV file, and the
+// connection can be dropped mid-upload.
+TEST (AudioServerTest, OfflineUploadsAreKeptAnsweredAndWritten)
+{
+    auto offlineCmd = [] (int cmd, int rate = 0) {
+        Msg m;
+        m.set_msg_type (Msg::OFFLINE);
+        m.mutable_offline()->set_cmd ((ClientAudio::msg_offline::offline_cmd_e) cmd);
+        m.mutable_offline()->set_capture_rate (rate);
+        return m;
+    };
+    auto offlineAudio = [] (int channel, const std::string& data) {
+        Msg m;
+        m.set_msg_type (Msg::OFFLINE_AUDIO);
+        m.mutable_offline_audio()->set_channel (channel);
+        m.mutable_offline_audio()->set_data (data);
+        return m;
+    };
+    const auto frames = flacFrames (testSignal (24, 540 * 4, 3), 24, 44100); // four frames of 540
+
+    const auto folder = std::filesystem::temp_directory_path() / ("offline-wavs-" + std::to_string (std::random_device()()));
+    std::filesystem::create_directories (folder);
+    AudioServerProcess server ({ "--offline-dir", folder.string(), "--offline-answer-ms", "300" });
+    AudioServerClient client (server.getPort());
+    grant (client, 2, 2);
+
+    // Upload 1: one packet ahead of its 1, then the rest on two channels; 3 comes after 300 ms.
+    ASSERT_TRUE (client.send (offlineAudio (1, frames[0])));
+    ASSERT_TRUE (client.send (offlineCmd (1, 44100)));
+    for (size_t i = 1; i < frames.size(); ++i)
+        ASSERT_TRUE (client.send (offlineAudio (1, frames[i])));
+    ASSERT_TRUE (client.send (offlineAudio (0, frames[0])));
+    const auto sentAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE (client.send (offlineCmd (2)));
+    auto three = client.receiveType (Msg::OFFLINE);
+    ASSERT_TRUE (three.has_value());
+    EXPECT_EQ (three->offline().cmd(), ClientAudio::msg_offline::OFFLINE_CAPTURE_DONE);
+    EXPECT_GE (std::chrono::steady_clock::now() - sentAt, std::chrono::milliseconds (250));
+    auto ended = server.waitForRecord ({ "\"type\":\"OFFLINE\"", "\"cmd\":2" });
+    ASSERT_EQ (ended.size(), 1u);
+    EXPECT_NE (ended[0].find ("\"frames\":[540,2160]"), std::string::npos) << ended[0];
+    EXPECT_NE (ended[0].find ("\"t_ms\":"), std::string::npos) << ended[0];
+    const auto wav = folder / "upload-1-1.wav";
+    ASSERT_TRUE (std::filesystem::exists (wav));
+    EXPECT_EQ (std::filesystem::file_size (wav), 44u + 2160u * 2u * 3u);
+
+    // Upload 2 abandoned by 0: its tail and its 2 are dropped, and no 3 follows.
+    ASSERT_TRUE (client.send (offlineCmd (1, 44100)));
+    ASSERT_TRUE (client.send (offlineAudio (0, frames[0])));
+    ASSERT_TRUE (client.send (offlineCmd (0)));
+    ASSERT_TRUE (client.send (offlineAudio (0, frames[1])));
+    ASSERT_TRUE (client.send (offlineCmd (2)));
+    EXPECT_FALSE (client.receiveType (Msg::OFFLINE, std::chrono::milliseconds (600)).has_value());
+    EXPECT_EQ (server.waitForRecord ({ "\"dropped\":\"abandoned upload\"" }).size(), 1u);
+    EXPECT_FALSE (std::filesystem::exists (folder / "upload-1-2.wav"));
+
+    // Never answered on request; then dropped after two packets.
+    ASSERT_TRUE (server.control ("offline-answer never"));
+    ASSERT_TRUE (client.send (offlineCmd (1, 44100)));
+    ASSERT_TRUE (client.send (offlineCmd (2)));
+    EXPECT_FALSE (client.receiveType (Msg::OFFLINE, std::chrono::milliseconds (600)).has_value());
+    ASSERT_TRUE (server.control ("offline-drop-after 2"));
+    ASSERT_TRUE (client.send (offlineCmd (1, 44100)));
+    for (int i = 0; i < 3; ++i)
+        client.send (offlineAudio (0, frames[0]));
+    EXPECT_EQ (server.waitForRecord ({ "\"type\":\"DISCONNECTED\"" }).size(), 1u);
+
+    std::filesystem::remove_all (folder);
+}

@@ -53,7 +53,7 @@ std::string rowsJson (const google::protobuf::RepeatedPtrField<ClientAudio::row>
 ClientConnection::ClientConnection (int clientNumber, int fd, ServerBehaviour& b, const Fixture& f, RecordLog& r,
                                     RackRegistry& rr)
     : number (clientNumber), behaviour (b), fixture (f), record (r), racks (rr), socket (fd), outbox (socket),
-      epochMs (serverEpochMs())
+      epochMs (serverEpochMs()), offlineUploads (clientNumber, b.offlineDir)
 {
 }
 
@@ -334,11 +334,41 @@ void ClientConnection::handle (const std::string& payload)
         {
             const auto& o = msg.offline();
             line.add ("cmd", (int) o.cmd()).add ("capture_rate", o.capture_rate()).add ("output_rate", o.output_rate());
+            const auto sinceStart = std::chrono::duration_cast<std::chrono::milliseconds> (
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count()
+                                    - epochMs;
+            if (offlineUploads.command (o, sinceStart, line))
+            {
+                const int answerMs = behaviour.getOfflineAnswerMs();
+                if (answerMs >= 0)
+                {
+                    Msg reply;
+                    reply.set_msg_type (Msg::OFFLINE);
+                    reply.mutable_offline()->set_cmd (ClientAudio::msg_offline::OFFLINE_CAPTURE_DONE);
+                    replies.push_back ({ std::move (reply), answerMs, false, std::nullopt });
+                }
+                else
+                {
+                    line.add ("answer", "never");
+                }
+            }
             break;
         }
         case Msg::OFFLINE_AUDIO:
+        {
             line.add ("channel", msg.offline_audio().channel()).add ("bytes", (int) msg.offline_audio().data().size());
+            if (const int delayMs = behaviour.getOfflineReadDelayMs(); delayMs > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+            offlineUploads.audio (msg.offline_audio(), line);
+            const int dropAfter = behaviour.getOfflineDropAfter();
+            if (dropAfter >= 0 && ++offlineAudioCount >= dropAfter)
+            {
+                line.add ("dropping", true);
+                perform (FaultSpec::Kind::close);
+            }
             break;
+        }
         default: break;
     }
 

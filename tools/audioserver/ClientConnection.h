@@ -5,6 +5,7 @@
 #include "FaultSpec.h"
 #include "FrameSocket.h"
 #include "Outbox.h"
+#include "OfflineUploads.h"
 #include "JsonLine.h"
 #include "ClientAudioMsgs.h"
 
@@ -134,6 +135,8 @@ private:
     std::optional<Reply> lateCodecAnswer; // audio-before-codec: the answer waiting for AUDIO_START
     CodecSettings lastCodec;             // as the latest SET_CODEC asked
     std::vector<Reply> heldEcho;
+    OfflineUploads offlineUploads;
+    int offlineAudioCount = 0;
     int pingIndex = 0;
     uint64_t pingGeneration = 0;
 

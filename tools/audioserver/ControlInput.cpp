@@ -123,6 +123,12 @@ std::string ControlInput::execute (const std::string& line)
         }
         else if (command == "underflow")
             server.forEachLive ([] (ClientConnection& c) { c.reportUnderflow(); });
+        else if (command == "offline-answer")
+            behaviour.setOfflineAnswerMs (ServerOptions::parseOfflineAnswer (argument));
+        else if (command == "offline-read-delay")
+            behaviour.setOfflineReadDelayMs (std::stoi (argument));
+        else if (command == "offline-drop-after")
+            behaviour.setOfflineDropAfter (std::stoi (argument));
         else if (command == "quit")
             stop = true;
         else

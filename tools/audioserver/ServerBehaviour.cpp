@@ -12,12 +12,16 @@ ServerBehaviour::ServerBehaviour (const ServerOptions& o)
       queueReportMs (o.queueReportMs),
       queueMs (o.queueMs),
       holdUntilStart (o.holdUntilStart),
+      offlineDir (o.offlineDir),
       refusal (o.refuseReason),
       pingDelays (o.pingDelaysMs),
       processing (o.process),
       faults (o.faults),
       minVersion (o.minVersion),
-      credits (o.credits)
+      credits (o.credits),
+      offlineAnswerMs (o.offlineAnswerMs),
+      offlineReadDelayMs (o.offlineReadDelayMs),
+      offlineDropAfter (o.offlineDropAfter)
 {
 }
 
@@ -88,5 +92,40 @@ void ServerBehaviour::setCredits (double c)
 {
     std::lock_guard<std::mutex> guard (lock);
     credits = c;
+}
+int ServerBehaviour::getOfflineAnswerMs() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return offlineAnswerMs;
+}
+
+void ServerBehaviour::setOfflineAnswerMs (int ms)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    offlineAnswerMs = ms;
+}
+
+int ServerBehaviour::getOfflineReadDelayMs() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return offlineReadDelayMs;
+}
+
+void ServerBehaviour::setOfflineReadDelayMs (int ms)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    offlineReadDelayMs = ms;
+}
+
+int ServerBehaviour::getOfflineDropAfter() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return offlineDropAfter;
+}
+
+void ServerBehaviour::setOfflineDropAfter (int count)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    offlineDropAfter = count;
 }
 } // namespace audioserver

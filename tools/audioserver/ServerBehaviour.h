@@ -49,6 +49,15 @@ public:
     const int queueReportMs;
     const double queueMs;
     const bool holdUntilStart;
+    const std::string offlineDir;
+
+    // Offline uploads: the answer's delay (-1: never), the slow read, the drop mid-upload (-1: no).
+    int getOfflineAnswerMs() const;
+    void setOfflineAnswerMs (int ms);
+    int getOfflineReadDelayMs() const;
+    void setOfflineReadDelayMs (int ms);
+    int getOfflineDropAfter() const;
+    void setOfflineDropAfter (int count);
 
 private:
     mutable std::mutex lock;
@@ -59,5 +68,6 @@ private:
     std::vector<FaultSpec> faults;
     int minVersion = 0;
     double credits = 100.0;
+    int offlineAnswerMs = 0, offlineReadDelayMs = 0, offlineDropAfter = -1;
 };
 } // namespace audioserver

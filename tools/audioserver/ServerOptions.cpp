@@ -51,6 +51,17 @@ int ServerOptions::parseVersion (const std::string& text)
     throw std::invalid_argument ("bad plugin version: '" + text + "'");
 }
 
+int ServerOptions::parseOfflineAnswer (const std::string& text)
+{
+    if (text == "never")
+        return -1;
+    size_t used = 0;
+    const int ms = std::stoi (text, &used);
+    if (used != text.size() || ms < 0)
+        throw std::invalid_argument ("bad offline answer delay (want MS or never): " + text);
+    return ms;
+}
+
 double ServerOptions::parseCredits (const std::string& text)
 {
     return parseDouble (text, "credits", -1e9, 1e9);
@@ -124,6 +135,14 @@ ServerOptions ServerOptions::parse (int argc, const char* const* argv)
             o.minVersion = parseVersion (value());
         else if (arg == "--credits")
             o.credits = parseCredits (value());
+        else if (arg == "--offline-dir")
+            o.offlineDir = value();
+        else if (arg == "--offline-answer-ms")
+            o.offlineAnswerMs = parseOfflineAnswer (value());
+        else if (arg == "--offline-read-delay-ms")
+            o.offlineReadDelayMs = parseInt (value(), arg, 0, 60000);
+        else if (arg == "--offline-drop-after")
+            o.offlineDropAfter = parseInt (value(), arg, 0, 100000000);
         else if (arg == "--help" || arg == "-h")
             o.help = true;
         else
@@ -166,8 +185,13 @@ const char* ServerOptions::usage()
            "  --min-version V      refuse versions below V with \"invalid plugin version\"\n"
            "                       (0x60000 or 393216; default 0: any)\n"
            "  --credits X          each connection's opening credit balance (default 100)\n"
+           "  --offline-dir DIR    write each finished offline upload there as upload-CLIENT-N.wav\n"
+           "  --offline-answer-ms N|never  answer an upload's end (2) with 3 after N ms (default 0)\n"
+           "  --offline-read-delay-ms N    read each OFFLINE_AUDIO N ms late (a slow server)\n"
+           "  --offline-drop-after N       close the connection after N OFFLINE_AUDIO messages\n"
            "Control commands (one per line): refuse TEXT | grant | ping-delays LIST |\n"
            "  process on|off | fault KIND[@TYPE[:N]] | min-version V | credits X | status |\n"
+           "  offline-answer MS|never | offline-read-delay MS | offline-drop-after N |\n"
            "  configure [L:R,...] | indicator ID IND VALUE [TEXT] | underflow | quit\n"
            "Prints \"listening on 127.0.0.1:PORT\" when ready; ends on SIGTERM or SIGINT.\n";
 }

@@ -32,6 +32,12 @@ struct ServerOptions
     int minVersion = 0;                        // CONN_REQ below this version: "invalid plugin version"
     double credits = 100.0;                    // each connection's opening credit balance
 
+    // Offline uploads.
+    std::string offlineDir;                    // each finished upload is written here as a WAV file
+    int offlineAnswerMs = 0;                   // command 2 is answered with 3 after this; -1: never
+    int offlineReadDelayMs = 0;                // each OFFLINE_AUDIO is read this much later (a slow server)
+    int offlineDropAfter = -1;                 // the connection is closed after this many OFFLINE_AUDIO
+
     /** Throws std::invalid_argument with a readable reason. */
     static ServerOptions parse (int argc, const char* const* argv);
     static const char* usage();
@@ -41,5 +47,7 @@ struct ServerOptions
     /** Decimal or 0x hex; throws std::invalid_argument. */
     static int parseVersion (const std::string& text);
     static double parseCredits (const std::string& text);
+    /** "250" -> 250, "never" -> -1; throws std::invalid_argument. */
+    static int parseOfflineAnswer (const std::string& text);
 };
 } // namespace audioserver

@@ -1,0 +1,155 @@
+// A whole take in process: the processor's Session with a scripted play head beside the stand-in
+// audio server, armed, ten seconds of stereo noise played in host blocks, stopped; what the
+// server received is the input to the last sample.
+#include <gtest/gtest.h>
+
+#include "codec/SampleConverters.h"
+#include "helpers/ScriptedPlayHead.h"
+#include "helpers/ServerSession.h"
+#include "offline/OfflineTexts.h"
+
+#include <fstream>
+#include <random>
+
+using namespace tessivar::test;
+
+namespace
+{
+struct OfflineTexts : juce::ActionListener
+{
+    void actionListenerCallback (const juce::String& t) override
+    {
+        std::lock_guard<std::mutex> l (lock);
+        texts.push_back (t.toStdString());
+    }
+    bool has (const std::string& t)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return std::find (texts.begin(), texts.end(), t) != texts.end();
+    }
+    std::mutex lock;
+    std::vector<std::string> texts;
+};
+
+/** The samples of a 24-bit PCM WAV file as the integers it holds, channel by channel. */
+std::vector<std::vector<int32_t>> readWav24 (const std::string& path, int& rate)
+{
+    std::ifstream in (path, std::ios::binary);
+    std::vector<unsigned char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44)
+        return {};
+    auto u16 = [&] (size_t at) { return (int) (bytes[at] | (bytes[at + 1] << 8)); };
+    auto u32 = [&] (size_t at) { return (uint32_t) (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | ((uint32_t) bytes[at + 3] << 24)); };
+    const int channels = u16 (22);
+    rate = (int) u32 (24);
+    if (channels <= 0 || u16 (34) != 24)
+        return {};
+    const size_t frames = u32 (40) / (size_t) (3 * channels);
+    std::vector<std::vector<int32_t>> out ((size_t) channels, std::vector<int32_t> (frames));
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+        {
+            const size_t at = 44 + (i * (size_t) channels + (size_t) c) * 3;
+            out[(size_t) c][i] = (int32_t) ((uint32_t) bytes[at] << 8 | (uint32_t) bytes[at + 1] << 16 | (uint32_t) bytes[at + 2] << 24) >> 8;
+        }
+    return out;
+}
+} // namespace
+
+TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
+{
+    const auto folder = juce::File (juce::String (std::getenv ("TMPDIR"))).getChildFile ("offline-uploads");
+    ASSERT_TRUE (folder.createDirectory());
+    ServerSession s ({ "--offline-dir", folder.getFullPathName().toStdString(), "--offline-answer-ms", "50" });
+    OfflineTexts offlineTexts;
+    s.session.offline.addActionListener (&offlineTexts);
+    ScriptedPlayHead playHead;
+    s.processor.setPlayHead (&playHead);
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 512, total = 480000;
+    s.session.setHostSettings (rate, block, 2, 2);
+    ASSERT_TRUE (s.connect());
+    s.session.reset (true);
+    s.session.offline.processEvent (Offline::ARM);
+    ASSERT_EQ (s.session.offline.getState(), Offline::ARMED);
+
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> dist (-0.95f, 0.95f);
+    std::vector<float> input[2] = { std::vector<float> (total), std::vector<float> (total) };
+    for (auto& channel : input)
+        for (auto& x : channel)
+            x = dist (rng);
+
+    // Played faster than real time: the queues hold the whole take anyway.
+    juce::AudioBuffer<float> buffer (2, block);
+    playHead.playing = true;
+    for (int at = 0; at < total; at += block)
+    {
+        const int n = std::min (block, total - at);
+        buffer.setSize (2, n, false, false, true);
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input[ch].data() + at, n);
+        s.session.processBlock (buffer, false);
+        playHead.position += n;
+        if (at == 0)
+        {
+            ASSERT_EQ (s.session.offline.getState(), Offline::CAPTURING);
+        }
+    }
+    playHead.playing = false;
+    buffer.setSize (2, block);
+    buffer.clear();
+    s.session.processBlock (buffer, false); // the stop block is not captured
+
+    ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, 30000));
+    ASSERT_TRUE (pumpUntil ([&] { return offlineTexts.has (OfflineText::captureStop); }));
+
+    // What the server decoded is the input quantised to 24 bits, to the last sample.
+    int wavRate = 0;
+    const auto wav = readWav24 (folder.getChildFile ("upload-1-1.wav").getFullPathName().toStdString(), wavRate);
+    ASSERT_EQ (wav.size(), 2u);
+    EXPECT_EQ (wavRate, 48000);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch);
+        ASSERT_EQ (wav[(size_t) ch].size(), (size_t) total);
+        std::vector<int32_t> expected (total);
+        FloatToInt24SignExt32 (input[ch].data(), total, reinterpret_cast<unsigned char*> (expected.data()));
+        int mismatches = 0, first = -1;
+        for (int i = 0; i < total; ++i)
+            if (wav[(size_t) ch][(size_t) i] != expected[(size_t) i] && mismatches++ == 0)
+                first = i;
+        EXPECT_EQ (mismatches, 0) << "first at " << first;
+    }
+
+    // The record: 1 with the rate, every packet before 2, and 3 answered.
+    const auto lines = s.server.recordLines();
+    int upload = -1, end = -1, lastAudio = -1, answer = -1;
+    for (int i = 0; i < (int) lines.size(); ++i)
+    {
+        const auto& l = lines[(size_t) i];
+        const bool in = l.find ("\"dir\":\"in\"") != std::string::npos;
+        if (in && l.find ("\"type\":\"OFFLINE_AUDIO\"") != std::string::npos)
+            lastAudio = i;
+        else if (in && l.find ("\"type\":\"OFFLINE\"") != std::string::npos && l.find ("\"cmd\":1") != std::string::npos)
+        {
+            upload = i;
+            EXPECT_NE (l.find ("\"capture_rate\":48000"), std::string::npos) << l;
+        }
+        else if (in && l.find ("\"type\":\"OFFLINE\"") != std::string::npos && l.find ("\"cmd\":2") != std::string::npos)
+        {
+            end = i;
+            EXPECT_NE (l.find ("\"frames\":[480000,480000]"), std::string::npos) << l;
+        }
+        else if (! in && l.find ("\"type\":\"OFFLINE\"") != std::string::npos)
+            answer = i;
+    }
+    EXPECT_GE (upload, 0);
+    EXPECT_GT (end, lastAudio);
+    EXPECT_GT (answer, end);
+
+    s.session.offline.removeActionListener (&offlineTexts);
+    s.processor.setPlayHead (nullptr);
+    s.disconnect();
+}
