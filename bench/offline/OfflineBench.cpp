@@ -1,0 +1,194 @@
+// Measures, best in a Release build:
+//  1. Offline::capture per stereo block of 64, 512 and 4096 samples while the engine captures
+//     (its capture thread draining the queues meanwhile): p50, p99 and max in nanoseconds next
+//     to a plain copy of the same samples, and the heap allocations and minor page faults on the
+//     calling thread during the measured blocks.
+//  2. The queue high-water mark over a stereo take of the given length at 44.1, 96 and 192 kHz,
+//     the blocks pushed at the given multiple of real time, and where it stood in the take's
+//     first and last minute.
+//
+//     OfflineBench                       (both; a ten-minute take at 20x real time)
+//     OfflineBench --blocks              (the first part only)
+//     OfflineBench --minutes 2 --speed 10
+
+#include "offline/Offline.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+thread_local bool countAllocations = false;
+std::atomic<long> allocations { 0 };
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    if (countAllocations)
+        ++allocations;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size) { return operator new (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+long minorFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+double percentile (std::vector<double> v, double p)
+{
+    std::sort (v.begin(), v.end());
+    return v[(size_t) std::min<double> ((double) v.size() - 1, p * (double) v.size())];
+}
+
+/** An engine that captures (no connection needed: nothing is sent without a Sender). */
+void startCapture (Offline& offline, double rate)
+{
+    offline.reset (2, 2, rate);
+    offline.processEvent (Offline::CONNECT);
+    offline.processEvent (Offline::ARM);
+    offline.beginCapture();
+    offline.captureStarted();
+}
+
+void measureBlocks()
+{
+    std::printf ("Offline::capture per stereo block (ns), against a plain copy of the same samples\n");
+    std::printf ("%6s %10s %10s %10s | %10s %10s %10s | %6s %7s %7s\n", "block", "p50", "p99", "max", "copy p50",
+                 "copy p99", "copy max", "p50 x", "allocs", "faults");
+    for (const int block : { 64, 512, 4096 })
+    {
+        Offline offline (nullptr);
+        startCapture (offline, 48000.0);
+
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+        std::vector<float> left ((size_t) block), right ((size_t) block), copyLeft ((size_t) block), copyRight ((size_t) block);
+        for (int i = 0; i < block; ++i)
+            left[(size_t) i] = dist (rng), right[(size_t) i] = dist (rng);
+        const float* channels[] = { left.data(), right.data() };
+
+        // As many blocks as the queues hold, so that none is dropped.
+        const int blocks = std::min (20000, (int) (OfflineChanOut::queueCapacity / (size_t) block) / 2);
+        // Made and touched before: the figures' own pages must not count as the engine's faults.
+        std::vector<double> captureNs ((size_t) blocks, 0.0), copyNs ((size_t) blocks, 0.0);
+        allocations = 0;
+        const long faultsBefore = minorFaults();
+        countAllocations = true;
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto start = Clock::now();
+            offline.capture (channels, 2, 0, block);
+            captureNs[(size_t) b] = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
+            start = Clock::now();
+            std::memcpy (copyLeft.data(), left.data(), (size_t) block * sizeof (float));
+            std::memcpy (copyRight.data(), right.data(), (size_t) block * sizeof (float));
+            copyNs[(size_t) b] = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
+        }
+        countAllocations = false;
+        const long faults = minorFaults() - faultsBefore;
+        const double p50 = percentile (captureNs, 0.5), copy50 = percentile (copyNs, 0.5);
+        std::printf ("%6d %10.0f %10.0f %10.0f | %10.0f %10.0f %10.0f | %6.2f %7ld %7ld\n", block, p50,
+                     percentile (captureNs, 0.99), percentile (captureNs, 1.0), copy50, percentile (copyNs, 0.99),
+                     percentile (copyNs, 1.0), p50 / std::max (1.0, copy50), allocations.load(), faults);
+        offline.processEvent (Offline::CANCEL);
+    }
+}
+
+void measureQueue (double minutes, double speed)
+{
+    std::printf ("\nQueue high-water mark over a %.0f-minute stereo take pushed at %.0fx real time (512-sample blocks)\n",
+                 minutes, speed);
+    std::printf ("%8s %14s %12s %16s %16s\n", "rate", "high-water", "of capacity", "first minute", "last minute");
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        Offline offline (nullptr);
+        startCapture (offline, rate);
+        constexpr int block = 512;
+        std::vector<float> samples (block, 0.25f);
+        const float* channels[] = { samples.data(), samples.data() };
+
+        const auto total = (int64_t) (minutes * 60.0 * rate);
+        const auto minute = (int64_t) (60.0 * rate);
+        const auto period = std::chrono::nanoseconds ((int64_t) (1.0e9 * block / rate / speed));
+        auto next = Clock::now();
+        size_t high = 0, firstMinute = 0, lastMinute = 0;
+        for (int64_t at = 0; at < total; at += block)
+        {
+            offline.capture (channels, 2, 0, block);
+            const auto chan = offline.getCaptureChannel (0);
+            const size_t waiting = chan->queue.capacity() - chan->queue.write_available();
+            high = std::max (high, waiting);
+            if (at < minute)
+                firstMinute = std::max (firstMinute, waiting);
+            if (at >= total - minute)
+                lastMinute = std::max (lastMinute, waiting);
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+        const auto chan = offline.getCaptureChannel (0);
+        std::printf ("%8.0f %14zu %11.2f%% %16zu %16zu\n", rate, high, 100.0 * (double) high / (double) chan->queue.capacity(),
+                     firstMinute, lastMinute);
+        offline.processEvent (Offline::CANCEL);
+    }
+}
+} // namespace
+
+/** Keeps the engine's log lines off the figures. */
+struct QuietLogger : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce; // the engine's broadcasts need a message manager
+    QuietLogger quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+    bool blocksOnly = false;
+    double minutes = 10.0, speed = 20.0;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--blocks")
+            blocksOnly = true;
+        else if (arg == "--minutes" && i + 1 < argc)
+            minutes = std::atof (argv[++i]);
+        else if (arg == "--speed" && i + 1 < argc)
+            speed = std::atof (argv[++i]);
+    }
+    // The engine's private folder goes under TMPDIR; keep it out of the machine's shared one.
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tessivar-offline-bench");
+    scratch.createDirectory();
+    setenv ("TMPDIR", scratch.getFullPathName().toRawUTF8(), 1);
+
+    measureBlocks();
+    if (! blocksOnly)
+        measureQueue (minutes, speed);
+    scratch.deleteRecursively();
+    juce::Logger::setCurrentLogger (nullptr);
+    return 0;
+}
