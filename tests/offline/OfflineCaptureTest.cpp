@@ -7,6 +7,8 @@
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/ServerSession.h"
 #include "offline/OfflineTexts.h"
+#include "session/Equip.h"
+#include "session/SessionTexts.h"
 
 #include <fstream>
 #include <random>
@@ -152,4 +154,54 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
     s.session.offline.removeActionListener (&offlineTexts);
     s.processor.setPlayHead (nullptr);
     s.disconnect();
+}
+
+// While the engine receives processed audio the Session keeps the connection to it: it queues
+// none of its own messages (controls, MIDI, the rack), stores indicator values at once although
+// the host plays, and does not tell of the server's underflows. IDLE, for contrast, does all of it.
+TEST (OfflineCaptureTest, ReceivingGatesTheSessionsOwnTraffic)
+{
+    for (const bool receiving : { false, true })
+    {
+        SCOPED_TRACE (receiving ? "RECEIVING" : "IDLE");
+        ServerSession s ({ "--offline-answer-ms", "never" });
+        s.session.setHostSettings (48000.0, 512, 2, 2);
+        ASSERT_TRUE (s.connect());
+        s.session.offline.setCaptureQueueCapacity (4096);
+        if (receiving)
+        {
+            for (auto e : { Offline::LOAD_START, Offline::LOAD_STOP, Offline::CAPTURE_COMPLETE, Offline::START_PROCESSING })
+                s.session.offline.processEvent (e);
+            ASSERT_EQ (s.session.offline.getState(), Offline::RECEIVING);
+        }
+        const auto unit = s.session.getEquipList().at (11);
+        ASSERT_TRUE (pumpUntil ([&] { return ! s.session.isTimerRunning (Session::resetSettleTimer); }, 3000));
+        auto count = [&] (const char* type) {
+            return (int) s.server.recordLinesWith ({ "\"dir\":\"in\"", std::string ("\"type\":\"") + type + "\"" }).size();
+        };
+        const int configuresBefore = count ("CONFIGURE");
+
+        const unsigned char midi[] = { 0xB0, 7, 100 };
+        s.session.sendSetControl (11, 0, 0.5);
+        s.session.sendMidi (11, 0, midi, 3);
+        s.session.sendConfig();
+        SessionTestAccess::setHostPlaying (s.session, true);
+        ASSERT_TRUE (s.server.control ("indicator 11 0 0.75"));
+        ASSERT_TRUE (s.server.control ("underflow"));
+        ASSERT_TRUE (s.server.control ("indicator 11 1 0.5")); // the last one: what came before is handled
+        ASSERT_TRUE (s.server.waitForRecord ({ "\"dir\":\"out\"", "\"type\":\"INDICATOR\"" }, 2).size() == 2);
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        s.drain();
+        pumpUntil ([] { return false; }, 100);
+
+        const int expected = receiving ? 0 : 1;
+        EXPECT_EQ (count ("SET_CONTROL"), expected);
+        EXPECT_EQ (count ("MIDI_CMD"), expected);
+        EXPECT_EQ (count ("CONFIGURE") - configuresBefore, expected);
+        EXPECT_EQ (unit->getIndicator (0) == 0.75, receiving) << "stored at once only while receiving";
+        EXPECT_EQ (s.broadcasts.count (SessionText::serverUnderflow), expected);
+        SessionTestAccess::setHostPlaying (s.session, false);
+        s.session.offline.processEvent (Offline::CANCEL);
+        s.disconnect();
+    }
 }
