@@ -666,3 +666,61 @@ TEST (OfflineTest, AStopEndedOnTheAudioThreadIsToldOnce)
     ASSERT_TRUE (waitUntil ([&] { return ! engine.offline.isWorkerRunning(); }));
     EXPECT_EQ (engine.commands(), std::vector<std::string> { "2w" });
 }
+
+// Events from three threads while takes start and end: the audio thread starts, feeds and ends
+// each take, the Session's thread raises the starts and stops and resets, the message thread
+// arms, cancels and disarms. Nothing deadlocks, every take's thread ends, and destroying the
+// engine in the middle of a take ends its thread. (Run under ThreadSanitizer too.)
+TEST (OfflineTest, EventsFromThreeThreadsWhileTakesEnd)
+{
+    auto engine = std::make_unique<Engine> (nullptr, 1 << 16);
+    engine->bringTo (Offline::IDLE);
+    auto& offline = engine->offline;
+    std::atomic<bool> stop { false };
+    std::atomic<int> starts { 0 }, stops { 0 };
+
+    std::thread audio ([&] {
+        std::vector<float> block (256, 0.1f);
+        const float* channels[] = { block.data(), block.data() };
+        while (! stop)
+        {
+            if (offline.beginCapture())
+                ++starts;
+            for (int i = 0; i < 8; ++i)
+                offline.capture (channels, 2, 0, 256);
+            if (offline.endCapture())
+                ++stops;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+    std::thread session ([&] {
+        for (int i = 0; ! stop; ++i)
+        {
+            offline.captureStarted();
+            offline.processEvent (Offline::PLAYBACK_STOP);
+            if (i % 7 == 0)
+                offline.reset (2, 2, 48000.0);
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i)
+    {
+        offline.processEvent (i % 3 == 2 ? Offline::CANCEL : Offline::ARM);
+        if (i % 5 == 0)
+            offline.processEvent (Offline::DISARM);
+        std::this_thread::sleep_for (std::chrono::microseconds (500));
+    }
+    stop = true;
+    audio.join();
+    session.join();
+    EXPECT_GT (starts.load(), 5);
+    EXPECT_GT (stops.load(), 0);
+
+    // One more take, left running: the engine's end stops its thread.
+    offline.processEvent (Offline::CANCEL);
+    offline.processEvent (Offline::ARM);
+    offline.processEvent (Offline::PLAYBACK_START);
+    ASSERT_TRUE (offline.isWorkerRunning());
+    engine.reset();
+}
