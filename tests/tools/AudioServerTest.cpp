@@ -5,6 +5,8 @@
 #include "helpers/AudioServerClient.h"
 #include "helpers/AudioServerProcess.h"
 #include "helpers/HeaderlessFlac.h"
+#include "equipment/reverb/BricBlockFormat.h"
+#include "equipment/reverb/BricFactoryPresets.h"
 
 #include <opus/opus.h>
 
@@ -643,7 +645,8 @@ TEST (AudioServerTest, RecordsTheKeyFieldsOfWhatItReceives)
         m.set_msg_type (Msg::MIDI_CMD);
         m.mutable_midi_cmd()->set_equip_id (14);
         m.mutable_midi_cmd()->set_data (sysex);
-        cases.push_back ({ "system exclusive", m, { "\"equip_id\":14", "\"data_len\":157", "\"data\":\"" + sysexHex + "\"" } });
+        cases.push_back ({ "system exclusive", m,
+                           { "\"equip_id\":14", "\"data_len\":157", "\"data\":\"" + sysexHex + "\"", "\"reverb_block\":\"bad\"" } });
     }
     {
         Msg m;
@@ -709,6 +712,61 @@ TEST (AudioServerTest, RecordsTheKeyFieldsOfWhatItReceives)
         SCOPED_TRACE (c.name);
         EXPECT_EQ (server.recordLinesWith (c.fragments).size(), 1u)
             << testing::PrintToString (server.recordLinesWith ({ "\"dir\":\"in\"" }));
+    }
+}
+
+// Each MIDI_CMD is checked as a reverb program block: length, F0 and F7, 7-bit bytes, CRC nibbles.
+TEST (AudioServerTest, ChecksReverbProgramBlocks)
+{
+    namespace F = BricBlockFormat;
+    auto system = F::bricSystemDefault();
+    F::sealBlock (system.data(), system.size());
+    const auto preset = bricFactoryPresets()[0].block();
+    ASSERT_EQ (preset.size(), 157u);
+
+    const auto changed = [] (std::vector<std::uint8_t> b, std::size_t at, std::uint8_t value, bool reseal) {
+        b[at] = value;
+        if (reseal)
+            F::sealBlock (b.data(), b.size());
+        return b;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        { "system block", system, "system" },
+        { "preset block", preset, "preset" },
+        { "data byte changed after sealing", changed (system, 20, 0x05, false), "bad" },
+        { "crc nibble off", changed (preset, 155, (std::uint8_t) (preset[155] ^ 1), false), "bad" },
+        { "byte with its top bit set", changed (preset, 100, 0x85, true), "bad" },
+        { "no end of exclusive", changed (system, 76, 0x7F, false), "bad" },
+        { "no start of exclusive", changed (preset, 0, 0x00, false), "bad" },
+        { "one byte short", std::vector<std::uint8_t> (system.begin(), system.end() - 1), "bad" },
+        { "empty", {}, "bad" },
+    };
+
+    AudioServerProcess server;
+    AudioServerClient client (server.getPort());
+    grant (client, 2, 2);
+    for (std::size_t i = 0; i < std::size (cases); ++i)
+    {
+        Msg m;
+        m.set_msg_type (Msg::MIDI_CMD);
+        m.mutable_midi_cmd()->set_equip_id (100 + (int) i);
+        m.mutable_midi_cmd()->set_data (std::string (cases[i].bytes.begin(), cases[i].bytes.end()));
+        ASSERT_TRUE (client.send (m));
+    }
+    ASSERT_TRUE (client.send (pingReq()));
+    ASSERT_TRUE (client.receiveType (Msg::PING_RSP).has_value());
+
+    for (std::size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        EXPECT_EQ (server.recordLinesWith ({ "\"equip_id\":" + std::to_string (100 + i),
+                                             "\"reverb_block\":\"" + std::string (cases[i].verdict) + "\"" }).size(), 1u);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "MessageNames.h"
 #include "RackRegistry.h"
 #include "RecordLog.h"
+#include "ReverbBlockCheck.h"
 #include "ServerBehaviour.h"
 #include "ServerMessages.h"
 
@@ -329,6 +330,7 @@ void ClientConnection::handle (const std::string& payload)
         case Msg::MIDI_CMD:
             line.add ("equip_id", msg.midi_cmd().equip_id()).add ("data_len", (int) msg.midi_cmd().data().size());
             line.addHex ("data", msg.midi_cmd().data());
+            line.add ("reverb_block", classifyReverbBlock (msg.midi_cmd().data()));
             break;
         case Msg::OFFLINE:
         {
