@@ -95,6 +95,12 @@ void measureBlocks()
         const int blocks = std::min (20000, (int) (OfflineChanOut::queueCapacity / (size_t) block) / 2);
         // Made and touched before: the figures' own pages must not count as the engine's faults.
         std::vector<double> captureNs ((size_t) blocks, 0.0), copyNs ((size_t) blocks, 0.0);
+        // Warm-up: the code's own pages are mapped at its first call, not the engine's doing.
+        for (int b = 0; b < 16; ++b)
+        {
+            offline.capture (channels, 2, 0, block);
+            std::memcpy (copyLeft.data(), left.data(), (size_t) block * sizeof (float));
+        }
         allocations = 0;
         const long faultsBefore = minorFaults();
         countAllocations = true;
