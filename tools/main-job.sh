@@ -153,6 +153,10 @@ done
 [ "$keyring_ready" = yes ] || die "the private keyring did not offer its default collection: $(cat "$work/keyring.err")"
 folder="Application Support/Morlade/Tessivar"
 mkdir -p "$HOME" "$TESSIVAR_USER_ROOT/$folder" "$TESSIVAR_MACHINE_ROOT/$folder"
+# The stand-in installed artwork the build generated (tools/artwork), so the window has its images.
+if [ -d "$build_dir/artwork/machine/$folder/Images" ]; then
+    cp -R "$build_dir/artwork/machine/$folder/Images" "$TESSIVAR_MACHINE_ROOT/$folder/"
+fi
 cat >"$TESSIVAR_MACHINE_ROOT/$folder/service.xml" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <service host="127.0.0.1:$web_port" serverListCredential=""/>

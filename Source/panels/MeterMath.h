@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+/** Conversions from the values that reach the panels' controls, meters and lamps (parameter
+    values, slider values, indicator values the server sends) to frame indices, rows, opacities
+    and bit masks. Every function is defined for any input, including not-a-number, infinities
+    and values far outside the expected range, and never returns a frame outside the strip.
+    Pure functions, callable on any thread. [any] */
+namespace MeterMath
+{
+/** The frame of an N-frame strip for a proportion 0..1: round ((N - 1) * proportion), halves
+    away from zero. Proportions outside 0..1 are clamped; not-a-number gives frame 0. */
+int frameForProportion (double proportion, int numFrames) noexcept;
+
+/** The frame of an N-frame strip for a value within [minimum, maximum]: the proportion of the
+    range it covers, as frameForProportion. An empty or reversed range gives frame 0. */
+int frameForRange (double value, double minimum, double maximum, int numFrames) noexcept;
+
+/** The frame of an N-frame strip whose value is the frame index itself: the value truncated
+    toward zero, then the nearest frame (0 below, N - 1 above); not-a-number gives frame 0. */
+int frameForIndex (double value, int numFrames) noexcept;
+
+/** The frame of an N-frame lamp following a parameter's normalised value v: v clamped to 0..1,
+    floor (N * v + 0.5), with N itself shown as N - 1. Not-a-number gives frame 0. */
+int frameForNormalised (float normalised, int numFrames) noexcept;
+
+/** The opacity 0..255 of a filled lamp for an indicator value 0..1: value * 255 truncated;
+    values outside 0..1 are clamped, not-a-number gives 0. */
+std::uint8_t brightness (float value) noexcept;
+
+/** The bits of an integer's magnitude; the most negative integer gives bit 31 alone. */
+std::uint32_t magnitudeBits (int value) noexcept;
+
+/** True when bit `bit` of `bits` is set; bits outside 0..31 are never set. */
+bool isBitSet (std::uint32_t bits, int bit) noexcept;
+
+/** The first lit row of a level meter's bar of `barHeight` rows for a linear level: the level
+    in dB (+3.0103, -40 for levels of 0 or below), clamped to -40..0, gives the lit proportion
+    p = (dB + 40) / 40, and the row (1 - p) * barHeight truncated. Not-a-number lights nothing
+    (the row is barHeight). */
+int meterTopRow (float level, int barHeight) noexcept;
+} // namespace MeterMath

@@ -1,0 +1,81 @@
+#include "panels/SwitchCustom.h"
+
+#include "panels/FilmStrip.h"
+#include "panels/ParameterBinding.h"
+
+SwitchCustom::SwitchCustom (juce::AudioProcessorValueTreeState* tree, juce::String id, juce::String imagePath)
+{
+    auto* parameter = ParameterBinding::find (tree, id);
+    if (parameter != nullptr)
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (*tree, id, *this);
+    paramID = parameter != nullptr ? id : juce::String();
+
+    image = FilmStrip::loadInstalled (imagePath);
+    offImage = FilmStrip::offHalf (image);
+    onImage = FilmStrip::onHalf (image);
+
+    if (parameter != nullptr)
+        parameter->setValueNotifyingHost (parameter->getValue());
+}
+
+SwitchCustom::SwitchCustom (const void* data, int size)
+{
+    image = FilmStrip::loadEmbedded (data, size);
+    offImage = FilmStrip::offHalf (image);
+    onImage = FilmStrip::onHalf (image);
+}
+
+SwitchCustom::~SwitchCustom()
+{
+    attachment.reset();
+    onImage = {};
+    offImage = {};
+    image = {};
+    paramID = {};
+}
+
+void SwitchCustom::makeAttachment (juce::AudioProcessorValueTreeState* tree, juce::String id, bool)
+{
+    auto* newParameter = ParameterBinding::find (tree, id);
+    if (newParameter == nullptr)
+    {
+        attachment.reset();
+        paramID = {};
+        return;
+    }
+
+    if (attachment != nullptr)
+        ParameterBinding::carryOver (*tree, paramID, *newParameter);
+
+    auto replacement = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (*tree, id, *this);
+    attachment = std::move (replacement);
+    paramID = id;
+}
+
+void SwitchCustom::paintButton (juce::Graphics& g, bool, bool)
+{
+    FilmStrip::applyDisabledLook (*this);
+
+    const auto& shown = getToggleState() ? onImage : offImage;
+    if (! shown.isValid())
+        return;
+
+    g.setOpacity (1.0f);
+    if (shown.getWidth() == 0 || shown.getHeight() == 0)
+        g.drawImageAt (shown, 0, 0);
+    else
+        g.drawImageTransformed (shown, juce::AffineTransform::scale ((float) getWidth() / (float) shown.getWidth(),
+                                                                     (float) getHeight() / (float) shown.getHeight()));
+}
+
+void SwitchCustom::enablementChanged()
+{
+    juce::ToggleButton::enablementChanged();
+    FilmStrip::applyDisabledLook (*this);
+}
+
+void SwitchCustom::parentHierarchyChanged()
+{
+    juce::ToggleButton::parentHierarchyChanged();
+    FilmStrip::applyDisabledLook (*this);
+}
