@@ -1,0 +1,61 @@
+#include "panels/Indicator.h"
+
+#include "panels/FilmStrip.h"
+#include "panels/MeterMath.h"
+
+Indicator::Indicator (int index_, juce::String imagePath, int frames_, juce::AudioProcessorParameter* parameter_)
+    : index (index_), numFrames (juce::jmax (1, frames_)), parameter (parameter_)
+{
+    image = FilmStrip::loadInstalled (imagePath);
+    frames = FilmStrip::cut (image, numFrames, frameWidth, frameHeight);
+
+    if (parameter != nullptr)
+    {
+        parameter->addListener (this);
+        parameterValueChanged (parameter->getParameterIndex(), parameter->getValue());
+    }
+}
+
+Indicator::~Indicator()
+{
+    if (parameter != nullptr)
+        parameter->removeListener (this); // no call arrives after this returns
+    cancelPendingUpdate();
+    frames.clear();
+    image = {};
+}
+
+void Indicator::setValue (float value)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto frame = MeterMath::frameForProportion ((double) value, numFrames);
+    if (currentFrame.exchange (frame) != frame)
+        repaint();
+}
+
+void Indicator::parameterValueChanged (int, float newValue)
+{
+    showFrame (MeterMath::frameForNormalised (newValue, numFrames));
+}
+
+void Indicator::showFrame (int frame)
+{
+    if (currentFrame.exchange (frame) == frame)
+        return;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        repaint();
+    else
+        triggerAsyncUpdate();
+}
+
+void Indicator::handleAsyncUpdate()
+{
+    repaint();
+}
+
+void Indicator::paint (juce::Graphics& g)
+{
+    const auto frame = currentFrame.load();
+    if (frame >= 0 && frame < (int) frames.size() && frames[(size_t) frame].isValid())
+        g.drawImageAt (frames[(size_t) frame], 0, 0);
+}

@@ -1,0 +1,38 @@
+#include "panels/MeterComp.h"
+
+#include "panels/FilmStrip.h"
+#include "panels/MeterMath.h"
+
+MeterComp::MeterComp (const void* data, int size, int topOffset_)
+    : topOffset (topOffset_)
+{
+    barImage = FilmStrip::loadEmbedded (data, size);
+    setValue (0.0f);
+}
+
+MeterComp::~MeterComp()
+{
+    litPart = {};
+    barImage = {};
+}
+
+void MeterComp::setValue (float level)
+{
+    if (barImage.isValid())
+    {
+        const auto height = barImage.getHeight();
+        const auto top = MeterMath::meterTopRow (level, height);
+        litPart = top < height ? barImage.getClippedImage ({ 0, top, barImage.getWidth(), height - top }) : juce::Image();
+    }
+    repaint();
+}
+
+void MeterComp::paint (juce::Graphics& g)
+{
+    g.setColour (clip ? juce::Colour (0xffff0000) : juce::Colour (0x00000000));
+    g.fillRect (0, 1, getWidth(), juce::jmin (3, getHeight()));
+
+    g.setColour (juce::Colour (0xffffffff));
+    if (litPart.isValid())
+        g.drawImageAt (litPart, 0, 3 + topOffset + barImage.getHeight() - litPart.getHeight());
+}
