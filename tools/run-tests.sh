@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the whole test suite against the build made by tools/setup.sh.
+# Checks the source layout (tools/check-source.py: include circles, folder sizes, modal calls),
+# then runs the whole test suite against the build made by tools/setup.sh.
 #
 # With CI=true (or TESSIVAR_CHECKS set) it then runs the slower checks, each in its own build dir:
 #   asan  the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
@@ -37,6 +38,10 @@ configure_and_build() {
 
 # Sanitizer reports end the process with a failure, so the test that caused them fails.
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+stage "source checks"
+python3 tools/check-source.py
+stage_done "source checks"
 
 stage "tests ($build_dir)"
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "$@"

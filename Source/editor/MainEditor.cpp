@@ -1,7 +1,7 @@
 #include "editor/MainEditor.h"
 
 #include "processor/MainProcessor.h"
-#include "processor/StateKeys.h"
+#include "params/StateKeys.h"
 
 MainEditor::MainEditor (juce::AudioProcessor* processorToUse, Session* sessionToUse)
     : juce::AudioProcessorEditor (processorToUse), session (sessionToUse)

@@ -2,7 +2,7 @@
 
 #include "panels/ModelOptions.h"
 #include "panels/PanelTexts.h"
-#include "processor/StateKeys.h"
+#include "params/StateKeys.h"
 #include "protocol/ProtocolTexts.h"
 #include "session/Equip.h"
 #include "session/Session.h"

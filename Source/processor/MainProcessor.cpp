@@ -1,9 +1,9 @@
 #include "processor/MainProcessor.h"
 
-#include "editor/MainEditor.h"
+#include "processor/EditorFactory.h"
 #include "processor/EquipmentParameters.h"
 #include "processor/ProcessorTexts.h"
-#include "processor/StateKeys.h"
+#include "params/StateKeys.h"
 
 #include <cmath>
 
@@ -111,7 +111,7 @@ void MainProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce
 //==============================================================================
 juce::AudioProcessorEditor* MainProcessor::createEditor()
 {
-    return new MainEditor (this, &session);
+    return createMainEditor (*this);
 }
 
 //==============================================================================

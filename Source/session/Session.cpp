@@ -1,7 +1,7 @@
 #include "session/Session.h"
 
 #include "offline/OfflineTexts.h"
-#include "processor/PanelParams.h"
+#include "params/PanelParams.h"
 #include "protocol/Framing.h"
 #include "session/Ping.h"
 #include "protocol/Sender.h"

@@ -3,7 +3,7 @@
 #include "session/Session.h"
 
 #include "offline/OfflineTexts.h"
-#include "processor/PanelParams.h"
+#include "params/PanelParams.h"
 #include "protocol/Sender.h"
 #include "session/SessionTexts.h"
 

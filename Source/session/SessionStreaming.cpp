@@ -1,7 +1,7 @@
 // The streaming timer's work and the queue correction at a playback stop.
 #include "session/Session.h"
 
-#include "processor/StateKeys.h"
+#include "params/StateKeys.h"
 #include "session/Equip.h"
 #include "protocol/Sender.h"
 #include "session/SessionTexts.h"

@@ -6,7 +6,7 @@
 #include "helpers/ServerSession.h"
 #include "helpers/SessionTestAccess.h"
 #include "processor/MainProcessor.h"
-#include "processor/StateKeys.h"
+#include "params/StateKeys.h"
 #include "protocol/Sender.h"
 #include "session/Equip.h"
 

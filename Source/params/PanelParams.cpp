@@ -1,4 +1,4 @@
-#include "PanelParams.h"
+#include "params/PanelParams.h"
 
 const char* const PanelParams::words[paramsPerSlot] = {
     "In/Out ", "Mix ", "Link ", "M/S ", "Gain Left ", "Gain Right ", "Gain Link ",

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/TestProcessor.h"
-#include "processor/PanelParams.h"
+#include "params/PanelParams.h"
 
 #include <thread>
 
