@@ -5,16 +5,29 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace
 {
 constexpr size_t rawBufferSize = 16384;
+
+// No machine holds a capture queue above this many samples (8 GiB of floats); a larger request is
+// refused as out of memory before anything is asked of the allocator, whose answer to a size that
+// large is not always an exception.
+constexpr size_t largestQueue = (size_t) 1 << 31;
+
+size_t checkedQueueCapacity (size_t capacity)
+{
+    if (capacity > largestQueue)
+        throw std::bad_alloc();
+    return capacity;
+}
 }
 
 OfflineChanOut::OfflineChanOut (double sampleRate, PrivateFolder& folder, int channel, size_t capacity)
-    : queue (capacity), rate (sampleRate)
+    : queue (checkedQueueCapacity (capacity)), rate (sampleRate)
 {
     rawFd = folder.createFile ("in" + juce::String (channel) + "-", ".bin", rawFile);
     if (rawFd < 0)
