@@ -48,20 +48,7 @@ void SliderCustom::hideTextBox()
 
 void SliderCustom::makeAttachment (juce::AudioProcessorValueTreeState* tree, juce::String id, bool)
 {
-    auto* newParameter = ParameterBinding::find (tree, id);
-    if (newParameter == nullptr)
-    {
-        attachment.reset();
-        paramID = {};
-        return;
-    }
-
-    if (attachment != nullptr)
-        ParameterBinding::carryOver (*tree, paramID, *newParameter);
-
-    auto replacement = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (*tree, id, *this);
-    attachment = std::move (replacement); // the old attachment goes only now
-    paramID = id;
+    ParameterBinding::rebind (tree, id, *this, attachment, paramID);
 }
 
 void SliderCustom::drawFrame (juce::Graphics& g, int k) const
