@@ -5,12 +5,13 @@
 
 #include <stdexcept>
 
-Sender::Sender (ServerConnection* conn, SocketShutdownHandle handle, int watchdogPeriodMs)
+Sender::Sender (ServerConnection* conn, SocketShutdownHandle handle, int watchdogPeriodMs, uint64_t generation)
     : juce::Thread ("Sender"),
       connection (conn),
       socketHandle (std::move (handle)),
       watchdog ("Sender watchdog", [this] { hiResTimerCallback(); }),
-      watchdogMs (watchdogPeriodMs)
+      watchdogMs (watchdogPeriodMs),
+      connectionGeneration (generation)
 {
 }
 
@@ -113,8 +114,8 @@ bool Sender::writeFrame (const juce::MemoryBlock& payload)
 {
     // The connection frames the payload (header word and length) into one buffer and writes it
     // with one socket write under the shared side of its socket lock; a missing or closed
-    // socket, an error and a short count all come back as false.
-    return connection != nullptr && connection->sendMessage (payload);
+    // socket, a socket of a later connection, an error and a short count all come back as false.
+    return connection != nullptr && connection->sendMessage (payload, connectionGeneration);
 }
 
 void Sender::sendInternal (const MessagePtr& message)

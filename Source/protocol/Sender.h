@@ -34,9 +34,12 @@ public:
 
     /** The connection is written through with its own framing (header word and length). The
         socket handle is the connection's socket, which the watchdog and a failed write shut
-        down. watchdogMs is the time after which a write that has not returned is cut off. */
+        down. watchdogMs is the time after which a write that has not returned is cut off.
+        connectionGeneration is the connection's generation when its socket was made (see
+        ServerConnection::getGeneration): the Sender writes only onto that socket, never onto a
+        later connection's; 0 writes onto whichever socket is open. */
     Sender (ServerConnection* connection, SocketShutdownHandle socketHandle,
-            int watchdogMs = defaultWatchdogMs);
+            int watchdogMs = defaultWatchdogMs, uint64_t connectionGeneration = 0);
     ~Sender() override;
 
     // [any]
@@ -98,6 +101,7 @@ private:
     const SocketShutdownHandle socketHandle;
     DeadlineTimer watchdog;
     const int watchdogMs;
+    const uint64_t connectionGeneration;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Sender)
 };

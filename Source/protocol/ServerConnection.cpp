@@ -52,6 +52,7 @@ bool ServerConnection::connectToSocket (const juce::String& hostName, int portNu
     {
         const std::unique_lock<std::shared_mutex> sl (socketLock);
         socket = std::move (newSocket);
+        ++generation;
     }
     stopRequested = false;
     readerRunning = true;
@@ -147,6 +148,11 @@ SocketShutdownHandle ServerConnection::makeShutdownHandle() const
 
 bool ServerConnection::sendMessage (const juce::MemoryBlock& payload)
 {
+    return sendMessage (payload, 0);
+}
+
+bool ServerConnection::sendMessage (const juce::MemoryBlock& payload, uint64_t forGeneration)
+{
     if (payload.getSize() > Framing::maxPayloadSize || payload.getSize() > (size_t) INT_MAX - Framing::headerSize)
         return false;
 
@@ -160,6 +166,8 @@ bool ServerConnection::sendMessage (const juce::MemoryBlock& payload)
     const std::shared_lock<std::shared_mutex> sl (socketLock);
     if (socket == nullptr || ! socket->isConnected() || socket->getRawSocketHandle() < 0)
         return false;
+    if (forGeneration != 0 && forGeneration != generation.load())
+        return false; // another connection has taken the place of the one this frame was for
 
     // One write, never resumed: a short count fails the frame. A peer that has gone away fails
     // it too, without a SIGPIPE that could end the host.

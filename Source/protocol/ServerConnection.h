@@ -62,6 +62,15 @@ public:
         different threads never interleave. False when not connected or the write was short. */
     bool sendMessage (const juce::MemoryBlock& payload);
 
+    /** The same, but only onto the connection of the given generation: false once another
+        connection has taken its place, so that a writer made for one connection can never put
+        a frame onto the next. */
+    bool sendMessage (const juce::MemoryBlock& payload, uint64_t forGeneration);
+
+    /** The number of the connection that is open or was opened last; each connect that opens a
+        socket makes a new one (starting from 1), before connectionMade() is called. */
+    uint64_t getGeneration() const noexcept { return generation.load(); }
+
     /** A duplicate of the socket's handle through which another thread can shut it down without
         any lock; invalid when there is no socket. */
     SocketShutdownHandle makeShutdownHandle() const;
@@ -103,6 +112,7 @@ private:
     std::atomic<bool> stopRequested { false };
     std::atomic<bool> readerRunning { false };
     std::atomic<bool> lossToReport { false };     // set when made; the first to clear it reports
+    std::atomic<uint64_t> generation { 0 };        // changed with `socket`, under socketLock (exclusive)
 
     juce::MemoryBlock payloadBuffer;               // [network] reused for every received frame
     std::atomic<size_t> peakReceiveBufferSize { 0 };

@@ -221,8 +221,11 @@ void Session::connectionMade()
 {
     try
     {
+        // Taken here, on the connecting thread, while the socket is the one just made.
         auto handle = std::make_shared<SocketShutdownHandle> (makeShutdownHandle());
-        postFromCallback ("connectionMade", [this, handle] { handleConnectionMade (std::move (*handle)); });
+        const auto generation = getGeneration();
+        postFromCallback ("connectionMade",
+                          [this, handle, generation] { handleConnectionMade (std::move (*handle), generation); });
     }
     catch (...)
     {
@@ -281,13 +284,15 @@ void Session::actionListenerCallback (const juce::String& text)
 //==============================================================================
 // Connection handlers (thread "Session").
 
-void Session::handleConnectionMade (SocketShutdownHandle socketHandle)
+void Session::handleConnectionMade (SocketShutdownHandle socketHandle, uint64_t generation)
 {
     static_assert (defaultSenderWatchdogMs == Sender::defaultWatchdogMs);
     log ("connection made");
     connectionState = connecting;
 
-    auto newSender = std::make_shared<Sender> (this, std::move (socketHandle), senderWatchdogMs.load());
+    // It writes only onto this connection's socket: never onto one that a later connect has put
+    // in its place before this thread heard of the loss.
+    auto newSender = std::make_shared<Sender> (this, std::move (socketHandle), senderWatchdogMs.load(), generation);
     newSender->start();
     setSender (newSender);
     offline.setSender (newSender);

@@ -91,6 +91,8 @@ public:
     static constexpr int idleTimeoutMs = 900000;
     static constexpr int userIdleStepMs = 300000;
     static constexpr int audioLinkDelayMs = 100;
+    /** Positions of the rack; a configuration from the server is taken only this far. */
+    static constexpr int maxRackPositions = 9;
 
     enum ConnectionState
     {
@@ -229,7 +231,7 @@ private:
 
     //==============================================================================
     // [Session] handlers
-    void handleConnectionMade (SocketShutdownHandle socketHandle);
+    void handleConnectionMade (SocketShutdownHandle socketHandle, uint64_t connectionGeneration);
     void handleConnectionLost();
     void handleMessage (Messages::MsgPtr message);
     void handleTimer (int timerId);

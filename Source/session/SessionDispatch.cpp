@@ -11,6 +11,7 @@
 
 #include <google/protobuf/stubs/logging.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -144,8 +145,11 @@ void Session::handleConnRsp (const ClientAudio::msg_conn_rsp& rsp)
         const juce::ScopedLock sl (mapsLock);
         for (const auto& info : rsp.equip())
             equipMap[info.equip_id()] = Equip::create (info);
+        // One snapshot for all the chains of the reply: a copy of the map per chain grows
+        // with units times chains, which a small reply can make enormous.
+        const auto units = Chain::snapshot (equipMap);
         for (const auto& info : rsp.chains())
-            chainMap[info.chain_id()] = Chain::create (info, equipMap);
+            chainMap[info.chain_id()] = Chain::create (info, units);
     }
     sendActionMessage (SessionText::serverEquipListUpdated);
 
@@ -201,7 +205,12 @@ void Session::handleConfigure (const ClientAudio::msg_configure& cfg)
         for (int i = rack.getNumChildren(); --i >= 0;)
             rack.removeChild (i, nullptr);
 
-        for (int i = 0; i < cfg.rows_size(); ++i)
+        // The rack has nine positions; rows past them would each become a rack child (and a
+        // part of the saved state) however many the server sends.
+        const int numRows = std::min (cfg.rows_size(), maxRackPositions);
+        if (cfg.rows_size() > numRows)
+            log ("received config, rows beyond the rack dropped: " + juce::String (cfg.rows_size() - numRows));
+        for (int i = 0; i < numRows; ++i)
         {
             const auto& row = cfg.rows (i);
             // A mono unit alone has the marker id on its right; it is a unit of its own, not

@@ -30,12 +30,15 @@ void Session::setCurrentServer (int index)
 
 void Session::setDelay (UserSettings::DelaySize value)
 {
+    // The settings are shared by the process's instances: another instance may have stored this
+    // choice already, while this Session still runs with its own delay.
     const int old = (int) userSettings.getSetting ("delaySize");
-    if ((int) value == old)
+    if ((int) value == old && delayMs.load() == UserSettings::getDelayMs ((int) value))
         return;
 
     log ("set delay, old: " + juce::String (old) + ", new: " + juce::String ((int) value));
-    userSettings.setSetting ("delaySize", (int) value);
+    if ((int) value != old)
+        userSettings.setSetting ("delaySize", (int) value);
 
     delayMs = UserSettings::getDelayMs ((int) value);
     samplesToBuffer = (int) (delayMs.load() * sampleRate.load() / 1000.0);

@@ -14,8 +14,8 @@ inline constexpr const char* presetsWriteFailed = "user settings, error, could n
 inline constexpr const char* createFailed = "user settings, error, could not create file";
 inline constexpr const char* writeFailed = "user settings, error, could not write to file";
 inline constexpr const char* passwordMoved = "user settings, password moved to the secret store";
-inline constexpr const char* passwordNotRemembered =
-    "user settings, no secret store reachable, the password will not be remembered";
+inline constexpr const char* passwordNotProtected =
+    "user settings, no secret store reachable, the password is kept in user.xml, not protected";
 
 // ServiceConfig
 inline constexpr const char* serviceBadHost = "service configuration, invalid host, using the default: ";

@@ -6,6 +6,7 @@
 #include "settings/SettingsTexts.h"
 
 #include <cerrno>
+#include <map>
 #include <fcntl.h>
 #include <mutex>
 #include <utility>
@@ -126,6 +127,35 @@ const char* const validatedKeys[] = { "email", "password", "server", "delaySize"
                                       "demoMode", "enableIdleTimeout", "userTimeout", "cleanShutdown" };
 } // namespace
 
+/** What the instances of one process that are alive at the same time share. */
+struct UserSettings::Shared
+{
+    juce::CriticalSection lock;
+    juce::ValueTree userTree;              // invalid until the first instance has loaded the file
+
+    std::uint64_t snapshotsTaken = 0;      // under lock
+    std::uint64_t snapshotWritten = 0;     // under the file lock
+
+    juce::String memoryPassword, memoryPasswordEmail; // under lock
+    bool hasMemoryPassword = false;
+    bool notProtectedLogged = false;
+    juce::String filePassword;             // the Base64 text the file keeps under "password"; under lock
+};
+
+std::shared_ptr<UserSettings::Shared> UserSettings::acquireShared (const juce::File& file)
+{
+    static std::mutex registryLock;
+    static std::map<juce::String, std::weak_ptr<Shared>> registry;
+
+    const std::lock_guard<std::mutex> l (registryLock);
+    auto& entry = registry[file.getFullPathName()];
+    if (auto alive = entry.lock())
+        return alive;
+    auto made = std::make_shared<Shared>();
+    entry = made;
+    return made;
+}
+
 /** Keeps the lock-free copies of the idle-timeout settings current. */
 class UserSettings::CacheUpdater : public juce::ValueTree::Listener
 {
@@ -144,23 +174,38 @@ private:
 
 //==============================================================================
 UserSettings::UserSettings()
+    : shared (acquireShared (Paths::getUserLibraryFolder().getChildFile (userSettingsPath))),
+      lock (shared->lock)
 {
     buildDefaults();
     userFile = Paths::getUserLibraryFolder().getChildFile (userSettingsPath);
-    load();
 
+    bool loadedHere = false;
     {
+        // The first instance of the process loads the file; the others take its trees.
         const juce::ScopedLock sl (lock);
+        if (! shared->userTree.isValid())
+        {
+            load();
+            shared->userTree = userTree;
+            loadedHere = true;
+        }
+        userTree = shared->userTree;
+
         const juce::Identifier settingsName ("settings");
         settingsTree = userTree.getChildWithName (settingsName);
-        initializeAndValidateSettings();
+        if (loadedHere)
+        {
+            initializeAndValidateSettings();
+            migratePassword();
+        }
         updateCachedValues();
         cacheUpdater = std::make_unique<CacheUpdater> (*this);
         settingsTree.addListener (cacheUpdater.get());
     }
 
-    migratePassword();
-    saveFile();
+    if (loadedHere)
+        saveFile();
 }
 
 UserSettings::~UserSettings()
@@ -288,57 +333,72 @@ void UserSettings::initializeAndValidateSettings()
 
 void UserSettings::migratePassword()
 {
-    juce::String base64, email;
-    {
-        const juce::ScopedLock sl (lock);
-        base64 = settingsTree.getProperty ("password").toString();
-        email = settingsTree.getProperty ("email").toString();
-        if (base64.isEmpty())
-            return;
-        // The clear (Base64) password never goes back into the file.
-        settingsTree.setProperty ("password", "", nullptr);
-    }
+    // Under `lock`, by the instance that loaded the file (no other instance exists yet).
+    const auto base64 = settingsTree.getProperty ("password").toString();
+    const auto email = settingsTree.getProperty ("email").toString();
+    if (settingsTree.hasProperty ("password"))
+        settingsTree.setProperty ("password", "", nullptr); // the text in memory is never read again
+    if (base64.isEmpty())
+        return;
 
     const auto password = decodeBase64Text (base64);
-    {
-        const juce::ScopedLock sl (lock);
-        memoryPassword = password;
-        memoryPasswordEmail = email;
-        hasMemoryPassword = true;
-    }
+    shared->memoryPassword = password;
+    shared->memoryPasswordEmail = email;
+    shared->hasMemoryPassword = true;
 
+    // Dropped from the file only once the store holds it; until then the file keeps it.
     if (SecretStore::store (email, password) == SecretStore::Result::ok)
+    {
+        shared->filePassword = {};
         log (SettingsTexts::passwordMoved);
+    }
     else
-        logPasswordNotRemembered();
+    {
+        shared->filePassword = base64;
+        logPasswordNotProtected();
+    }
 }
 
-void UserSettings::logPasswordNotRemembered()
+void UserSettings::keepPasswordInFile (const juce::String& email, const juce::String& password)
+{
+    const auto utf8 = password.toUTF8();
+    const juce::ScopedLock sl (lock);
+    if (settingsTree.getProperty ("email").toString() != email)
+        return; // the e-mail address changed meanwhile: the file's password is that address's
+    shared->filePassword = juce::Base64::toBase64 (utf8.getAddress(), utf8.sizeInBytes() - 1);
+}
+
+void UserSettings::logPasswordNotProtected()
 {
     const juce::ScopedLock sl (lock);
-    if (std::exchange (notRememberedLogged, true))
+    if (std::exchange (shared->notProtectedLogged, true))
         return;
-    log (SettingsTexts::passwordNotRemembered);
+    log (SettingsTexts::passwordNotProtected);
 }
 
 juce::String UserSettings::getPassword()
 {
-    juce::String email;
+    juce::String email, inFile;
     {
         const juce::ScopedLock sl (lock);
         email = settingsTree.getProperty ("email").toString();
-        if (hasMemoryPassword && memoryPasswordEmail == email)
-            return memoryPassword;
+        if (shared->hasMemoryPassword && shared->memoryPasswordEmail == email)
+            return shared->memoryPassword;
+        inFile = shared->filePassword;
     }
 
     juce::String password;
     if (SecretStore::lookup (email, password) != SecretStore::Result::ok)
-        return {};
+    {
+        if (inFile.isEmpty())
+            return {};
+        password = decodeBase64Text (inFile);
+    }
 
     const juce::ScopedLock sl (lock);
-    memoryPassword = password;
-    memoryPasswordEmail = email;
-    hasMemoryPassword = true;
+    shared->memoryPassword = password;
+    shared->memoryPasswordEmail = email;
+    shared->hasMemoryPassword = true;
     return password;
 }
 
@@ -348,14 +408,28 @@ void UserSettings::setPassword (const juce::String& password)
     {
         const juce::ScopedLock sl (lock);
         email = settingsTree.getProperty ("email").toString();
-        memoryPassword = password;
-        memoryPasswordEmail = email;
-        hasMemoryPassword = true;
+        shared->memoryPassword = password;
+        shared->memoryPasswordEmail = email;
+        shared->hasMemoryPassword = true;
     }
 
-    const auto result = password.isEmpty() ? SecretStore::remove (email) : SecretStore::store (email, password);
-    if (result != SecretStore::Result::ok && password.isNotEmpty())
-        logPasswordNotRemembered();
+    if (password.isEmpty())
+    {
+        SecretStore::remove (email);
+        const juce::ScopedLock sl (lock);
+        shared->filePassword = {};
+    }
+    else if (SecretStore::store (email, password) == SecretStore::Result::ok)
+    {
+        const juce::ScopedLock sl (lock);
+        shared->filePassword = {};
+    }
+    else
+    {
+        keepPasswordInFile (email, password);
+        logPasswordNotProtected();
+    }
+    saveFile();
 }
 
 //==============================================================================
@@ -368,22 +442,24 @@ void UserSettings::saveFile()
         auto xml = userTree.createXml();
         if (xml == nullptr)
             return;
+        // What the file keeps as the password is decided here alone: empty while the secret
+        // store holds it, its Base64 text where no store could take it.
         if (auto* settings = xml->getChildByName ("settings"))
-            if (settings->hasAttribute ("password"))
-                settings->setAttribute ("password", ""); // the password lives in the secret store
+            if (settings->hasAttribute ("password") || shared->filePassword.isNotEmpty())
+                settings->setAttribute ("password", shared->filePassword);
         text = xml->toString (fileFormat());
-        snapshot = ++snapshotsTaken;
+        snapshot = ++shared->snapshotsTaken;
     }
 
     const std::lock_guard<std::mutex> fl (fileLock());
-    if (snapshot <= snapshotWritten)
-        return; // a later snapshot of this instance is already on disk
+    if (snapshot <= shared->snapshotWritten)
+        return; // a later snapshot of these trees is already on disk
 
     if (! userFile.getParentDirectory().createDirectory())
         log (SettingsTexts::createFailed);
 
     if (writeAtomically (userFile, text))
-        snapshotWritten = snapshot;
+        shared->snapshotWritten = snapshot;
     else
         log (SettingsTexts::writeFailed);
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "codec/Codec.h"
 
@@ -13,6 +14,11 @@
     audio servers, written by the ServerList) and whatever else other parts add ("serverData").
     The constructor loads the file, migrates the older layout whose root is "settings", fills in
     missing keys and saves at once.
+
+    Every plug-in instance of one process that is alive at the same time shares one set of trees
+    (and one lock): the first loads the file, the others take its trees, so a change made through
+    any of them is seen by all and written by every save; no save undoes another instance's
+    change. Once the last of them is gone, the next one loads the file again.
 
     Threads: every change of the trees and every save happens under `lock` (a recursive lock that
     is never held while the file is written, so holders wait microseconds, not disk time). Readers
@@ -25,9 +31,11 @@
         }
         settings.saveFile();
 
-    The password is never written to the file: the "password" key stays in the layout but always
-    empty, and the password lives in the operating system's secret store (SecretStore), keyed by
-    the product and the e-mail address; with no store it lives in memory for this instance only.
+    The password lives in the operating system's secret store (SecretStore), keyed by the product
+    and the e-mail address, and the "password" key of the file stays empty. Where no store can
+    take it, it is kept as the file always kept it, Base64 text in "password" (not protected; the
+    log says so once), and moved into the store by the first instance that finds one reachable.
+    Only this class decides what the file holds under "password".
 
     Ownership: one per Session, a member constructed before the Session's ServerList and destroyed
     after it; the destructor saves once more. */
@@ -84,12 +92,14 @@ public:
     /** Sets one setting under the lock and saves. */
     void setSetting (const juce::Identifier& key, const juce::var& value);
 
-    /** The password of the stored e-mail address: from memory when set in this instance, else from
-        the secret store; empty when there is none. May block briefly on the secret store. */
+    /** The password of the stored e-mail address: from memory when set in this process, else from
+        the secret store, else from the file; empty when there is none. May block briefly on the
+        secret store. */
     juce::String getPassword();
 
     /** Remembers the password of the stored e-mail address in the secret store (an empty one is
-        removed from it); without a store it is kept in memory only, and the log says so once. */
+        removed from it and from the file); where no store takes it, it is kept in the file as
+        Base64 text and the log says once that it is not protected. Saves. */
     void setPassword (const juce::String& password);
 
     // [any], lock-free (the audio thread may call these)
@@ -105,6 +115,11 @@ public:
     static int clampUserTimeout (const juce::var& value);
 
     //==============================================================================
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared; // the trees, the lock and the password of this process's instances
+
+public:
     juce::ValueTree defaultUser;
     juce::ValueTree defaultServerListings;
     juce::ValueTree defaultSettings;
@@ -112,27 +127,24 @@ public:
     juce::ValueTree settingsTree;
     juce::ValueTree userTree;
 
-    /** Held around every change of `userTree` and its children (recursive). */
-    juce::CriticalSection lock;
+    /** Held around every change of `userTree` and its children (recursive); shared by the
+        instances that share the trees. */
+    juce::CriticalSection& lock;
 
 private:
     class CacheUpdater;
+
+    static std::shared_ptr<Shared> acquireShared (const juce::File& file);
 
     void buildDefaults();
     void load();
     void migratePassword();
     void updateCachedValues();
-    void logPasswordNotRemembered();
+    void logPasswordNotProtected();
+    void keepPasswordInFile (const juce::String& email, const juce::String& password);
 
     std::atomic<bool> idleTimeoutEnabled { true };
     std::atomic<int> userTimeoutSteps { 3 };
-
-    std::uint64_t snapshotsTaken = 0; // under `lock`
-    std::uint64_t snapshotWritten = 0; // under the file lock
-
-    juce::String memoryPassword, memoryPasswordEmail; // under `lock`
-    bool hasMemoryPassword = false;
-    bool notRememberedLogged = false;
 
     std::unique_ptr<CacheUpdater> cacheUpdater;
 

@@ -1,7 +1,8 @@
 // Measures, in a Release build:
 //  1. Session::processBlock in nanoseconds per sample next to a plain copy of the same buffers,
 //     for stereo 48 kHz / 512 and 96 kHz / 64 blocks, looping back in PLAY, in PLAY with one
-//     meter record per 960 samples arriving from the thread "Session", and bypassed; and the
+//     meter record per 960 samples arriving from the thread "Session", bypassed, and live with
+//     the return rings dry (an underflow handed to the thread "Session" every block); and the
 //     heap allocations made on the audio thread during the measured blocks (counted by a
 //     replaced operator new).
 //  2. The streaming timer's work per 33 ms tick (take from the ring, convert, encode, make the
@@ -81,12 +82,20 @@ enum class Mode
 {
     loopback,
     records,
-    bypassed
+    bypassed,
+    underflowing
 };
 
 const char* modeName (Mode m)
 {
-    return m == Mode::loopback ? "loopback, PLAY" : (m == Mode::records ? "PLAY + records" : "bypassed");
+    switch (m)
+    {
+        case Mode::loopback: return "loopback, PLAY";
+        case Mode::records: return "PLAY + records";
+        case Mode::bypassed: return "bypassed";
+        case Mode::underflowing: return "live, dry";
+    }
+    return "";
 }
 
 struct BlockFigures
@@ -118,10 +127,29 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
         session.processBlock (buffer, mode == Mode::bypassed);
     };
 
+    // Live with nothing coming back: every block in PLAY runs dry and hands an underflow to the
+    // thread "Session" (the audio thread's event path at its busiest). The rings towards the
+    // server are emptied between blocks, as the streaming timer would.
+    if (mode == Mode::underflowing)
+        SessionTestAccess::setConnectionState (session, Session::connected);
+    auto drainTowardsServer = [&] {
+        if (mode != Mode::underflowing)
+            return;
+        auto& out = SessionTestAccess::clientToServer (session);
+        const juce::ScopedLock sl (out.lock);
+        for (auto& chan : out.chans)
+            chan->ring.skip (chan->ring.read_available());
+    };
+
     // Past the prebuffer, into PLAY.
     const int warmBlocks = (int) (rate * 0.5 / block) + 10;
     for (int b = 0; b < warmBlocks; ++b)
+    {
         runBlock();
+        drainTowardsServer();
+    }
+    if (mode == Mode::underflowing)
+        session.stopTimer (Session::resetSettleTimer); // no quiet second after the reset
 
     const int blocks = (int) (rate * 200.0 / block); // two hundred seconds of audio
     double sessionNs = 0.0, copyNs = 0.0;
@@ -143,6 +171,7 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
             }
         }
 
+        drainTowardsServer();
         for (int ch = 0; ch < 2; ++ch)
             std::memcpy (buffer.getWritePointer (ch), input.getReadPointer (ch), sizeof (float) * (size_t) block);
         countAllocations = true;
@@ -157,6 +186,8 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
         copyNs += nsSince (start);
     }
 
+    if (mode == Mode::underflowing)
+        SessionTestAccess::setConnectionState (session, Session::notConnected);
     const double samples = (double) blocks * block;
     return { sessionNs / samples, copyNs / samples, allocations.load() };
 }
@@ -339,7 +370,7 @@ int main (int argc, char** argv)
     std::printf ("processBlock, stereo, ns per sample (200 s of audio per row)\n");
     std::printf ("%-12s %-16s %10s %10s %8s %12s\n", "block", "mode", "session", "copy", "ratio", "allocations");
     for (const auto& [rate, block] : { std::pair<double, int> { 48000.0, 512 }, { 96000.0, 64 } })
-        for (const auto mode : { Mode::loopback, Mode::records, Mode::bypassed })
+        for (const auto mode : { Mode::loopback, Mode::records, Mode::bypassed, Mode::underflowing })
         {
             BlockFigures best { 1e30, 1e30, 0 };
             for (int rep = 0; rep < 3; ++rep)

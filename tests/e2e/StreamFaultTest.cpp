@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/ScriptedPlayHead.h"
+#include "helpers/LargeReplies.h"
 #include "helpers/LoopbackListener.h"
 #include "helpers/PacedAudioThread.h"
 #include "helpers/ServerSession.h"
@@ -81,6 +82,32 @@ struct StreamingSession : ServerSession
     bool allFinite = true;
 };
 } // namespace
+
+// A grant naming twenty thousand units and a thousand chains arrives while the audio streams:
+// the thread "Session" handles it well within the buffering delay, so the returning stream
+// never runs dry and the host hears no underflow.
+TEST (StreamFaultTest, AHugeGrantMidStreamLeavesTheAudioPlaying)
+{
+    StreamingSession f ({ "--session" });
+    f.session.setDelay (UserSettings::delay1000ms);
+    f.session.reset (true);
+    ASSERT_TRUE (f.connect());
+    f.play (3000);
+    ASSERT_EQ (SessionTestAccess::playoutState (f.session), 2) << "the server's stream plays";
+    ASSERT_EQ (f.broadcasts.count (SessionText::serverConnected), 1);
+    const int underflows = f.broadcasts.count (SessionText::clientUnderflow);
+
+    SessionTestAccess::receive (f.session, grantWith (20000, 1000));
+    for (int waited = 0; waited < 10000 && f.broadcasts.count (SessionText::serverConnected) < 2; waited += 100)
+        f.play (100);
+    f.play (500);
+
+    EXPECT_EQ (f.broadcasts.count (SessionText::serverConnected), 2);
+    EXPECT_EQ (f.session.getEquipList().size(), 20000u);
+    EXPECT_EQ (f.broadcasts.count (SessionText::clientUnderflow), underflows);
+    EXPECT_LT (f.slowestBlockMs, slowestBlockBoundMs);
+    f.session.disconnect();
+}
 
 TEST (StreamFaultTest, ServerKilledMidStreamIsReportedOnceAndTheAudioGoesOn)
 {

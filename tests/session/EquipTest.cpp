@@ -335,14 +335,14 @@ TEST (EquipTest, ChainMarksTheUnitOfItsFirstRow)
         for (auto& [id, unit] : equipMap)
             unit->chainStart = false;
 
-        const auto chain = Chain::create (makeChain (1, c.rows, c.firstLeftId), equipMap);
+        const auto chain = Chain::create (makeChain (1, c.rows, c.firstLeftId), Chain::snapshot (equipMap));
         for (const auto& [id, unit] : equipMap)
             EXPECT_EQ (unit->chainStart, id == c.marked) << id;
 
         // The chain shares the unit records rather than copying them.
-        ASSERT_EQ (chain->equipment.size(), equipMap.size());
+        ASSERT_EQ (chain->equipment->size(), equipMap.size());
         for (const auto& [id, unit] : equipMap)
-            EXPECT_EQ (chain->equipment.at (id).get(), unit.get());
+            EXPECT_EQ (chain->equipment->at (id).get(), unit.get());
     }
 
     // A later connection makes new records, which start unmarked.
@@ -356,7 +356,7 @@ TEST (EquipTest, ChainFromPlainValuesMatchesTheWireForm)
     for (int i = 0; i < 12; ++i)
         rows.emplace_back (i == 0 ? 7 : i, 200);
 
-    const auto chain = Chain::create (4, "Chain", "chain", rows, equipMap);
+    const auto chain = Chain::create (4, "Chain", "chain", rows, Chain::snapshot (equipMap));
     EXPECT_EQ (chain->rows.size(), 9u);
     EXPECT_TRUE (equipMap[7]->chainStart);
 }

@@ -9,12 +9,12 @@
 #include "helpers/RecordingSender.h"
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/SessionTestAccess.h"
+#include "helpers/SessionThreadHold.h"
 #include "helpers/TestProcessor.h"
 #include "session/Equip.h"
 #include "session/SessionTexts.h"
 
 #include <cmath>
-#include <future>
 #include <limits>
 #include <random>
 
@@ -23,6 +23,7 @@ using tessivar::test::LogCapture;
 using tessivar::test::makeNoise;
 using tessivar::test::RecordingSender;
 using tessivar::test::ScriptedPlayHead;
+using tessivar::test::SessionThreadHold;
 using tessivar::test::TestProcessor;
 using tessivar::test::waitUntil;
 using Access = SessionTestAccess;
@@ -102,30 +103,6 @@ int mismatches (const juce::AudioBuffer<float>& output, int ch, const juce::Audi
     }
     return bad;
 }
-
-/** Keeps the thread "Session" busy from construction until release() (or the end of scope), so
-    that what the audio thread hands over waits. */
-struct SessionThreadHold
-{
-    explicit SessionThreadHold (Session& s)
-    {
-        auto released = gate.get_future().share();
-        s.post ([released, this] {
-            entered = true;
-            released.wait();
-        });
-        waitUntil ([this] { return entered.load(); }, 5000);
-    }
-    ~SessionThreadHold() { release(); }
-    void release()
-    {
-        if (! done.exchange (true))
-            gate.set_value();
-    }
-
-    std::promise<void> gate;
-    std::atomic<bool> entered { false }, done { false };
-};
 
 std::vector<Msg> parse (const std::vector<std::string>& payloads)
 {

@@ -4,6 +4,7 @@
 
 #include "helpers/RecordingSender.h"
 #include "helpers/ServerSession.h"
+#include "helpers/SessionThreadHold.h"
 #include "helpers/TestFraming.h"
 #include "session/Ping.h"
 #include "session/SessionTexts.h"
@@ -143,6 +144,34 @@ TEST (SessionConnectionTest, PingTimerPingsOnlyWhileConnected)
     SessionTestAccess::setConnectionState (f.session, Session::notConnected);
     SessionTestAccess::setPing (f.session, nullptr);
     SessionTestAccess::setSender (f.session, nullptr);
+}
+
+// A connect that replaces the open connection while the thread "Session" is busy: the first
+// connection's Sender is still the Session's and still running when the new socket is in place,
+// but nothing it writes reaches the new connection, whose first frame is its CONN_REQ.
+TEST (SessionConnectionTest, ASenderNeverWritesOntoTheNextConnection)
+{
+    ServerSession f;
+    ASSERT_TRUE (f.connect());
+    const auto first = f.session.getSender();
+    ASSERT_NE (first, nullptr);
+    {
+        SessionThreadHold hold (f.session);
+        ASSERT_TRUE (f.session.connectToSocket ("127.0.0.1", f.server.getPort(), 3000));
+        ASSERT_FALSE (f.server.waitForRecord ({ "\"client\":2", "\"type\":\"CONNECTED\"" }).empty());
+        EXPECT_EQ (f.session.getSender(), first) << "the loss is not handled yet";
+        first->send (Messages::makeSetControl (7, 1, 0.5f));
+        first->sendNow (Messages::makePingReq());
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return f.session.getConnectionState() == Session::connected; }));
+    f.drain();
+
+    const auto received = f.server.waitForRecord ({ "\"client\":2", "\"dir\":\"in\"" });
+    ASSERT_FALSE (received.empty());
+    EXPECT_NE (received.front().find ("\"type\":\"CONN_REQ\""), std::string::npos) << received.front();
+    EXPECT_TRUE (f.server.recordLinesWith ({ "\"client\":2", "\"type\":\"SET_CONTROL\"" }).empty());
+    f.disconnect();
 }
 
 // However the stream ends, the Session forgets the connection once: the server closes, or its

@@ -3,10 +3,16 @@
 // and the faults a server can commit.
 #include <gtest/gtest.h>
 
+#include "helpers/LargeReplies.h"
 #include "helpers/ServerSession.h"
 #include "session/Chain.h"
 #include "session/Equip.h"
 #include "session/SessionTexts.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace tessivar::test;
 
@@ -201,5 +207,80 @@ TEST (SessionDispatchTest, ServerFaults)
         EXPECT_TRUE (std::isfinite (f.session.getCreditBalance()));
         EXPECT_TRUE (std::isfinite (f.session.getServerQueueMs()));
         f.disconnect();
+    }
+}
+
+namespace
+{
+/** The resident memory of this process, in bytes. */
+size_t residentBytes()
+{
+    size_t pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%zu %zu", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return resident * (size_t) sysconf (_SC_PAGESIZE);
+}
+
+} // namespace
+
+// A server's reply is outside input: a small reply naming many units and many chains, or a
+// configuration of many rows, must not make the client's memory or the rack grow with their
+// product. The chains share one map of the units; the rack takes nine rows.
+TEST (SessionDispatchTest, LargeRepliesStayBounded)
+{
+    struct Case
+    {
+        const char* name;
+        int units, chains;
+        size_t maxGrowth;
+    };
+    const Case cases[] = {
+        { "1000 units, 4000 chains", 1000, 4000, 5u << 20 },
+        { "20000 units, 1000 chains", 20000, 1000, 64u << 20 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ServerSession f;
+        // The first grant builds the audio path and the rest that any grant makes.
+        SessionTestAccess::receive (f.session, grantWith (0, 0));
+        ASSERT_TRUE (pumpUntil ([&] { return f.broadcasts.count (SessionText::serverConnected) == 1; }));
+        f.drain();
+
+        const auto payload = grantWith (c.units, c.chains);
+        const auto before = residentBytes();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        SessionTestAccess::receive (f.session, payload);
+        ASSERT_TRUE (pumpUntil ([&] { return f.broadcasts.count (SessionText::serverConnected) == 2; }, 60000));
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+        const auto grown = residentBytes() - std::min (before, residentBytes());
+
+        EXPECT_EQ (f.session.getEquipList().size(), (size_t) c.units);
+        const auto chains = f.session.getChainList();
+        ASSERT_EQ (chains.size(), (size_t) c.chains);
+        EXPECT_EQ (chains.begin()->second->equipment->size(), (size_t) c.units);
+        EXPECT_LT (grown, c.maxGrowth) << "grew by " << grown / 1024 << " KiB";
+        EXPECT_LT (tookMs, 5000.0);
+
+        // Ten thousand rows of known units: the rack takes its nine positions.
+        ClientAudio::msg_base configure;
+        configure.set_msg_type (ClientAudio::msg_base::CONFIGURE);
+        for (int i = 0; i < 10000; ++i)
+        {
+            auto& row = *configure.mutable_configure()->add_rows();
+            row.set_left_id (1 + i % c.units);
+            row.set_right_id (row.left_id());
+        }
+        const auto bytes = configure.SerializeAsString();
+        SessionTestAccess::receive (f.session, juce::MemoryBlock (bytes.data(), bytes.size()));
+        ASSERT_TRUE (pumpUntil ([&] { return f.broadcasts.count (SessionText::receivedConfig) == 1; }));
+        f.drain();
+        EXPECT_EQ (f.rack().getNumChildren(), Session::maxRackPositions);
+        EXPECT_EQ (f.log.count (" received config, rows beyond the rack dropped: 9991"), 1);
+        SessionTestAccess::setConnectionState (f.session, Session::notConnected);
     }
 }

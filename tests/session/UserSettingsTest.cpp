@@ -1,5 +1,6 @@
 // The user settings file: defaults, the two layouts it reads, validation, the lookup tables,
-// saving from several threads and the password, which never reaches the file.
+// saving from several threads and instances, and the password, which reaches the file only where
+// no secret store can take it.
 #include "helpers/LogCapture.h"
 #include "helpers/PrivateSecretService.h"
 #include "helpers/SettingsFixture.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -331,7 +333,35 @@ TEST_F (UserSettingsTest, ConcurrentSavesNeverLeaveAPartOfAFile)
 }
 
 //==============================================================================
-// The password: never in the file, kept in the secret store by e-mail address.
+// Two plug-in instances in one process change different settings and both save: the file holds
+// both changes, whichever saved last; a later instance reads them back.
+TEST_F (UserSettingsTest, TwoInstancesSavingKeepEachOthersChanges)
+{
+    {
+        UserSettings first, second;
+        first.setSetting ("format", UserSettings::opus256k);
+        {
+            const juce::ScopedLock sl (second.lock);
+            second.userTree.getOrCreateChildWithName ("serverData", nullptr)
+                .appendChild (juce::ValueTree ("watch").setProperty ("equip", 11, nullptr), nullptr);
+        }
+        second.saveFile();
+        first.saveFile(); // the first instance's save keeps the second's watch list
+
+        const auto xml = readUserFile();
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildByName ("settings")->getIntAttribute ("format"), (int) UserSettings::opus256k);
+        ASSERT_NE (xml->getChildByName ("serverData"), nullptr);
+        EXPECT_EQ (xml->getChildByName ("serverData")->getNumChildElements(), 1);
+        EXPECT_EQ ((int) second.getSetting ("format"), (int) UserSettings::opus256k) << "each sees the other's change";
+    }
+    UserSettings later;
+    EXPECT_EQ ((int) later.getSetting ("format"), (int) UserSettings::opus256k);
+    EXPECT_TRUE (later.userTree.getChildWithName ("serverData").isValid());
+}
+
+//==============================================================================
+// The password: kept in the secret store by e-mail address, in the file only where no store is.
 
 TEST_F (UserSettingsTest, StoredBase64PasswordMovesIntoTheSecretStoreOnce)
 {
@@ -400,22 +430,83 @@ TEST_F (UserSettingsTest, PasswordsAreKeptPerEmailAndNeverWrittenToTheFile)
     EXPECT_EQ (after.getPassword(), "") << "an emptied password is removed from the store";
 }
 
-TEST_F (UserSettingsTest, WithoutASecretStoreThePasswordLivesInMemoryAndTheLogSaysSoOnce)
+// A remembered password is never dropped before it is safely stored: where no secret store is
+// reachable the file keeps it as Base64 text (and the log says once that it is not protected);
+// the first instance that finds a store moves it there and out of the file.
+TEST_F (UserSettingsTest, ThePasswordSurvivesTheNextInstanceWithOrWithoutASecretStore)
 {
-    NoSecretService none;
-    writeUserFile ("<user><settings email=\"one@example.com\" password=\"" + juce::Base64::toBase64 ("old")
-                   + "\"/><serverListings/></user>");
-    LogCapture log;
+    struct Case
     {
-        UserSettings settings;
-        EXPECT_EQ (settings.getPassword(), "old");
-        settings.setPassword ("newer");
-        settings.setPassword ("newest");
-        EXPECT_EQ (settings.getPassword(), "newest");
-        EXPECT_EQ (log.count (logLine (SettingsTexts::passwordNotRemembered)), 1);
-    }
-    EXPECT_EQ (readUserFile()->getChildByName ("settings")->getStringAttribute ("password"), "");
+        const char* name;
+        bool storeAtFirst, storeLater;
+    };
+    const Case cases[] = {
+        { "no store", false, false },
+        { "a store", true, true },
+        { "a store reachable later", false, true },
+    };
+    const auto passwordInFile = [] {
+        const auto xml = readUserFile();
+        return xml != nullptr && xml->getChildByName ("settings") != nullptr
+                   ? xml->getChildByName ("settings")->getStringAttribute ("password")
+                   : juce::String ("(no file)");
+    };
+    const juce::String typed = juce::CharPointer_UTF8 ("t\xc3\xbdped \xe2\x9c\x93");
 
-    UserSettings next;
-    EXPECT_EQ (next.getPassword(), "") << "not remembered across instances without a store";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if ((c.storeAtFirst || c.storeLater) && ! PrivateSecretService::isSupported())
+            continue;
+        wipe();
+        writeUserFile ("<user><settings email=\"one@example.com\" password=\"" + juce::Base64::toBase64 ("old")
+                       + "\"/><serverListings/></user>");
+
+        {
+            std::optional<NoSecretService> none;
+            std::optional<PrivateSecretService> store;
+            if (c.storeAtFirst)
+            {
+                store.emplace();
+                ASSERT_TRUE (store->isReady()) << store->problem();
+            }
+            else
+            {
+                none.emplace();
+            }
+
+            LogCapture log;
+            {
+                UserSettings first;
+                EXPECT_EQ (first.getPassword(), "old");
+            }
+            {
+                UserSettings second;
+                EXPECT_EQ (second.getPassword(), "old") << "the second instance finds it too";
+                second.setPassword (typed);
+            }
+            EXPECT_EQ (log.count (logLine (SettingsTexts::passwordNotProtected)), c.storeAtFirst ? 0 : 2)
+                << "once per loading of the file";
+            EXPECT_EQ (passwordInFile(), c.storeAtFirst ? juce::String() : juce::Base64::toBase64 (typed));
+            {
+                UserSettings third;
+                EXPECT_EQ (third.getPassword(), typed);
+            }
+
+            if (c.storeLater && ! c.storeAtFirst)
+            {
+                none.reset();
+                store.emplace();
+                ASSERT_TRUE (store->isReady()) << store->problem();
+                {
+                    UserSettings moved;
+                    EXPECT_EQ (moved.getPassword(), typed);
+                }
+                EXPECT_EQ (log.count (logLine (SettingsTexts::passwordMoved)), 1);
+                EXPECT_EQ (passwordInFile(), "") << "out of the file once the store holds it";
+                UserSettings fromStore;
+                EXPECT_EQ (fromStore.getPassword(), typed);
+            }
+        }
+    }
 }
