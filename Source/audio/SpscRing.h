@@ -91,9 +91,13 @@ public:
 
     //==============================================================================
     // [consumer]
+    /** The filled places. Also safe from a third thread that only watches the fill (a meter, the
+        queue report): the read position is taken first, and the write position taken after it
+        is never behind it, so the difference never wraps below zero. */
     size_t read_available() const noexcept
     {
-        return (size_t) (writeCount.load (std::memory_order_acquire) - readCount.load (std::memory_order_relaxed));
+        const auto read = readCount.load (std::memory_order_acquire);
+        return (size_t) (writeCount.load (std::memory_order_acquire) - read);
     }
 
     /** The filled places, at most maxCount of them. Read them, then commitRead(). */

@@ -82,30 +82,34 @@ void Equip::sizeIndicators (int requested)
     indicators.assign ((size_t) count, 0.0);
 }
 
-void Equip::applyStatus (const ClientAudio::equip_status& status)
+void Equip::applyStatus (const ClientAudio::equip_status& reply)
 {
-    const int newState = (int) status.state();
-    const int newInUse = (int) status.in_use();
+    Status next;
+    next.preview = reply.preview();
+    next.minPerCredit = narrowToFloat (reply.min_per_credit());
+    next.reservations.reserve ((size_t) reply.reservations_size());
+    for (const auto& r : reply.reservations())
+        next.reservations.emplace_back ((int64_t) r.start_ms(), (int64_t) r.end_ms());
 
-    std::vector<std::pair<int64_t, int64_t>> newReservations;
-    newReservations.reserve ((size_t) status.reservations_size());
-    for (const auto& r : status.reservations())
-        newReservations.emplace_back ((int64_t) r.start_ms(), (int64_t) r.end_ms());
-
-    if ((newState != state || newInUse != inUse) && ! unknownModel)
+    bool changed = false;
     {
-        state = newState;
-        inUse = newInUse;
-        juce::Logger::writeToLog (juce::String (EquipTexts::statusSetPrefix) + LogText::escape (shortName)
-                                  + EquipTexts::statusSetState + juce::String (state)
-                                  + EquipTexts::statusSetInUse + juce::String (inUse));
+        const juce::ScopedLock sl (fieldLock);
+        next.state = status.state;
+        next.inUse = status.inUse;
+        if (! unknownModel && ((int) reply.state() != status.state || (int) reply.in_use() != status.inUse))
+        {
+            next.state = (int) reply.state();
+            next.inUse = (int) reply.in_use();
+            changed = true;
+        }
+        std::swap (status, next);
     }
 
-    preview = status.preview();
-    minPerCredit = narrowToFloat (status.min_per_credit());
-
-    const juce::ScopedLock sl (fieldLock);
-    reservations.swap (newReservations);
+    // `next` now holds the old reservations; the logged values are the new ones.
+    if (changed)
+        juce::Logger::writeToLog (juce::String (EquipTexts::statusSetPrefix) + LogText::escape (shortName)
+                                  + EquipTexts::statusSetState + juce::String ((int) reply.state())
+                                  + EquipTexts::statusSetInUse + juce::String ((int) reply.in_use()));
 }
 
 bool Equip::setDisplayText (int index, const juce::String& text)
@@ -145,8 +149,14 @@ juce::String Equip::getDisplayText (int index) const
     return displayTexts[(size_t) index];
 }
 
+Equip::Status Equip::getStatus() const
+{
+    const juce::ScopedLock sl (fieldLock);
+    return status;
+}
+
 std::vector<std::pair<int64_t, int64_t>> Equip::getReservations() const
 {
     const juce::ScopedLock sl (fieldLock);
-    return reservations;
+    return status.reservations;
 }

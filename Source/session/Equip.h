@@ -29,9 +29,11 @@ class equip_status;
 
     Threads: the Session thread makes the record and applies statuses and texts; the audio
     thread stores indicator values (setIndicator never allocates); the message thread reads.
-    The vectors are sized when the record is made. Readers on other threads take a unit's
-    texts and reservations through getDisplayText() and getReservations(), which copy them
-    under the record's lock, and its indicator values through getIndicator(). */
+    The vectors are sized when the record is made; the fields above the status are set once,
+    before the record is shared. What the status replies rewrite (state, use, preview, price,
+    reservations) is written and read only under the record's lock: readers take one
+    consistent copy of it through getStatus(). Display texts are copied under the same lock
+    (getDisplayText()); indicator values are read whole without it (getIndicator()). */
 class Equip
 {
 public:
@@ -52,6 +54,16 @@ public:
     /** Values of inUse. */
     static constexpr int useFree = 0, useElsewhere = 1, useInRack = 2;
 
+    /** The fields that the server's status replies rewrite, as one copy. */
+    struct Status
+    {
+        int state = stateNone;            ///< stateReserved, stateFree, stateNone or another available state
+        int inUse = useFree;              ///< useFree, useElsewhere or useInRack
+        int preview = 0;                  ///< above 0: preview progress, out of 45000
+        float minPerCredit = 0.0f;        ///< price: 60 / minPerCredit credits per hour, 0 when 0
+        std::vector<std::pair<int64_t, int64_t>> reservations; ///< (start, end) in ms since 1970-01-01 UTC
+    };
+
     // [any]
     /** True when the model id is one of models (case-sensitive). */
     static bool isKnownModel (const juce::String& model);
@@ -65,9 +77,9 @@ public:
     static std::shared_ptr<Equip> create (int id, const juce::String& model, const juce::String& shortName,
                                           int numIndicators, int numChannels = 2, bool available = true);
 
-    /** Applies one status reply entry for this unit. State and use change only for a known
-        model and are logged when they change; the preview, price and reservations are always
-        replaced. */
+    /** Applies one status reply entry for this unit, all fields in one step under the record's
+        lock. State and use change only for a known model and are logged when they change; the
+        preview, price and reservations are always replaced. */
     void applyStatus (const ClientAudio::equip_status& status);
 
     /** Stores a display text; an index outside 0 to numDisplayTexts - 1 stores nothing.
@@ -87,6 +99,9 @@ public:
     /** A copy of a display text, or an empty text for an index out of range. */
     juce::String getDisplayText (int index) const;
 
+    /** A consistent copy of the status fields, as the latest status reply left them. */
+    Status getStatus() const;
+
     /** A copy of the reservations, each (start, end) in ms since 1970-01-01 UTC. */
     std::vector<std::pair<int64_t, int64_t>> getReservations() const;
 
@@ -94,11 +109,7 @@ public:
     int id = 0;
     int spare8 = 0;
     int numChannels = 0;                  ///< 1: a mono unit; anything else: stereo
-    int preview = 0;                      ///< above 0: preview progress, out of 45000
-    float minPerCredit = 0.0f;            ///< price: 60 / minPerCredit credits per hour
     bool chainStart = false;              ///< the unit stands in the first row of a server chain
-    int state = stateNone;                ///< stateReserved, stateFree, stateNone or another available state
-    int inUse = useFree;                  ///< useFree, useElsewhere or useInRack
     bool unknownModel = false;            ///< model is not in models: shown as unsupported
     bool available = false;               ///< false: listed as unavailable, cannot be chosen
     juce::String model;
@@ -110,7 +121,6 @@ public:
     juce::String longName;                ///< the name shown in menus
     std::vector<double> indicators;       ///< sized when made; written through setIndicator
     std::vector<juce::String> displayTexts;                   ///< written through setDisplayText
-    std::vector<std::pair<int64_t, int64_t>> reservations;     ///< written through applyStatus
 
     /** A record with the starting values; create() fills it. */
     Equip() = default;
@@ -118,7 +128,8 @@ public:
 private:
     void sizeIndicators (int requested);
 
-    mutable juce::CriticalSection fieldLock; // guards displayTexts and reservations
+    mutable juce::CriticalSection fieldLock; // guards displayTexts and status
+    Status status;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Equip)
 };

@@ -132,6 +132,17 @@ public:
 
     //==============================================================================
     // [any]
+    /** The parameter store of the processor that owns the Session, whose parameters the panels
+        and strips attach to; not owned. Null only for a Session made without one. */
+    juce::AudioProcessorValueTreeState* getParameterStore() const noexcept { return treeState; }
+
+    /** The audio waiting in each return ring for the output, in milliseconds at the host's rate,
+        by host output channel (empty until the audio path is built). Taken under the return
+        channels' lock, which the audio thread never waits for. [any but audio] */
+    std::vector<double> getReturnFillMs() const;
+
+    //==============================================================================
+    // [any]
     /** Restarts the fixed idle timer and, while "enableIdleTimeout" is on, the user's one. */
     void resetIdleTimers();
 

@@ -234,21 +234,27 @@ void Session::handleTimer (int timerId)
 //==============================================================================
 void Session::handleOfflineText (const juce::String& text)
 {
+    // The window follows the capture and the processing too (the buffer graph pauses meanwhile):
+    // those four notices are passed on after the Session's own work.
     if (text == OfflineText::captureStart || text == OfflineText::loadStart)
     {
         stopTimer (idleTimer);
         stopTimer (userIdleTimer);
         reset (true);
+        if (text == OfflineText::captureStart)
+            sendActionMessage (SessionText::captureStart);
     }
     else if (text == OfflineText::processingStart)
     {
         stopTimer (idleTimer);
         stopTimer (userIdleTimer);
+        sendActionMessage (SessionText::processingStart);
     }
     else if (text == OfflineText::captureStop || text == OfflineText::processingStop)
     {
         resetIdleTimers();
         reset (true);
+        sendActionMessage (text == OfflineText::captureStop ? SessionText::captureStop : SessionText::processingStop);
     }
     else if (text == OfflineText::loadFailedCount)
     {

@@ -5,6 +5,16 @@
 #include <cmath>
 #include <vector>
 
+std::vector<double> Session::getReturnFillMs() const
+{
+    const juce::ScopedLock sl (serverToClient.lock);
+    std::vector<double> fills;
+    fills.reserve (serverToClient.chans.size());
+    for (const auto& chan : serverToClient.chans)
+        fills.push_back (chan != nullptr ? chan->fillMs() : 0.0);
+    return fills;
+}
+
 void Session::appendReturnAudio (int channel, const std::string& packet)
 {
     const juce::ScopedLock sl (serverToClient.lock);

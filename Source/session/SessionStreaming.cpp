@@ -173,9 +173,9 @@ void Session::releaseIdleUnits (int timerId)
             bool release = false;
             if (found != units.end() && found->second != nullptr)
             {
-                const auto& unit = *found->second;
-                const double costPerHour = unit.minPerCredit == 0.0f ? 0.0 : 60.0 / unit.minPerCredit;
-                release = userTimer ? (costPerHour > 0.0 && unit.state != Equip::stateReserved) : costPerHour == 0.0;
+                const auto status = found->second->getStatus();
+                const double costPerHour = status.minPerCredit == 0.0f ? 0.0 : 60.0 / status.minPerCredit;
+                release = userTimer ? (costPerHour > 0.0 && status.state != Equip::stateReserved) : costPerHour == 0.0;
             }
             if (release)
                 rack.removeChild (i, nullptr); // the next position moves into place i

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "offline/OfflineTexts.h"
 #include "protocol/ProtocolTexts.h"
 
 /** Fixed texts of the session subsystem: the action texts that the Session broadcasts to the
@@ -30,6 +31,12 @@ inline constexpr const char* serverDisconnected = "server disconnected";
 inline constexpr const char* sessionReset = "session reset";
 inline constexpr const char* clientUnderflow = "client underflow";
 
+// The offline engine's notices, passed on word for word once the Session has acted on them.
+inline constexpr const char* captureStart = OfflineText::captureStart;
+inline constexpr const char* captureStop = OfflineText::captureStop;
+inline constexpr const char* processingStart = OfflineText::processingStart;
+inline constexpr const char* processingStop = OfflineText::processingStop;
+
 /** Every text above; nothing else is ever broadcast by the Session. */
 inline constexpr const char* allBroadcasts[] = {
     settingsUpdated, serverUpdated, fileLoadFail, fileLoadFailFormat, connectFailAuthTimeout,
@@ -37,6 +44,7 @@ inline constexpr const char* allBroadcasts[] = {
     connectFailUnknownError, connectFailConfigError, connectFailAudioServer,
     serverEquipListUpdated, serverConnected, invalidPluginVersion, invalidChannelCount,
     receivedConfig, serverUnderflow, serverDisconnected, sessionReset, clientUnderflow,
+    captureStart, captureStop, processingStart, processingStop,
 };
 } // namespace SessionText
 

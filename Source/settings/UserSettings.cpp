@@ -1,5 +1,6 @@
 #include "settings/UserSettings.h"
 
+#include "settings/AtomicFileWriter.h"
 #include "settings/Paths.h"
 #include "settings/SecretStore.h"
 #include "settings/ServiceConfig.h"
@@ -37,39 +38,6 @@ const juce::XmlElement::TextFormat& fileFormat()
         return f;
     }();
     return format;
-}
-
-/** Writes `text` to a new owner-only file beside `target`, flushes it and renames it over
-    `target`. A failure leaves `target` as it was. */
-bool writeAtomically (const juce::File& target, const juce::String& text)
-{
-    const auto data = text.toStdString();
-    auto pattern = (target.getParentDirectory().getFullPathName() + "/." + target.getFileName() + ".XXXXXX")
-                       .toStdString();
-
-    const int fd = ::mkstemp (pattern.data());
-    if (fd < 0)
-        return false;
-    ::fchmod (fd, S_IRUSR | S_IWUSR);
-
-    bool ok = true;
-    size_t written = 0;
-    while (ok && written < data.size())
-    {
-        const auto n = ::write (fd, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += static_cast<size_t> (n);
-    }
-    ok = ok && ::fsync (fd) == 0;
-    ok = (::close (fd) == 0) && ok;
-    ok = ok && ::rename (pattern.c_str(), target.getFullPathName().toRawUTF8()) == 0;
-    if (! ok)
-        ::unlink (pattern.c_str());
-    return ok;
 }
 
 /** The whole file as text, read through one open descriptor to its end, so that a replacement of
@@ -299,7 +267,7 @@ void UserSettings::load()
                 if (auto presetsXml = equipPresets.createXml())
                 {
                     const std::lock_guard<std::mutex> fl (fileLock());
-                    written = writeAtomically (presetsFile, presetsXml->toString (fileFormat()));
+                    written = AtomicFileWriter::writeText (presetsFile, presetsXml->toString (fileFormat()));
                 }
                 if (! written)
                     log (SettingsTexts::presetsWriteFailed);
@@ -458,7 +426,7 @@ void UserSettings::saveFile()
     if (! userFile.getParentDirectory().createDirectory())
         log (SettingsTexts::createFailed);
 
-    if (writeAtomically (userFile, text))
+    if (AtomicFileWriter::writeText (userFile, text))
         shared->snapshotWritten = snapshot;
     else
         log (SettingsTexts::writeFailed);

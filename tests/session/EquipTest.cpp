@@ -6,7 +6,10 @@
 #include <thread>
 #include <map>
 
+#include "helpers/OfflineServiceConfig.h"
 #include "helpers/ScopedLogCapture.h"
+#include "helpers/SessionTestAccess.h"
+#include "helpers/TestProcessor.h"
 #include "audio/AudioInd.h"
 #include "session/Chain.h"
 #include "ClientAudioMsgs.h"
@@ -121,12 +124,13 @@ TEST (EquipTest, RecordFromAUnitDescription)
     EXPECT_FALSE (unit->unknownModel);
 
     // Starting values.
-    EXPECT_EQ (unit->preview, 0);
-    EXPECT_EQ (unit->minPerCredit, 0.0f);
+    const auto status = unit->getStatus();
+    EXPECT_EQ (status.preview, 0);
+    EXPECT_EQ (status.minPerCredit, 0.0f);
     EXPECT_FALSE (unit->chainStart);
-    EXPECT_EQ (unit->state, 6);
-    EXPECT_EQ (unit->inUse, 0);
-    EXPECT_TRUE (unit->reservations.empty());
+    EXPECT_EQ (status.state, 6);
+    EXPECT_EQ (status.inUse, 0);
+    EXPECT_TRUE (status.reservations.empty());
     EXPECT_EQ (unit->indicators, std::vector<double> (4, 0.0));
     ASSERT_EQ (unit->displayTexts.size(), 3u);
     for (const auto& text : unit->displayTexts)
@@ -251,13 +255,14 @@ TEST (EquipTest, StatusUpdates)
         ScopedLogCapture log;
         unit->applyStatus (makeStatus (c.state, c.inUse, 22500, 2.5, { { 1700000000000LL, 1700000600000LL } }));
 
-        EXPECT_EQ (unit->state, c.expectedState);
-        EXPECT_EQ (unit->inUse, c.expectedInUse);
+        const auto status = unit->getStatus();
+        EXPECT_EQ (status.state, c.expectedState);
+        EXPECT_EQ (status.inUse, c.expectedInUse);
         // Always replaced.
-        EXPECT_EQ (unit->preview, 22500);
-        EXPECT_EQ (unit->minPerCredit, 2.5f);
+        EXPECT_EQ (status.preview, 22500);
+        EXPECT_EQ (status.minPerCredit, 2.5f);
         const std::vector<std::pair<int64_t, int64_t>> expected { { 1700000000000LL, 1700000600000LL } };
-        EXPECT_EQ (unit->reservations, expected);
+        EXPECT_EQ (status.reservations, expected);
         EXPECT_EQ (unit->getReservations(), expected);
 
         if (c.logged)
@@ -277,12 +282,13 @@ TEST (EquipTest, StatusEdgeValues)
 {
     const auto unit = Equip::create (makeInfo (9, "UA_1176"));
     unit->applyStatus (makeStatus (5, 0, 0, 1e300, { { 1, 2 } }));
-    EXPECT_TRUE (std::isinf (unit->minPerCredit));
+    EXPECT_TRUE (std::isinf (unit->getStatus().minPerCredit));
 
     unit->applyStatus (makeStatus (5, 0, -3, 0.0));
-    EXPECT_EQ (unit->minPerCredit, 0.0f);
-    EXPECT_EQ (unit->preview, -3);
-    EXPECT_TRUE (unit->reservations.empty()) << "an empty list replaces the old one";
+    const auto status = unit->getStatus();
+    EXPECT_EQ (status.minPerCredit, 0.0f);
+    EXPECT_EQ (status.preview, -3);
+    EXPECT_TRUE (status.reservations.empty()) << "an empty list replaces the old one";
 }
 
 TEST (EquipTest, AShortNameFromTheServerCannotForgeLogLines)
@@ -374,8 +380,8 @@ TEST (EquipTest, RecordsOutliveTheMapsThatMadeThem)
     equipMap.clear(); // the connection is lost
 
     EXPECT_TRUE (equipMap.empty());
-    EXPECT_EQ (panelsUnit->state, 5);
-    EXPECT_EQ (panelsUnit->inUse, 2);
+    EXPECT_EQ (panelsUnit->getStatus().state, 5);
+    EXPECT_EQ (panelsUnit->getStatus().inUse, 2);
     EXPECT_EQ (panelsUnit->getIndicator (1), -12.5);
     EXPECT_EQ (panelsUnit->getDisplayText (0), "GR");
 }
@@ -391,7 +397,7 @@ TEST (EquipTest, PlainConstructionMatchesTheWireForm)
     EXPECT_EQ (plain->indicators, wire->indicators);
     EXPECT_EQ (plain->displayTexts, wire->displayTexts);
     EXPECT_EQ (plain->unknownModel, wire->unknownModel);
-    EXPECT_EQ (plain->state, wire->state);
+    EXPECT_EQ (plain->getStatus().state, wire->getStatus().state);
     EXPECT_TRUE (Equip::create (4, "SOMETHING_NEW", "X_1", 0)->unknownModel);
 }
 
@@ -404,18 +410,47 @@ TEST (EquipTest, SlotMeterRecordStartsAtZero)
     EXPECT_FALSE (meters.rightClip);
 }
 
+namespace
+{
+/** The status that reply `round` of the concurrency tests carries: every field follows from the
+    round, so a reader can tell a copy of one reply from a mix of two. */
+ClientAudio::equip_status roundStatus (int round)
+{
+    std::vector<std::pair<int64_t, int64_t>> reservations;
+    for (int i = 0; i < round % 5; ++i)
+        reservations.emplace_back (round, round + 1);
+    return makeStatus (Equip::stateReserved + round % 2, round % 3, round, (double) round, reservations);
+}
+
+/** Checks that a copy is exactly what roundStatus (copy.preview) sets; round 0 is the record's
+    starting values. */
+void expectOneReply (const Equip::Status& copy)
+{
+    const int round = copy.preview;
+    if (round == 0)
+    {
+        ASSERT_EQ (copy.state, Equip::stateNone);
+        ASSERT_TRUE (copy.reservations.empty());
+        return;
+    }
+    ASSERT_EQ (copy.minPerCredit, (float) round);
+    ASSERT_EQ (copy.state, Equip::stateReserved + round % 2);
+    ASSERT_EQ (copy.inUse, round % 3);
+    ASSERT_EQ (copy.reservations.size(), (size_t) (round % 5));
+    for (const auto& r : copy.reservations)
+        ASSERT_EQ (r, (std::pair<int64_t, int64_t> (round, round + 1)));
+}
+} // namespace
+
 TEST (EquipTest, ReadersOnAnotherThreadSeeWholeValues)
 {
     const auto unit = Equip::create (makeInfo (7, "UA_1176", 8));
     std::atomic<bool> stop { false };
 
     std::thread sessionThread ([&] {
-        for (int round = 0; ! stop; ++round)
+        for (int round = 1; ! stop; ++round)
         {
-            std::vector<std::pair<int64_t, int64_t>> reservations;
-            for (int i = 0; i < round % 7; ++i)
-                reservations.emplace_back (round, round);
-            unit->applyStatus (makeStatus (4 + round % 2, round % 3, round, 1.0, reservations));
+            unit->applyStatus (roundStatus (round));
             unit->setDisplayText (round % 3, "text " + juce::String (round));
         }
     });
@@ -426,6 +461,9 @@ TEST (EquipTest, ReadersOnAnotherThreadSeeWholeValues)
 
     for (int i = 0; i < 20000; ++i)
     {
+        expectOneReply (unit->getStatus());
+        if (HasFatalFailure())
+            break;
         const auto reservations = unit->getReservations();
         for (const auto& r : reservations)
             ASSERT_EQ (r.first, reservations.front().first) << "one status's list, never a mix";
@@ -438,4 +476,45 @@ TEST (EquipTest, ReadersOnAnotherThreadSeeWholeValues)
     stop = true;
     sessionThread.join();
     audioThread.join();
+}
+
+// The status replies travel as the connection's reader hands them over and are applied on the
+// thread "Session", while this thread takes copies as a panel or menu would.
+TEST (EquipTest, StatusCopiesStayWholeWhileTheSessionAppliesReplies)
+{
+    tessivar::test::keepWebServiceLocal();
+    tessivar::test::TestProcessor processor;
+    Session session (&processor, &processor.treeState);
+    const auto unit = Equip::create (makeInfo (7, "UA_1176", 0));
+    SessionTestAccess::addUnit (session, 7, unit);
+
+    constexpr int numReplies = 2000;
+    std::thread reader ([&] {
+        for (int round = 1; round <= numReplies; ++round)
+        {
+            ClientAudio::msg_base message;
+            message.set_msg_type (ClientAudio::msg_base::STATUS_RSP);
+            auto& status = *message.mutable_status_rsp()->add_status();
+            status = roundStatus (round);
+            status.set_equip_id (7);
+            const auto bytes = message.SerializeAsString();
+            SessionTestAccess::receive (session, juce::MemoryBlock (bytes.data(), bytes.size()));
+        }
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    int copies = 0;
+    for (int seen = 0; seen < numReplies && juce::Time::getMillisecondCounter() < deadline; ++copies)
+    {
+        const auto copy = unit->getStatus();
+        expectOneReply (copy);
+        if (HasFatalFailure())
+            break;
+        ASSERT_GE (copy.preview, seen) << "replies are applied in the order they arrive";
+        seen = copy.preview;
+    }
+    reader.join();
+
+    EXPECT_EQ (unit->getStatus().preview, numReplies) << "every reply was applied";
+    EXPECT_GT (copies, 1);
 }

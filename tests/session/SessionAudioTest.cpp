@@ -11,6 +11,7 @@
 #include "helpers/SessionTestAccess.h"
 #include "helpers/SessionThreadHold.h"
 #include "helpers/TestProcessor.h"
+#include "ClientAudioMsgs.h"
 #include "session/Equip.h"
 #include "session/SessionTexts.h"
 
@@ -900,8 +901,10 @@ TEST (SessionAudioTest, IdleTimersReleaseRackPositionsByPrice)
         for (const auto& u : units)
         {
             auto unit = Equip::create (u.id, "UA_1176", "UA_1176", 2);
-            unit->minPerCredit = u.minPerCredit;
-            unit->state = u.state;
+            ClientAudio::equip_status status;
+            status.set_state (static_cast<ClientAudio::equip_status::equip_state_e> (u.state));
+            status.set_min_per_credit (u.minPerCredit);
+            unit->applyStatus (status);
             Access::addUnit (f.session, u.id, unit);
         }
         auto rack = f.processor.treeState.state.getOrCreateChildWithName ("rack", nullptr);

@@ -273,29 +273,63 @@ TEST (SessionTest, IdleTimersRestart)
     EXPECT_EQ (f.session.getTimerInterval (Session::userIdleTimer), 600000);
 }
 
-TEST (SessionTest, OfflineTextsActOnlyOnTheirOwnWords)
+// Each offline notice: the idle timers it stops or restarts, whether it resets the audio path, and
+// what the window hears of it, in order.
+TEST (SessionTest, OfflineTextsActOnlyOnTheirOwnWordsAndThePassedOnOnesReachTheWindow)
 {
-    SessionFixture f;
-    for (const char* ignored : { OfflineText::loadingAudio, OfflineText::batchDone, OfflineText::offlineConnected })
-        SessionTestAccess::offlineText (f.session, ignored);
-    std::atomic<bool> done { false };
-    f.session.post ([&] { done = true; });
-    ASSERT_TRUE (waitUntil ([&] { return done.load(); }));
-    EXPECT_FALSE (f.session.isTimerRunning (Session::idleTimer));
+    enum Timers { stop, start, keep };   // what the notice does to running or stopped idle timers
+    struct Case
+    {
+        const char* text;
+        Timers timers;
+        std::vector<std::string> broadcasts;
+    };
+    const Case cases[] = {
+        { OfflineText::captureStart, stop, { "session reset", "capture start" } },
+        { OfflineText::loadStart, stop, { "session reset" } },
+        { OfflineText::processingStart, stop, { "processing start" } },
+        { OfflineText::captureStop, start, { "session reset", "capture stop" } },
+        { OfflineText::processingStop, start, { "session reset", "processing stop" } },
+        { OfflineText::loadFailedCount, start, { "file load fail" } },
+        { OfflineText::loadFailedFormat, start, { "file load fail - format" } },
+        { OfflineText::loadingAudio, keep, {} },
+        { OfflineText::batchDone, keep, {} },
+        { OfflineText::offlineConnected, keep, {} },
+        { "Capture start", keep, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        SessionFixture f;
+        if (c.timers != start)
+            f.session.resetIdleTimers();
 
-    SessionTestAccess::offlineText (f.session, OfflineText::loadFailedCount);
-    ASSERT_TRUE (waitUntil ([&] { return f.session.isTimerRunning (Session::idleTimer); }));
-    SessionTestAccess::offlineText (f.session, OfflineText::loadFailedFormat);
-    SessionTestAccess::offlineText (f.session, OfflineText::processingStart);
-    ASSERT_TRUE (waitUntil ([&] { return ! f.session.isTimerRunning (Session::idleTimer); }));
-    SessionTestAccess::offlineText (f.session, OfflineText::captureStop);
-    EXPECT_TRUE (f.log.waitFor (resetLine (f.session)));
+        SessionTestAccess::offlineText (f.session, c.text);
+        std::atomic<bool> done { false };
+        f.session.post ([&] { done = true; });
+        ASSERT_TRUE (waitUntil ([&] { return done.load(); }));
+        pumpMessages (100);
 
-    pumpMessages (100);
-    EXPECT_EQ (f.broadcasts.count (SessionText::fileLoadFail), 1);
-    EXPECT_EQ (f.broadcasts.count (SessionText::fileLoadFailFormat), 1);
-    EXPECT_EQ (f.broadcasts.count (SessionText::sessionReset), 1);
-    expectOnlyKnownBroadcasts (f.broadcasts);
+        EXPECT_EQ (f.session.isTimerRunning (Session::idleTimer), c.timers != stop);
+        EXPECT_EQ (f.broadcasts.texts, c.broadcasts);
+        expectOnlyKnownBroadcasts (f.broadcasts);
+    }
+}
+
+// The words listeners compare, exactly as the window's listeners spell them.
+TEST (SessionTest, BroadcastTextsAreTheFixedVocabulary)
+{
+    const std::vector<std::string> expected {
+        "settings updated", "server updated", "file load fail", "file load fail - format",
+        "connect fail, auth timeout", "connect fail, invalid email", "connect fail, unknown user",
+        "connect fail, invalid password", "connect fail, unknown error", "connect fail, config error",
+        "connect fail, audio server", "server equip list updated", "server connected",
+        "invalid plugin version", "invalid channel count", "received config", "server underflow",
+        "server disconnected", "session reset", "client underflow",
+        "capture start", "capture stop", "processing start", "processing stop",
+    };
+    const std::vector<std::string> listed (std::begin (SessionText::allBroadcasts), std::end (SessionText::allBroadcasts));
+    EXPECT_EQ (listed, expected);
 }
 
 // 512 samples at 48000 Hz: the detector fires about 32 ms after the last block, only once the

@@ -4,6 +4,8 @@
 
 #include "audio/SpscRing.h"
 
+#include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -122,4 +124,30 @@ TEST (SpscRingTest, ProducerAndConsumerThreadsSeeOneUnbrokenCount)
     producer.join();
     EXPECT_TRUE (inOrder) << "broken near " << expected;
     EXPECT_EQ (expected, total);
+}
+
+// A third thread that only watches the fill (the queue report, the buffer graph) while a producer
+// and a consumer run never sees more than the ring holds.
+TEST (SpscRingTest, AWatcherOnAThirdThreadNeverSeesMoreThanTheCapacity)
+{
+    SpscRing<int> ring (64);
+    std::atomic<bool> stop { false };
+    std::thread producer ([&] {
+        const std::vector<int> values (48, 1);
+        while (! stop)
+            ring.push (values.data(), values.size());
+    });
+    std::thread consumer ([&] {
+        std::vector<int> out (48);
+        while (! stop)
+            ring.pop (out.data(), out.size());
+    });
+
+    size_t largest = 0;
+    for (int i = 0; i < 2000000; ++i)
+        largest = std::max (largest, ring.read_available());
+    stop = true;
+    producer.join();
+    consumer.join();
+    EXPECT_LE (largest, 64u);
 }
