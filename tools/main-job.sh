@@ -10,6 +10,10 @@
 # starts stops when it ends. Any failure ends it with a non-zero exit code.
 #
 #   bash tools/main-job.sh            (BUILD_DIR, BUILD_TYPE, MAIN_JOB_SECONDS to change defaults)
+#   MAIN_JOB_WINDOW=1 bash tools/main-job.sh
+#                                     the window variant: the same job under Xvfb with the
+#                                     plug-in's editor open in a window (tools/window-display.sh);
+#                                     leaves a screenshot of it in out/window.png
 #   MAIN_JOB_FORMAT=11 bash tools/main-job.sh
 #                                     the transmit format (the plug-in's "format" setting, 1-11):
 #                                     2 FLAC 24-bit 48 kHz (the default), 11 Opus 128 kbit/s
@@ -44,6 +48,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/tessivar-main-job.XXXXXX")"
 pids=()
 cleanup() {
     local rc=$?
+    if declare -F stop_window_display > /dev/null; then stop_window_display; fi
     exec 7>&- 2>/dev/null || true   # the web service ends when its input closes
     for pid in "${pids[@]}"; do
         kill -TERM "$pid" 2>/dev/null || true
@@ -179,9 +184,19 @@ XML
 # 6. The run: the host connects the plug-in (a fresh saved state saying "connected", with a
 #    stereo compressor in the rack) and plays the file in real time.
 mkdir -p "$out_dir"
-timeout --kill-after=5 $((seconds + 25)) "$host_bin" --plugin "$bundle" --input "$work/music.wav" \
+window_args=()
+host_env=()
+if [ "${MAIN_JOB_WINDOW:-0}" = 1 ]; then
+    # shellcheck source=tools/window-display.sh
+    source "$here/tools/window-display.sh"
+    start_window_display || die "no window display"
+    rm -f "$out_dir/window.png"
+    window_args=(--window --screenshot "$out_dir/window.png")
+    host_env=(DISPLAY="$window_display")
+fi
+env "${host_env[@]}" timeout --kill-after=5 $((seconds + 25)) "$host_bin" --plugin "$bundle" --input "$work/music.wav" \
     --output "$out_dir/processed.wav" --bits 24 --realtime --connect-server 0 --rack 11:11 \
-    --connect-timeout 10000 >"$work/host.out" 2>&1 || { cat "$work/host.out" >&2; die "the headless host failed"; }
+    --connect-timeout 10000 "${window_args[@]}" >"$work/host.out" 2>&1 || { cat "$work/host.out" >&2; die "the headless host failed"; }
 grep -q '^done' "$work/host.out" || { cat "$work/host.out" >&2; die "the headless host did not finish"; }
 # the log is written every half second and at the end; the host has ended, so it is complete
 log="$work/plugin-log.txt"
@@ -231,4 +246,8 @@ echo "delay measured:   $measured samples by cross-correlation ($((measured - la
 echo "check:            $check"
 [ "$measured" = "$latency" ] || echo "WARNING: the returned audio is not delayed by exactly the reported latency"
 echo "output:           $out_dir/processed.wav"
+if [ "${MAIN_JOB_WINDOW:-0}" = 1 ]; then
+    [ -s "$out_dir/window.png" ] || die "the window variant left no screenshot"
+    echo "window:           $(field width "$(grep -m1 '^window' "$work/host.out")") x $(field height "$(grep -m1 '^window' "$work/host.out")"), screenshot $out_dir/window.png"
+fi
 echo "== main job OK"

@@ -7,7 +7,11 @@
 #   tsan  the threaded suites built with ThreadSanitizer (build-tsan/)
 #   fuzz  each libFuzzer target in tools/fuzz/ for FUZZ_SECONDS from its seed corpus
 #         (build-fuzz/, clang)
-# TESSIVAR_CHECKS picks the checks ("asan tsan fuzz" in CI, "none" to skip them all).
+#   window  the real-window suites (names ending in WindowTest) of the plain build, one at a
+#         time, on an Xvfb display of their own with the openbox window manager; both are
+#         started on a free display and stopped at the end. Screenshots: build/window-checks/.
+# TESSIVAR_CHECKS picks the checks ("asan tsan fuzz window" in CI, "none" to skip them all).
+# The plain run stays headless: the window suites skip themselves without TESSIVAR_TEST_DISPLAY.
 # Arguments go to the first ctest run only (e.g. -R CodecTest).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,7 +20,7 @@ jobs="${JOBS:-$(nproc)}"
 cd "$here"
 
 if [ "${CI:-}" = "true" ]; then
-    checks="${TESSIVAR_CHECKS:-asan tsan fuzz}"
+    checks="${TESSIVAR_CHECKS:-asan tsan fuzz window}"
 else
     checks="${TESSIVAR_CHECKS:-none}"
 fi
@@ -107,6 +111,20 @@ for check in $checks; do
             [ "$failed" -eq 0 ] || exit 1
             stage_done fuzz
             ;;
-        *) echo "Unknown check: $check (use asan, tsan, fuzz or none)"; exit 2 ;;
+        window)
+            stage "window: Xvfb and openbox"
+            # shellcheck source=tools/window-display.sh
+            source "$here/tools/window-display.sh"
+            trap stop_window_display EXIT
+            start_window_display
+            stage_done "window display $window_display"
+            stage "window: tests"
+            # One at a time: they share the display, its focus and its pointer.
+            TESSIVAR_TEST_DISPLAY="$window_display" ctest --test-dir "$build_dir" --output-on-failure -j 1 -R 'WindowTest\.'
+            stop_window_display
+            trap - EXIT
+            stage_done "window tests"
+            ;;
+        *) echo "Unknown check: $check (use asan, tsan, fuzz, window or none)"; exit 2 ;;
     esac
 done

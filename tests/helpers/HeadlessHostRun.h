@@ -53,11 +53,23 @@ struct HostRun
     one assertion says nothing about the plug-in under test. */
 inline constexpr const char* knownHostOnlyAssertion = "juce_VST3PluginFormat.cpp:3635";
 
-/** Runs the headless host binary with the given arguments and no display, waits for it (at most
-    `timeoutMs`) and parses the records that it printed. */
-inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::StringArray& args, int timeoutMs = 60000)
+/** Whether the host may reach a display: only its window mode (--window) needs one, and then
+    it gets this process's DISPLAY, which a window test has pointed at the test display. */
+enum class HostDisplay
 {
-    juce::StringArray command { "/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", hostBinary };
+    none,
+    keep
+};
+
+/** Runs the headless host binary with the given arguments and no display (unless asked to keep
+    it), waits for it (at most `timeoutMs`) and parses the records that it printed. */
+inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::StringArray& args, int timeoutMs = 60000,
+                                HostDisplay display = HostDisplay::none)
+{
+    juce::StringArray command;
+    if (display == HostDisplay::none)
+        command.addArray ({ "/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY" });
+    command.add (hostBinary);
     command.addArray (args);
 
     HostRun run;

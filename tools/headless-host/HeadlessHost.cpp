@@ -1,11 +1,14 @@
 #include "HeadlessHost.h"
 
 #include "HostOutput.h"
+#include "HostWindow.h"
 #include "PluginStateChunk.h"
 #include "ScriptedPlayHead.h"
 #include "Vst3ClassList.h"
 
 #include <sys/resource.h>
+
+#include <functional>
 
 using HostOutput::line;
 
@@ -42,6 +45,20 @@ juce::String flag (bool value)
 {
     return value ? "1" : "0";
 }
+
+/** Plays the blocks on a thread of its own (window mode), as a DAW's audio thread does, so that
+    the message thread is free to serve the window. Lives on play()'s stack. */
+class BlockThread : public juce::Thread
+{
+public:
+    explicit BlockThread (std::function<void()> blocksToPlay) : juce::Thread ("Host audio"), blocks (std::move (blocksToPlay)) {}
+    ~BlockThread() override { stopThread (10000); }
+
+    void run() override { blocks(); }
+
+private:
+    std::function<void()> blocks;
+};
 } // namespace
 
 HeadlessHost::HeadlessHost (const HostOptions& optionsToUse) : options (optionsToUse)
@@ -51,6 +68,7 @@ HeadlessHost::HeadlessHost (const HostOptions& optionsToUse) : options (optionsT
 
 HeadlessHost::~HeadlessHost()
 {
+    window.reset();
     instance.reset();
     pumpMessages (20);
 }
@@ -65,6 +83,9 @@ int HeadlessHost::run()
     if (! openSource() || ! load() || ! applyLayout() || ! restoreState() || ! applySettings())
         return 1;
 
+    if (options.window && ! openWindow())
+        return 1;
+
     if (options.list)
         list();
     if (options.showState)
@@ -72,12 +93,50 @@ int HeadlessHost::run()
 
     if (options.wantsPlayback() && ! play())
         return 1;
+    if (window != nullptr && ! options.wantsPlayback())
+        pumpMessages (1000); // a job without playback still shows the window for a moment
 
     if ((options.saveState != juce::File() || options.saveChunk != juce::File()) && ! saveState())
         return 1;
 
+    if (window != nullptr && ! closeWindow())
+        return 1;
+
     line ("done", {});
     return 0;
+}
+
+bool HeadlessHost::openWindow()
+{
+    juce::String error;
+    window = HostWindow::open (*instance, error);
+    if (window == nullptr)
+    {
+        HostOutput::error (error);
+        return false;
+    }
+    pumpMessages (500); // mapped and painted
+    const auto bounds = window->getBounds();
+    line ("window", { { "width", juce::String (bounds.getWidth()) }, { "height", juce::String (bounds.getHeight()) } });
+    return true;
+}
+
+bool HeadlessHost::closeWindow()
+{
+    bool ok = true;
+    if (options.screenshot != juce::File())
+    {
+        pumpMessages (200);
+        juce::String error;
+        ok = window->saveScreenshot (options.screenshot, error);
+        if (ok)
+            line ("screenshot", { { "file", options.screenshot.getFullPathName() } });
+        else
+            HostOutput::error (error);
+    }
+    window.reset();
+    pumpMessages (50);
+    return ok;
 }
 
 bool HeadlessHost::openSource()
@@ -421,6 +480,9 @@ bool HeadlessHost::play()
     const double startCpu = processCpuSeconds();
     juce::int64 blocks = 0;
 
+    const bool onThread = options.window;
+    const auto playBlocks = [&]
+    {
     for (juce::int64 start = 0; start < total; start += blockSize, ++blocks)
     {
         const int n = (int) std::min<juce::int64> (blockSize, total - start);
@@ -460,8 +522,27 @@ bool HeadlessHost::play()
             // The wait runs the message loop, so that the plug-in's messages are delivered
             // between the blocks as in a host with its own audio thread.
             while (juce::Time::getMillisecondCounterHiRes() < dueMs)
-                pumpMessages (std::max (1, (int) (dueMs - juce::Time::getMillisecondCounterHiRes()) - 1));
+            {
+                const int waitMs = std::max (1, (int) (dueMs - juce::Time::getMillisecondCounterHiRes()) - 1);
+                if (onThread)
+                    juce::Thread::sleep (waitMs);
+                else
+                    pumpMessages (waitMs);
+            }
         }
+    }
+    };
+
+    if (onThread)
+    {
+        BlockThread thread (playBlocks);
+        thread.startThread (juce::Thread::Priority::highest);
+        while (thread.isThreadRunning())
+            pumpMessages (10);
+    }
+    else
+    {
+        playBlocks();
     }
 
     // The whole process while it played: the plug-in's audio blocks and every thread it runs.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostOptions.h"
+#include "HostWindow.h"
 #include "PluginStateChunk.h"
 #include "SignalSource.h"
 
@@ -25,6 +26,8 @@ public:
 
 private:
     bool openSource();
+    bool openWindow();
+    bool closeWindow();
     bool load();
     bool applyLayout();
     bool restoreState();
@@ -49,6 +52,7 @@ private:
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<SignalSource> source;
+    std::unique_ptr<HostWindow> window; // window mode: the editor, open for the length of the job
     double sampleRate = 48000.0;
 
     JUCE_DECLARE_NON_COPYABLE (HeadlessHost)

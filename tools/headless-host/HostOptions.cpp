@@ -49,8 +49,10 @@ juce::String HostOptions::parse (const juce::StringArray& args)
             showState = true;
         else if (arg == "--realtime")
             realtime = true;
+        else if (arg == "--window")
+            window = true;
         else if (arg == "--plugin" || arg == "--input" || arg == "--output" || arg == "--load-state"
-                 || arg == "--save-state" || arg == "--load-chunk" || arg == "--save-chunk")
+                 || arg == "--save-state" || arg == "--load-chunk" || arg == "--save-chunk" || arg == "--screenshot")
         {
             if (! needValue (value))
                 return arg + " needs a path";
@@ -60,6 +62,7 @@ juce::String HostOptions::parse (const juce::StringArray& args)
                          : arg == "--load-state" ? loadState
                          : arg == "--save-state" ? saveState
                          : arg == "--load-chunk" ? loadChunk
+                         : arg == "--screenshot" ? screenshot
                                                  : saveChunk;
             target = toFile (value);
         }
@@ -221,6 +224,10 @@ juce::String HostOptions::parse (const juce::StringArray& args)
         return "--chunk-age needs --load-chunk";
     if (waitConnectedMs && connectServer)
         return "give --wait-connected or --connect-server, not both";
+    if (screenshot != juce::File() && ! window)
+        return "--screenshot needs --window";
+    if (window)
+        realtime = true;
 
     const auto byTime = [] (const auto& a, const auto& b) { return a.atSample < b.atSample; };
     std::stable_sort (transport.begin(), transport.end(), byTime);
@@ -232,7 +239,7 @@ juce::String HostOptions::usage()
 {
     return "usage: headless-host --plugin BUNDLE [--list] [--show-state] [--layout IN/OUT] [--rate HZ] [--block N]"
            " [--input FILE.wav | --signal KIND[:A[:B]] [--seconds S]] [--tail N] [--output FILE.wav]"
-           " [--bits 16|24|32] [--realtime] [--transport SCRIPT] [--bypass on|off|SCRIPT]"
+           " [--bits 16|24|32] [--realtime] [--window [--screenshot FILE.png]] [--transport SCRIPT] [--bypass on|off|SCRIPT]"
            " [--set KEY=VALUE]... [--load-state FILE] [--save-state FILE]"
            " [--load-chunk FILE [--chunk-age MS]] [--save-chunk FILE] [--wait-connected MS]"
            " [--connect-server N [--rack L:R,...] [--connect-timeout MS]]";

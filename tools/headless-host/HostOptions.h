@@ -23,6 +23,12 @@
       --output FILE.wav         write the plug-in's output
       --bits 16|24|32           output sample format (32: float; default)
       --realtime                pace the blocks in real time (default: as fast as possible)
+      --window                  open the plug-in's editor in a top-level window for the length of
+                                the job (needs a display: DISPLAY); the blocks then play in real
+                                time on a thread of their own, as in a DAW, while the message
+                                thread serves the window
+      --screenshot FILE.png     with --window: save the window as the X server shows it, just
+                                before it closes
       --transport SCRIPT        comma-separated SAMPLE:play[@POSITION] | SAMPLE:stop events; each
                                 takes effect from the first block that starts at or after SAMPLE
                                 (default: playing from position 0)
@@ -81,6 +87,8 @@ struct HostOptions
     juce::File output;
     int bits = 32;
     bool realtime = false;
+    bool window = false;
+    juce::File screenshot;
     std::vector<TransportEvent> transport;
     std::vector<BypassEvent> bypass;
     std::vector<ParameterSetting> settings;

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <XScreenGrab.h>
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace tessivar::test
+{
+/** Real-window suites (their names end in "WindowTest") run on the display named by
+    TESSIVAR_TEST_DISPLAY, which tools/run-tests.sh's window check sets after starting Xvfb with a
+    window manager; never on the developer's own DISPLAY. Points DISPLAY at it and returns true
+    when it is set and reachable (call first thing, before any window exists); false otherwise,
+    and the test skips itself. */
+inline bool useTestDisplay()
+{
+    const char* display = std::getenv ("TESSIVAR_TEST_DISPLAY");
+    if (display == nullptr || *display == 0)
+        return false;
+    setenv ("DISPLAY", display, 1);
+    XScreenGrab::Pixels screen;
+    std::string error;
+    return XScreenGrab::grabScreen (screen, error);
+}
+
+#define TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY()                                                              \
+    if (! tessivar::test::useTestDisplay())                                                               \
+    GTEST_SKIP() << "no test display: TESSIVAR_TEST_DISPLAY names none that is reachable (see tools/run-tests.sh)"
+
+/** Runs the message loop until the condition holds or the time is up; true when it held. */
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
+
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+/** Runs xdotool on the test display with these arguments, serving the message loop meanwhile
+    (the windows it acts on belong to this process); killed after timeoutMs. */
+inline ToolRun runXdotool (const juce::StringArray& args, int timeoutMs = 10000)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (args);
+    ToolRun run;
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return run;
+    juce::MemoryOutputStream out;
+    char buffer[1024];
+    const bool finished = pumpUntil ([&] { return ! process.isRunning(); }, timeoutMs);
+    if (! finished)
+    {
+        process.kill();
+        return run;
+    }
+    for (int n; (n = process.readProcessOutput (buffer, sizeof (buffer))) > 0;)
+        out.write (buffer, (size_t) n);
+    run.exitCode = (int) process.getExitCode();
+    run.output = out.toString().trim();
+    return run;
+}
+
+/** The folder the window checks leave their screenshots in, for a person to look at. */
+inline juce::File windowCheckFolder()
+{
+    const auto folder = juce::File (TESSIVAR_BINARY_DIR).getChildFile ("window-checks");
+    folder.createDirectory();
+    return folder;
+}
+
+/** Saves the screen as the X server shows it into the window-check folder as NAME.png. */
+inline bool saveScreen (const juce::String& name)
+{
+    XScreenGrab::Pixels pixels;
+    std::string error;
+    if (! XScreenGrab::grabScreen (pixels, error))
+        return false;
+    juce::Image image (juce::Image::RGB, pixels.width, pixels.height, false);
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                data.setPixelColour (x, y, juce::Colour (pixels.argb[(size_t) y * (size_t) pixels.width + (size_t) x]));
+    }
+    const auto file = windowCheckFolder().getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+} // namespace tessivar::test
