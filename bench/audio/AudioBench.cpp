@@ -10,8 +10,8 @@
 //
 //  3. A rack unit's 48 host parameters (MA_MAPA) automated every block, before the block, with
 //     the control keeper listening, window closed and with the unit's panel open, next to the
-//     same runs with a do-nothing listener in the keeper's place; block time and the heap
-//     allocations on the audio thread.
+//     same runs with a do-nothing listener in the keeper's place; the median block time and the
+//     heap allocations on the audio thread.
 //
 //     AudioBench            (prints one table per part)
 //     AudioBench --blocks   (the first part only)
@@ -431,23 +431,25 @@ ControlFigures measureControls (bool withKeeper, bool panelOpen)
     for (int b = 0; b < 200; ++b)
         runBlock (b);
 
+    // The median block: a block that the machine's other work held back does not count.
     const int blocks = (int) (rate * 60.0 / block); // a minute of audio
-    double total = 0.0;
+    std::vector<double> times ((size_t) blocks);
     allocations = 0;
     for (int b = 0; b < blocks; ++b)
     {
         countAllocations = true;
         const auto start = Clock::now();
         runBlock (b);
-        total += nsSince (start);
+        times[(size_t) b] = nsSince (start);
         countAllocations = false;
     }
-    return { total / blocks / 1000.0, allocations.load() };
+    std::nth_element (times.begin(), times.begin() + blocks / 2, times.end());
+    return { times[(size_t) blocks / 2] / 1000.0, allocations.load() };
 }
 
 void printControls()
 {
-    std::printf ("\nMA_MAPA_1, 48 parameters automated every block, 48 kHz / 512, us per block (best of 5)\n");
+    std::printf ("\nMA_MAPA_1, 48 parameters automated every block, 48 kHz / 512, us per median block (best of 5)\n");
     std::printf ("%-14s %12s %12s %8s %12s\n", "window", "keeper", "do-nothing", "ratio", "allocations");
     for (const bool panelOpen : { false, true })
     {
