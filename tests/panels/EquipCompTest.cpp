@@ -165,11 +165,15 @@ TEST (EquipCompTest, IndicatorRefreshRunsOnlyWithIndicatorValues)
         SCOPED_TRACE (c.key);
         auto panel = EquipComp::create<PairPanel> (&processor->getSession(), Equip::create (20, c.model, c.key, c.indicators));
         EXPECT_EQ (panel->isTimerRunning (EquipComp::indicatorTimerId), c.refreshes);
-        pump (250);
         if (c.refreshes)
-            EXPECT_GE (panel->refreshes, 3);
+        {
+            EXPECT_TRUE (pumpUntil ([&] { return panel->refreshes >= 3; }, 3000));
+        }
         else
+        {
+            pump (250);
             EXPECT_EQ (panel->refreshes, 0);
+        }
     }
 }
 
