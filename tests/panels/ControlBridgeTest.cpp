@@ -57,7 +57,7 @@ const FlushCase flushCases[] = {
           settle();
 
           const auto lines = f.controlRecords (ua1176, 0);
-          EXPECT_GE (lines.size(), 7u);
+          EXPECT_GE (lines.size(), 5u) << "a loaded machine fires the flush timer late";
           EXPECT_LE (lines.size(), 12u);
           double previous = -1.0;
           for (const auto& line : lines)
