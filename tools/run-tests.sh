@@ -28,7 +28,7 @@ fuzz_seconds="${FUZZ_SECONDS:-60}"
 
 # The suites that run threads of their own or drive other processes; any future suite whose name
 # starts with Session, Sender or Stream is taken too.
-tsan_suites='^(Session|Sender|Stream|Offline|Protocol|TimestampLogger|AudioServer|HeadlessHost)[A-Za-z]*Test[./]'
+tsan_suites='^(Session|Sender|Stream|Offline|Protocol|TimestampLogger|AudioServer|HeadlessHost|PanelThreads)[A-Za-z]*Test[./]'
 
 stage_start=0
 stage() { stage_start=$(date +%s); echo "=== $1"; }

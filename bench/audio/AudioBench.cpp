@@ -9,11 +9,22 @@
 //     messages) for each transmit format, next to bare zita-resampler, libFLAC and libopus calls
 //     doing the same.
 //
+//  3. A rack unit's 48 host parameters (MA_MAPA) automated every block, before the block, with
+//     the control keeper listening, window closed and with the unit's panel open, next to the
+//     same runs with a do-nothing listener in the keeper's place; the median block time and the
+//     heap allocations on the audio thread.
+//
 //     AudioBench            (prints one table per part)
 //     AudioBench --blocks   (the first part only)
+//     AudioBench --controls (the third part only)
 
 #include "helpers/SessionTestAccess.h"
 #include "helpers/TestProcessor.h"
+#include "panels/ControlKeeper.h"
+#include "panels/EquipComp.h"
+#include "params/ParameterRegistry.h"
+#include "processor/EquipmentParameters.h"
+#include "session/Equip.h"
 #include "audio/ClientToServerChan.h"
 #include "protocol/Messages.h"
 #include "settings/ServiceConfig.h"
@@ -359,13 +370,154 @@ double barePerTick (const Format& f, const std::vector<float>& signal)
     delete opus;
     return total / ticks;
 }
+//==============================================================================
+// The control road on the audio thread: automation of one unit, heard by the keeper (or by a
+// do-nothing listener in its place) and, with the window open, by the unit's panel.
+
+/** What MainProcessor holds for the control road: the registry, the store, the Session, and
+    either the control keeper or one do-nothing listener on every parameter the keeper hears. */
+struct ControlRig : tessivar::test::StubProcessor,
+                    ParameterRegistry::Owner,
+                    ControlKeeper::Owner
+{
+    struct Idle : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override {}
+    };
+
+    explicit ControlRig (bool withKeeper)
+        : StubProcessor (BusesProperties()
+                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    {
+        createEquipmentParameters (store);
+        store.state = juce::ValueTree ("Tessivar");
+        if (withKeeper)
+            keeper = std::make_unique<ControlKeeper> (session, store, registry);
+        else
+            forEachHeard ([this] (const juce::String& id) { store.addParameterListener (id, &idle); });
+    }
+
+    ~ControlRig() override
+    {
+        if (keeper == nullptr)
+            forEachHeard ([this] (const juce::String& id) { store.removeParameterListener (id, &idle); });
+        keeper.reset();
+    }
+
+    template <typename Fn>
+    void forEachHeard (Fn&& fn)
+    {
+        for (const auto& [key, params] : registry.getAllEquipParams())
+            if (! key.startsWith ("BRIC_M7"))
+                for (auto* p : params)
+                    fn (p->paramID);
+    }
+
+    const juce::String getName() const override { return "ControlRig"; }
+    ParameterRegistry& getParameterRegistry() override { return registry; }
+    ControlKeeper* getControlKeeper() override { return keeper.get(); }
+
+    ParameterRegistry registry;
+    juce::AudioProcessorValueTreeState store { *this, nullptr };
+    Session session { this, &store };
+    std::unique_ptr<ControlKeeper> keeper;
+    Idle idle;
+};
+
+struct ControlFigures
+{
+    double blockUs;
+    long allocations;
+};
+
+ControlFigures measureControls (bool withKeeper, bool panelOpen)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    ControlRig rig (withKeeper);
+    auto& session = rig.session;
+    session.userSettings.setSetting ("delaySize", 1);
+    session.setDelay (UserSettings::delay150ms);
+    session.setHostSettings (rate, block, 2, 2);
+    session.reset (true);
+
+    struct Plain : EquipComp
+    {
+        Plain (Session* s, std::shared_ptr<Equip> e) : EquipComp (s, std::move (e), "MA_MAPA/none.png") {}
+    };
+    std::shared_ptr<Plain> panel;
+    if (panelOpen)
+        panel = EquipComp::create<Plain> (&session, Equip::create (40, "MA_MAPA", "MA_MAPA_1", 0));
+
+    const auto& params = rig.registry.getEquipParams ("MA_MAPA_1");
+    juce::AudioBuffer<float> buffer (2, block);
+    buffer.clear();
+    auto runBlock = [&] (int b) {
+        for (size_t i = 0; i < params.size(); ++i)
+            params[i]->setValueNotifyingHost ((float) ((b * 7 + (int) i) % 101) / 100.0f);
+        session.processBlock (buffer, false);
+    };
+
+    for (int b = 0; b < 200; ++b)
+        runBlock (b);
+
+    // The median block: a block that the machine's other work held back does not count.
+    const int blocks = (int) (rate * 60.0 / block); // a minute of audio
+    std::vector<double> times ((size_t) blocks);
+    allocations = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        countAllocations = true;
+        const auto start = Clock::now();
+        runBlock (b);
+        times[(size_t) b] = nsSince (start);
+        countAllocations = false;
+    }
+    std::nth_element (times.begin(), times.begin() + blocks / 2, times.end());
+    return { times[(size_t) blocks / 2] / 1000.0, allocations.load() };
+}
+
+void printControls()
+{
+    std::printf ("\nMA_MAPA_1, 48 parameters automated every block, 48 kHz / 512, us per median block (best of 5)\n");
+    std::printf ("%-14s %12s %12s %8s %12s\n", "window", "keeper", "do-nothing", "ratio", "allocations");
+    for (const bool panelOpen : { false, true })
+    {
+        ControlFigures keeper { 1e30, 0 }, idle { 1e30, 0 };
+        for (int rep = 0; rep < 5; ++rep)
+        {
+            const auto k = measureControls (true, panelOpen);
+            const auto i = measureControls (false, panelOpen);
+            keeper.blockUs = std::min (keeper.blockUs, k.blockUs);
+            keeper.allocations = std::max (keeper.allocations, k.allocations);
+            idle.blockUs = std::min (idle.blockUs, i.blockUs);
+            idle.allocations = std::max (idle.allocations, i.allocations);
+        }
+        std::printf ("%-14s %12.2f %12.2f %8.3f %6ld / %ld\n", panelOpen ? "panel open" : "closed", keeper.blockUs,
+                     idle.blockUs, keeper.blockUs / idle.blockUs, keeper.allocations, idle.allocations);
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     const bool blocksOnly = argc > 1 && std::strcmp (argv[1], "--blocks") == 0;
+    const bool controlsOnly = argc > 1 && std::strcmp (argv[1], "--controls") == 0;
     useScratchFolders();
     juce::ScopedJuceInitialiser_GUI juce;
+
+    if (controlsOnly)
+    {
+        struct QuietLogger : juce::Logger
+        {
+            void logMessage (const juce::String&) override {}
+        } quiet;
+        juce::Logger::setCurrentLogger (&quiet);
+        printControls();
+        juce::Logger::setCurrentLogger (nullptr);
+        return 0;
+    }
 
     std::printf ("processBlock, stereo, ns per sample (200 s of audio per row)\n");
     std::printf ("%-12s %-16s %10s %10s %8s %12s\n", "block", "mode", "session", "copy", "ratio", "allocations");
@@ -407,6 +559,7 @@ int main (int argc, char** argv)
         }
         std::printf ("%-7d %10.1f %10.1f %8.1f%%\n", f.number, ours / 1000.0, bare / 1000.0, (ours / bare - 1.0) * 100.0);
     }
+    printControls();
     juce::Logger::setCurrentLogger (nullptr);
     return 0;
 }

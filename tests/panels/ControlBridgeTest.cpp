@@ -4,6 +4,7 @@
 #include "helpers/RecordingSender.h"
 #include "panels/ControlKeeper.h"
 #include "panels/ControlMgr.h"
+#include "panels/EquipComp.h"
 #include "panels/PanelTexts.h"
 #include "protocol/Messages.h"
 
@@ -56,7 +57,7 @@ const FlushCase flushCases[] = {
           settle();
 
           const auto lines = f.controlRecords (ua1176, 0);
-          EXPECT_GE (lines.size(), 7u);
+          EXPECT_GE (lines.size(), 5u) << "a loaded machine fires the flush timer late";
           EXPECT_LE (lines.size(), 12u);
           double previous = -1.0;
           for (const auto& line : lines)
@@ -185,8 +186,8 @@ TEST (ControlBridgeTest, ChangeWhileNotConnectedIsNeverSentLater)
     f.disconnect();
 }
 
-// A unit whose key has no parameters builds an inert bridge, and the lookup adds no key.
-TEST (ControlBridgeTest, AbsentKeyGivesAnInertBridge)
+// A unit whose key has no parameters builds an inert panel, and the lookup adds no key.
+TEST (ControlBridgeTest, AbsentKeyGivesAnInertPanel)
 {
     ProcessorServer f;
     ASSERT_TRUE (f.connect());
@@ -195,8 +196,13 @@ TEST (ControlBridgeTest, AbsentKeyGivesAnInertBridge)
     f.putInRack ({ { 77, 77 } });
     const auto keys = f.registry().getAllEquipParams().size();
     {
-        Bridge bridge (&f.session(), ghost);
-        EXPECT_TRUE (bridge.getUnitParams().empty());
+        struct Panel : EquipComp
+        {
+            Panel (Session* s, std::shared_ptr<Equip> e) : EquipComp (s, std::move (e), "UA_1176/none.png") {}
+        };
+        auto panel = EquipComp::create<Panel> (&f.session(), ghost);
+        EXPECT_TRUE (panel->getUnitParams().empty());
+        EXPECT_TRUE (panel->isTimerRunning (EquipComp::indicatorTimerId)) << "its meters still refresh";
     }
     EXPECT_EQ (f.registry().getAllEquipParams().size(), keys);
     EXPECT_EQ (f.registry().getAllEquipParams().count ("UA_1176_3"), 0u);

@@ -1,0 +1,122 @@
+#include "panels/EquipComp.h"
+
+#include "panels/ModelOptions.h"
+#include "panels/PresetStore.h"
+#include "session/Equip.h"
+#include "settings/Paths.h"
+
+EquipComp::EquipComp (Session* s, std::shared_ptr<Equip> e, const juce::String& backgroundImage)
+    : ControlMgr (s, std::move (e))
+{
+    background = juce::ImageCache::getFromFile (
+        Paths::getMachineLibraryFolder().getChildFile (equipmentFiles + backgroundImage));
+
+    if (equip == nullptr)
+        return;
+
+    presets = PresetStore::getDefault();
+    {
+        const juce::ScopedLock sl (presets->getLock());
+        factoryUnitPresets = presets->findUnitPresets (PresetStore::factory, equip->model);
+        userUnitPresets = presets->findUnitPresets (PresetStore::user, equip->model);
+    }
+
+    if (equip->getNumIndicators() > 0 && ModelOptions::forModel (equip->model).refreshesIndicators)
+        startTimer (indicatorTimerId, indicatorIntervalMs);
+}
+
+EquipComp::~EquipComp()
+{
+    detach();
+}
+
+void EquipComp::detach()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    stopTimer (indicatorTimerId);
+    detachBridge();
+}
+
+//==============================================================================
+void EquipComp::paint (juce::Graphics& g)
+{
+    if (background.isValid() && ! g.getClipBounds().isEmpty())
+        g.drawImageAt (background, 0, 0);
+
+    g.setColour (juce::Colours::black);
+    g.drawRect (getLocalBounds().toFloat(), 1.0f);
+}
+
+std::vector<juce::Slider*> EquipComp::getLinkableSliders() { return {}; }
+std::vector<juce::Button*> EquipComp::getLinkableButtons() { return {}; }
+void EquipComp::updateIndicators() {}
+
+void EquipComp::timerCallback (int timerID)
+{
+    if (timerID == indicatorTimerId)
+        updateIndicators();
+    else
+        ControlMgr::timerCallback (timerID);
+}
+
+//==============================================================================
+void EquipComp::setLink (int mode)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    linkMode = mode;
+
+    if (mode == linkAbsolute || mode == linkRelative)
+    {
+        for (auto& pair : linkedSliders)
+        {
+            pair.offset = mode == linkAbsolute ? 0.0f : (float) (pair.second->getValue() - pair.first->getValue());
+            pair.second->setValue (pair.first->getValue() + pair.offset, juce::sendNotificationAsync);
+        }
+        for (auto& pair : linkedButtons)
+            pair.second->setToggleState (pair.first->getToggleState(), juce::sendNotificationSync);
+        listenToPairs (true);
+    }
+    else if (mode == linkNone)
+    {
+        listenToPairs (false);
+    }
+}
+
+void EquipComp::listenToPairs (bool listen)
+{
+    // The framework's listener lists add a listener only once.
+    for (auto& pair : linkedSliders)
+        for (auto* slider : { pair.first, pair.second })
+            listen ? slider->addListener (this) : slider->removeListener (this);
+    for (auto& pair : linkedButtons)
+        for (auto* button : { pair.first, pair.second })
+            listen ? button->addListener (this) : button->removeListener (this);
+}
+
+void EquipComp::sliderValueChanged (juce::Slider* slider)
+{
+    if (linkMode != linkAbsolute && linkMode != linkRelative)
+        return;
+
+    for (auto& pair : linkedSliders)
+    {
+        if (slider == pair.first)
+            pair.second->setValue (slider->getValue() + pair.offset, juce::sendNotificationAsync);
+        else if (slider == pair.second)
+            pair.first->setValue (slider->getValue() - pair.offset, juce::sendNotificationAsync);
+    }
+}
+
+void EquipComp::buttonClicked (juce::Button* button)
+{
+    if (linkMode != linkAbsolute && linkMode != linkRelative)
+        return;
+
+    for (auto& pair : linkedButtons)
+    {
+        if (button == pair.first)
+            pair.second->setToggleState (button->getToggleState(), juce::sendNotificationSync);
+        else if (button == pair.second)
+            pair.first->setToggleState (button->getToggleState(), juce::sendNotificationSync);
+    }
+}

@@ -1,0 +1,81 @@
+#include "panels/PresetStore.h"
+
+#include "panels/PanelTexts.h"
+#include "settings/Paths.h"
+
+#include <juce_events/juce_events.h>
+
+#include <map>
+#include <mutex>
+
+namespace
+{
+/** Every store of the process, by its two paths; emptied at the framework's shutdown. */
+class PresetStoreList : public juce::DeletedAtShutdown
+{
+public:
+    ~PresetStoreList() override { clearSingletonInstance(); }
+
+    std::shared_ptr<PresetStore> get (const juce::File& factoryFile, const juce::File& userFile)
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        auto& store = stores[{ factoryFile.getFullPathName(), userFile.getFullPathName() }];
+        if (store == nullptr)
+            store = std::make_shared<PresetStore> (factoryFile, userFile);
+        return store;
+    }
+
+    JUCE_DECLARE_SINGLETON (PresetStoreList, false)
+
+private:
+    std::mutex lock;
+    std::map<std::pair<juce::String, juce::String>, std::shared_ptr<PresetStore>> stores;
+};
+
+JUCE_IMPLEMENT_SINGLETON (PresetStoreList)
+} // namespace
+
+std::shared_ptr<PresetStore> PresetStore::getDefault()
+{
+    return forFiles (Paths::getFactoryPresetsFile(), Paths::getUserPresetsFile());
+}
+
+std::shared_ptr<PresetStore> PresetStore::forFiles (const juce::File& factoryFile, const juce::File& userFile)
+{
+    return PresetStoreList::getInstance()->get (factoryFile, userFile);
+}
+
+PresetStore::PresetStore (const juce::File& factoryFile, const juce::File& userFile)
+    : files { factoryFile, userFile }
+{
+    for (int kind : { factory, user })
+        if (files[kind].existsAsFile())
+            roots[kind] = juce::parseXML (files[kind]);
+}
+
+juce::XmlElement* PresetStore::findEquipment (juce::XmlElement* root)
+{
+    if (root != nullptr)
+        for (auto* child : root->getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (PanelText::presetEquipment))
+                return child;
+    return nullptr;
+}
+
+juce::XmlElement* PresetStore::findUnitPresets (Kind kind, const juce::String& model)
+{
+    auto* equipment = findEquipment (roots[kind].get());
+    if (equipment == nullptr)
+        return nullptr;
+
+    for (auto* child : equipment->getChildIterator())
+        if (child->hasAttribute (PanelText::presetName) && child->getStringAttribute (PanelText::presetName) == model)
+            return child;
+
+    if (kind != user)
+        return nullptr;
+
+    auto* added = equipment->createNewChildElement (PanelText::presetModel);
+    added->setAttribute (PanelText::presetName, model);
+    return added;
+}
