@@ -173,9 +173,6 @@ public:
 
     std::shared_ptr<Sender> getSender() const;
 
-    /** The plug-in instance's parameter store (null for a Session built without one). */
-    juce::AudioProcessorValueTreeState* getParameterStore() const noexcept { return treeState; }
-
     int getConnectionState() const noexcept { return connectionState.load(); }
     double getDelayMs() const noexcept { return delayMs.load(); }
     int getSamplesToBuffer() const noexcept { return samplesToBuffer.load(); }
