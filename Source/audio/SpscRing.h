@@ -93,11 +93,13 @@ public:
     // [consumer]
     /** The filled places. Also safe from a third thread that only watches the fill (a meter, the
         queue report): the read position is taken first, and the write position taken after it
-        is never behind it, so the difference never wraps below zero. */
+        is never behind it, so the difference never wraps below zero. Between the two loads the
+        consumer may free places and the producer fill them again, so a watcher's answer is capped
+        at the capacity. */
     size_t read_available() const noexcept
     {
         const auto read = readCount.load (std::memory_order_acquire);
-        return (size_t) (writeCount.load (std::memory_order_acquire) - read);
+        return std::min ((size_t) (writeCount.load (std::memory_order_acquire) - read), cap);
     }
 
     /** The filled places, at most maxCount of them. Read them, then commitRead(). */

@@ -17,10 +17,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <pthread.h>
 #include <sched.h>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -50,6 +52,28 @@ int usableCores()
         cores = std::min (cores, (int) std::max (1LL, quota / period));
     return std::max (cores, 1);
 }
+
+/** The plug-in instances of one process share the user's settings, the transmit format among
+    them, as one user's instances in one host do. Each stream here stands for a host of its own,
+    so its Session is made with a settings folder of its own; the process's folder comes back
+    once the stream is set up (the settings file is named at construction). */
+class OwnUserRoot
+{
+public:
+    explicit OwnUserRoot (int format)
+    {
+        if (const char* current = std::getenv ("TESSIVAR_USER_ROOT"))
+            previous = current;
+        const auto own = juce::File (previous).getChildFile ("format-" + juce::String (format));
+        own.createDirectory();
+        setenv ("TESSIVAR_USER_ROOT", own.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void restore() { setenv ("TESSIVAR_USER_ROOT", previous.c_str(), 1); }
+
+private:
+    std::string previous;
+};
 
 /** A play head that is always playing from where its stream has got to. */
 struct RollingHead : juce::AudioPlayHead
@@ -105,7 +129,7 @@ std::pair<int, double> bestLag (const float* output, const std::vector<float>& i
 struct FormatStream
 {
     explicit FormatStream (int format)
-        : server ({ "--session", "--hold-until-start" }), session ((keepWebServiceLocal(), &processor), &processor.treeState),
+        : userRoot (format), server ({ "--session", "--hold-until-start" }), session ((keepWebServiceLocal(), &processor), &processor.treeState),
           format (format)
     {
         processor.attachState();
@@ -118,6 +142,7 @@ struct FormatStream
         session.setFormat ((UserSettings::Format) format);
         session.setHostSettings (rate, block, 2, 2);
         session.reset (true);
+        userRoot.restore();
     }
 
     ~FormatStream()
@@ -157,6 +182,7 @@ struct FormatStream
         });
     }
 
+    OwnUserRoot userRoot;
     BroadcastLog broadcasts;
     AudioServerProcess server;
     TestProcessor processor;
