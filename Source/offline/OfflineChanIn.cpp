@@ -1,11 +1,19 @@
 #include "offline/OfflineChanIn.h"
 
 #include <algorithm>
+#include <limits>
 
 OfflineChanIn::OfflineChanIn (double sampleRate, int perPoint)
     : samplesPerPoint (std::max (0, perPoint)), codec (sampleRate, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS)
 {
     decoded.reserve ((size_t) frameSamples * 4);
+}
+
+int OfflineChanIn::samplesPerPointFor (uint64_t expectedLength, int width) noexcept
+{
+    if (width <= 0)
+        return 0;
+    return (int) std::min<uint64_t> (expectedLength / (uint64_t) width, (uint64_t) std::numeric_limits<int>::max());
 }
 
 OfflineChanIn::Added OfflineChanIn::add (const char* data, int size)

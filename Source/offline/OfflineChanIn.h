@@ -38,6 +38,10 @@ public:
     /** Makes the decoder (24-bit FLAC); throws std::runtime_error when it cannot be made. */
     OfflineChanIn (double sampleRate, int samplesPerPoint);
 
+    /** The overview's samples per point: the expected length over the overview's width in
+        points (truncated), 0 when the width is 0 or less. */
+    static int samplesPerPointFor (uint64_t expectedLength, int width) noexcept;
+
     // [result] under the engine's result lock
     /** Decodes one packet and adds its samples to `received`, `pending` and the overview. */
     Added add (const char* data, int size);

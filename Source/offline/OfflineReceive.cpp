@@ -17,9 +17,8 @@ constexpr double apartSeconds = 10.0;   // channels may lie this far apart at mo
 
 void Offline::setupInChans()
 {
-    const int width = displayWidth.load();
     const auto expected = expectedOutputLength.load();
-    const int perPoint = width > 0 ? (int) std::min<uint64_t> (expected / (uint64_t) width, (uint64_t) std::numeric_limits<int>::max()) : 0;
+    const int perPoint = OfflineChanIn::samplesPerPointFor (expected, displayWidth.load());
     const double rate = outputRate.load();
 
     std::vector<std::shared_ptr<OfflineChanIn>> made;
