@@ -1,5 +1,7 @@
 #include "offline/Offline.h"
 
+#include "offline/OfflineChanIn.h"
+#include "offline/OfflineResultWriter.h"
 #include "offline/OfflineTexts.h"
 #include "protocol/Messages.h"
 #include "protocol/Sender.h"
@@ -50,7 +52,11 @@ Offline::Offline (UserSettings* settings)
 
 Offline::~Offline()
 {
-    processedFile.deleteFile();
+    {
+        const std::lock_guard<std::mutex> l (resultLock);
+        writer.reset();
+        processedFile.deleteFile();
+    }
     stopWorkers();
     setSender (nullptr);
     publishOutChans (nullptr);
@@ -233,8 +239,11 @@ bool Offline::applyEvent (Event event)
             else if (current == RECEIVING && event == PROCESS_COMPLETE)
             {
                 updateProcessedPath();
-                if (writer != nullptr)
-                    writer->flush();
+                if (! finishResult())
+                {
+                    abandonResult();
+                    return true;
+                }
                 if (batchState.load() == 2)
                 {
                     batchStep();
@@ -247,15 +256,7 @@ bool Offline::applyEvent (Event event)
             }
             else if (event == CANCEL)
             {
-                {
-                    const juce::ScopedLock sl (chanLock);
-                    inChans.clear();
-                }
-                writer.reset();
-                processedFile.deleteFile();
-                sendActionMessage (OfflineText::processingStop);
-                setState (IDLE);
-                sendOfflineCmd (Cmd::OFFLINE_STOP, false);
+                abandonResult();
             }
             return true;
     }
@@ -333,6 +334,24 @@ void Offline::startProcessing (bool clearSender)
             target->clearAudio();
     sendOfflineCmd (ClientAudio::msg_offline::OFFLINE_PROCESS, false);
     sendActionMessage (OfflineText::processingStart);
+    checkResultOpened();
+}
+
+void Offline::failResult (uint64_t generation, const juce::String& cause)
+{
+    const EventScope scope (*this);
+    {
+        const std::lock_guard<std::mutex> l (resultLock);
+        if (generation != resultGeneration)
+            return; // a CANCEL or a new processing start came first
+    }
+    if (getState() != RECEIVING)
+        return;
+    log (OfflineText::resultFailed + cause);
+    sendActionMessage (OfflineText::offlineError);
+    abandonResult();
+    clearWaveform();
+    log (OfflineText::newState + juce::String (getStateName (state.load())));
 }
 
 void Offline::cancelWorker()
@@ -495,8 +514,8 @@ void Offline::reset (int numInputs, int numOutputs, double sampleRate)
             captureRate = sampleRate;
             numInputChannels = numInputs;
             numOutputChannels = numOutputs;
-            inChans.clear();
         }
+        clearInChans();
 
         // An armed engine keeps channels ready for the inputs it has now, so that the playback
         // start on the audio thread finds them made.
@@ -668,7 +687,9 @@ void Offline::receiveMsg (std::shared_ptr<ClientAudio::msg_base> message)
     }
     else if (message->msg_type() == ClientAudio::msg_base::OFFLINE_AUDIO)
     {
-        // No result channels exist until processing starts; a channel outside them is ignored.
+        receiveAudio (message->sub_msg_case() == ClientAudio::msg_base::kOfflineAudio
+                          ? message->offline_audio()
+                          : ClientAudio::msg_offline_audio::default_instance());
     }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 class OfflineChanIn;
+class OfflineResultWriter;
 class Sender;
 class UserSettings;
 
@@ -165,6 +166,14 @@ public:
     /** True while a worker thread is held and has not ended. */
     bool isWorkerRunning() const;
 
+    /** The result file of the last processing start (none before, after CANCEL or a failure). */
+    juce::File getProcessedFile() const;
+
+    /** A result channel (counters, overview points), or none. Hold it only briefly: its samples
+        change on the Session thread. */
+    std::shared_ptr<OfflineChanIn> getResultChannel (int channel) const;
+    int getNumResultChannels() const;
+
     //==============================================================================
     // Read by the offline windows, written where noted.
     std::atomic<uint64_t> expectedOutputLength { 0 }; // processed samples expected per channel
@@ -218,11 +227,28 @@ private:
     /** Publishes a new channel list to the audio thread and frees the old one once it is out. */
     void publishOutChans (std::shared_ptr<const ChanList> list);
 
-    // The receiving side and the waveform overview; filled in with the result file.
-    void setupInChans() {}
-    void setupWavFile() {}
-    void updateCapturedPath() {}
-    void updateProcessedPath() {}
+    // The receiving side (under resultLock inside) and the waveform overview.
+    /** One result channel per output channel, at the output rate, with the overview's
+        samples per point for the expected length. */
+    void setupInChans();
+    /** A new result file and writer in the private folder; the previous ones go first. */
+    void setupWavFile();
+    /** OFFLINE_AUDIO while a result is open: decode, keep, write what every channel holds. */
+    void receiveAudio (const ClientAudio::msg_offline_audio& audio);
+    /** At a processing start: a result without a file is failed at once. */
+    void checkResultOpened();
+    /** At PROCESS_COMPLETE: closes the result to further audio, logs what each channel received
+        against what was expected and writes the file out; false when the result is lost. */
+    bool finishResult();
+    /** A failed result still current (generation) becomes "offline error" and is abandoned.
+        Takes the event lock; never call it with the result lock held. */
+    void failResult (uint64_t generation, const juce::String& cause);
+    /** The CANCEL of RECEIVING or PROCESSED: channels, writer and file go, IDLE, command 0. */
+    void abandonResult();
+    /** Drops the result channels (a reset), leaving file and writer. */
+    void clearInChans();
+    void updateCapturedPath();
+    void updateProcessedPath();
 
     /** Starts a worker in the one slot; a worker still held is told to stop and is joined later,
         outside every lock. */
@@ -253,13 +279,23 @@ private:
     std::atomic<bool> captureRunning { false };              // capture() is inside audioChans
     std::atomic<bool> captureStartPending { false };         // beginCapture() made a take to start
     std::atomic<bool> captureEndPending { false };           // endCapture() ended a take, not yet told
-    std::vector<std::shared_ptr<OfflineChanIn>> inChans;     // under chanLock
     std::atomic<size_t> captureQueueCapacity { OfflineChanOut::queueCapacity };
     std::atomic<int> numInputChannels { 2 }, numOutputChannels { 2 };
     std::atomic<double> captureRate { 48000.0 };
 
+    // The result being received; under resultLock, which receiveAudio holds per message, so that
+    // nothing it uses is freed under it. Taken inside the event lock, never around it.
+    mutable std::mutex resultLock;
+    std::vector<std::shared_ptr<OfflineChanIn>> inChans;
+    std::unique_ptr<OfflineResultWriter> writer;
     juce::File processedFile;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    bool resultOpen = false;          // audio is taken (from a processing start to its end)
+    bool resultFailed = false;        // the result is lost; its cause has been logged
+    juce::String resultFailure;       // why setupWavFile made no writer
+    uint64_t resultGeneration = 0;    // counts the results made and abandoned
+    double resultRate = 48000.0;
+    uint64_t resultExpected = 0;
+    std::vector<const float*> writeChannels; // scratch for one write
 
     mutable std::mutex workerLock;
     std::unique_ptr<Worker> worker;

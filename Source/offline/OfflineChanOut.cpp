@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <stdexcept>
 #include <unistd.h>
@@ -12,6 +13,22 @@
 namespace
 {
 constexpr size_t rawBufferSize = 16384;
+
+/** Reads up to `bytes`, retrying short reads; returns what was read (less only at the end). */
+size_t readFully (int fd, void* into, size_t bytes)
+{
+    size_t done = 0;
+    while (done < bytes)
+    {
+        const auto n = ::read (fd, static_cast<char*> (into) + done, bytes - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t) n;
+    }
+    return done;
+}
 
 // No machine holds a capture queue above this many samples (8 GiB of floats); a larger request is
 // refused as out of memory before anything is asked of the allocator, whose answer to a size that
@@ -65,7 +82,10 @@ bool OfflineChanOut::retrieve (CodecPackets& packets, int count)
 
 void OfflineChanOut::flush (CodecPackets& packets)
 {
-    flushRaw();
+    {
+        const std::lock_guard<std::mutex> l (rawLock);
+        flushRaw();
+    }
     codec->Flush (packets);
 }
 
@@ -87,6 +107,7 @@ void OfflineChanOut::setSampleRate (double sampleRate)
 
 void OfflineChanOut::writeRaw (const float* samples, int count)
 {
+    const std::lock_guard<std::mutex> l (rawLock);
     auto bytes = (const char*) samples;
     auto left = (size_t) count * sizeof (float);
     while (left > 0)
@@ -115,4 +136,54 @@ void OfflineChanOut::flushRaw()
             done += (size_t) n;
     }
     rawFill = 0;
+}
+
+std::vector<std::pair<float, float>> OfflineChanOut::getMinMax (int points)
+{
+    std::vector<std::pair<float, float>> out;
+    if (points <= 0)
+        return out;
+    const uint64_t stride = sent.load() / (uint64_t) points;
+    if (stride == 0)
+        return out;
+
+    {
+        const std::lock_guard<std::mutex> l (rawLock);
+        flushRaw();
+    }
+
+    const int fd = ::open (rawFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    out.reserve ((size_t) points);
+    std::vector<float> slice ((size_t) std::min<uint64_t> (stride, (uint64_t) maxRetrieve));
+    bool shortFile = false;
+    for (int p = 0; p < points && ! shortFile; ++p)
+    {
+        float lo = 0.0f, hi = 0.0f;
+        uint64_t left = stride;
+        bool first = true;
+        while (left > 0)
+        {
+            const auto want = (size_t) std::min<uint64_t> (left, (uint64_t) slice.size());
+            const auto got = readFully (fd, slice.data(), want * sizeof (float));
+            const auto n = got / sizeof (float);
+            for (size_t i = 0; i < n; ++i)
+            {
+                lo = first ? slice[i] : std::min (lo, slice[i]);
+                hi = first ? slice[i] : std::max (hi, slice[i]);
+                first = false;
+            }
+            if (n < want)
+            {
+                shortFile = true; // the slice is incomplete: no point for it
+                break;
+            }
+            left -= n;
+        }
+        if (! shortFile)
+            out.emplace_back (lo, hi);
+    }
+    ::close (fd);
+    return out;
 }

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 class PrivateFolder;
@@ -64,6 +66,12 @@ public:
         samples are encoded and counted all the same. */
     bool takeWriteFailure() noexcept;
 
+    /** The waveform overview of what the raw file holds: `points` pairs (smallest, largest),
+        each over the next sent / points samples from the file's start; none when `points` is 0 or
+        less or fewer samples than points were sent. Writes out the raw buffer first and reads the
+        file in slices; a file shorter than `sent` (a failed write) gives fewer points. */
+    std::vector<std::pair<float, float>> getMinMax (int points);
+
     // [any but audio] while no consumer runs
     /** A new encoder at another rate, for a channel not used yet. */
     void setSampleRate (double sampleRate);
@@ -79,6 +87,7 @@ private:
     double rate;
     juce::File rawFile;
     int rawFd = -1;
+    std::mutex rawLock; // the raw file's buffer and descriptor: the consumer and getMinMax
     std::vector<char> rawBuffer; // 16384 bytes, written out when full
     size_t rawFill = 0;
     bool writeFailed = false, writeFailureTaken = false;

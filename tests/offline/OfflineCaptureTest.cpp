@@ -164,7 +164,8 @@ TEST (OfflineCaptureTest, ReceivingGatesTheSessionsOwnTraffic)
     for (const bool receiving : { false, true })
     {
         SCOPED_TRACE (receiving ? "RECEIVING" : "IDLE");
-        ServerSession s ({ "--offline-answer-ms", "never" });
+        // The stand-in never ends its result, so that the engine stays RECEIVING.
+        ServerSession s ({ "--offline-answer-ms", "never", "--offline-result-fault", "never-end" });
         s.session.setHostSettings (48000.0, 512, 2, 2);
         ASSERT_TRUE (s.connect());
         s.session.offline.setCaptureQueueCapacity (4096);

@@ -54,7 +54,11 @@ std::string rowsJson (const google::protobuf::RepeatedPtrField<ClientAudio::row>
 ClientConnection::ClientConnection (int clientNumber, int fd, ServerBehaviour& b, const Fixture& f, RecordLog& r,
                                     RackRegistry& rr)
     : number (clientNumber), behaviour (b), fixture (f), record (r), racks (rr), socket (fd), outbox (socket),
-      epochMs (serverEpochMs()), offlineUploads (clientNumber, b.offlineDir)
+      epochMs (serverEpochMs()), offlineUploads (clientNumber, b.offlineDir),
+      offlineResults (clientNumber, b.offlineDir,
+                      { [this] (const Msg& m) { sendOfflineResult (m); }, [this] { return outbox.waiting(); },
+                        [this] { perform (FaultSpec::Kind::close); },
+                        [this] (JsonLine& l) { record.write (number, l); } })
 {
 }
 
@@ -87,6 +91,7 @@ void ClientConnection::stop()
     statusWake.notify_all();
     if (statusThread.joinable())
         statusThread.join();
+    offlineResults.stop();
     racks.remove (number);
     outbox.stop();
 }
@@ -125,6 +130,16 @@ void ClientConnection::send (const Msg& message, int delayMs)
         record.write (number, line);
     }
     if (outbox.push (FrameSocket::makeFrame (payload), delayMs) == Outbox::Pushed::full && ! dropReported.exchange (true))
+        recordEvent ("OUTPUT_DROPPED", "the client is not taking what is sent");
+}
+
+void ClientConnection::sendOfflineResult (const Msg& message)
+{
+    // The audio of a result is not recorded message by message (OFFLINE_RESULT events sum it up).
+    if (message.msg_type() != Msg::OFFLINE_AUDIO)
+        return send (message);
+    if (outbox.push (FrameSocket::makeFrame (message.SerializeAsString())) == Outbox::Pushed::full
+        && ! dropReported.exchange (true))
         recordEvent ("OUTPUT_DROPPED", "the client is not taking what is sent");
 }
 
@@ -340,6 +355,10 @@ void ClientConnection::handle (const std::string& payload)
                                         std::chrono::system_clock::now().time_since_epoch())
                                         .count()
                                     - epochMs;
+            if (o.cmd() == ClientAudio::msg_offline::OFFLINE_STOP)
+                offlineResults.stop();
+            else if (o.cmd() == ClientAudio::msg_offline::OFFLINE_PROCESS)
+                startOfflineResult (o, line);
             if (offlineUploads.command (o, sinceStart, line))
             {
                 const int answerMs = behaviour.getOfflineAnswerMs();

@@ -5,6 +5,7 @@
 #include "FaultSpec.h"
 #include "FrameSocket.h"
 #include "Outbox.h"
+#include "OfflineResults.h"
 #include "OfflineUploads.h"
 #include "JsonLine.h"
 #include "ClientAudioMsgs.h"
@@ -71,6 +72,9 @@ private:
     void sendLateCodecAnswer (JsonLine& line);
     void runTriggeredFaults (int type);
     void applyRackToEcho (const std::vector<std::pair<int, int>>& rows);
+    /** The units each output passes, in rack order, as the echo applies them. */
+    std::vector<std::vector<UnitProcessing>> rackUnitsPerOutput() const;
+    void startOfflineResult (const ClientAudio::msg_offline& offline, JsonLine& line);
     void queueMeters (JsonLine& line);
     void queueQueueReport (bool force);
 
@@ -80,6 +84,7 @@ private:
     // [any]
     void send (const ClientAudio::msg_base& message, int delayMs = 0);
     void sendDescribed (const ClientAudio::msg_base& message, JsonLine details, bool recordIt = true);
+    void sendOfflineResult (const ClientAudio::msg_base& message);
     void perform (FaultSpec::Kind kind);
     void recordEvent (const char* event, const std::string& detail);
     void sendStatus();
@@ -136,6 +141,8 @@ private:
     CodecSettings lastCodec;             // as the latest SET_CODEC asked
     std::vector<Reply> heldEcho;
     OfflineUploads offlineUploads;
+    OfflineResults offlineResults;       // its thread sends processed results
+    int offlineResultCount = 0;
     int offlineAudioCount = 0;
     int pingIndex = 0;
     uint64_t pingGeneration = 0;

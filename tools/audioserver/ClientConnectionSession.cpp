@@ -42,6 +42,34 @@ void ClientConnection::applyRackToEcho (const std::vector<std::pair<int, int>>& 
     echo.setProcessing (std::move (perOutput));
 }
 
+std::vector<std::vector<UnitProcessing>> ClientConnection::rackUnitsPerOutput() const
+{
+    std::vector<std::vector<UnitProcessing>> perOutput ((size_t) std::max (numOutputs, 1));
+    for (const auto& [left, right] : rackRows)
+    {
+        const int rightId = right == loneMonoRight ? left : right;
+        for (size_t o = 0; o < perOutput.size(); ++o)
+            if (const auto* unit = fixture.findUnit (o == 0 ? left : rightId))
+                perOutput[o].push_back (unit->processing);
+    }
+    return perOutput;
+}
+
+void ClientConnection::startOfflineResult (const ClientAudio::msg_offline& offline, JsonLine& line)
+{
+    OfflineResults::Job job;
+    job.resultNumber = ++offlineResultCount;
+    job.outputRate = offline.output_rate() > 0 ? offline.output_rate() : 48000;
+    job.numOutputs = numOutputs;
+    job.units = rackUnitsPerOutput();
+    job.processing = behaviour.isProcessing();
+    job.realTime = behaviour.isOfflineRealTime();
+    job.fault = OfflineResults::parseFault (behaviour.getOfflineResultFault());
+    const bool held = offlineUploads.getHeld (job.upload, job.captureRate);
+    line.add ("result", job.resultNumber).add ("held_upload", held);
+    offlineResults.start (std::move (job));
+}
+
 void ClientConnection::noteRack (const std::vector<std::pair<int, int>>& rows)
 {
     std::set<int> ids;

@@ -1,5 +1,7 @@
 #include "ControlInput.h"
 
+#include "OfflineResults.h"
+
 #include "ClientConnection.h"
 #include "FaultSpec.h"
 #include "Server.h"
@@ -129,6 +131,10 @@ std::string ControlInput::execute (const std::string& line)
             behaviour.setOfflineReadDelayMs (std::stoi (argument));
         else if (command == "offline-drop-after")
             behaviour.setOfflineDropAfter (std::stoi (argument));
+        else if (command == "offline-pace")
+            behaviour.setOfflineRealTime (ServerOptions::parsePace (argument));
+        else if (command == "offline-result-fault")
+            behaviour.setOfflineResultFault (OfflineResults::nameOf (OfflineResults::parseFault (argument)));
         else if (command == "quit")
             stop = true;
         else

@@ -20,8 +20,9 @@ void put32 (std::ofstream& out, uint32_t v)
     out.write (b, 4);
 }
 
-/** A plain 24-bit PCM WAV file; channels shorter than the longest are padded with silence. */
-bool writeWav (const std::string& path, int rate, const std::vector<std::vector<float>>& channels)
+} // namespace
+
+bool writeWav24 (const std::string& path, int rate, const std::vector<std::vector<float>>& channels)
 {
     std::ofstream out (path, std::ios::binary | std::ios::trunc);
     if (! out)
@@ -53,7 +54,6 @@ bool writeWav (const std::string& path, int rate, const std::vector<std::vector<
         }
     return (bool) out;
 }
-} // namespace
 
 OfflineUploads::OfflineUploads (int clientNumber, std::string wavFolder) : client (clientNumber), folder (std::move (wavFolder))
 {
@@ -82,6 +82,7 @@ bool OfflineUploads::command (const ClientAudio::msg_offline& offline, int64_t m
         case ClientAudio::msg_offline::OFFLINE_UPLOAD:
         {
             // Audio that overtook this command belongs to it.
+            held.reset();
             auto& upload = current && current->rate == 0 ? *current : begin();
             upload.rate = offline.capture_rate();
             line.add ("upload", upload.number).addInts ("frames", frames (upload));
@@ -100,9 +101,11 @@ bool OfflineUploads::command (const ClientAudio::msg_offline& offline, int64_t m
                 return false;
             }
             finish (*current, line);
+            held = std::move (current);
             current.reset();
             return true;
         case ClientAudio::msg_offline::OFFLINE_STOP:
+            held.reset();
             if (current)
             {
                 line.add ("upload", current->number).addInts ("frames", frames (*current)).add ("abandoned", true);
@@ -148,7 +151,19 @@ void OfflineUploads::finish (Upload& upload, JsonLine& line)
         return;
     const auto path = folder + "/upload-" + std::to_string (client) + "-" + std::to_string (upload.number) + ".wav";
     line.add ("wav", path);
-    if (! writeWav (path, upload.rate > 0 ? upload.rate : 48000, upload.samples))
+    if (! writeWav24 (path, upload.rate > 0 ? upload.rate : 48000, upload.samples))
         line.add ("error", "wav not written");
+}
+} // namespace audioserver
+
+namespace audioserver
+{
+bool OfflineUploads::getHeld (std::vector<std::vector<float>>& samples, int& rate) const
+{
+    if (! held)
+        return false;
+    samples = held->samples;
+    rate = held->rate > 0 ? held->rate : 48000;
+    return true;
 }
 } // namespace audioserver

@@ -11,6 +11,10 @@
 
 namespace audioserver
 {
+/** Writes a plain 24-bit PCM WAV file (samples rounded half away from zero and clipped);
+    channels shorter than the longest are padded with silence. False when it cannot be written. */
+bool writeWav24 (const std::string& path, int rate, const std::vector<std::vector<float>>& channels);
+
 /** The upload half of offline processing for one client. Command 1 starts an upload (fresh FLAC
     packet decoders, the rate from its field 2, as many channels as the highest channel seen + 1);
     OFFLINE_AUDIO that arrives ahead of its 1 (the 1 is queued, the audio written at once) is kept
@@ -29,6 +33,10 @@ public:
     bool command (const ClientAudio::msg_offline& offline, int64_t msSinceStart, JsonLine& line);
     void audio (const ClientAudio::msg_offline_audio& audio, JsonLine& line);
 
+    /** The last finished upload, kept for processing until a 0 or a new 1: its samples per
+        channel and its rate; false when none is held. */
+    bool getHeld (std::vector<std::vector<float>>& samples, int& rate) const;
+
 private:
     struct Upload
     {
@@ -46,6 +54,7 @@ private:
     const std::string folder;
     int uploads = 0;
     std::optional<Upload> current;
+    std::optional<Upload> held;   // finished, kept for processing
     bool dropTail = false;  // after a 0 that abandoned an upload, until its 2
 };
 } // namespace audioserver

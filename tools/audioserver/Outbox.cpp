@@ -43,6 +43,12 @@ Outbox::Pushed Outbox::push (std::string bytes, int delayMs, Then then)
     return Pushed::queued;
 }
 
+size_t Outbox::waiting() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return items.size();
+}
+
 void Outbox::run()
 {
     std::unique_lock<std::mutex> guard (lock);

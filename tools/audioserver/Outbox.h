@@ -47,6 +47,9 @@ public:
     };
     Pushed push (std::string bytes, int delayMs = 0, Then then = Then::carryOn);
 
+    /** How many items wait to be written. */
+    size_t waiting() const;
+
 private:
     struct Item
     {

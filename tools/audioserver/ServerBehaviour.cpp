@@ -21,7 +21,9 @@ ServerBehaviour::ServerBehaviour (const ServerOptions& o)
       credits (o.credits),
       offlineAnswerMs (o.offlineAnswerMs),
       offlineReadDelayMs (o.offlineReadDelayMs),
-      offlineDropAfter (o.offlineDropAfter)
+      offlineDropAfter (o.offlineDropAfter),
+      offlineRealTime (o.offlineRealTime),
+      offlineResultFault (o.offlineResultFault)
 {
 }
 
@@ -127,5 +129,29 @@ void ServerBehaviour::setOfflineDropAfter (int count)
 {
     std::lock_guard<std::mutex> guard (lock);
     offlineDropAfter = count;
+}
+
+bool ServerBehaviour::isOfflineRealTime() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return offlineRealTime;
+}
+
+void ServerBehaviour::setOfflineRealTime (bool realTime)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    offlineRealTime = realTime;
+}
+
+std::string ServerBehaviour::getOfflineResultFault() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return offlineResultFault;
+}
+
+void ServerBehaviour::setOfflineResultFault (const std::string& fault)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    offlineResultFault = fault;
 }
 } // namespace audioserver

@@ -58,6 +58,11 @@ public:
     void setOfflineReadDelayMs (int ms);
     int getOfflineDropAfter() const;
     void setOfflineDropAfter (int count);
+    // Offline results: the pace and the fault of the sending.
+    bool isOfflineRealTime() const;
+    void setOfflineRealTime (bool realTime);
+    std::string getOfflineResultFault() const;
+    void setOfflineResultFault (const std::string& fault);
 
 private:
     mutable std::mutex lock;
@@ -69,5 +74,7 @@ private:
     int minVersion = 0;
     double credits = 100.0;
     int offlineAnswerMs = 0, offlineReadDelayMs = 0, offlineDropAfter = -1;
+    bool offlineRealTime = false;
+    std::string offlineResultFault;
 };
 } // namespace audioserver

@@ -1,5 +1,7 @@
 #include "ServerOptions.h"
 
+#include "OfflineResults.h"
+
 #include <stdexcept>
 
 namespace audioserver
@@ -49,6 +51,13 @@ int ServerOptions::parseVersion (const std::string& text)
     {
     }
     throw std::invalid_argument ("bad plugin version: '" + text + "'");
+}
+
+bool ServerOptions::parsePace (const std::string& text)
+{
+    if (text == "fast" || text == "realtime")
+        return text == "realtime";
+    throw std::invalid_argument ("bad offline pace (want fast or realtime): " + text);
 }
 
 int ServerOptions::parseOfflineAnswer (const std::string& text)
@@ -143,6 +152,10 @@ ServerOptions ServerOptions::parse (int argc, const char* const* argv)
             o.offlineReadDelayMs = parseInt (value(), arg, 0, 60000);
         else if (arg == "--offline-drop-after")
             o.offlineDropAfter = parseInt (value(), arg, 0, 100000000);
+        else if (arg == "--offline-pace")
+            o.offlineRealTime = parsePace (value());
+        else if (arg == "--offline-result-fault")
+            o.offlineResultFault = OfflineResults::nameOf (OfflineResults::parseFault (value()));
         else if (arg == "--help" || arg == "-h")
             o.help = true;
         else
@@ -189,9 +202,13 @@ const char* ServerOptions::usage()
            "  --offline-answer-ms N|never  answer an upload's end (2) with 3 after N ms (default 0)\n"
            "  --offline-read-delay-ms N    read each OFFLINE_AUDIO N ms late (a slow server)\n"
            "  --offline-drop-after N       close the connection after N OFFLINE_AUDIO messages\n"
+           "  --offline-pace fast|realtime send processed results as fast as taken (default) or at 1x\n"
+           "  --offline-result-fault KIND  none, never-end, early-end, audio-after-end, bad-channel,\n"
+           "                       corrupt-frame, unequal-lengths, runaway, drop, unknown-command\n"
            "Control commands (one per line): refuse TEXT | grant | ping-delays LIST |\n"
            "  process on|off | fault KIND[@TYPE[:N]] | min-version V | credits X | status |\n"
            "  offline-answer MS|never | offline-read-delay MS | offline-drop-after N |\n"
+           "  offline-pace fast|realtime | offline-result-fault KIND |\n"
            "  configure [L:R,...] | indicator ID IND VALUE [TEXT] | underflow | quit\n"
            "Prints \"listening on 127.0.0.1:PORT\" when ready; ends on SIGTERM or SIGINT.\n";
 }

@@ -37,6 +37,8 @@ struct ServerOptions
     int offlineAnswerMs = 0;                   // command 2 is answered with 3 after this; -1: never
     int offlineReadDelayMs = 0;                // each OFFLINE_AUDIO is read this much later (a slow server)
     int offlineDropAfter = -1;                 // the connection is closed after this many OFFLINE_AUDIO
+    bool offlineRealTime = false;              // results go out at real time, not as fast as taken
+    std::string offlineResultFault = "none";   // how the results are sent wrong (OfflineResults::Fault)
 
     /** Throws std::invalid_argument with a readable reason. */
     static ServerOptions parse (int argc, const char* const* argv);
@@ -49,5 +51,7 @@ struct ServerOptions
     static double parseCredits (const std::string& text);
     /** "250" -> 250, "never" -> -1; throws std::invalid_argument. */
     static int parseOfflineAnswer (const std::string& text);
+    /** "fast" -> false, "realtime" -> true; throws std::invalid_argument. */
+    static bool parsePace (const std::string& text);
 };
 } // namespace audioserver
