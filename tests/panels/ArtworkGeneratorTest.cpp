@@ -4,7 +4,7 @@
 
 #include "Artwork.h"
 #include "helpers/ArtworkProbe.h"
-#include "panels/FilmStrip.h"
+#include "panels/frames/FilmStrip.h"
 
 using namespace tessivar::test;
 

@@ -6,11 +6,11 @@
 #include "Artwork.h"
 #include "helpers/ArtworkProbe.h"
 #include "helpers/PanelTestKit.h"
-#include "panels/ComboBoxCustom.h"
-#include "panels/SliderContinuous.h"
-#include "panels/SliderDiscrete.h"
-#include "panels/SwitchCustom.h"
-#include "panels/SwitchDiscrete.h"
+#include "panels/controls/ComboBoxCustom.h"
+#include "panels/controls/SliderContinuous.h"
+#include "panels/controls/SliderDiscrete.h"
+#include "panels/controls/SwitchCustom.h"
+#include "panels/controls/SwitchDiscrete.h"
 
 using namespace tessivar::test;
 

@@ -10,13 +10,13 @@
 #include "Artwork.h"
 #include "helpers/ArtworkProbe.h"
 #include "helpers/PanelTestKit.h"
-#include "panels/FillBitMapIndicator.h"
-#include "panels/FillLEDIndicator.h"
-#include "panels/Indicator.h"
-#include "panels/LEDArray.h"
-#include "panels/MeterComp.h"
-#include "panels/MeterMath.h"
-#include "panels/SliderContinuous.h"
+#include "panels/controls/SliderContinuous.h"
+#include "panels/frames/MeterMath.h"
+#include "panels/meters/FillBitMapIndicator.h"
+#include "panels/meters/FillLEDIndicator.h"
+#include "panels/meters/Indicator.h"
+#include "panels/meters/LEDArray.h"
+#include "panels/meters/MeterComp.h"
 
 using namespace tessivar::test;
 

@@ -1,4 +1,4 @@
-#include "panels/ParameterBinding.h"
+#include "panels/controls/ParameterBinding.h"
 
 namespace ParameterBinding
 {

@@ -1,6 +1,6 @@
-#include "panels/LED.h"
+#include "panels/meters/LED.h"
 
-#include "panels/FilmStrip.h"
+#include "panels/frames/FilmStrip.h"
 
 LED::LED (juce::String imagePath)
 {

@@ -1,7 +1,7 @@
-#include "panels/SwitchDiscrete.h"
+#include "panels/controls/SwitchDiscrete.h"
 
-#include "panels/FilmStrip.h"
-#include "panels/MeterMath.h"
+#include "panels/frames/FilmStrip.h"
+#include "panels/frames/MeterMath.h"
 
 SwitchDiscrete::SwitchDiscrete (juce::AudioProcessorValueTreeState* tree, juce::String id, juce::String imagePath,
                                 int, juce::Slider::SliderStyle style)

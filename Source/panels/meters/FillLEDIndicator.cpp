@@ -1,4 +1,4 @@
-#include "panels/FillLEDIndicator.h"
+#include "panels/meters/FillLEDIndicator.h"
 
 FillLEDIndicator::FillLEDIndicator (int index_, const fillLedInfo& info_)
     : index (index_), info (info_), bounds (0, 0, info_.width, info_.height), colour (info_.colour)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/SliderCustom.h"
+#include "panels/controls/SliderCustom.h"
 
 /** A three-position switch drawn from a 3-frame strip (whatever frame count it is given): a
     click steps its value 0, 1, 2, 0, ...; dragging does nothing; a double-click returns it to

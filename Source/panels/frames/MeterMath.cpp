@@ -1,4 +1,4 @@
-#include "panels/MeterMath.h"
+#include "panels/frames/MeterMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "panels/LED.h"
+#include "panels/meters/LED.h"
 
 /** A row or column of up to 64 LEDs lit from the bits of an integer's magnitude. With n LEDs,
     LED i shows bit i when reversed, else bit n - 1 - i (the last LED shows bit 0); only bits

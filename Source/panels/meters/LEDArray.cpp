@@ -1,6 +1,6 @@
-#include "panels/LEDArray.h"
+#include "panels/meters/LEDArray.h"
 
-#include "panels/MeterMath.h"
+#include "panels/frames/MeterMath.h"
 
 LEDArray::LEDArray (int index_, bool vertical_, bool reversed_, juce::StringArray images)
     : index (index_), vertical (vertical_), reversed (reversed_)

@@ -1,6 +1,6 @@
-#include "panels/ComboBoxCustom.h"
+#include "panels/controls/ComboBoxCustom.h"
 
-#include "panels/ParameterBinding.h"
+#include "panels/controls/ParameterBinding.h"
 
 ComboBoxCustom::ComboBoxCustom() : juce::ComboBox (juce::String())
 {

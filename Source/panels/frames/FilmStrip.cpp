@@ -1,4 +1,4 @@
-#include "panels/FilmStrip.h"
+#include "panels/frames/FilmStrip.h"
 
 #include "settings/Paths.h"
 

@@ -1,7 +1,7 @@
-#include "panels/MeterComp.h"
+#include "panels/meters/MeterComp.h"
 
-#include "panels/FilmStrip.h"
-#include "panels/MeterMath.h"
+#include "panels/frames/FilmStrip.h"
+#include "panels/frames/MeterMath.h"
 
 MeterComp::MeterComp (const void* data, int size, int topOffset_)
     : topOffset (topOffset_)

@@ -1,7 +1,7 @@
-#include "panels/SliderContinuous.h"
+#include "panels/controls/SliderContinuous.h"
 
-#include "panels/FilmStrip.h"
-#include "panels/MeterMath.h"
+#include "panels/frames/FilmStrip.h"
+#include "panels/frames/MeterMath.h"
 
 SliderContinuous::SliderContinuous (juce::AudioProcessorValueTreeState* tree, juce::String id, juce::String imagePath,
                                     int frames_, juce::Slider::SliderStyle style)

@@ -1,7 +1,7 @@
-#include "panels/SliderCustom.h"
+#include "panels/controls/SliderCustom.h"
 
-#include "panels/FilmStrip.h"
-#include "panels/ParameterBinding.h"
+#include "panels/controls/ParameterBinding.h"
+#include "panels/frames/FilmStrip.h"
 
 SliderCustom::SliderCustom (juce::AudioProcessorValueTreeState* tree, juce::String id, juce::String imagePath,
                             int frames_, juce::Slider::SliderStyle)

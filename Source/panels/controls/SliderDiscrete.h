@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/SliderCustom.h"
+#include "panels/controls/SliderCustom.h"
 
 /** A stepped knob whose value is the frame index itself (its parameter runs from 0 to N - 1 in
     steps of 1): it draws frame v truncated; a value outside 0..N - 1 draws the nearest frame.

@@ -1,7 +1,7 @@
-#include "panels/SwitchCustom.h"
+#include "panels/controls/SwitchCustom.h"
 
-#include "panels/FilmStrip.h"
-#include "panels/ParameterBinding.h"
+#include "panels/controls/ParameterBinding.h"
+#include "panels/frames/FilmStrip.h"
 
 SwitchCustom::SwitchCustom (juce::AudioProcessorValueTreeState* tree, juce::String id, juce::String imagePath)
 {

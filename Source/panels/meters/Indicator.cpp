@@ -1,7 +1,7 @@
-#include "panels/Indicator.h"
+#include "panels/meters/Indicator.h"
 
-#include "panels/FilmStrip.h"
-#include "panels/MeterMath.h"
+#include "panels/frames/FilmStrip.h"
+#include "panels/frames/MeterMath.h"
 
 Indicator::Indicator (int index_, juce::String imagePath, int frames_, juce::AudioProcessorParameter* parameter_)
     : index (index_), numFrames (juce::jmax (1, frames_)), parameter (parameter_)

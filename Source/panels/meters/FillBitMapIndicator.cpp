@@ -1,6 +1,6 @@
-#include "panels/FillBitMapIndicator.h"
+#include "panels/meters/FillBitMapIndicator.h"
 
-#include "panels/MeterMath.h"
+#include "panels/frames/MeterMath.h"
 
 FillBitMapIndicator::FillBitMapIndicator (int index_, const ledIndInfo& info_)
     : index (index_), info (info_)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/SliderCustom.h"
+#include "panels/controls/SliderCustom.h"
 
 /** A knob or fader whose film strip covers the slider's range: for the value v it draws frame
     round ((v - minimum) / (maximum - minimum) * (N - 1)), halves away from zero. The mouse acts

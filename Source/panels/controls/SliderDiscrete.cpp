@@ -1,7 +1,7 @@
-#include "panels/SliderDiscrete.h"
+#include "panels/controls/SliderDiscrete.h"
 
-#include "panels/FilmStrip.h"
-#include "panels/MeterMath.h"
+#include "panels/frames/FilmStrip.h"
+#include "panels/frames/MeterMath.h"
 
 SliderDiscrete::SliderDiscrete (juce::AudioProcessorValueTreeState* tree, juce::String id, juce::String imagePath,
                                 int frames_, juce::Slider::SliderStyle style)
