@@ -18,12 +18,28 @@ public:
     explicit EventScope (Offline& e) : engine (e)
     {
         engine.eventLock.lock();
-        if (engine.eventDepth++ == 0)
-            engine.eventOwner = std::this_thread::get_id();
+        enter();
     }
+
+    /** Waits for the transitions only while `giveUp` stays false (a worker that is being
+        joined must not wait for the thread that joins it); see isHeld(). */
+    EventScope (Offline& e, const std::atomic<bool>& giveUp) : engine (e)
+    {
+        while (! engine.eventLock.try_lock())
+        {
+            if (giveUp.load())
+                return;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        enter();
+    }
+
+    bool isHeld() const noexcept { return held; }
 
     ~EventScope()
     {
+        if (! held)
+            return;
         std::vector<std::shared_ptr<ClientAudio::msg_base>> now;
         if (--engine.eventDepth == 0)
         {
@@ -40,7 +56,15 @@ public:
     }
 
 private:
+    void enter()
+    {
+        held = true;
+        if (engine.eventDepth++ == 0)
+            engine.eventOwner = std::this_thread::get_id();
+    }
+
     Offline& engine;
+    bool held = false;
     JUCE_DECLARE_NON_COPYABLE (EventScope)
 };
 
@@ -138,7 +162,8 @@ bool Offline::applyEvent (Event event)
         case IDLE:
             if (event == ARM)
             {
-                if (! prepareCapture())
+                useHostFormat();
+                if (! prepareCapture (captureQueueCapacity.load()))
                     return true;
                 if (! changeState (IDLE, ARMED))
                     clearOutChans();
@@ -146,7 +171,8 @@ bool Offline::applyEvent (Event event)
             else if (event == LOAD_START)
             {
                 clearWaveform();
-                if (! prepareCapture())
+                // The upload thread fills and empties a channel's queue a block at a time.
+                if (! prepareCapture ((size_t) uploadBlockSamples))
                     return true;
                 sendOfflineCmd (Cmd::OFFLINE_UPLOAD, true);
                 setState (LOADING);
@@ -269,11 +295,11 @@ bool Offline::changeState (State from, State to) noexcept
     return state.compare_exchange_strong (expected, (int) to);
 }
 
-bool Offline::prepareCapture()
+bool Offline::prepareCapture (size_t capacity)
 {
     try
     {
-        setupOutChans();
+        setupOutChans (capacity);
         return true;
     }
     catch (const std::bad_alloc&)
@@ -374,6 +400,46 @@ void Offline::batchStep()
     sendActionMessage (OfflineText::processingStop);
 }
 
+bool Offline::beginLoad (int channels, double rate, std::shared_ptr<ChanList> chans)
+{
+    const EventScope scope (*this);
+    const auto current = getState();
+    if (current != IDLE)
+    {
+        log (OfflineText::loadRefusedState + juce::String (getStateName (current)));
+        return false;
+    }
+    {
+        const juce::ScopedLock sl (chanLock);
+        log (OfflineText::resetPrefix + juce::String (getStateName (current)) + ", numInputChannels: "
+             + juce::String (channels) + ", numOutputChannels: " + juce::String (channels));
+        captureRate = rate;
+        numInputChannels = channels;
+        numOutputChannels = channels;
+        publishOutChans (std::move (chans)); // LOAD_START finds them ready and keeps them
+    }
+    clearInChans();
+    processEvent (LOAD_START);
+    return getState() == LOADING;
+}
+
+void Offline::endUpload (const std::atomic<bool>& cancelled, bool failed)
+{
+    // A cancelled upload, or one whose engine is being reset, ends without an event: it could
+    // only meet a later load's LOADING.
+    const EventScope scope (*this, cancelled);
+    if (! scope.isHeld() || cancelled.load() || getState() != LOADING)
+        return;
+    if (! failed)
+    {
+        processEvent (LOAD_STOP);
+        return;
+    }
+    // An upload that lacks part of its file must not be ended as complete.
+    processEvent (CANCEL);
+    sendActionMessage (OfflineText::offlineError);
+}
+
 //==============================================================================
 bool Offline::beginCapture() noexcept
 {
@@ -444,12 +510,19 @@ juce::File Offline::getPrivateFolder() const
     return folder.getFolder();
 }
 
-void Offline::setupOutChans()
+void Offline::useHostFormat()
+{
+    const juce::ScopedLock sl (chanLock);
+    numInputChannels = hostInputs.load();
+    numOutputChannels = hostOutputs.load();
+    captureRate = hostRate.load();
+}
+
+void Offline::setupOutChans (size_t capacity)
 {
     const juce::ScopedLock sl (chanLock);
     const int count = std::max (0, numInputChannels.load());
     const double rate = captureRate.load();
-    const size_t capacity = captureQueueCapacity.load();
 
     if (outChans != nullptr && (int) outChans->size() == count && count > 0)
     {
@@ -466,12 +539,18 @@ void Offline::setupOutChans()
         }
     }
 
+    publishOutChans (makeOutChans (count, rate, capacity));
+}
+
+std::shared_ptr<Offline::ChanList> Offline::makeOutChans (int count, double rate, size_t capacity)
+{
+    const juce::ScopedLock sl (chanLock);
     if (count > 0 && ! folder.create())
         throw std::runtime_error (OfflineText::folderFailed);
     auto made = std::make_shared<ChanList>();
     for (int i = 0; i < count; ++i)
         made->push_back (std::make_shared<OfflineChanOut> (rate, folder, i, capacity));
-    publishOutChans (std::move (made));
+    return made;
 }
 
 void Offline::clearOutChans()
@@ -492,6 +571,12 @@ void Offline::publishOutChans (std::shared_ptr<const ChanList> list)
 //==============================================================================
 void Offline::reset (int numInputs, int numOutputs, double sampleRate)
 {
+    // Kept also while a take or a file is under way, so that the next arming prepares for the
+    // host as it is then.
+    hostInputs = numInputs;
+    hostOutputs = numOutputs;
+    hostRate = sampleRate;
+
     auto acts = [this] {
         const auto s = getState();
         return s == DISCONNECTED || s == IDLE || s == ARMED;
@@ -521,7 +606,7 @@ void Offline::reset (int numInputs, int numOutputs, double sampleRate)
         // start on the audio thread finds them made.
         if (current != ARMED)
             clearOutChans();
-        else if (! prepareCapture())
+        else if (! prepareCapture (captureQueueCapacity.load()))
             changeState (ARMED, IDLE);
     }
     catch (const std::exception& e)

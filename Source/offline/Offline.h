@@ -19,6 +19,7 @@ class OfflineChanIn;
 class OfflineResultWriter;
 class Sender;
 class UserSettings;
+class WaveLoader;
 
 /** The offline engine: captures a take of the track while the host plays (or uploads a loaded
     wave file), uploads it to the server losslessly, has the server process it and receives the
@@ -31,6 +32,10 @@ class UserSettings;
     the counters and the stop requests are atomics that any thread may read. No lock is held
     while a worker is joined or a frame is written to the socket: commands that are written at
     once go out after the transition has left its lock.
+
+    A loaded wave file is checked before anything changes, then uploaded by the upload thread in
+    blocks of uploadBlockSamples through channels of its own channel count and rate; the host's
+    channel counts and rate, which arming prepares for, are kept apart from the file's.
 
     The capture channels are made when the engine is armed, so that the playback start on the
     audio thread only switches the state (beginCapture) and capture() only pushes into lock-free
@@ -87,6 +92,8 @@ public:
 
     static constexpr int capturePassSamples = 2048; // taken per channel and pass at least
     static constexpr int capturePassMs = 10;        // the pause between passes
+    static constexpr int uploadBlockSamples = 16384; // read, encoded and sent per channel and block
+    static constexpr int uploadPauseMs = 10;         // the pause after every block of a file
 
     explicit Offline (UserSettings* userSettings);
     ~Offline() override;
@@ -105,6 +112,15 @@ public:
         logged and broadcasts "offline error". [any but audio; the audio thread uses
         beginCapture()] */
     void processEvent (Event event);
+
+    /** Uploads a wave file, read where it lies: checks it (a usable wave file at a rate the
+        lossless codec carries, no more channels than the host has inputs), takes its channel
+        count and rate, raises LOAD_START and starts the upload thread. During a running batch it
+        first marks the current item as processing and broadcasts "loading audio". A refused
+        file broadcasts "load failed - format" or "load failed - count" and leaves the engine,
+        its channels and its worker as they were; outside IDLE nothing is tried (logged). True
+        when the upload thread was started. Never throws. [message, Session] */
+    bool loadAudio (juce::File file);
 
     // [audio]
     /** The audio thread's part of PLAYBACK_START: ARMED becomes CAPTURING in one step, nothing
@@ -135,7 +151,8 @@ public:
     /** The capture channel of a host input channel, or none. */
     std::shared_ptr<OfflineChanOut> getCaptureChannel (int channel) const;
 
-    /** Takes the host's channel counts and rate. Acts only while DISCONNECTED, IDLE or ARMED:
+    /** Takes the host's channel counts and rate; they are kept for arming whatever the state.
+        Acts only while DISCONNECTED, IDLE or ARMED:
         stops and joins a worker still held (no lock held meanwhile), then, serialised with the
         transitions, makes the capture channels anew for the new inputs and rate while ARMED
         (the old ones stay in use until the new ones are complete), else drops them. Call it with
@@ -212,16 +229,20 @@ private:
     void log (const juce::String& text) const;
 
     // Transition steps, under the event lock.
-    bool prepareCapture();
+    bool prepareCapture (size_t capacity);
+    /** The host's counts and rate become the engine's again (arming after a loaded file). */
+    void useHostFormat();
     void startCaptureWork();
     void startProcessing (bool clearSender);
     void cancelWorker();
     void clearWaveform();
     void batchStep();
 
-    /** Makes one capture channel per host input channel (reusing unused ones of the same count
-        and capacity); throws on failure, leaving the old channels. */
-    void setupOutChans();
+    /** Makes one capture channel per input channel (reusing unused ones of the same count and
+        capacity); throws on failure, leaving the old channels. */
+    void setupOutChans (size_t capacity);
+    /** New channels at the rate, not yet published; throws on failure. */
+    std::shared_ptr<ChanList> makeOutChans (int count, double rate, size_t capacity);
     /** Drops the capture channels once the audio thread is out of them. */
     void clearOutChans();
     /** Publishes a new channel list to the audio thread and frees the old one once it is out. */
@@ -259,6 +280,13 @@ private:
 
     // [worker]
     void runCapture (const std::atomic<bool>& cancel, std::shared_ptr<const ChanList> chans);
+    void runUpload (const std::atomic<bool>& cancel, std::shared_ptr<WaveLoader> file, std::shared_ptr<const ChanList> chans);
+    /** Takes a checked file's channel count, rate and ready channels and raises LOAD_START, in
+        one transition; false when the engine is no longer IDLE or did not start loading. */
+    bool beginLoad (int channels, double rate, std::shared_ptr<ChanList> chans);
+    /** Ends the upload whose stop flag is given, unless it was stopped first: LOAD_STOP once the
+        whole file went out; CANCEL and "offline error" when it failed on the way. */
+    void endUpload (const std::atomic<bool>& cancel, bool failed);
     void sendPackets (int channel, const CodecPackets& packets);
 
     UserSettings* userSettings;
@@ -282,6 +310,10 @@ private:
     std::atomic<size_t> captureQueueCapacity { OfflineChanOut::queueCapacity };
     std::atomic<int> numInputChannels { 2 }, numOutputChannels { 2 };
     std::atomic<double> captureRate { 48000.0 };
+    // The host's, as the Session's reset gives them; a loaded file does not change them.
+    std::atomic<int> hostInputs { 2 }, hostOutputs { 2 };
+    std::atomic<double> hostRate { 48000.0 };
+    std::atomic<bool> loading { false }; // a loadAudio() is between its checks and its thread
 
     // The result being received; under resultLock, which receiveAudio holds per message, so that
     // nothing it uses is freed under it. Taken inside the event lock, never around it.

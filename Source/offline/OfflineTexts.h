@@ -45,6 +45,14 @@ inline constexpr const char* resultShort = "offline, result short on channel ";
 inline constexpr const char* captureComplete = "offline, capture complete";
 inline constexpr const char* processComplete = "offline, process complete";
 inline constexpr const char* exceptionPrefix = "offline, exception: ";
+inline constexpr const char* loadRefusedState = "offline, load refused, state: ";
+inline constexpr const char* loadRefusedBusy = "offline, load refused, another load is starting";
+inline constexpr const char* loadRefusedFormat = "offline, load failed - format: ";
+inline constexpr const char* loadRefusedCount = "offline, load failed - count: ";
+inline constexpr const char* loadShortData = "offline, load, data chunk longer than the file, samples claimed: ";
+inline constexpr const char* loadShortDataHeld = ", held: ";
+inline constexpr const char* uploadFailed = "offline, upload thread stopped: ";
+inline constexpr const char* fileReadFailed = "wave file read failed";
 inline constexpr const char* folderFailed = "no private temporary folder";
 inline constexpr const char* rawFileFailed = "cannot create raw file";
 } // namespace OfflineText
