@@ -14,6 +14,8 @@
 #                                     the window variant: the same job under Xvfb with the
 #                                     plug-in's editor open in a window (tools/window-display.sh);
 #                                     leaves a screenshot of it in out/window.png
+#   MAIN_JOB_SERVER_ARGS=--hold-until-start bash tools/main-job.sh
+#                                     a stand-in that holds its output until the playout starts
 #   MAIN_JOB_FORMAT=11 bash tools/main-job.sh
 #                                     the transmit format (the plug-in's "format" setting, 1-11):
 #                                     2 FLAC 24-bit 48 kHz (the default), 11 Opus 128 kbit/s
@@ -25,8 +27,10 @@ build_type="${BUILD_TYPE:-Debug}"
 build_dir="$(cd "${BUILD_DIR:-build}" && pwd)"
 seconds="${MAIN_JOB_SECONDS:-8}"
 format="${MAIN_JOB_FORMAT:-2}"   # the plug-in's "format" setting: 2 FLAC 24-bit 48 kHz, 11 Opus 128 kbit/s
-# How far (samples) the measured delay may lie from the reported latency: FLAC returns it exactly.
-tolerance="${MAIN_JOB_DELAY_TOLERANCE:-2}"
+# How far (samples) the measured delay may lie from the reported latency: FLAC at the host's rate
+# returns it exactly.
+default_tolerance=2; [ "$format" = 2 ] && default_tolerance=0
+tolerance="${MAIN_JOB_DELAY_TOLERANCE:-$default_tolerance}"
 host_bin="$build_dir/tools/headless-host/headless-host"
 server_bin="$build_dir/tools/audioserver/tessivar-audioserver"
 wavcheck_bin="$build_dir/tools/wavcheck/wavcheck"
@@ -91,8 +95,9 @@ fi
 set -e
 [ "$ca_rc" -eq 0 ] || die "the test certificate authority is not trusted (exit $ca_rc); run once as root"
 
-# 2. The stand-in audio server: the live session, units in the rack change the echo, and (as a
-#    real server) its output starts when the client's playout does.
+# 2. The stand-in audio server: the live session, units in the rack change the echo, and its
+#    output goes back as soon as it has processed the audio (MAIN_JOB_SERVER_ARGS=--hold-until-start
+#    keeps it back until the client's playout starts instead).
 #    The plug-in takes list entries only on the audio servers' ports (47300-47399), so the
 #    stand-in takes the first free one of those; any free port when none is.
 server_port_wanted="$(python3 - <<'PY'
@@ -111,7 +116,7 @@ else:
     print(0)
 PY
 )"
-"$server_bin" --port "$server_port_wanted" --session --process --hold-until-start --max-seconds 120 --record "$work/server.jsonl" \
+"$server_bin" --port "$server_port_wanted" --session --process ${MAIN_JOB_SERVER_ARGS:-} --max-seconds 120 --record "$work/server.jsonl" \
     >"$work/server.out" 2>"$work/server.err" </dev/null &
 pids+=($!)
 listening="$(wait_for_line "$work/server.out" '^listening on 127\.0\.0\.1:[0-9]+' 100)" \

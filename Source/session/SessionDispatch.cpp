@@ -264,8 +264,11 @@ void Session::handleIndicator (const ClientAudio::msg_indicator& ind)
 
 void Session::handleAudio (const ClientAudio::msg_audio& audio)
 {
+    // Kept from WAIT on: the input goes to the server from then on, and a server that answers at
+    // once has its answer queued behind the looped-back part of the rings. While the playout
+    // prebuffers there is nothing the server could be answering.
     const juce::ScopedLock sl (decodeLock);
-    if (playoutState != 2 || connectionState == notConnected || ! codecConfirmed || audio.data().empty())
+    if (playoutState == 0 || connectionState == notConnected || ! codecConfirmed || audio.data().empty())
         return;
     appendReturnAudio (audio.channel(), audio.data());
 }

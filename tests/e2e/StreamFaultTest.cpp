@@ -311,10 +311,15 @@ int delayByCorrelation (const std::vector<float>& input, const std::vector<float
 } // namespace
 
 // Stopping and starting the transport while connected never moves the returned audio: every
-// take comes back delayed by the same, reported, number of samples.
+// take comes back delayed by the same, reported, number of samples, whether the server answers
+// at once or holds its output until the playout starts.
 TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
 {
-    StreamingSession f ({ "--session", "--hold-until-start" });
+    for (const bool hold : { false, true })
+    {
+    SCOPED_TRACE (hold ? "holding server" : "answering server");
+    StreamingSession f (hold ? std::vector<std::string> { "--session", "--hold-until-start" }
+                             : std::vector<std::string> { "--session" });
     ASSERT_TRUE (f.connect());
     const int latency = f.processor.getLatencySamples();
     ASSERT_GT (latency, 0);
@@ -366,6 +371,7 @@ TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
     for (size_t i = 0; i < delays.size(); ++i)
         EXPECT_EQ (delays[i], latency) << "take " << i;
     f.session.disconnect();
+    }
 }
 
 // Hiccups of the host's block calls while the stream runs, each long enough for the pause

@@ -1,6 +1,9 @@
 // Ten seconds of music through the stand-in audio server's echo at every transmit format, paced
-// in real time as a host plays: what comes back is the input delayed by exactly the latency the
-// plug-in reports, and the playout never runs dry once the stream has settled.
+// in real time as a host plays, against a server that answers at once and against one that holds
+// its output until the playout starts: what comes back is the input delayed by exactly the
+// latency the plug-in reports, and the playout never runs dry once the stream has settled. A
+// triangle wave at the shortest, a middle and a long buffering delay shows that no sample is lost
+// or repeated where the playout hands over from the looped-back input to the returned stream.
 // Skipped in sanitizer builds: the real-time streams do not keep up there. The formats run in
 // batches as wide as the machine allows; a stream whose host thread the machine held back for
 // longer than the pause detector allows is played again (the client rightly took it for a stop).
@@ -21,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <pthread.h>
+#include <random>
 #include <sched.h>
 #include <string>
 #include <thread>
@@ -60,11 +64,11 @@ int usableCores()
 class OwnUserRoot
 {
 public:
-    explicit OwnUserRoot (int format)
+    explicit OwnUserRoot (const juce::String& name)
     {
         if (const char* current = std::getenv ("TESSIVAR_USER_ROOT"))
             previous = current;
-        const auto own = juce::File (previous).getChildFile ("format-" + juce::String (format));
+        const auto own = juce::File (previous).getChildFile (name);
         own.createDirectory();
         setenv ("TESSIVAR_USER_ROOT", own.getFullPathName().toRawUTF8(), 1);
     }
@@ -120,24 +124,50 @@ std::pair<int, double> bestLag (const float* output, const std::vector<float>& i
     const int coarse = search (expected - range, expected + range, 8).first;
     return search (coarse - 2, coarse + 2, 1);
 }
+/** What one stream plays: the transmit format, the buffering delay and the kind of server. */
+struct StreamCase
+{
+    int format;
+    UserSettings::DelaySize delay;
+    bool holdUntilStart; // the server keeps its output back until the client's playout starts
+
+    /** A name for the stream's own settings folder. */
+    juce::String folderName() const
+    {
+        return "format-" + juce::String (format) + "-delay-" + juce::String ((int) delay) + (holdUntilStart ? "-holding" : "-answering");
+    }
+
+    std::string describe() const
+    {
+        return "format " + std::to_string (format) + ", delay choice " + std::to_string ((int) delay)
+               + (holdUntilStart ? ", holding server" : ", answering server");
+    }
+};
+
+std::vector<std::string> serverArgsFor (const StreamCase& c)
+{
+    if (c.holdUntilStart)
+        return { "--session", "--hold-until-start" };
+    return { "--session" };
+}
+
 /** One Session at 48 kHz stereo streaming in one transmit format to its own stand-in server,
-    which echoes without processing and starts its output when the client's playout does. The
+    which echoes without processing, at once or from the client's playout start on. The
     blocks run on a thread of their own, one every block's worth of time, as a host's audio
     thread calls them; the test's thread runs the message loop for all of them. Once played, the
     same thread finds the delay of what came back. The test's one log capture serves every
     Session. */
 struct FormatStream
 {
-    explicit FormatStream (int format)
-        : userRoot (format), server ({ "--session", "--hold-until-start" }), session ((keepWebServiceLocal(), &processor), &processor.treeState),
-          format (format)
+    explicit FormatStream (const StreamCase& c)
+        : userRoot (c.folderName()), server (serverArgsFor (c)), session ((keepWebServiceLocal(), &processor), &processor.treeState),
+          format (c.format), streamCase (c)
     {
         processor.attachState();
         session.addActionListener (&broadcasts);
         processor.setPlayHead (&head);
-        // A generous buffer: eleven streams share the machine, and sanitizer builds are slow.
         session.userSettings.setSetting ("delaySize", -1);
-        session.setDelay (UserSettings::delay600ms);
+        session.setDelay (c.delay);
         session.userSettings.setSetting ("format", -1);
         session.setFormat ((UserSettings::Format) format);
         session.setHostSettings (rate, block, 2, 2);
@@ -188,6 +218,7 @@ struct FormatStream
     TestProcessor processor;
     Session session;
     const int format;
+    const StreamCase streamCase;
     std::atomic<bool> finished { false };
     juce::AudioBuffer<float> output { 2, total };
     std::array<const std::vector<float>*, 2> inputs {};
@@ -230,11 +261,14 @@ private:
 
     void measure()
     {
-        // Past the first second: the returned stream, whatever codec and rate carried it. The
-        // search reaches far enough to show a codec's look-ahead left in the delay.
+        // Past the first second and past the first half second of output: the returned stream,
+        // whatever codec and rate carried it. The search reaches far enough to show a codec's
+        // look-ahead left in the delay.
+        const int latency = session.getSamplesToBuffer();
+        const int from = std::max ((int) rate, latency + latency + (int) rate / 2);
         for (size_t ch = 0; ch < 2; ++ch)
             std::tie (lags[ch], similarities[ch])
-                = bestLag (output.getReadPointer ((int) ch), *inputs[ch], total, session.getSamplesToBuffer(), 400, (int) rate);
+                = bestLag (output.getReadPointer ((int) ch), *inputs[ch], total, latency, 400, from);
     }
 
     RollingHead head;
@@ -242,36 +276,38 @@ private:
 };
 } // namespace
 
-TEST (TransmitFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatency)
+namespace
 {
-#ifdef TESSIVAR_TEST_SANITIZED
-    GTEST_SKIP() << "real-time margins do not hold in a sanitizer build: eleven paced streams run dry there";
-#endif
+/** Streams every case against its own stand-in, as many at once as the machine has room for,
+    and judges what came back against `left` and `right`: delayed by the reported latency (to the
+    sample where FLAC carries the host rate, within one sample elsewhere), the same signal, and
+    no playout running dry. With `noJumps`, the output also never steps further from one sample
+    to the next than the input does (plus `jumpAllowance` for a lossy codec): a sample lost or
+    repeated at the hand-over from the looped-back input shows as a jump. A stream whose host
+    thread the machine stalled is played again, up to three tries. */
+void streamAndJudge (const std::vector<StreamCase>& cases, const std::vector<float>& left, const std::vector<float>& right,
+                     bool noJumps)
+{
     constexpr int total = FormatStream::total;
-    const auto left = makeMusicLikeSignal (total, rate, 1);
-    // The right channel is the same music a little later, so that a swapped channel shows.
-    std::vector<float> right (left.size(), 0.0f);
-    std::copy (left.begin(), left.end() - 3000, right.begin() + 3000);
-
     LogCapture log; // outlives every Session
 
     // As many real-time streams at once as the machine has room for: each is a host audio
     // thread, a Session and a stand-in server of its own.
     const int concurrent = std::clamp (usableCores() / 2, 1, 11);
-    // Runs the formats side by side and judges them; returns those whose host thread the machine
+    // Runs the cases side by side and judges them; returns those whose host thread the machine
     // stalled, unjudged, unless this is the last try.
-    const auto runBatch = [&] (const std::vector<int>& formats, bool lastTry) {
-        std::vector<int> stalled;
+    const auto runBatch = [&] (const std::vector<StreamCase>& batch, bool lastTry) {
+        std::vector<StreamCase> stalled;
         std::vector<std::unique_ptr<FormatStream>> streams;
-        for (int format : formats)
-            streams.push_back (std::make_unique<FormatStream> (format));
+        for (const auto& c : batch)
+            streams.push_back (std::make_unique<FormatStream> (c));
         // Each Session installs its own logger; the capture takes over once they all exist, as
         // ServerSession does for one.
         juce::Logger::setCurrentLogger (&log);
         for (auto& s : streams)
             if (! s->session.connectToSocket ("127.0.0.1", s->server.getPort(), 3000))
             {
-                ADD_FAILURE() << "format " << s->format << " did not connect";
+                ADD_FAILURE() << s->streamCase.describe() << " did not connect";
                 return stalled;
             }
         const auto allConnected = [&] {
@@ -302,14 +338,14 @@ TEST (TransmitFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatenc
 
         for (auto& s : streams)
         {
-            SCOPED_TRACE ("format " + std::to_string (s->format));
+            SCOPED_TRACE (s->streamCase.describe());
             if (s->hostStalled())
             {
-                std::printf ("format %d: the host thread was held back %.0f ms by the machine%s\n", s->format,
+                std::printf ("%s: the host thread was held back %.0f ms by the machine%s\n", s->streamCase.describe().c_str(),
                              1000.0 * s->longestGap, lastTry ? "" : "; played again");
                 if (! lastTry)
                 {
-                    stalled.push_back (s->format);
+                    stalled.push_back (s->streamCase);
                     continue;
                 }
             }
@@ -323,13 +359,16 @@ TEST (TransmitFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatenc
             EXPECT_EQ (s->processor.getLatencySamples(), latency) << "the latency the host is told";
             EXPECT_EQ (s->broadcasts.count (SessionText::clientUnderflow), 0) << "the playout never ran dry";
             EXPECT_EQ (s->session.getConnectionState(), (int) Session::connected);
+            std::printf ("%s: latency %d, measured %d and %d\n", s->streamCase.describe().c_str(), latency, s->lags[0],
+                         s->lags[1]);
 
             for (size_t ch = 0; ch < 2; ++ch)
             {
                 SCOPED_TRACE ("channel " + std::to_string (ch));
                 const auto& input = *s->inputs[ch];
                 const float* out = s->output.getReadPointer ((int) ch);
-                if (type == FLAC && transmitRate == rate)
+                const bool exact = type == FLAC && transmitRate == rate;
+                if (exact)
                 {
                     // Exact but for the rounding to the transmitted bit depth.
                     const float step = 1.0f / (float) (1 << ((int) depth - 1));
@@ -342,27 +381,101 @@ TEST (TransmitFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatenc
                     }
                     EXPECT_EQ (mismatches, 0) << "first at sample " << first;
                 }
+                if (noJumps)
+                {
+                    // From the first returned sample on, through the hand-over, to the end.
+                    float inputStep = 0.0f;
+                    for (size_t i = 1; i < input.size(); ++i)
+                        inputStep = std::max (inputStep, std::abs (input[i] - input[i - 1]));
+                    // A lossy codec's error, largest in the first frames of a fresh stream, which
+                    // is where the hand-over lies; a loss there still shows in the delay.
+                    const float allowance = exact ? 2.0f / (float) (1 << ((int) depth - 1)) : 0.08f;
+                    float worst = 0.0f;
+                    int at = -1;
+                    for (int i = latency + 1; i < total; ++i)
+                        if (const float step = std::abs (out[i] - out[i - 1]); step > worst)
+                        {
+                            worst = step;
+                            at = i;
+                        }
+                    EXPECT_LE (worst, inputStep + allowance) << "a jump at output sample " << at;
+                }
                 EXPECT_NEAR (s->lags[ch], latency, 1);
-                EXPECT_GT (s->similarities[ch], 0.99) << "what came back is the music";
+                EXPECT_GT (s->similarities[ch], 0.99) << "what came back is the input";
             }
         }
         return stalled;
     };
 
-    std::vector<int> pending;
-    for (int format = UserSettings::flac24at44k; format <= UserSettings::opus128k; ++format)
-        pending.push_back (format);
+    std::vector<StreamCase> pending = cases;
     constexpr int tries = 3;
     for (int attempt = 1; attempt <= tries && ! pending.empty(); ++attempt)
     {
-        std::vector<int> again;
+        std::vector<StreamCase> again;
         for (size_t first = 0; first < pending.size(); first += (size_t) concurrent)
         {
-            const std::vector<int> batch (pending.begin() + (std::ptrdiff_t) first,
-                                          pending.begin() + (std::ptrdiff_t) std::min (pending.size(), first + (size_t) concurrent));
+            const std::vector<StreamCase> batch (pending.begin() + (std::ptrdiff_t) first,
+                                                 pending.begin() + (std::ptrdiff_t) std::min (pending.size(), first + (size_t) concurrent));
             const auto stalled = runBatch (batch, attempt == tries);
             again.insert (again.end(), stalled.begin(), stalled.end());
         }
         pending = std::move (again);
     }
+}
+} // namespace
+
+TEST (TransmitFormatTest, EveryTransmitFormatComesBackDelayedByTheReportedLatency)
+{
+#ifdef TESSIVAR_TEST_SANITIZED
+    GTEST_SKIP() << "real-time margins do not hold in a sanitizer build: eleven paced streams run dry there";
+#endif
+    constexpr int total = FormatStream::total;
+    const auto left = makeMusicLikeSignal (total, rate, 1);
+    // The right channel is the same music a little later, so that a swapped channel shows.
+    std::vector<float> right (left.size(), 0.0f);
+    std::copy (left.begin(), left.end() - 3000, right.begin() + 3000);
+
+    // A generous buffer: many streams share the machine.
+    std::vector<StreamCase> cases;
+    for (const bool hold : { false, true })
+        for (int format = UserSettings::flac24at44k; format <= UserSettings::opus128k; ++format)
+            cases.push_back ({ format, UserSettings::delay600ms, hold });
+    streamAndJudge (cases, left, right, false);
+}
+
+TEST (TransmitFormatTest, RampsComeBackWithoutAJumpAtEveryBufferingDelay)
+{
+#ifdef TESSIVAR_TEST_SANITIZED
+    GTEST_SKIP() << "real-time margins do not hold in a sanitizer build";
+#endif
+    // Music on the left; on the right a ramp that moves by the same small step every sample,
+    // turning at irregular places: no step anywhere larger than that, so that a sample lost or
+    // played twice stands out, and no period, so that its cross-correlation has one peak. Its
+    // turns come every 15 to 50 samples: a lone low tone would not do, since a lossy codec's
+    // high-pass turns its phase and moves that peak by a few samples without delaying anything.
+    constexpr int total = FormatStream::total;
+    const auto left = makeMusicLikeSignal (total, rate, 3);
+    std::vector<float> right ((size_t) total);
+    {
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<double> turns (-0.5, 0.5);
+        constexpr double step = 0.02;
+        double value = 0.0, target = 0.4;
+        for (auto& v : right)
+        {
+            if (std::abs (target - value) < step)
+                do
+                    target = turns (rng);
+                while (std::abs (target - value) < 0.3);
+            value += target > value ? step : -step;
+            v = (float) value;
+        }
+    }
+
+    std::vector<StreamCase> cases;
+    for (const auto delay : { UserSettings::delay150ms, UserSettings::delay600ms, UserSettings::delay1800ms })
+        for (const int format : { (int) UserSettings::flac24at48k, (int) UserSettings::opus128k })
+            for (const bool hold : { false, true })
+                cases.push_back ({ format, delay, hold });
+    streamAndJudge (cases, left, right, true);
 }

@@ -66,6 +66,16 @@ public:
         s.appendReturnAudio (channel, packet);
     }
 
+    /** The message handler's work for a returned AUDIO message, with its gates (playout state,
+        connection, codec confirmation), run on the caller's thread. */
+    static void dispatchAudio (Session& s, int channel, const std::string& packet)
+    {
+        ClientAudio::msg_audio audio;
+        audio.set_channel (channel);
+        audio.set_data (packet);
+        s.handleAudio (audio);
+    }
+
     /** The posted work of a timer, run on the caller's thread. */
     static void timerWork (Session& s, int timerId) { s.handleTimer (timerId); }
     static AudioInd meter (Session& s, int slot)

@@ -955,12 +955,13 @@ TEST (SessionAudioTest, UnitIndicatorRecordsReachTheUnit)
 }
 
 //==============================================================================
-// The whole road with a server that echoes at once: the input is encoded in the transmit
-// format, decoded, brought back to the host rate and played; playout hands over from the
-// looped-back prebuffer to the returned stream without a gap, so the output is the input
-// delayed by exactly samplesToBuffer (to the sample for FLAC at the host rate; at the peak of
-// the cross-correlation, within one sample, where resampling or Opus is involved), with no
-// underflow after the first second.
+// The whole road with an echoing server, both one that answers each packet at once (its answers
+// arrive while the playout still waits) and one that holds its output until the playout starts:
+// the input is encoded in the transmit format, decoded, brought back to the host rate and
+// played; playout hands over from the looped-back prebuffer to the returned stream without a
+// gap, so the output is the input delayed by exactly samplesToBuffer (to the sample for FLAC at
+// the host rate; at the peak of the cross-correlation, within one sample, where resampling or
+// Opus is involved), with no underflow after the first second.
 TEST (SessionAudioTest, EchoedStreamIsTheInputDelayedBySamplesToBuffer)
 {
     const int block = 512;
@@ -974,13 +975,15 @@ TEST (SessionAudioTest, EchoedStreamIsTheInputDelayedBySamplesToBuffer)
             input.setSample (ch, i, 0.25f * (input.getSample (ch, i) + input.getSample (ch, i - 1) + input.getSample (ch, i - 2)
                                              + input.getSample (ch, i - 3)));
 
+    for (const bool holdUntilStart : { false, true })
     for (int format = UserSettings::flac24at44k; format <= UserSettings::opus128k; ++format)
     {
-        SCOPED_TRACE ("format " + std::to_string (format));
+        SCOPED_TRACE ((holdUntilStart ? "holding server, format " : "answering server, format ") + std::to_string (format));
         AudioFixture f (rate, UserSettings::delay150ms, 2, 2, block);
         f.session.userSettings.setSetting ("format", format);
         Access::setConnectionState (f.session, 2);
         f.session.reset (true);
+        Access::setCodecConfirmed (f.session, true); // the server's answer to the reset
         const int delay = f.session.getSamplesToBuffer();
         double transmitRate = 0.0;
         CodecType type = FLAC;
@@ -995,12 +998,12 @@ TEST (SessionAudioTest, EchoedStreamIsTheInputDelayedBySamplesToBuffer)
 
         for (int start = 0, b = 0; start < total; start += block, ++b)
         {
-            // The server plays out only after the playout start.
-            if (Access::playoutState (f.session) == 2)
+            // The holding server plays out only after the playout start.
+            if (! holdUntilStart || Access::playoutState (f.session) == 2)
                 for (int ch = 0; ch < 2; ++ch)
                 {
                     for (const auto& packet : held[(size_t) ch])
-                        Access::returnAudio (f.session, ch, packet);
+                        Access::dispatchAudio (f.session, ch, packet);
                     held[(size_t) ch].clear();
                 }
 
