@@ -131,6 +131,35 @@ TEST (SessionDispatchTest, IndicatorsAtOnceWhileStoppedAndInBandWhilePlaying)
     f.disconnect();
 }
 
+// The server changes a unit while the client is connected; the client's record follows.
+TEST (SessionDispatchTest, UnitRecordFollowsTheServersStatus)
+{
+    ServerSession f;
+    ASSERT_TRUE (f.connect());
+    const auto unit = f.session.getEquipList().at (12);
+    const struct
+    {
+        const char* command;
+        int state, inUse;
+        float minPerCredit;
+    } steps[] {
+        { "unit-state 12 reserved", Equip::stateReserved, Equip::useFree, 0.0f },
+        { "unit-cost 12 2.5", Equip::stateReserved, Equip::useFree, 2.5f },
+        { "unit-state 12 elsewhere", Equip::stateFree, Equip::useElsewhere, 2.5f },
+        { "unit-state 12 free", Equip::stateFree, Equip::useFree, 2.5f },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.command);
+        ASSERT_TRUE (f.server.control (step.command));
+        EXPECT_TRUE (waitUntil ([&] {
+            const auto status = unit->getStatus();
+            return status.state == step.state && status.inUse == step.inUse && status.minPerCredit == step.minPerCredit;
+        }));
+    }
+    f.disconnect();
+}
+
 TEST (SessionDispatchTest, StatusAndQueueReports)
 {
     ServerSession f ({ "--credits", "42.5", "--status-ms", "100" });

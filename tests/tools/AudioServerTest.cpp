@@ -22,6 +22,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 
 using namespace std::chrono_literals;
 using tessivar::test::AudioServerClient;
@@ -179,6 +180,22 @@ TEST (AudioServerTest, GrantsWithFixtureAndRecordsTheRequest)
         EXPECT_TRUE (key == e.model() + "_1" || key == e.model() + "_2") << key;
     }
     EXPECT_EQ (ids.size(), (size_t) grant.equip_size()) << "equipment ids are unique";
+
+    // Categories are made of the words the client sorts its menus by, and every word is used.
+    const std::set<std::string> words { "compressor", "limiter",    "equalizer", "multi_function",
+                                        "reverb",     "saturation", "utility",   "other" };
+    std::set<std::string> used;
+    for (const auto& e : grant.equip())
+    {
+        std::istringstream category (e.category());
+        for (std::string word; category >> word;)
+        {
+            EXPECT_EQ (words.count (word), 1u) << e.short_name() << ": " << word;
+            used.insert (word);
+        }
+    }
+    for (const char* word : { "compressor", "limiter", "equalizer", "multi_function", "saturation", "other" })
+        EXPECT_EQ (used.count (word), 1u) << word;
     using Info = ClientAudio::equip_info;
     const struct
     {
@@ -588,6 +605,56 @@ TEST (AudioServerTest, ServesSeveralClientsAtOnce)
     EXPECT_TRUE (clients[2]->receiveType (Msg::PING_RSP).has_value());
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ (server.recordLinesWith ({ "\"client\":" + std::to_string (n), "\"type\":\"CONN_REQ\"" }).size(), 1u);
+}
+
+// The units come from a file: another by --units, and a malformed one stops the start with the
+// file and line named.
+TEST (AudioServerTest, ReadsItsUnitsFromAFile)
+{
+    const auto folder = juce::File::createTempFile ("units");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto run = [] (const juce::File& units) {
+        juce::ChildProcess process;
+        const juce::StringArray command { AudioServerProcess::binaryPath().string(), "--units", units.getFullPathName(),
+                                          "--max-seconds", "1" };
+        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return std::make_pair (-1, juce::String());
+        const auto output = process.readAllProcessOutput();
+        // The output ends before the process has always been reaped.
+        if (! process.waitForProcessToFinish (5000))
+            return std::make_pair (-2, output);
+        return std::make_pair ((int) process.getExitCode(), output);
+    };
+
+    const auto good = folder.getChildFile ("good.txt");
+    ASSERT_TRUE (good.replaceWithText ("# one unit\nunit|UA_1176|UA_1176_1|One|limiter|7|2|1|Maker|none|0|0|\n"));
+    const auto [goodExit, goodOutput] = run (good);
+    EXPECT_EQ (goodExit, 0) << goodOutput;
+    EXPECT_TRUE (goodOutput.contains ("listening on 127.0.0.1:")) << goodOutput;
+
+    const struct
+    {
+        const char* text;
+        const char* message;
+    } bad[] {
+        { "unit|UA_1176|UA_1176_1|One|limiter|7|2|1|Maker|none|0|0|\nunit|UA_1176|UA_1176_2|Two|limiter|7|2|1|Maker|none|0|0|\n",
+          ":2: a second unit with id 7" },
+        { "unit|UA_1176|UA_1176_1|One|limiter|seven|2|1|Maker|none|0|0|\n", ":1: " },
+        { "unit|UA_1176|UA_1176_1|One|limiter|7|2|1|Maker|none|0|0|gone\n", ":1: unknown flag" },
+        { "chain|1|Mix|compressor|11-11\n", ":1: bad row" },
+        { "# nothing\n", ": no units" },
+    };
+    for (const auto& b : bad)
+    {
+        SCOPED_TRACE (b.text);
+        const auto file = folder.getChildFile ("bad.txt");
+        ASSERT_TRUE (file.replaceWithText (b.text));
+        const auto [exitCode, output] = run (file);
+        EXPECT_EQ (exitCode, 1);
+        EXPECT_TRUE (output.contains (file.getFullPathName() + b.message)) << output;
+    }
+    EXPECT_EQ (run (folder.getChildFile ("missing.txt")).first, 1);
+    folder.deleteRecursively();
 }
 
 TEST (AudioServerTest, EndsOnSignalEndOfControlInputAndTimeLimit)
@@ -1198,6 +1265,27 @@ TEST (AudioServerTest, ControlCommandsSpeakToEveryClient)
               EXPECT_GE (m.queue_size().fill_ms_size(), 1);
           } },
         { "the rack released", { "configure" }, Msg::CONFIGURE, [] (const Msg& m) { EXPECT_EQ (m.configure().rows_size(), 0); } },
+        { "a unit taken by somebody", { "unit-state 12 elsewhere" }, Msg::STATUS_RSP,
+          [] (const Msg& m) {
+              EXPECT_EQ (statusOf (m, 12)->in_use(), S::USE_ELSEWHERE);
+              EXPECT_EQ (statusOf (m, 12)->state(), S::STATE_FREE);
+          } },
+        { "a unit reserved", { "unit-state 12 reserved" }, Msg::STATUS_RSP,
+          [] (const Msg& m) {
+              EXPECT_EQ (statusOf (m, 12)->state(), S::STATE_RESERVED);
+              EXPECT_GE (statusOf (m, 12)->reservations_size(), 1);
+              EXPECT_EQ (statusOf (m, 12)->in_use(), S::USE_FREE);
+          } },
+        { "a unit priced", { "unit-cost 12 4" }, Msg::STATUS_RSP,
+          [] (const Msg& m) { EXPECT_EQ (statusOf (m, 12)->min_per_credit(), 4.0); } },
+        { "a slot meter", { "slot-meter 3 0.5 1.25" }, Msg::AUDIO_LINK_IND,
+          [] (const Msg& m) {
+              EXPECT_EQ (m.audio_link_ind().slot(), 3);
+              EXPECT_FLOAT_EQ (m.audio_link_ind().level_left(), 0.5f);
+              EXPECT_FLOAT_EQ (m.audio_link_ind().level_right(), 1.25f);
+              EXPECT_FALSE (m.audio_link_ind().clip_left());
+              EXPECT_TRUE (m.audio_link_ind().clip_right());
+          } },
     };
 
     AudioServerProcess server;
@@ -1220,6 +1308,10 @@ TEST (AudioServerTest, ControlCommandsSpeakToEveryClient)
     EXPECT_FALSE (server.control ("configure 11-11"));
     EXPECT_FALSE (server.control ("indicator eleven"));
     EXPECT_FALSE (server.control ("min-version soon"));
+    EXPECT_FALSE (server.control ("unit-state 4242 free")) << "no such unit";
+    EXPECT_FALSE (server.control ("unit-state 12 lost"));
+    EXPECT_FALSE (server.control ("unit-cost 12 -1"));
+    EXPECT_FALSE (server.control ("slot-meter 3"));
 }
 
 //==============================================================================

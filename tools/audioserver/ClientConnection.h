@@ -56,6 +56,8 @@ public:
     /** The server sets the rack itself: a CONFIGURE goes to the client and the rack follows it. */
     void setRackFromServer (const std::vector<std::pair<int, int>>& rows);
     void sendIndicator (int equipId, int index, double value, const std::string& display);
+    /** One slot meter (AUDIO_LINK_IND), clip flags from the levels, outside the echo's own. */
+    void sendSlotMeter (int slot, float left, float right);
     /** A QUEUE_SIZE with the underflow flag and the last known queue fills. */
     void reportUnderflow();
 

@@ -181,7 +181,7 @@ void ClientConnection::sendStatus()
         inRack = rackIds;
         for (int id : inRack)
             if (const auto* unit = fixture.findUnit (id))
-                costPerHour += unit->costPerHour();
+                costPerHour += fixture.getState (*unit).costPerHour();
         const auto now = std::chrono::steady_clock::now();
         credits -= costPerHour * std::chrono::duration<double> (now - lastCharge).count() / 3600.0;
         lastCharge = now;
@@ -194,10 +194,10 @@ void ClientConnection::sendStatus()
     for (const auto& unit : fixture.getUnits())
     {
         auto* status = rsp.add_status();
-        Fixture::fillStatus (unit, epochMs, *status);
+        fixture.fillStatus (unit, epochMs, *status);
         if (inRack.count (unit.equipId) > 0)
             status->set_in_use (ClientAudio::equip_status::USE_IN_RACK);
-        else if (unit.usedElsewhere || racks.isUsedByOther (number, unit.equipId))
+        else if (fixture.getState (unit).usedElsewhere || racks.isUsedByOther (number, unit.equipId))
             status->set_in_use (ClientAudio::equip_status::USE_ELSEWHERE);
     }
     rsp.set_credits ((float) balance);
@@ -261,6 +261,15 @@ void ClientConnection::sendIndicator (int equipId, int index, double value, cons
     details.add ("equip_id", equipId).add ("ind_id", index).add ("value", value);
     if (! display.empty())
         details.add ("display", display);
+    sendDescribed (m, details);
+}
+
+void ClientConnection::sendSlotMeter (int slot, float left, float right)
+{
+    const auto m = ServerMessages::slotMeter (slot, left, right, left >= 1.0f, right >= 1.0f);
+
+    JsonLine details;
+    details.add ("slot", slot).add ("left", (double) left).add ("right", (double) right);
     sendDescribed (m, details);
 }
 

@@ -4,6 +4,7 @@
 
 #include "ClientConnection.h"
 #include "FaultSpec.h"
+#include "Fixture.h"
 #include "Server.h"
 #include "ServerBehaviour.h"
 
@@ -33,8 +34,8 @@ std::vector<std::pair<int, int>> parseRows (const std::string& text)
 }
 } // namespace
 
-ControlInput::ControlInput (ServerBehaviour& b, Server& s, std::atomic<bool>& stopFlag)
-    : behaviour (b), server (s), stop (stopFlag)
+ControlInput::ControlInput (ServerBehaviour& b, Server& s, Fixture& f, std::atomic<bool>& stopFlag)
+    : behaviour (b), server (s), fixture (f), stop (stopFlag)
 {
 }
 
@@ -122,6 +123,29 @@ std::string ControlInput::execute (const std::string& line)
             std::string text;
             std::getline (in >> std::ws, text);
             server.forEachLive ([&] (ClientConnection& c) { c.sendIndicator (equipId, index, value, text); });
+        }
+        else if (command == "unit-state" || command == "unit-cost")
+        {
+            // The unit changes for every client; each is sent a status reply at once.
+            std::istringstream in (argument);
+            int equipId = 0;
+            std::string value;
+            if (! (in >> equipId >> value))
+                throw std::invalid_argument ("want: " + command + " ID VALUE");
+            const bool known = command == "unit-state" ? fixture.setStanding (equipId, value)
+                                                       : fixture.setMinPerCredit (equipId, std::stod (value));
+            if (! known)
+                throw std::invalid_argument ("no unit " + std::to_string (equipId));
+            server.forEachLive ([] (ClientConnection& c) { c.requestStatus(); });
+        }
+        else if (command == "slot-meter")
+        {
+            std::istringstream in (argument);
+            int slot = 0;
+            float left = 0.0f, right = 0.0f;
+            if (! (in >> slot >> left >> right))
+                throw std::invalid_argument ("want: slot-meter SLOT LEFT RIGHT");
+            server.forEachLive ([&] (ClientConnection& c) { c.sendSlotMeter (slot, left, right); });
         }
         else if (command == "underflow")
             server.forEachLive ([] (ClientConnection& c) { c.reportUnderflow(); });

@@ -1,79 +1,175 @@
 #include "Fixture.h"
 
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef TESSIVAR_AUDIOSERVER_UNITS
+#define TESSIVAR_AUDIOSERVER_UNITS "units.txt"
+#endif
+
 namespace audioserver
 {
 namespace
 {
-using Kind = UnitProcessing::Kind;
-
-struct Row
+std::vector<std::string> split (const std::string& text, char separator)
 {
-    const char* model;
-    const char* shortName;
-    const char* longName;
-    const char* category;
-    int equipId, channels, indicators;
-    const char* manufacturer;
-    UnitProcessing processing;
-    double minPerCredit;
-    bool available, reserved, usedElsewhere;
-};
+    std::vector<std::string> fields;
+    std::string field;
+    std::stringstream in (text);
+    while (std::getline (in, field, separator))
+        fields.push_back (field);
+    if (! text.empty() && text.back() == separator)
+        fields.emplace_back();
+    return fields;
+}
 
-// Prices are minutes per credit: 2.0 costs 30 credits an hour; 0 is free of charge.
-const Row unitRows[] {
-    { "UA_1176", "UA_1176_1", "UA 1176LN", "Compressor", 11, 2, 2, "Universal Audio", { Kind::softClip, 6.0f }, 2.0, true, false, false },
-    { "PU_EQP1A", "PU_EQP1A_1", "Pultec EQP-1A", "EQ", 12, 1, 0, "Pulse Techniques", { Kind::gain, -6.0f }, 0.0, true, false, false },
-    { "NEVE_1057", "NEVE_1057_1", "Neve 1057", "Preamp EQ", 13, 1, 0, "Neve", { Kind::gain, 6.0f }, 4.0, true, false, false },
-    { "EL_DIST", "EL_DIST_1", "Elysia Distressor", "Compressor", 14, 2, 1, "Empirical Labs", { Kind::softClip, 12.0f }, 1.5, true, true, false },
-    { "PU_EQP1A", "PU_EQP1A_2", "Pultec EQP-1A (2)", "EQ", 15, 1, 0, "Pulse Techniques", { Kind::gain, -3.0f }, 0.0, true, false, false },
-    { "UA_LA2A", "UA_LA2A_1", "Teletronix LA-2A", "Compressor", 16, 1, 1, "Universal Audio", { Kind::softClip, 3.0f }, 3.0, true, false, false },
-    { "TT_CL1B", "TT_CL1B_1", "Tube-Tech CL 1B", "Compressor", 17, 1, 2, "Tube-Tech", { Kind::gain, 0.0f }, 2.5, false, false, false },
-    { "SSL_GCOMP", "SSL_GCOMP_1", "SSL G Bus Compressor", "Compressor", 18, 2, 1, "Solid State Logic", { Kind::softClip, 2.0f }, 1.0, true, false, true },
-    { "ZZ_PROTO", "ZZ_PROTO_1", "Prototype unit", "Compressor EQ", 90, 2, 0, "Stand-in Works", { Kind::gain, 0.0f }, 0.0, true, false, false },
-};
+int toInt (const std::string& text, const char* what)
+{
+    size_t used = 0;
+    const int value = std::stoi (text, &used);
+    if (used != text.size())
+        throw std::invalid_argument (std::string ("bad ") + what + ": " + text);
+    return value;
+}
+
+double toDouble (const std::string& text, const char* what)
+{
+    size_t used = 0;
+    const double value = std::stod (text, &used);
+    if (used != text.size())
+        throw std::invalid_argument (std::string ("bad ") + what + ": " + text);
+    return value;
+}
+
+UnitProcessing toProcessing (const std::string& kind, const std::string& db)
+{
+    UnitProcessing p;
+    if (kind == "none")
+        p.kind = UnitProcessing::Kind::none;
+    else if (kind == "gain")
+        p.kind = UnitProcessing::Kind::gain;
+    else if (kind == "softclip")
+        p.kind = UnitProcessing::Kind::softClip;
+    else
+        throw std::invalid_argument ("unknown processing (want none, gain or softclip): " + kind);
+    p.gainDb = (float) toDouble (db, "gain in dB");
+    return p;
+}
+
+std::vector<std::pair<int, int>> toRows (const std::string& text)
+{
+    std::vector<std::pair<int, int>> rows;
+    for (const auto& item : split (text, ','))
+    {
+        const auto colon = item.find (':');
+        if (colon == std::string::npos)
+            throw std::invalid_argument ("bad row (want LEFT:RIGHT): " + item);
+        rows.emplace_back (toInt (item.substr (0, colon), "left id"), toInt (item.substr (colon + 1), "right id"));
+    }
+    return rows;
+}
+
+Fixture::Unit toUnit (const std::vector<std::string>& f)
+{
+    if (f.size() != 13)
+        throw std::invalid_argument ("a unit has 12 fields after \"unit\", this one " + std::to_string (f.size() - 1));
+    Fixture::Unit u;
+    u.model = f[1];
+    u.shortName = f[2];
+    u.longName = f[3];
+    u.category = f[4];
+    u.converter = "Stand-in AD/DA";
+    u.format = "500";
+    u.equipId = toInt (f[5], "equipment id");
+    u.numChannels = toInt (f[6], "channel count");
+    u.numIndicators = toInt (f[7], "indicator count");
+    u.manufacturer = f[8];
+    u.processing = toProcessing (f[9], f[10]);
+    u.initial.minPerCredit = toDouble (f[11], "minutes per credit");
+    if (u.model.empty() || u.shortName.empty() || u.equipId <= 0 || u.numChannels < 1 || u.numChannels > 2
+        || u.numIndicators < 0 || u.initial.minPerCredit < 0.0)
+        throw std::invalid_argument ("a unit needs a model, a short name, an id above 0, 1 or 2 channels and no negative count or price");
+    if (! f[12].empty())
+        for (const auto& flag : split (f[12], ','))
+        {
+            if (flag == "unavailable")
+                u.available = false;
+            else if (flag == "reserved")
+                u.initial.reserved = true;
+            else if (flag == "elsewhere")
+                u.initial.usedElsewhere = true;
+            else
+                throw std::invalid_argument ("unknown flag (want unavailable, reserved or elsewhere): " + flag);
+        }
+    if (u.initial.reserved)
+        u.initial.reservations = { { 5, 65 }, { 180, 240 } };
+    return u;
+}
 } // namespace
 
-const Fixture& Fixture::standard()
+std::string Fixture::defaultPath()
 {
-    static const Fixture fixture = [] {
-        Fixture f;
-        for (const auto& r : unitRows)
+    return TESSIVAR_AUDIOSERVER_UNITS;
+}
+
+Fixture Fixture::load (const std::string& path)
+{
+    std::ifstream in (path);
+    if (! in)
+        throw std::invalid_argument ("cannot read the units file " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse (text.str(), path);
+}
+
+Fixture Fixture::parse (const std::string& text, const std::string& origin)
+{
+    Fixture f;
+    std::stringstream in (text);
+    int number = 0;
+    for (std::string line; std::getline (in, line);)
+    {
+        ++number;
+        if (! line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        try
         {
-            Unit u;
-            u.model = r.model;
-            u.shortName = r.shortName;
-            u.longName = r.longName;
-            u.category = r.category;
-            u.converter = "Stand-in AD/DA";
-            u.format = "500";
-            u.equipId = r.equipId;
-            u.numChannels = r.channels;
-            u.numIndicators = r.indicators;
-            u.manufacturer = r.manufacturer;
-            u.processing = r.processing;
-            u.minPerCredit = r.minPerCredit;
-            u.available = r.available;
-            u.reserved = r.reserved;
-            u.usedElsewhere = r.usedElsewhere;
-            if (u.reserved)
-                u.reservations = { { 5, 65 }, { 180, 240 } };
-            f.units.push_back (u);
+            const auto fields = split (line, '|');
+            if (fields[0] == "unit")
+            {
+                auto unit = toUnit (fields);
+                if (f.findUnit (unit.equipId) != nullptr)
+                    throw std::invalid_argument ("a second unit with id " + std::to_string (unit.equipId));
+                f.units.push_back (std::move (unit));
+            }
+            else if (fields[0] == "chain")
+            {
+                if (fields.size() != 5)
+                    throw std::invalid_argument ("a chain has 4 fields after \"chain\"");
+                f.chains.push_back ({ toInt (fields[1], "chain id"), fields[2], fields[3], toRows (fields[4]) });
+            }
+            else
+                throw std::invalid_argument ("a record is \"unit\" or \"chain\", not \"" + fields[0] + "\"");
         }
-        f.chains = {
-            { 1, "Mix bus", "Compressor EQ", { { 11, 11 }, { 12, 13 } } },
-            { 2, "Vocal", "Preamp Compressor", { { 13, 200 }, { 14, 14 } } },
-            // Longer than the nine rows of a rack: the client keeps the first nine.
-            { 3, "Long haul", "Compressor EQ",
-              { { 12, 15 }, { 11, 11 }, { 13, 200 }, { 14, 14 }, { 16, 200 }, { 18, 18 }, { 12, 200 }, { 15, 200 },
-                { 11, 11 }, { 13, 200 } } },
-            // Starts with the unit whose model no client knows.
-            { 4, "Prototype", "Compressor", { { 90, 90 }, { 11, 11 } } },
-            // Starts with a unit the server no longer offers (id 77 is not in the list).
-            { 5, "Retired", "EQ", { { 77, 77 }, { 12, 200 } } },
-        };
-        return f;
-    }();
-    return fixture;
+        catch (const std::exception& e)
+        {
+            throw std::invalid_argument (origin + ":" + std::to_string (number) + ": " + e.what());
+        }
+    }
+    if (f.units.empty())
+        throw std::invalid_argument (origin + ": no units");
+    for (const auto& u : f.units)
+        f.states.push_back (u.initial);
+    return f;
+}
+
+Fixture::Fixture (const Fixture& other) : units (other.units), chains (other.chains)
+{
+    const std::lock_guard<std::mutex> guard (other.stateLock);
+    states = other.states;
 }
 
 const Fixture::Unit* Fixture::findUnit (int equipId) const
@@ -82,6 +178,48 @@ const Fixture::Unit* Fixture::findUnit (int equipId) const
         if (u.equipId == equipId)
             return &u;
     return nullptr;
+}
+
+Fixture::State Fixture::getState (const Unit& unit) const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    for (size_t i = 0; i < units.size() && i < states.size(); ++i)
+        if (units[i].equipId == unit.equipId)
+            return states[i];
+    return unit.initial;
+}
+
+bool Fixture::setStanding (int equipId, const std::string& standing)
+{
+    if (standing != "free" && standing != "reserved" && standing != "elsewhere")
+        throw std::invalid_argument ("a unit is free, reserved or elsewhere, not " + standing);
+    const std::lock_guard<std::mutex> guard (stateLock);
+    for (size_t i = 0; i < units.size(); ++i)
+        if (units[i].equipId == equipId)
+        {
+            auto& s = states[i];
+            s.reserved = standing == "reserved";
+            s.usedElsewhere = standing == "elsewhere";
+            s.reservations.clear();
+            if (s.reserved)
+                s.reservations = { { 0, 60 } };
+            return true;
+        }
+    return false;
+}
+
+bool Fixture::setMinPerCredit (int equipId, double minPerCredit)
+{
+    if (! (minPerCredit >= 0.0) || minPerCredit > 1.0e6)
+        throw std::invalid_argument ("minutes per credit run from 0 (free) to 1000000");
+    const std::lock_guard<std::mutex> guard (stateLock);
+    for (size_t i = 0; i < units.size(); ++i)
+        if (units[i].equipId == equipId)
+        {
+            states[i].minPerCredit = minPerCredit;
+            return true;
+        }
+    return false;
 }
 
 void Fixture::fill (ClientAudio::msg_conn_rsp& reply) const
@@ -116,12 +254,13 @@ void Fixture::fill (ClientAudio::msg_conn_rsp& reply) const
     }
 }
 
-void Fixture::fillStatus (const Unit& u, int64_t epochMs, ClientAudio::equip_status& status)
+void Fixture::fillStatus (const Unit& u, int64_t epochMs, ClientAudio::equip_status& status) const
 {
+    const auto state = getState (u);
     status.set_equip_id (u.equipId);
-    status.set_state (u.reserved ? ClientAudio::equip_status::STATE_RESERVED : ClientAudio::equip_status::STATE_FREE);
-    status.set_min_per_credit (u.minPerCredit);
-    for (const auto& r : u.reservations)
+    status.set_state (state.reserved ? ClientAudio::equip_status::STATE_RESERVED : ClientAudio::equip_status::STATE_FREE);
+    status.set_min_per_credit (state.minPerCredit);
+    for (const auto& r : state.reservations)
     {
         auto* res = status.add_reservations();
         res->set_start_ms (epochMs + (int64_t) r.startMinutes * 60000);

@@ -156,6 +156,8 @@ ServerOptions ServerOptions::parse (int argc, const char* const* argv)
             o.offlineRealTime = parsePace (value());
         else if (arg == "--offline-result-fault")
             o.offlineResultFault = OfflineResults::nameOf (OfflineResults::parseFault (value()));
+        else if (arg == "--units")
+            o.unitsPath = value();
         else if (arg == "--help" || arg == "-h")
             o.help = true;
         else
@@ -205,11 +207,15 @@ const char* ServerOptions::usage()
            "  --offline-pace fast|realtime send processed results as fast as taken (default) or at 1x\n"
            "  --offline-result-fault KIND  none, never-end, early-end, audio-after-end, bad-channel,\n"
            "                       corrupt-frame, unequal-lengths, runaway, drop, unknown-command\n"
+           "  --units FILE         read the units and chains from FILE (default: units.txt of\n"
+           "                       the sources; its opening comment gives the format)\n"
            "Control commands (one per line): refuse TEXT | grant | ping-delays LIST |\n"
            "  process on|off | fault KIND[@TYPE[:N]] | min-version V | credits X | status |\n"
            "  offline-answer MS|never | offline-read-delay MS | offline-drop-after N |\n"
            "  offline-pace fast|realtime | offline-result-fault KIND |\n"
-           "  configure [L:R,...] | indicator ID IND VALUE [TEXT] | underflow | quit\n"
+           "  configure [L:R,...] | indicator ID IND VALUE [TEXT] | underflow |\n"
+           "  unit-state ID free|reserved|elsewhere | unit-cost ID MIN_PER_CREDIT |\n"
+           "  slot-meter SLOT LEFT RIGHT | quit\n"
            "Prints \"listening on 127.0.0.1:PORT\" when ready; ends on SIGTERM or SIGINT.\n";
 }
 } // namespace audioserver

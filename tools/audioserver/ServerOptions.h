@@ -21,6 +21,7 @@ struct ServerOptions
     bool controlStdin = false;                 // read control commands from stdin; EOF ends
     std::string serverName = "Stand-in Audio Server";
     std::string news;
+    std::string unitsPath;                     // empty: the standard units file
     bool help = false;
 
     // The live session beside the echo; all off unless asked for (--session turns on the first three).

@@ -64,7 +64,8 @@ int main (int argc, char** argv)
     {
         RecordLog record (options.recordPath);
         ServerBehaviour behaviour (options);
-        Server server (behaviour, Fixture::standard(), record);
+        Fixture fixture = Fixture::load (options.unitsPath.empty() ? Fixture::defaultPath() : options.unitsPath);
+        Server server (behaviour, fixture, record);
         const int port = server.listen (options.port);
 
         // The watchdog: the server never outlives its allotted time.
@@ -78,7 +79,7 @@ int main (int argc, char** argv)
             }
         });
 
-        ControlInput control (behaviour, server, stopRequested);
+        ControlInput control (behaviour, server, fixture, stopRequested);
         if (options.controlStdin)
             control.start();
 
