@@ -272,7 +272,7 @@ TEST (EquipCompTest, PresetElementsOfTheModel)
         }
         juce::MemoryBlock after;
         userFile.loadFileAsData (after);
-        EXPECT_EQ (before, after) << "the file is not written";
+        EXPECT_EQ (before.toBase64Encoding(), after.toBase64Encoding()) << "the file is not written";
     }
     folder.deleteRecursively();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/LargeReplies.h"
+#include "helpers/PacedAudioThread.h"
 #include "helpers/ServerSession.h"
 #include "session/Chain.h"
 #include "session/Equip.h"
@@ -292,8 +293,14 @@ TEST (SessionDispatchTest, LargeRepliesStayBounded)
         const auto chains = f.session.getChainList();
         ASSERT_EQ (chains.size(), (size_t) c.chains);
         EXPECT_EQ (chains.begin()->second->equipment->size(), (size_t) c.units);
+#ifndef TESSIVAR_TEST_SANITIZED
+        // A sanitizer's allocator keeps freed memory back for a while, so only a plain build
+        // shows what the reply itself costs.
         EXPECT_LT (grown, c.maxGrowth) << "grew by " << grown / 1024 << " KiB";
-        EXPECT_LT (tookMs, 5000.0);
+#else
+        (void) grown;
+#endif
+        EXPECT_LT (tookMs, 5000.0 * PacedAudioThread::slowdown);
 
         // Ten thousand rows of known units: the rack takes its nine positions.
         ClientAudio::msg_base configure;
