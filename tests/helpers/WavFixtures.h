@@ -5,7 +5,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,7 +15,7 @@ namespace tessivar::test
 
     makeWav() writes through the framework's writer (8, 16 and 24-bit integer, 32-bit float);
     RawWav writes the file byte by byte, for what the framework does not write (32-bit integer
-    samples, other encodings, malformed headers). readWav24() reads a plain 24-bit PCM file. */
+    samples, other encodings, malformed headers). */
 struct WavFixture
 {
     juce::File file;
@@ -139,29 +138,4 @@ inline WavFixture makeInt32Wav (const juce::File& file, int channels, int frames
     return out;
 }
 
-/** The samples of a 24-bit PCM WAV file as the integers it holds, channel by channel. */
-inline std::vector<std::vector<int32_t>> readWav24 (const std::string& path, int& rate)
-{
-    std::ifstream in (path, std::ios::binary);
-    std::vector<unsigned char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 44)
-        return {};
-    auto u16 = [&] (size_t at) { return (int) (bytes[at] | (bytes[at + 1] << 8)); };
-    auto u32 = [&] (size_t at) {
-        return (uint32_t) (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | ((uint32_t) bytes[at + 3] << 24));
-    };
-    const int channels = u16 (22);
-    rate = (int) u32 (24);
-    if (channels <= 0 || u16 (34) != 24)
-        return {};
-    const size_t frames = std::min<size_t> (u32 (40), bytes.size() - 44) / (size_t) (3 * channels);
-    std::vector<std::vector<int32_t>> out ((size_t) channels, std::vector<int32_t> (frames));
-    for (size_t i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-        {
-            const size_t at = 44 + (i * (size_t) channels + (size_t) c) * 3;
-            out[(size_t) c][i] = (int32_t) ((uint32_t) bytes[at] << 8 | (uint32_t) bytes[at + 1] << 16 | (uint32_t) bytes[at + 2] << 24) >> 8;
-        }
-    return out;
-}
 } // namespace tessivar::test

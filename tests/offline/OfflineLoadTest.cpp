@@ -6,6 +6,7 @@
 #include "codec/Codec.h"
 #include "helpers/LogCapture.h"
 #include "helpers/RecordingSender.h"
+#include "helpers/RiffWave.h"
 #include "helpers/ServerSession.h"
 #include "helpers/WavFixtures.h"
 #include "offline/Offline.h"
@@ -167,6 +168,7 @@ TEST (OfflineLoadTest, EveryKindOfFileThroughTheStandIn)
         std::function<WavFixture (const juce::File&)> make;
         Expect expect;
         int rate = 48000;
+        int resultChannels = 0; // processed too, into a result of this many channels
     };
     auto raw = [] (RawWav r) {
         return [r] (const juce::File& f) { return r.write (f) ? WavFixture { f, {} } : WavFixture {}; };
@@ -218,8 +220,8 @@ TEST (OfflineLoadTest, EveryKindOfFileThroughTheStandIn)
     };
 
     const std::vector<Row> rows {
-        { "0 samples", framework (2, 48000, 24, 0), accepted },
-        { "mono on a stereo host", framework (1, 44100, 16, 5000), accepted, 44100 },
+        { "0 samples", framework (2, 48000, 24, 0), accepted, 48000, 2 },
+        { "mono on a stereo host", framework (1, 44100, 16, 5000), accepted, 44100, 1 },
         { "stereo after a mono one", framework (2, 48000, 24, 3000), accepted },
         { "40000 samples", framework (2, 48000, 24, 40000), accepted },
         { "8-bit", framework (2, 48000, 8, 2000), accepted },
@@ -288,23 +290,36 @@ TEST (OfflineLoadTest, EveryKindOfFileThroughTheStandIn)
 
         if (! expected[0].empty())
         {
-            int rate = 0;
-            const auto wav = readWav24 (uploads.getChildFile ("upload-1-" + juce::String (uploadNumber) + ".wav")
-                                            .getFullPathName()
-                                            .toStdString(),
-                                        rate);
-            EXPECT_EQ (rate, row.rate);
-            ASSERT_EQ (wav.size(), expected.size()) << "one channel each way";
+            const auto wav = RiffWave::read (uploads.getChildFile ("upload-1-" + juce::String (uploadNumber) + ".wav"));
+            EXPECT_EQ (wav.rate, row.rate);
+            ASSERT_EQ (wav.samples.size(), expected.size()) << "one channel each way";
             for (size_t c = 0; c < expected.size(); ++c)
             {
                 SCOPED_TRACE (c);
-                ASSERT_EQ (wav[c].size(), expected[c].size());
+                ASSERT_EQ (wav.samples[c].size(), expected[c].size());
                 int mismatches = 0, first = -1;
                 for (size_t i = 0; i < expected[c].size(); ++i)
-                    if (wav[c][i] != expected[c][i] && mismatches++ == 0)
+                    if (wav.samples[c][i] != expected[c][i] && mismatches++ == 0)
                         first = (int) i;
                 EXPECT_EQ (mismatches, 0) << "first at " << first;
             }
+        }
+
+        if (row.resultChannels > 0)
+        {
+            // The stand-in sends as many channels as the host has outputs; the result keeps the
+            // file's channels, each the upload's own samples back.
+            offline.outputRate = row.rate;
+            offline.processEvent (Offline::START_PROCESSING);
+            ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::PROCESSED; }, 20000));
+            const auto result = RiffWave::read (offline.getProcessedFile());
+            EXPECT_EQ (result.error, "");
+            EXPECT_TRUE (result.isPcm());
+            EXPECT_EQ (result.bits, 24);
+            EXPECT_EQ (result.rate, row.rate);
+            ASSERT_EQ (result.channels, row.resultChannels);
+            for (size_t c = 0; c < expected.size() && c < result.samples.size(); ++c)
+                EXPECT_EQ (result.samples[c], expected[c]) << "channel " << c;
         }
         EXPECT_EQ (s.log.countStartingWith (std::string (" ") + OfflineText::loadShortData),
                    row.name == "data chunk longer than the file" ? 1 : 0);
