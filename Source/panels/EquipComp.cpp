@@ -80,6 +80,7 @@ void EquipComp::setLink (int mode)
     {
         listenToPairs (false);
     }
+    linkModeChanged();
 }
 
 void EquipComp::listenToPairs (bool listen)

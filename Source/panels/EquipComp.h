@@ -124,6 +124,9 @@ public:
     juce::XmlElement* getUserUnitPresets() const noexcept { return userUnitPresets; }
 
 protected:
+    /** Called at the end of setLink, after the pairs were linked or unlinked. */
+    virtual void linkModeChanged() {}
+
     int linkMode = linkNone;
     std::vector<SliderPair> linkedSliders;
     std::vector<ButtonPair> linkedButtons;

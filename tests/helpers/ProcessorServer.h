@@ -91,6 +91,13 @@ struct ProcessorServer
         return registry().getEquipParams (unitKey).at ((size_t) control);
     }
 
+    /** A parameter's value in its own range. */
+    float plainValue (const juce::String& unitKey, int control)
+    {
+        auto* p = param (unitKey, control);
+        return p->convertFrom0to1 (p->getValue());
+    }
+
     /** Sets a parameter as host automation does, on the calling thread. */
     static void automate (juce::RangedAudioParameter* p, float normalised) { p->setValueNotifyingHost (normalised); }
 

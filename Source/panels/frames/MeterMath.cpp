@@ -73,4 +73,63 @@ int meterTopRow (float level, int barHeight) noexcept
     const auto top = (int) ((1.0f - proportion) * (float) barHeight);
     return std::clamp (top, 0, barHeight);
 }
+std::uint64_t toBits (double value) noexcept
+{
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (! (value >= -limit && value < limit)) // not-a-number fails the comparison
+        return 0;
+    return (std::uint64_t) (std::int64_t) value; // truncation toward zero, then two's complement
+}
+
+int levelFrame (double value, int numFrames) noexcept
+{
+    if (numFrames <= 1 || ! (value > 0.0))
+        return 0;
+    const auto x = (float) std::min (value, 1.0);
+    return std::clamp ((int) std::roundf ((float) (numFrames - 1) * x), 0, numFrames - 1);
+}
+
+namespace
+{
+/** The index of the highest set bit of `bits` among bits 0 to count - 1, or -1. */
+int highestSetBit (std::uint64_t bits, int count) noexcept
+{
+    for (int k = std::min (count, 64) - 1; k >= 0; --k)
+        if (((bits >> k) & 1u) != 0)
+            return k;
+    return -1;
+}
+} // namespace
+
+int ladderFrame (double value, int bits, int numFrames) noexcept
+{
+    if (bits <= 0 || numFrames <= 1)
+        return 0;
+    const auto k = highestSetBit (toBits (value), bits);
+    if (k < 0)
+        return 0;
+    const auto c = (float) (k + 1) / (float) bits;
+    return levelFrame ((double) c, numFrames);
+}
+
+int highestBitFrame (double value, int numFrames) noexcept
+{
+    if (numFrames <= 1)
+        return 0;
+    return highestSetBit (toBits (value), numFrames - 1) + 1;
+}
+
+std::uint32_t bitmask (double value) noexcept
+{
+    return (std::uint32_t) (toBits (value) & 0xFFFFFFFFu);
+}
+
+std::uint8_t lampBrightness (double value) noexcept
+{
+    if (! (value > 0.0))
+        return 0;
+    if (value >= 1.0)
+        return 255;
+    return (std::uint8_t) std::min (255.0, value * 255.0);
+}
 } // namespace MeterMath

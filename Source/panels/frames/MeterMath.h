@@ -40,4 +40,33 @@ bool isBitSet (std::uint32_t bits, int bit) noexcept;
     p = (dB + 40) / 40, and the row (1 - p) * barHeight truncated. Not-a-number lights nothing
     (the row is barHeight). */
 int meterTopRow (float level, int barHeight) noexcept;
+
+//==============================================================================
+// The encodings of the model panels' meters: an indicator value (a double the server sent)
+// to a meter's state.
+
+/** The one integer conversion of every bit encoding: the value truncated toward zero to a
+    64-bit integer, a negative value in two's complement (-1 sets every bit); not-a-number and
+    values outside the 64-bit range give 0. */
+std::uint64_t toBits (double value) noexcept;
+
+/** A level meter of F frames: the value clamped to 0..1 in single precision, frame
+    roundf ((F - 1) * x), halves away from zero. Not-a-number gives frame 0. */
+int levelFrame (double value, int numFrames) noexcept;
+
+/** An LED ladder of `bits` bits on F frames: k, the highest set bit of toBits (value) among
+    bits 0 to bits - 1, gives the proportion (k + 1) / bits, shown as a level meter; no set bit
+    gives frame 0. With F = bits + 1 the frame is k + 1. */
+int ladderFrame (double value, int bits, int numFrames) noexcept;
+
+/** A highest-bit meter of F frames: k, the highest set bit of toBits (value) among bits 0 to
+    F - 2, gives frame k + 1; no set bit gives frame 0. */
+int highestBitFrame (double value, int numFrames) noexcept;
+
+/** The low 32 bits of toBits (value): the mask of a row of bit lamps. */
+std::uint32_t bitmask (double value) noexcept;
+
+/** The opacity 0..255 of a filled lamp for an indicator value: brightness() in double
+    precision (value * 255 truncated, values outside 0..1 clamped, not-a-number 0). */
+std::uint8_t lampBrightness (double value) noexcept;
 } // namespace MeterMath

@@ -33,6 +33,14 @@ void Indicator::setValue (float value)
         repaint();
 }
 
+void Indicator::setFrame (int k)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto frame = juce::jlimit (0, numFrames - 1, k);
+    if (currentFrame.exchange (frame) != frame)
+        repaint();
+}
+
 void Indicator::parameterValueChanged (int, float newValue)
 {
     showFrame (MeterMath::frameForNormalised (newValue, numFrames));

@@ -30,6 +30,9 @@ public:
         not-a-number shows frame 0. Repaints when the frame changes. [message] */
     void setValue (float value);
 
+    /** Shows frame k (limited to the strip); repaints when the frame changes. [message] */
+    void setFrame (int k);
+
     /** The position of the shown value in the unit's indicator list. */
     int index = 0;
 

@@ -21,7 +21,11 @@ LEDArray::~LEDArray()
 
 void LEDArray::setValue (int value)
 {
-    const auto bits = MeterMath::magnitudeBits (value);
+    setBits (MeterMath::magnitudeBits (value));
+}
+
+void LEDArray::setBits (std::uint32_t bits)
+{
     const auto n = (int) leds.size();
     for (int i = 0; i < n; ++i)
         leds[(size_t) i]->setOn (MeterMath::isBitSet (bits, reversed ? i : n - 1 - i));

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,10 @@ public:
     /** Lights the LEDs from the bits of |value|; the most negative integer lights bit 31.
         Repaints only the LEDs that change. [message] */
     void setValue (int value);
+
+    /** Lights the LEDs from the bits of a mask as it stands. Repaints only the LEDs that
+        change. [message] */
+    void setBits (std::uint32_t bits);
 
     int getNumLeds() const noexcept { return (int) leds.size(); }
     LED& getLed (int i) { return *leds[(size_t) i]; }

@@ -1,0 +1,452 @@
+#include "panels/ModelPanel.h"
+
+#include "panels/controls/SliderContinuous.h"
+#include "panels/controls/SliderDiscrete.h"
+#include "panels/controls/SwitchCustom.h"
+#include "panels/controls/SwitchDiscrete.h"
+#include "panels/frames/FilmStrip.h"
+#include "panels/frames/MeterMath.h"
+#include "panels/meters/FillBitMapIndicator.h"
+#include "panels/meters/FillLEDIndicator.h"
+#include "panels/meters/Indicator.h"
+#include "panels/meters/LED.h"
+#include "panels/meters/LEDArray.h"
+#include "session/Equip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace
+{
+/** The size of one of `frames` equal slices of an installed image (0 x 0 without it). */
+juce::Rectangle<int> sliceSize (const char* image, int frames)
+{
+    const auto strip = FilmStrip::loadInstalled (image);
+    if (! strip.isValid())
+        return {};
+    return { strip.getWidth(), strip.getHeight() / juce::jmax (1, frames) };
+}
+
+/** Member indices sorted by rank; unranked members keep their member index as rank. */
+template <typename RankOf>
+std::vector<int> orderedMembers (int count, RankOf rankOf)
+{
+    std::vector<int> order ((size_t) count);
+    std::iota (order.begin(), order.end(), 0);
+    std::stable_sort (order.begin(), order.end(), [&] (int a, int b) { return rankOf (a) < rankOf (b); });
+    return order;
+}
+} // namespace
+
+ModelPanel::ModelPanel (Session* s, std::shared_ptr<Equip> e, const juce::String& backgroundImage,
+                        const ModelTable& t)
+    : EquipComp (s, std::move (e), backgroundImage), table (t)
+{
+    members.reserve (table.controls.size() + table.meters.size());
+    for (const auto& row : table.controls)
+        buildControl (row);
+    for (const auto& row : table.meters)
+        buildMeter (row);
+
+    // Own pairs, by control id; a pair with a side that is not a built control of its kind
+    // (a short list leaves it unbound, but it exists) is skipped.
+    for (const auto& pair : table.sliderPairs)
+    {
+        const auto a = controlIndexOf (pair.first), b = controlIndexOf (pair.second);
+        if (a >= 0 && b >= 0 && sliders[(size_t) a] != nullptr && sliders[(size_t) b] != nullptr)
+            linkedSliders.push_back ({ sliders[(size_t) a], sliders[(size_t) b], 0.0f });
+    }
+    for (const auto& pair : table.buttonPairs)
+    {
+        const auto a = controlIndexOf (pair.first), b = controlIndexOf (pair.second);
+        if (a >= 0 && b >= 0 && buttons[(size_t) a] != nullptr && buttons[(size_t) b] != nullptr)
+            linkedButtons.push_back ({ buttons[(size_t) a], buttons[(size_t) b] });
+    }
+
+    // Parameter lamp rules: the watched parameter's id, found once here.
+    watches.resize (table.lampRules.size());
+    watchedIds.resize (table.lampRules.size(), nullptr);
+    const auto& params = getUnitParams();
+    for (size_t i = 0; i < table.lampRules.size(); ++i)
+    {
+        const auto& rule = table.lampRules[i];
+        if (rule.source != LampRule::parameterValue || rule.control < 0 || rule.control >= (int) params.size())
+            continue;
+        watches[i] = std::make_unique<ParameterWatch>();
+        watchedIds[i] = &params[(size_t) rule.control]->paramID;
+        const auto* p = params[(size_t) rule.control];
+        watches[i]->value.store (p->convertFrom0to1 (p->getValue()));
+        applyLamp (rule, watches[i]->value.load());
+    }
+
+    addChildrenInOrder();
+
+    for (size_t i = 0; i < table.controls.size(); ++i)
+        if (table.controls[i].radioGroup != 0 && buttons[i] != nullptr)
+            buttons[i]->setRadioGroupId (table.controls[i].radioGroup);
+
+    listenToLampSources (true);
+
+    for (size_t i = 0; i < table.meters.size(); ++i)
+        if (table.meters[i].setAtConstruction)
+            refreshMeter ((int) i, false);
+}
+
+ModelPanel::~ModelPanel()
+{
+    EquipComp::detach();
+    listenToLampSources (false);
+    cancelPendingUpdate();
+    linkedSliders.clear();  // they point to members
+    linkedButtons.clear();
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+        it->reset();
+}
+
+//==============================================================================
+void ModelPanel::buildControl (const ControlRow& row)
+{
+    const auto& params = getUnitParams();
+    auto* store = getParameterStore();
+    const bool bound = store != nullptr && row.controlId >= 0 && row.controlId < (int) params.size();
+    const auto id = bound ? params[(size_t) row.controlId]->paramID : juce::String();
+
+    std::unique_ptr<juce::Component> control;
+    juce::Slider* slider = nullptr;
+    juce::Button* button = nullptr;
+    juce::Rectangle<int> size;
+
+    switch (row.kind)
+    {
+        case ControlRow::sliderContinuous:
+        case ControlRow::sliderDiscrete:
+        case ControlRow::switchDiscrete:
+        {
+            std::unique_ptr<SliderCustom> s;
+            if (row.kind == ControlRow::sliderContinuous)
+                s = std::make_unique<SliderContinuous> (store, id, row.image, row.frames, juce::Slider::RotaryVerticalDrag);
+            else if (row.kind == ControlRow::sliderDiscrete)
+                s = std::make_unique<SliderDiscrete> (store, id, row.image, row.frames, juce::Slider::RotaryVerticalDrag);
+            else
+                s = std::make_unique<SwitchDiscrete> (store, id, row.image, row.frames, juce::Slider::RotaryVerticalDrag);
+            size = { s->getFrameWidth(), s->getFrameHeight() };
+            slider = s.get();
+            control = std::move (s);
+            break;
+        }
+        case ControlRow::switchCustom:
+        {
+            auto b = std::make_unique<SwitchCustom> (store, id, row.image);
+            size = sliceSize (row.image, 2);
+            button = b.get();
+            control = std::move (b);
+            break;
+        }
+    }
+
+    if (row.width > 0 || row.height > 0)
+        size = { row.width, row.height };
+    if (! bound)
+        control->setEnabled (false);
+    if (! row.clickable)
+        control->setInterceptsMouseClicks (false, false);
+
+    sliders.push_back (slider);
+    buttons.push_back (button);
+    controlIds.push_back (bound ? row.controlId : ControlRow::none);
+    memberBounds.push_back (size.withPosition (row.x, row.y));
+    members.push_back (std::move (control));
+}
+
+void ModelPanel::buildMeter (const MeterRow& row)
+{
+    MeterState state;
+    std::unique_ptr<juce::Component> meter;
+    juce::Rectangle<int> size;
+
+    switch (row.kind)
+    {
+        case MeterRow::indicator:
+        {
+            juce::AudioProcessorParameter* followed = nullptr;
+            const auto& params = getUnitParams();
+            if (row.followsControl >= 0 && row.followsControl < (int) params.size())
+                followed = params[(size_t) row.followsControl];
+            auto m = std::make_unique<Indicator> (row.indicatorIndex, row.image, row.frames, followed);
+            size = sliceSize (row.image, row.frames);
+            state.indicator = m.get();
+            state.shown = m->getCurrentFrame();
+            meter = std::move (m);
+            break;
+        }
+        case MeterRow::led:
+        {
+            auto m = std::make_unique<LED> (row.image);
+            size = m->getHalfBounds();
+            state.led = m.get();
+            meter = std::move (m);
+            break;
+        }
+        case MeterRow::ledArray:
+        {
+            juce::StringArray images;
+            for (auto* name : row.ledImages)
+                images.add (name);
+            auto m = std::make_unique<LEDArray> (row.indicatorIndex, row.vertical, row.reversed, images);
+            state.array = m.get();
+            meter = std::move (m);
+            break;
+        }
+        case MeterRow::fillLed:
+        {
+            static const fillLedInfo noStyle;
+            const auto& info = row.fillInfo != nullptr ? *row.fillInfo : noStyle;
+            auto m = std::make_unique<FillLEDIndicator> (row.indicatorIndex, info);
+            size = { info.width, info.height };
+            state.fill = m.get();
+            meter = std::move (m);
+            break;
+        }
+        case MeterRow::fillBitMap:
+        {
+            static const ledIndInfo noLeds;
+            auto m = std::make_unique<FillBitMapIndicator> (row.indicatorIndex,
+                                                            row.bitmapInfo != nullptr ? *row.bitmapInfo : noLeds);
+            state.bitmap = m.get();
+            meter = std::move (m);
+            break;
+        }
+    }
+
+    if (row.width > 0 || row.height > 0)
+        size = { row.width, row.height };
+    meter->setInterceptsMouseClicks (false, false);
+
+    meterStates.push_back (state);
+    memberBounds.push_back (size.withPosition (row.x, row.y));
+    members.push_back (std::move (meter));
+}
+
+void ModelPanel::addChildrenInOrder()
+{
+    const auto numControls = (int) table.controls.size();
+    auto rankOf = [&] (int m)
+    {
+        const auto rank = m < numControls ? table.controls[(size_t) m].addRank
+                                          : table.meters[(size_t) (m - numControls)].addRank;
+        return rank == ControlRow::none ? m : rank;
+    };
+    for (int m : orderedMembers ((int) members.size(), rankOf))
+        if (m >= numControls || table.controls[(size_t) m].added)
+            addAndMakeVisible (*members[(size_t) m]);
+}
+
+void ModelPanel::listenToLampSources (bool listen)
+{
+    for (const auto& rule : table.lampRules)
+    {
+        if (rule.control < 0 || rule.control >= (int) table.controls.size())
+            continue;
+        if (rule.source == LampRule::sliderValue && sliders[(size_t) rule.control] != nullptr)
+        {
+            auto* s = sliders[(size_t) rule.control];
+            listen ? s->addListener (this) : s->removeListener (this);
+        }
+        else if (rule.source == LampRule::switchState && buttons[(size_t) rule.control] != nullptr)
+        {
+            auto* b = buttons[(size_t) rule.control];
+            listen ? b->addListener (this) : b->removeListener (this);
+        }
+    }
+}
+
+void ModelPanel::linkModeChanged()
+{
+    // Unlinking stops the panel hearing the pairs' controls; the lamp rules' sources are heard
+    // whatever the link mode (the framework adds a listener only once).
+    listenToLampSources (true);
+}
+
+//==============================================================================
+int ModelPanel::getMeterState (int meterIndex) const
+{
+    const auto& ms = meterStates[(size_t) meterIndex];
+    if (ms.indicator != nullptr)
+        return ms.indicator->getCurrentFrame();  // a followed parameter sets it by itself
+    if (ms.led != nullptr)
+        return ms.led->isOn() ? 1 : 0;
+    if (ms.fill != nullptr)
+        return ms.fill->getLevel();
+    if (ms.bitmap != nullptr)
+        return ms.bitmap->getValue();
+    return ms.shown;
+}
+
+juce::Rectangle<int> ModelPanel::getMemberBounds (int memberIndex) const
+{
+    return memberBounds[(size_t) memberIndex];
+}
+
+void ModelPanel::resized()
+{
+    const auto numControls = (int) table.controls.size();
+    auto rankOf = [&] (int m)
+    {
+        const auto rank = m < numControls ? table.controls[(size_t) m].layoutRank
+                                          : table.meters[(size_t) (m - numControls)].layoutRank;
+        return rank == ControlRow::none ? m : rank;
+    };
+    for (int m : orderedMembers ((int) members.size(), rankOf))
+    {
+        auto& member = *members[(size_t) m];
+        const auto bounds = memberBounds[(size_t) m];
+        member.setBounds (bounds);
+        if (m >= numControls && table.meters[(size_t) (m - numControls)].mirrored)
+            member.setTransform (juce::AffineTransform::verticalFlip ((float) (2 * bounds.getY() + bounds.getHeight())));
+    }
+}
+
+std::vector<juce::Slider*> ModelPanel::getLinkableSliders()
+{
+    std::vector<juce::Slider*> list;
+    for (int id : table.linkableSliders)
+        if (const auto i = controlIndexOf (id); i >= 0 && sliders[(size_t) i] != nullptr)
+            list.push_back (sliders[(size_t) i]);
+    return list;
+}
+
+std::vector<juce::Button*> ModelPanel::getLinkableButtons()
+{
+    std::vector<juce::Button*> list;
+    for (int id : table.linkableButtons)
+        if (const auto i = controlIndexOf (id); i >= 0 && buttons[(size_t) i] != nullptr)
+            list.push_back (buttons[(size_t) i]);
+    return list;
+}
+
+int ModelPanel::controlIndexOf (int controlId) const
+{
+    // By the row's id, bound or not: a short list leaves the control unbound, but it is there.
+    for (size_t i = 0; i < table.controls.size(); ++i)
+        if (table.controls[i].controlId == controlId && controlId >= 0)
+            return (int) i;
+    return -1;
+}
+
+//==============================================================================
+void ModelPanel::sliderValueChanged (juce::Slider* slider)
+{
+    const auto it = std::find (sliders.begin(), sliders.end(), slider);
+    if (it != sliders.end())
+        applyLampRules (LampRule::sliderValue, (int) (it - sliders.begin()), slider->getValue());
+    EquipComp::sliderValueChanged (slider);
+}
+
+void ModelPanel::buttonClicked (juce::Button* button)
+{
+    const auto it = std::find (buttons.begin(), buttons.end(), button);
+    if (it != buttons.end())
+        applyLampRules (LampRule::switchState, (int) (it - buttons.begin()), button->getToggleState() ? 1.0 : 0.0);
+    EquipComp::buttonClicked (button);
+}
+
+void ModelPanel::applyLampRules (LampRule::Source source, int control, double value)
+{
+    for (const auto& rule : table.lampRules)
+        if (rule.source == source && rule.control == control)
+            applyLamp (rule, value);
+}
+
+void ModelPanel::applyLamp (const LampRule& rule, double value)
+{
+    if (rule.meter < 0 || rule.meter >= (int) meterStates.size())
+        return;
+    const auto& ms = meterStates[(size_t) rule.meter];
+    int state = 0;
+    if (rule.whenValue != LampRule::any)
+        state = std::isfinite (value) && std::round (value) == (double) rule.whenValue ? 1 : 0;
+    else if (ms.indicator != nullptr)
+        state = MeterMath::frameForIndex (value, ms.indicator->getNumFrames());
+    else
+        state = value >= 0.5 ? 1 : 0;
+    showMeterState (rule.meter, state, false);
+}
+
+//==============================================================================
+void ModelPanel::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    EquipComp::parameterChanged (parameterID, newValue);
+    bool noted = false;
+    for (size_t i = 0; i < watches.size(); ++i)
+    {
+        if (watches[i] != nullptr && *watchedIds[i] == parameterID)
+        {
+            watches[i]->value.store (newValue);
+            watches[i]->pending.store (true);
+            noted = true;
+        }
+    }
+    // A pre-allocated message: posting it takes the message queue's lock for a moment, and
+    // posts nothing while one is already pending.
+    if (noted)
+        triggerAsyncUpdate();
+}
+
+void ModelPanel::handleAsyncUpdate()
+{
+    for (size_t i = 0; i < watches.size(); ++i)
+        if (watches[i] != nullptr && watches[i]->pending.exchange (false))
+            applyLamp (table.lampRules[i], watches[i]->value.load());
+}
+
+//==============================================================================
+void ModelPanel::updateIndicators()
+{
+    for (size_t i = 0; i < meterStates.size(); ++i)
+        refreshMeter ((int) i, table.meters[i].repaintAlways);
+}
+
+void ModelPanel::refreshMeter (int meterIndex, bool force)
+{
+    const auto& row = table.meters[(size_t) meterIndex];
+    if (row.encoding == MeterRow::noEncoding)
+        return;
+    const auto v = equip != nullptr ? equip->getIndicator (row.indicatorIndex) : 0.0;
+    const auto& ms = meterStates[(size_t) meterIndex];
+    const auto frames = ms.indicator != nullptr ? ms.indicator->getNumFrames() : 2;
+
+    int state = 0;
+    switch (row.encoding)
+    {
+        case MeterRow::level:       state = MeterMath::levelFrame (v, frames); break;
+        case MeterRow::ladder:      state = MeterMath::ladderFrame (v, row.bits, frames); break;
+        case MeterRow::highestBit:  state = MeterMath::highestBitFrame (v, frames); break;
+        case MeterRow::bitmask:     state = (int) MeterMath::bitmask (v); break;
+        case MeterRow::brightness:  state = MeterMath::lampBrightness (v); break;
+        case MeterRow::noEncoding:  return;
+    }
+    showMeterState (meterIndex, state, force);
+}
+
+void ModelPanel::showMeterState (int meterIndex, int state, bool force)
+{
+    auto& ms = meterStates[(size_t) meterIndex];
+    const bool changed = ms.shown != state;
+    ms.shown = state;
+
+    if (ms.indicator != nullptr)
+        ms.indicator->setFrame (state);
+    else if (ms.led != nullptr)
+        ms.led->setOn (state != 0);
+    else if (ms.array != nullptr)
+        ms.array->setBits ((std::uint32_t) state);
+    else if (ms.fill != nullptr)
+        ms.fill->setLevel ((std::uint8_t) state);
+    else if (ms.bitmap != nullptr)
+        ms.bitmap->setValue (state);
+
+    // The elements repaint what changed themselves; a fill lamp only stores its level.
+    if (force || (changed && ms.fill != nullptr))
+        members[table.controls.size() + (size_t) meterIndex]->repaint();
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "panels/EquipComp.h"
+#include "panels/ModelTable.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class Indicator;
+class LED;
+class LEDArray;
+class FillLEDIndicator;
+class FillBitMapIndicator;
+
+/** The panel of an equipment model built from its ModelTable: the controls bound to the unit's
+    parameters by control id, the meters and lamps refreshed from the unit's indicator values
+    with their encodings, the own link pairs, the linkable lists and the lamp rules.
+
+    Construction builds the controls, then the meters, in table order (member order), then adds
+    the children in add order, then joins radio groups in member order; resized() alone places
+    them. A control whose control id lies beyond the unit's parameter list (a unit without a
+    list, a list shorter than the table) is built unbound and disabled; meters work regardless.
+
+    A model class derives from it, passes its background and table, and may add children of its
+    own and override updateIndicators, buttonClicked, sliderValueChanged, paintOverChildren,
+    timerCallback or parameterChanged, calling this class's version.
+
+    Destruction detaches the bridge, removes the panel's own listeners and cancels the pending
+    lamp update before the members are destroyed in reverse member order.
+
+    Threads: everything on the message thread, except parameterChanged (any thread), which only
+    notes a value in atomics for the parameter lamp rules and posts one pre-allocated
+    asynchronous update (posting takes the message queue's lock for a moment; nothing is
+    allocated). The lamps change when the message loop delivers that update. */
+class ModelPanel : public EquipComp,
+                   private juce::AsyncUpdater
+{
+public:
+    /** `table` must outlive the panel (a model's static table). [message] */
+    ModelPanel (Session* session, std::shared_ptr<Equip> equip, const juce::String& backgroundImage,
+                const ModelTable& table);
+    ~ModelPanel() override;
+
+    //==============================================================================
+    // [message]
+    void resized() override;
+    std::vector<juce::Slider*> getLinkableSliders() override;
+    std::vector<juce::Button*> getLinkableButtons() override;
+
+    /** Applies the slider lamp rules, then the base's linking. */
+    void sliderValueChanged (juce::Slider* slider) override;
+
+    /** Applies the switch lamp rules, then the base's linking. */
+    void buttonClicked (juce::Button* button) override;
+
+    /** Every meter with an encoding reads its indicator value and shows the new state,
+        repainting when it changed (or always, where its row says so). */
+    void updateIndicators() override;
+
+    /** [any] Notes the value for the parameter lamp rules of this parameter. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================
+    // [message] what tests and model classes look at
+    const ModelTable& getTable() const noexcept { return table; }
+    int getNumMembers() const noexcept { return (int) members.size(); }
+    juce::Component& getMember (int memberIndex) { return *members[(size_t) memberIndex]; }
+    juce::Component& getControl (int i) { return *members[(size_t) i]; }
+    juce::Component& getMeter (int i) { return *members[table.controls.size() + (size_t) i]; }
+    juce::Slider* getSlider (int controlIndex) const { return sliders[(size_t) controlIndex]; }
+    juce::Button* getButton (int controlIndex) const { return buttons[(size_t) controlIndex]; }
+
+    /** The state a meter shows: a frame, an LED's 0 or 1, a mask or an opacity. */
+    int getMeterState (int meterIndex) const;
+
+    /** The bounds resized() gives a member (from its row and its image). */
+    juce::Rectangle<int> getMemberBounds (int memberIndex) const;
+
+protected:
+    void linkModeChanged() override;
+
+private:
+    struct MeterState
+    {
+        Indicator* indicator = nullptr;
+        LED* led = nullptr;
+        LEDArray* array = nullptr;
+        FillLEDIndicator* fill = nullptr;
+        FillBitMapIndicator* bitmap = nullptr;
+        int shown = 0;
+    };
+
+    struct ParameterWatch
+    {
+        std::atomic<float> value { 0.0f };
+        std::atomic<bool> pending { false };
+    };
+
+    void buildControl (const ControlRow& row);
+    void buildMeter (const MeterRow& row);
+    void addChildrenInOrder();
+    void listenToLampSources (bool listen);
+    void refreshMeter (int meterIndex, bool force);
+    void showMeterState (int meterIndex, int state, bool force);
+    void applyLampRules (LampRule::Source source, int control, double value);
+    void applyLamp (const LampRule& rule, double value);
+    int controlIndexOf (int controlId) const;
+    void handleAsyncUpdate() override;
+
+    const ModelTable& table;
+    std::vector<std::unique_ptr<juce::Component>> members;   // controls, then meters
+    std::vector<juce::Rectangle<int>> memberBounds;
+    std::vector<juce::Slider*> sliders;                      // per control; null if not a slider
+    std::vector<juce::Button*> buttons;                      // per control; null if not a button
+    std::vector<int> controlIds;                             // per control: the id bound, or none
+    std::vector<MeterState> meterStates;
+    std::vector<std::unique_ptr<ParameterWatch>> watches;    // per lamp rule; parameter rules only
+    std::vector<const juce::String*> watchedIds;             // per lamp rule; the parameter's id
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModelPanel)
+};

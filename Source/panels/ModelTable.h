@@ -1,0 +1,215 @@
+#pragma once
+
+#include "panels/meters/FillBitMapIndicator.h"
+#include "panels/meters/FillLEDIndicator.h"
+
+#include <vector>
+
+/** What a model panel is made of, as plain data: its controls, meters and lamps, link pairs,
+    linkable lists and lamp rules. A model fills one ModelTable beside its class and hands it to
+    ModelPanel, which builds, lays out, refreshes, links and destroys the panel from it; the
+    model's class holds code only for what no row can say.
+
+    Controls bind by control id (the position in the unit's parameter list): names, kinds,
+    ranges and defaults stay in the model's parameter table. Elements are referred to by their
+    member index: controls first, in table order, then meters, in table order.
+
+    @code
+    const ModelTable table {
+        { ControlRow::knob (0, "EL_DIST/dist_knob_90f.png", 90, 120, 40),
+          ControlRow::toggle (3, "EL_DIST/switch.png", 200, 44).radio (1) },
+        { MeterRow::indicator (0, "EL_DIST/vu_90f.png", 90, 300, 20, MeterRow::level) },
+    };
+    @endcode
+
+    Rows are constant data that live for the program's lifetime (a model's static table); the
+    records a fill lamp or bitmap row points to must live as long. [any] */
+struct ControlRow
+{
+    enum Kind
+    {
+        sliderContinuous,
+        sliderDiscrete,
+        switchDiscrete,
+        switchCustom,
+    };
+
+    static constexpr int none = -1;
+
+    int controlId = none;       ///< the parameter bound; none builds the control unbound
+    Kind kind = sliderContinuous;
+    const char* image = "";     ///< relative to the equipment image folder, "MODEL/file.png"
+    int frames = 1;             ///< of the strip; switchCustom ignores it (two halves)
+    int x = 0, y = 0;           ///< top left on the background
+    int width = 0, height = 0;  ///< 0 x 0: the size of one frame (half) of the image
+    int radioGroup = 0;         ///< nonzero joins the framework's radio group of that id
+    bool added = true;          ///< false: built and bound but never shown
+    bool clickable = true;      ///< false: takes no mouse clicks
+    int addRank = none;         ///< stacking order among the panel's children; none: member order
+    int layoutRank = none;      ///< order of placement in resized(); none: member order
+
+    static ControlRow make (Kind k, int id, const char* img, int n, int px, int py)
+    {
+        ControlRow r;
+        r.kind = k;
+        r.controlId = id;
+        r.image = img;
+        r.frames = n;
+        r.x = px;
+        r.y = py;
+        return r;
+    }
+    static ControlRow knob (int id, const char* img, int n, int px, int py) { return make (sliderContinuous, id, img, n, px, py); }
+    static ControlRow stepped (int id, const char* img, int n, int px, int py) { return make (sliderDiscrete, id, img, n, px, py); }
+    static ControlRow threeWay (int id, const char* img, int px, int py) { return make (switchDiscrete, id, img, 3, px, py); }
+    static ControlRow toggle (int id, const char* img, int px, int py) { return make (switchCustom, id, img, 2, px, py); }
+
+    ControlRow size (int w, int h) const { auto r = *this; r.width = w; r.height = h; return r; }
+    ControlRow radio (int group) const { auto r = *this; r.radioGroup = group; return r; }
+    ControlRow notAdded() const { auto r = *this; r.added = false; return r; }
+    ControlRow noClicks() const { auto r = *this; r.clickable = false; return r; }
+    ControlRow addAt (int rank) const { auto r = *this; r.addRank = rank; return r; }
+    ControlRow layoutAt (int rank) const { auto r = *this; r.layoutRank = rank; return r; }
+};
+
+struct MeterRow
+{
+    enum Kind
+    {
+        indicator,      ///< Indicator: a film strip
+        led,            ///< LED: a two-state image
+        ledArray,       ///< LEDArray: one two-state image per LED
+        fillLed,        ///< FillLEDIndicator: needs fillInfo
+        fillBitMap,     ///< FillBitMapIndicator: needs bitmapInfo
+    };
+
+    /** How the indicator value becomes the element's state (MeterMath). */
+    enum Encoding
+    {
+        noEncoding,     ///< set only by lamp rules or the model
+        level,          ///< frames of a level meter
+        ladder,         ///< LED ladder of `bits` bits; an LED is a ladder of 1 bit
+        highestBit,     ///< frame of the highest set bit
+        bitmask,        ///< the low 32 bits as a mask (fillBitMap, ledArray)
+        brightness,     ///< the opacity of a fill lamp
+    };
+
+    static constexpr int none = -1;
+
+    Kind kind = indicator;
+    int indicatorIndex = 0;     ///< the entry of the unit's indicator values it reads
+    const char* image = "";     ///< indicator, led: relative to the equipment image folder
+    int frames = 1;             ///< indicator: of the strip
+    int x = 0, y = 0;
+    int width = 0, height = 0;  ///< 0 x 0: one frame (half) of the image, or the fill record's size
+    Encoding encoding = noEncoding;
+    int bits = 1;               ///< ladder: the number of bits that count
+    int followsControl = none;  ///< indicator: the control id of a parameter it follows by itself
+    bool setAtConstruction = false; ///< the first state is set from the values when built
+    bool repaintAlways = false; ///< repaint on every refresh, not only when the state changes
+    bool mirrored = false;      ///< drawn upside down
+    int addRank = none, layoutRank = none;
+
+    const fillLedInfo* fillInfo = nullptr;   ///< fillLed
+    const ledIndInfo* bitmapInfo = nullptr;  ///< fillBitMap
+    std::vector<const char*> ledImages;      ///< ledArray: one image per LED
+    bool vertical = false;                   ///< ledArray
+    bool reversed = false;                   ///< ledArray: LED i shows bit i
+
+    static MeterRow strip (int index, const char* img, int n, int px, int py, Encoding e)
+    {
+        MeterRow r;
+        r.kind = indicator;
+        r.indicatorIndex = index;
+        r.image = img;
+        r.frames = n;
+        r.x = px;
+        r.y = py;
+        r.encoding = e;
+        return r;
+    }
+    static MeterRow lamp (int index, const char* img, int px, int py, Encoding e)
+    {
+        auto r = strip (index, img, 2, px, py, e);
+        r.kind = led;
+        return r;
+    }
+    static MeterRow fill (int index, const fillLedInfo& info, int px, int py)
+    {
+        auto r = strip (index, "", 1, px, py, brightness);
+        r.kind = fillLed;
+        r.fillInfo = &info;
+        r.repaintAlways = true;
+        return r;
+    }
+    static MeterRow bitmap (int index, const ledIndInfo& info, int px, int py, int w, int h)
+    {
+        auto r = strip (index, "", 1, px, py, bitmask);
+        r.kind = fillBitMap;
+        r.bitmapInfo = &info;
+        r.width = w;
+        r.height = h;
+        return r;
+    }
+    static MeterRow array (int index, std::vector<const char*> images, bool isVertical, bool isReversed,
+                           int px, int py, int w, int h)
+    {
+        auto r = strip (index, "", 1, px, py, bitmask);
+        r.kind = ledArray;
+        r.ledImages = std::move (images);
+        r.vertical = isVertical;
+        r.reversed = isReversed;
+        r.width = w;
+        r.height = h;
+        return r;
+    }
+
+    MeterRow ladderOf (int n) const { auto r = *this; r.bits = n; return r; }
+    MeterRow following (int controlId) const { auto r = *this; r.followsControl = controlId; return r; }
+    MeterRow setFirst() const { auto r = *this; r.setAtConstruction = true; return r; }
+    MeterRow everyRefresh() const { auto r = *this; r.repaintAlways = true; return r; }
+    MeterRow upsideDown() const { auto r = *this; r.mirrored = true; return r; }
+    MeterRow size (int w, int h) const { auto r = *this; r.width = w; r.height = h; return r; }
+    MeterRow addAt (int rank) const { auto r = *this; r.addRank = rank; return r; }
+    MeterRow layoutAt (int rank) const { auto r = *this; r.layoutRank = rank; return r; }
+};
+
+/** A lamp that follows a control: when the source changes, the target meter (a member index
+    among the meters) shows a new state. The value is the control's value in its parameter's own
+    range (a switch: 1 on, 0 off). With `whenValue` set, an LED lights (an indicator shows frame
+    1) while the value rounds to it, else it is dark (frame 0); without it, an LED lights for
+    values of 0.5 and up and an indicator shows the frame the value indexes. */
+struct LampRule
+{
+    enum Source
+    {
+        switchState,    ///< a switch's click, applied from buttonClicked
+        sliderValue,    ///< a slider's value, applied from sliderValueChanged
+        parameterValue, ///< a parameter changed on any thread, applied on the message thread
+    };
+
+    static constexpr int any = -1;
+
+    Source source = switchState;
+    int control = 0;     ///< switchState, sliderValue: member index; parameterValue: control id
+    int meter = 0;       ///< index among the table's meters
+    int whenValue = any;
+};
+
+/** Two controls, by control id, that the panel's own link pairs couple (offset 0). */
+struct ControlPair
+{
+    int first = 0;
+    int second = 0;
+};
+
+struct ModelTable
+{
+    std::vector<ControlRow> controls;
+    std::vector<MeterRow> meters;
+    std::vector<ControlPair> sliderPairs;
+    std::vector<ControlPair> buttonPairs;
+    std::vector<int> linkableSliders;   ///< control ids, in pairing order
+    std::vector<int> linkableButtons;   ///< control ids, in pairing order
+    std::vector<LampRule> lampRules;
+};

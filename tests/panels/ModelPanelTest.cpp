@@ -1,0 +1,348 @@
+// The model panel engine: a table with every kind of row builds, binds by position, draws the
+// right frame at every element over parameter and indicator sweeps, places and stacks its
+// children, links its own pairs and its lamp rules, and survives units whose parameter list is
+// missing or shorter than the table.
+#include "helpers/EngineTestTable.h"
+#include "helpers/PanelTestKit.h"
+#include "helpers/RenderProbe.h"
+#include "panels/controls/SliderCustom.h"
+#include "panels/controls/SwitchCustom.h"
+#include "panels/meters/LEDArray.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace tessivar::test;
+
+namespace
+{
+using T = EngineTestTable;
+constexpr int ua1176 = 11;  // UA_1176_1 on the stand-in
+constexpr int elDist = 14;  // EL_DIST_1 on the stand-in: 9 parameters, two fewer than the table binds
+
+void settle (int ms = 350) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
+
+struct ModelPanelTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE (installTestArtwork());
+        ASSERT_TRUE (f.connect());
+    }
+
+    /** The frame a control row shows for its parameter's value (v in the parameter's range). */
+    static int expectedFrame (const ControlRow& row, double v)
+    {
+        switch (row.kind)
+        {
+            case ControlRow::sliderContinuous: return (int) std::lround (v * (row.frames - 1)); // ranges 0..1
+            case ControlRow::switchCustom:     return v >= 0.5 ? 1 : 0;
+            default:                           return (int) v;
+        }
+    }
+
+    ProcessorServer f;
+};
+} // namespace
+
+TEST_F (ModelPanelTest, TestTableBindsByPositionAndDrawsTheRightFrameEverywhere)
+{
+    f.putInRack ({ { ua1176, ua1176 } });
+    RenderProbe probe (f, RenderProbe::makeUnit (ua1176, "UA_1176", "UA_1176_1", std::vector<double> (8, 0.0)),
+                       T::background, T::get());
+    auto& panel = *probe.engine;
+    const auto& table = T::get();
+    const auto& params = f.registry().getEquipParams ("UA_1176_1");
+
+    // Bound by position, whatever the member order; the row without an id is unbound and disabled.
+    for (int i = 0; i < T::numControls; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto id = table.controls[(size_t) i].controlId;
+        auto& control = panel.getControl (i);
+        if (id == ControlRow::none)
+        {
+            EXPECT_FALSE (control.isEnabled());
+            continue;
+        }
+        EXPECT_TRUE (control.isEnabled());
+        const auto boundId = panel.getSlider (i) != nullptr ? dynamic_cast<SliderCustom&> (control).getParamID()
+                                                            : dynamic_cast<SwitchCustom&> (control).getParamID();
+        EXPECT_EQ (boundId, params[(size_t) id]->paramID);
+    }
+
+    // Children in add order (the input knob last), the unadded knob not among them; radio groups
+    // and the knob that takes no clicks; bounds from the images, or as given.
+    std::vector<juce::Component*> expectedChildren;
+    for (int m = 0; m < panel.getNumMembers(); ++m)
+        if (m != T::outputKnob && m != T::inputKnob)
+            expectedChildren.push_back (&panel.getMember (m));
+    expectedChildren.push_back (&panel.getControl (T::inputKnob));
+    std::vector<juce::Component*> children (panel.getChildren().begin(), panel.getChildren().end());
+    EXPECT_EQ (children, expectedChildren);
+    EXPECT_EQ (panel.getButton (T::meter8)->getRadioGroupId(), 5);
+    EXPECT_EQ (panel.getButton (T::meter4)->getRadioGroupId(), 5);
+    EXPECT_NE (panel.getComponentAt (80, 155), &panel.getControl (T::meter4));
+    EXPECT_EQ (panel.getComponentAt (30, 155), &panel.getControl (T::meter8));
+    EXPECT_EQ (panel.getControl (T::attackKnob).getBounds(), juce::Rectangle<int> (10, 10, 40, 40));
+    EXPECT_EQ (panel.getControl (T::ratio20).getBounds(), juce::Rectangle<int> (60, 10, 40, 30));
+    EXPECT_EQ (panel.getControl (T::inputKnob).getBounds(), juce::Rectangle<int> (300, 10, 50, 50));
+    EXPECT_EQ (panel.getMeter (T::fillLamp).getBounds(), juce::Rectangle<int> (160, 60, 16, 10));
+    EXPECT_TRUE (panel.getMeter (T::highestBitLamp).isTransformed());
+
+    // The parameter sweep: minimum, default, maximum of every bound parameter.
+    for (const char* step : { "minimum", "default", "maximum" })
+    {
+        for (auto* p : params)
+        {
+            const auto& range = p->getNormalisableRange();
+            const auto v = juce::String (step) == "minimum" ? range.start
+                         : juce::String (step) == "maximum" ? range.end
+                                                            : p->convertFrom0to1 (p->getDefaultValue());
+            p->setValueNotifyingHost (p->convertTo0to1 (v));
+        }
+        pumpMessages();
+        probe.render (juce::String ("engine-table-") + step);
+        SCOPED_TRACE (step);
+        EXPECT_EQ (probe.readBackground(), codeOf (T::background, 0));
+        for (int i = 0; i < T::numControls; ++i)
+        {
+            SCOPED_TRACE (i);
+            const auto& row = table.controls[(size_t) i];
+            if (! row.added)
+            {
+                EXPECT_NE (probe.readControl (i)->tag, codeOf (row.image, 0).tag); // the plate shows there
+                continue;
+            }
+            const auto v = row.controlId == ControlRow::none ? 0.0 : (double) f.plainValue ("UA_1176_1", row.controlId);
+            EXPECT_EQ (probe.readControl (i), codeOf (row.image, expectedFrame (row, v)));
+        }
+        // The lamp that follows id 11 (0..1 on 5 frames): round (normalised x 5), at most 4.
+        const auto meterOff = params[11]->getValue();
+        EXPECT_EQ (probe.readMeter (T::followsMeterOff), codeOf (T::lamp5, meterOff >= 0.5f ? 4 : 0));
+    }
+
+    // The indicator sweep.
+    struct Sweep { const char* name; std::vector<double> values; std::vector<int> frames; std::uint8_t fill; int bitmap; };
+    const Sweep sweeps[] = {
+        //                                                                   level ladder16 ladder20 highest led
+        { "zeros", { 0, 0, 0, 0, 0, 0, 0, 0 },                               { 0, 0, 0, 0, 0 }, 0, 0 },
+        { "middle", { 0.5, 5.9, 512, 8, 3, 0.5, 5, 6 },                      { 45, 3, 10, 4, 1 }, 127, 5 },
+        { "top", { 1.7, -1, 524288, 16, 2, 1, -1, 1 },                       { 89, 16, 19, 0, 0 }, 255, -1 },
+    };
+    for (const auto& sweep : sweeps)
+    {
+        SCOPED_TRACE (sweep.name);
+        probe.setIndicators (sweep.values);
+        panel.updateIndicators();
+        probe.render (juce::String ("engine-meters-") + sweep.name);
+        const char* strips[] = { T::needle, T::ladder16, T::ladder20, T::highest };
+        for (int m = T::levelNeedle; m <= T::highestBitLamp; ++m)
+            EXPECT_EQ (probe.readMeter (m), codeOf (strips[m], sweep.frames[(size_t) m])) << m;
+        EXPECT_EQ (probe.readMeter (T::bitZeroLed), codeOf (T::ledA, sweep.frames[4]));
+        EXPECT_EQ (panel.getMeterState (T::fillLamp), sweep.fill);
+        EXPECT_NEAR (snapshot (panel.getMeter (T::fillLamp)).getPixelAt (8, 5).getAlpha(), sweep.fill, 1);
+        EXPECT_EQ (panel.getMeterState (T::bitmapRow), sweep.bitmap);
+        // The bit map row: bit i at LED i.
+        for (int bit = 0; bit < 4; ++bit)
+        {
+            const auto lit = ((sweep.bitmap >> bit) & 1) != 0;
+            const auto pixel = probe.image.getPixelAt (260 + bit * 10 + 4, 104);
+            EXPECT_EQ (pixel, lit ? T::bitmapStyle().onColours[(size_t) bit] : T::bitmapStyle().offColour) << bit;
+        }
+    }
+
+    // Each bound control moves only its own parameter.
+    for (int i = 0; i < T::numControls; ++i)
+    {
+        const auto& row = table.controls[(size_t) i];
+        if (row.controlId == ControlRow::none)
+            continue;
+        SCOPED_TRACE (i);
+        std::vector<float> before;
+        for (auto* p : params)
+            before.push_back (p->getValue());
+        if (auto* slider = panel.getSlider (i))
+            slider->setValue (slider->getValue() == slider->getMaximum() ? slider->getMinimum() : slider->getMaximum(),
+                              juce::sendNotificationSync);
+        else
+            panel.getButton (i)->setToggleState (! panel.getButton (i)->getToggleState(), juce::sendNotificationSync);
+        for (size_t c = 0; c < params.size(); ++c)
+        {
+            if ((int) c == row.controlId)
+            {
+                EXPECT_NE (params[c]->getValue(), before[c]) << c;
+            }
+            else if (! (i == T::meter8 || i == T::meter4) || (c != 9 && c != 10)) // a radio group moves its partner
+            {
+                EXPECT_EQ (params[c]->getValue(), before[c]) << c;
+            }
+        }
+    }
+    settle();
+    // What reached the server: each bound control's last value.
+    for (int i = 0; i < T::numControls; ++i)
+    {
+        const auto id = table.controls[(size_t) i].controlId;
+        if (id == ControlRow::none)
+            continue;
+        SCOPED_TRACE (id);
+        const auto lines = probe.received (ua1176, id);
+        ASSERT_FALSE (lines.empty());
+        EXPECT_FLOAT_EQ ((float) ProcessorServer::field (lines.back(), "value"), f.plainValue ("UA_1176_1", id));
+    }
+}
+
+TEST_F (ModelPanelTest, LedRowShowsTheBitsOfItsValue)
+{
+    RenderProbe probe (f, RenderProbe::makeUnit (ua1176, "UA_1176", "UA_1176_1", std::vector<double> (8, 0.0)),
+                       T::background, T::get());
+    auto& row = dynamic_cast<LEDArray&> (probe.engine->getMeter (T::ledRow));
+    struct Case { double value; std::vector<bool> on; };
+    const Case cases[] = {
+        { 0, { false, false, false, false } },
+        { 1, { false, false, false, true } },     // the last LED shows bit 0
+        { 6.7, { false, true, true, false } },
+        { -1, { true, true, true, true } },       // two's complement: every bit
+        { 1e30, { false, false, false, false } }, // outside the 64-bit range
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        probe.setIndicators ({ 0, 0, 0, 0, 0, 0, 0, c.value });
+        probe.engine->updateIndicators();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (row.getLed (i).isOn(), c.on[(size_t) i]) << i;
+    }
+}
+
+TEST_F (ModelPanelTest, ShortListsLeaveControlsUnboundAndMetersWorking)
+{
+    f.putInRack ({ { elDist, elDist } });
+    struct Case { const char* name; const char* key; int numBound; };
+    const Case cases[] = {
+        { "no list (a key the server made up)", "EL_DIST_3", 0 },
+        { "a list two entries short", "EL_DIST_1", 9 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RenderProbe probe (f, RenderProbe::makeUnit (elDist, "EL_DIST", c.key, { 0.5, 1, 0, 8, 1, 1, 3, 0 }),
+                           T::background, T::get());
+        auto& panel = *probe.engine;
+        EXPECT_EQ ((int) panel.getUnitParams().size(), c.numBound);
+        for (int i = 0; i < T::numControls; ++i)
+        {
+            const auto id = T::get().controls[(size_t) i].controlId;
+            EXPECT_EQ (panel.getControl (i).isEnabled(), id != ControlRow::none && id < c.numBound) << i;
+        }
+        EXPECT_TRUE (panel.getLinkableButtons().size() == 2u);
+
+        panel.updateIndicators();
+        probe.render (juce::String ("engine-short-list-") + juce::String (c.numBound));
+        EXPECT_EQ (probe.readMeter (T::levelNeedle), codeOf (T::needle, 45));
+        EXPECT_EQ (probe.readMeter (T::ladderSixteen), codeOf (T::ladder16, 1));
+        EXPECT_EQ (probe.readMeter (T::highestBitLamp), codeOf (T::highest, 4));
+        EXPECT_EQ (panel.getMeterState (T::fillLamp), 255);
+        EXPECT_EQ (panel.getMeterState (T::followsMeterOff), 0);
+
+        // Unbound switches do nothing when clicked.
+        panel.getButton (T::meter8)->triggerClick();
+        pumpMessages();
+        settle();
+        EXPECT_TRUE (probe.received (elDist, 9).empty());
+        EXPECT_TRUE (probe.received (elDist, 10).empty());
+        if (c.numBound == 0)
+        {
+            EXPECT_TRUE (probe.received (elDist).empty());
+        }
+    }
+}
+
+TEST_F (ModelPanelTest, SliderLampKeepsFollowingThroughLinkModes)
+{
+    RenderProbe probe (f, RenderProbe::makeUnit (ua1176, "UA_1176", "UA_1176_1", {}), T::background, T::get());
+    auto& panel = *probe.engine;
+    auto* stepped = panel.getSlider (T::ratio12);
+    for (int mode : { EquipComp::linkAbsolute, EquipComp::linkNone, EquipComp::linkAbsolute, EquipComp::linkNone })
+    {
+        SCOPED_TRACE (mode);
+        panel.setLink (mode);
+        for (double v : { 1.0, 0.0 })
+        {
+            stepped->setValue (v, juce::sendNotificationSync);
+            EXPECT_EQ (panel.getMeterState (T::lampSlider), (int) v);
+        }
+    }
+}
+
+TEST_F (ModelPanelTest, SubclassWithItsOwnButtonStillLinksItsOwnPairs)
+{
+    struct Model : ModelPanel
+    {
+        Model (Session* s, std::shared_ptr<Equip> e) : ModelPanel (s, std::move (e), T::background, T::get())
+        {
+            addAndMakeVisible (extra);
+            extra.addListener (this);
+        }
+        ~Model() override { extra.removeListener (this); }
+        void resized() override
+        {
+            ModelPanel::resized();
+            extra.setBounds (300, 150, 40, 20);
+        }
+        void buttonClicked (juce::Button* b) override
+        {
+            if (b == &extra)
+                ++extraClicks;
+            ModelPanel::buttonClicked (b);
+        }
+        juce::TextButton extra { "X" };
+        int extraClicks = 0;
+    };
+
+    auto unit = RenderProbe::makeUnit (ua1176, "UA_1176", "UA_1176_1", {});
+    RenderProbe probe (f, unit, EquipComp::create<Model> (&f.session(), unit));
+    auto& panel = dynamic_cast<Model&> (*probe.panel);
+    panel.setLink (EquipComp::linkAbsolute);
+    auto* first = panel.getButton (T::ratio20);
+    auto* second = panel.getButton (T::ratio8);
+    for (bool state : { true, false, true })
+    {
+        first->setToggleState (state, juce::sendNotificationSync);
+        EXPECT_EQ (second->getToggleState(), state);
+        EXPECT_EQ (panel.getMeterState (T::lampSwitch), state ? 1 : 0);
+    }
+    panel.extra.triggerClick();
+    pumpMessages();
+    EXPECT_EQ (panel.extraClicks, 1);
+    probe.render ("engine-subclass");
+    EXPECT_NE (probe.image.getPixelAt (305, 155), juce::Colour (45, 47, 52)); // its own child over the plate
+}
+
+TEST (PanelThreadsLampTest, ParameterLampChangesOnlyWhenTheMessageLoopRuns)
+{
+    ASSERT_TRUE (installTestArtwork());
+    ProcessorServer f;
+    auto* ratio4 = f.param ("UA_1176_1", 7);
+    ratio4->setValueNotifyingHost (0.0f);
+    auto unit = RenderProbe::makeUnit (ua1176, "UA_1176", "UA_1176_1", {});
+    RenderProbe probe (f, unit, T::background, T::get());
+    auto& panel = *probe.engine;
+    EXPECT_EQ (panel.getMeterState (T::lampParameter), 0);
+
+    for (float v : { 1.0f, 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (v);
+        std::thread automation ([&] {
+            for (int i = 0; i < 200; ++i)
+                ratio4->setValueNotifyingHost (i % 2 == 0 ? 1.0f - v : v);
+        });
+        automation.join();
+        EXPECT_NE (panel.getMeterState (T::lampParameter), (int) v) << "not before the message loop runs";
+        pumpMessages();
+        EXPECT_EQ (panel.getMeterState (T::lampParameter), (int) v);
+    }
+}
