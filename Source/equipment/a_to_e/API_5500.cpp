@@ -34,3 +34,24 @@ void API_5500::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("API_5500", 1, api5500Params));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+API_5500::API_5500 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "API_5500/api5500_bg.png", panelTable())
+{
+}
+
+API_5500::~API_5500()
+{
+    EquipComp::detach();
+}

@@ -23,3 +23,24 @@ void BB_HG2::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("BB_HG2", 1, bbHg2Params));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+BB_HG2::BB_HG2 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "BB_HG2/hg2_bg.png", panelTable())
+{
+}
+
+BB_HG2::~BB_HG2()
+{
+    EquipComp::detach();
+}

@@ -2,12 +2,20 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "panels/ModelPanel.h"
+
 /** The BB_HG2 model: a saturation unit.
     Gives the host parameters of "BB_HG2_1". The parameters belong to the processor's
-    parameter store; this class holds no state of its own. */
-class BB_HG2
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "BB_HG2/hg2_bg.png". */
+class BB_HG2 : public ModelPanel
 {
 public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    BB_HG2 (Session* session, std::shared_ptr<Equip> unit);
+    ~BB_HG2() override;
+
     // [message] once per plug-in instance, while the processor is constructed
     /** Creates the model's 11 parameters in control order,
         and registers each under its unit key in the registry of the instance that owns the store. */

@@ -18,3 +18,24 @@ void CHAND_LTD2::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("CHAND_LTD2", 2, chandLtd2Params));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+CHAND_LTD2::CHAND_LTD2 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "CHAND_LTD2/ch_ltd2_bg.png", panelTable())
+{
+}
+
+CHAND_LTD2::~CHAND_LTD2()
+{
+    EquipComp::detach();
+}

@@ -24,3 +24,24 @@ void DA_COMP2::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("DA_COMP2", 1, daComp2Params));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+DA_COMP2::DA_COMP2 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "DA_COMP2/da_comp2_bg.jpg", panelTable())
+{
+}
+
+DA_COMP2::~DA_COMP2()
+{
+    EquipComp::detach();
+}

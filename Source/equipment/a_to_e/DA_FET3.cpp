@@ -27,3 +27,24 @@ void DA_FET3::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("DA_FET3", 1, daFet3Params));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+DA_FET3::DA_FET3 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "DA_FET3/fet3_bg.png", panelTable())
+{
+}
+
+DA_FET3::~DA_FET3()
+{
+    EquipComp::detach();
+}

@@ -57,3 +57,24 @@ void ELY_ALPHA::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("ELY_ALPHA", 1, elyAlphaParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+ELY_ALPHA::ELY_ALPHA (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "ELY_ALPHA/alpha_bg.jpg", panelTable())
+{
+}
+
+ELY_ALPHA::~ELY_ALPHA()
+{
+    EquipComp::detach();
+}

@@ -21,3 +21,24 @@ void EL_DIST::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("EL_DIST", 2, elDistParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+EL_DIST::EL_DIST (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "EL_DIST/dist_bg.png", panelTable())
+{
+}
+
+EL_DIST::~EL_DIST()
+{
+    EquipComp::detach();
+}

@@ -2,12 +2,20 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "panels/ModelPanel.h"
+
 /** The EL_DIST model: a compressor with stepped ratio, detector and audio selectors.
     Gives the host parameters of "EL_DIST_1" and "EL_DIST_2". The parameters belong to the processor's
-    parameter store; this class holds no state of its own. */
-class EL_DIST
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "EL_DIST/dist_bg.png". */
+class EL_DIST : public ModelPanel
 {
 public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    EL_DIST (Session* session, std::shared_ptr<Equip> unit);
+    ~EL_DIST() override;
+
     // [message] once per plug-in instance, while the processor is constructed
     /** Creates the model's 9 parameters per key in control order, all of unit 1 before unit 2,
         and registers each under its unit key in the registry of the instance that owns the store. */

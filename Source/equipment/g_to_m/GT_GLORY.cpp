@@ -23,3 +23,24 @@ void GT_GLORY::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("GT_GLORY", 1, gtGloryParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+GT_GLORY::GT_GLORY (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "GT_GLORY/glory_bg.jpg", panelTable())
+{
+}
+
+GT_GLORY::~GT_GLORY()
+{
+    EquipComp::detach();
+}

@@ -2,12 +2,20 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "panels/ModelPanel.h"
+
 /** The GT_GLORY model: a compressor.
     Gives the host parameters of "GT_GLORY_1". The parameters belong to the processor's
-    parameter store; this class holds no state of its own. */
-class GT_GLORY
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "GT_GLORY/glory_bg.jpg". */
+class GT_GLORY : public ModelPanel
 {
 public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    GT_GLORY (Session* session, std::shared_ptr<Equip> unit);
+    ~GT_GLORY() override;
+
     // [message] once per plug-in instance, while the processor is constructed
     /** Creates the model's 11 parameters in control order,
         and registers each under its unit key in the registry of the instance that owns the store. */

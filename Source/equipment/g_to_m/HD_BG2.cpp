@@ -20,3 +20,24 @@ void HD_BG2::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("HD_BG2", 2, hdBg2Params));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+HD_BG2::HD_BG2 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "HD_BG2/hd_bg2_bg.png", panelTable())
+{
+}
+
+HD_BG2::~HD_BG2()
+{
+    EquipComp::detach();
+}

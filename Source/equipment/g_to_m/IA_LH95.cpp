@@ -24,3 +24,24 @@ void IA_LH95::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("IA_LH95", 1, iaLh95Params));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+IA_LH95::IA_LH95 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "IA_LH95/ia_lh95_bg.jpg", panelTable())
+{
+}
+
+IA_LH95::~IA_LH95()
+{
+    EquipComp::detach();
+}

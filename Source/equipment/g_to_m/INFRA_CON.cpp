@@ -25,3 +25,24 @@ void INFRA_CON::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("INFRA_CON", 1, infraConParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+INFRA_CON::INFRA_CON (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "INFRA_CON/infra_con_bg.jpg", panelTable())
+{
+}
+
+INFRA_CON::~INFRA_CON()
+{
+    EquipComp::detach();
+}

@@ -25,3 +25,29 @@ void LTL_SB::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("LTL_SB", 1, ltlSbParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+LTL_SB::LTL_SB (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "LTL_SB/sb_bg.png", panelTable())
+{
+}
+
+LTL_SB::~LTL_SB()
+{
+    EquipComp::detach();
+}
+
+void LTL_SB::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    ModelPanel::parameterChanged (parameterID, newValue);
+}

@@ -2,12 +2,24 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "panels/ModelPanel.h"
+
 /** The LTL_SB model: a colour unit with two gain stages and tone switches.
     Gives the host parameters of "LTL_SB_1". The parameters belong to the processor's
-    parameter store; this class holds no state of its own. */
-class LTL_SB
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "LTL_SB/sb_bg.png". */
+class LTL_SB : public ModelPanel
 {
 public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    LTL_SB (Session* session, std::shared_ptr<Equip> unit);
+    ~LTL_SB() override;
+
+    /** [any] Passes every change of the unit's parameters on to the engine, which shows it
+        only through its parameter lamp rules. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
     // [message] once per plug-in instance, while the processor is constructed
     /** Creates the model's 13 parameters in control order,
         and registers each under its unit key in the registry of the instance that owns the store. */

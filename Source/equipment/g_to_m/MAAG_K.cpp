@@ -33,3 +33,24 @@ void MAAG_K::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("MAAG_K", 2, maagKParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+MAAG_K::MAAG_K (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "MAAG_K/maag_k_bg.jpg", panelTable())
+{
+}
+
+MAAG_K::~MAAG_K()
+{
+    EquipComp::detach();
+}

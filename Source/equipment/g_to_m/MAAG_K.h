@@ -2,12 +2,20 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "panels/ModelPanel.h"
+
 /** The MAAG_K model: a compressor and equaliser.
     Gives the host parameters of "MAAG_K_1" and "MAAG_K_2". The parameters belong to the processor's
-    parameter store; this class holds no state of its own. */
-class MAAG_K
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "MAAG_K/maag_k_bg.jpg". */
+class MAAG_K : public ModelPanel
 {
 public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    MAAG_K (Session* session, std::shared_ptr<Equip> unit);
+    ~MAAG_K() override;
+
     // [message] once per plug-in instance, while the processor is constructed
     /** Creates the model's 21 parameters per key in control order, all of unit 1 before unit 2,
         and registers each under its unit key in the registry of the instance that owns the store. */

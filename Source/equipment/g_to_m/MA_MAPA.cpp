@@ -61,3 +61,24 @@ void MA_MAPA::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("MA_MAPA", 1, maMapaParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+MA_MAPA::MA_MAPA (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "MA_MAPA/mapa_bg.jpg", panelTable())
+{
+}
+
+MA_MAPA::~MA_MAPA()
+{
+    EquipComp::detach();
+}

@@ -2,12 +2,20 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "panels/ModelPanel.h"
+
 /** The MA_MAPA model: a two-channel four-band equaliser.
     Gives the host parameters of "MA_MAPA_1". The parameters belong to the processor's
-    parameter store; this class holds no state of its own. */
-class MA_MAPA
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "MA_MAPA/mapa_bg.jpg". */
+class MA_MAPA : public ModelPanel
 {
 public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    MA_MAPA (Session* session, std::shared_ptr<Equip> unit);
+    ~MA_MAPA() override;
+
     // [message] once per plug-in instance, while the processor is constructed
     /** Creates the model's 48 parameters in control order,
         and registers each under its unit key in the registry of the instance that owns the store. */

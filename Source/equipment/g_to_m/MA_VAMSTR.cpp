@@ -29,3 +29,24 @@ void MA_VAMSTR::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("MA_VAMSTR", 1, maVamstrParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+MA_VAMSTR::MA_VAMSTR (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "MA_VAMSTR/ma_vamstr_bg.jpg", panelTable())
+{
+}
+
+MA_VAMSTR::~MA_VAMSTR()
+{
+    EquipComp::detach();
+}

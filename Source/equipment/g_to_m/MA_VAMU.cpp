@@ -28,3 +28,24 @@ void MA_VAMU::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("MA_VAMU", 1, maVamuParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+MA_VAMU::MA_VAMU (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "MA_VAMU/vamu_bg.jpg", panelTable())
+{
+}
+
+MA_VAMU::~MA_VAMU()
+{
+    EquipComp::detach();
+}

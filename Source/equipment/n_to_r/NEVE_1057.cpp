@@ -19,3 +19,24 @@ void NEVE_1057::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("NEVE_1057", 2, neve1057Params));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+NEVE_1057::NEVE_1057 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "NEVE_1057/neve_1057_bg.jpg", panelTable())
+{
+}
+
+NEVE_1057::~NEVE_1057()
+{
+    EquipComp::detach();
+}

@@ -19,3 +19,24 @@ void NEVE_1064::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("NEVE_1064", 2, neve1064Params));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+NEVE_1064::NEVE_1064 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "NEVE_1064/neve_1064_bg.jpg", panelTable())
+{
+}
+
+NEVE_1064::~NEVE_1064()
+{
+    EquipComp::detach();
+}

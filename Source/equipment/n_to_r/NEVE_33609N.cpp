@@ -38,3 +38,29 @@ void NEVE_33609N::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("NEVE_33609N", 1, neve33609nParams, "NEVE_33609N"));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+NEVE_33609N::NEVE_33609N (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "NEVE_33609N/neve33609n_bg.png", panelTable())
+{
+}
+
+NEVE_33609N::~NEVE_33609N()
+{
+    EquipComp::detach();
+}
+
+void NEVE_33609N::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    ModelPanel::parameterChanged (parameterID, newValue);
+}

@@ -20,3 +20,24 @@ void PU_EQP1A::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("PU_EQP1A", 2, puEqp1aParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+PU_EQP1A::PU_EQP1A (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "PU_EQP1A/eqp1a_bg.png", panelTable())
+{
+}
+
+PU_EQP1A::~PU_EQP1A()
+{
+    EquipComp::detach();
+}

@@ -28,3 +28,24 @@ void RND_MBC::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("RND_MBC", 1, rndMbcParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+RND_MBC::RND_MBC (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "RND_MBC/mbc_bg.jpg", panelTable())
+{
+}
+
+RND_MBC::~RND_MBC()
+{
+    EquipComp::detach();
+}

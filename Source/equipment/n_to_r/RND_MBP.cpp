@@ -46,3 +46,24 @@ void RND_MBP::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("RND_MBP", 2, rndMbpParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+RND_MBP::RND_MBP (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "RND_MBP/rnd_mbp_bg.jpg", panelTable())
+{
+}
+
+RND_MBP::~RND_MBP()
+{
+    EquipComp::detach();
+}

@@ -2,12 +2,20 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "panels/ModelPanel.h"
+
 /** The RND_MBP model: a two-channel dynamics unit with depth and width sections.
     Gives the host parameters of "RND_MBP_1" and "RND_MBP_2". The parameters belong to the processor's
-    parameter store; this class holds no state of its own. */
-class RND_MBP
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "RND_MBP/rnd_mbp_bg.jpg". */
+class RND_MBP : public ModelPanel
 {
 public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    RND_MBP (Session* session, std::shared_ptr<Equip> unit);
+    ~RND_MBP() override;
+
     // [message] once per plug-in instance, while the processor is constructed
     /** Creates the model's 34 parameters per key in control order, all of unit 1 before unit 2,
         and registers each under its unit key in the registry of the instance that owns the store. */

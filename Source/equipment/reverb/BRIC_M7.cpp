@@ -37,3 +37,24 @@ void BRIC_M7::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("BRIC_M7", 1, bricM7Params));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+BRIC_M7::BRIC_M7 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "BRIC_M7/bricasti_bg_midi.jpg", panelTable())
+{
+}
+
+BRIC_M7::~BRIC_M7()
+{
+    EquipComp::detach();
+}

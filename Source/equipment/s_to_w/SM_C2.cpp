@@ -24,3 +24,24 @@ void SM_C2::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("SM_C2", 1, smC2Params));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+SM_C2::SM_C2 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "SM_C2/sm_c2_bg.jpg", panelTable())
+{
+}
+
+SM_C2::~SM_C2()
+{
+    EquipComp::detach();
+}

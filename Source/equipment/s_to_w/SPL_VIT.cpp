@@ -27,3 +27,24 @@ void SPL_VIT::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("SPL_VIT", 1, splVitParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+SPL_VIT::SPL_VIT (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "SPL_VIT/spl_vit_bg.jpg", panelTable())
+{
+}
+
+SPL_VIT::~SPL_VIT()
+{
+    EquipComp::detach();
+}

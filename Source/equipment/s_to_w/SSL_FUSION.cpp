@@ -32,3 +32,24 @@ void SSL_FUSION::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("SSL_FUSION", 1, sslFusionParams));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+SSL_FUSION::SSL_FUSION (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "SSL_FUSION/fusion_bg.png", panelTable())
+{
+}
+
+SSL_FUSION::~SSL_FUSION()
+{
+    EquipComp::detach();
+}

@@ -24,3 +24,24 @@ void STR_1660::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("STR_1660", 1, str1660Params));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+STR_1660::STR_1660 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "STR_1660/strohm_bg.jpg", panelTable())
+{
+}
+
+STR_1660::~STR_1660()
+{
+    EquipComp::detach();
+}

@@ -24,3 +24,24 @@ void UA_1176::createParameters (juce::AudioProcessorValueTreeState& store)
 {
     ParameterRegistry::createModelParameters (store, makeParamList ("UA_1176", 2, ua1176Params));
 }
+
+//==============================================================================
+namespace
+{
+/** The panel's controls and meters; filled as the panel's layout is built. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table {};
+    return table;
+}
+} // namespace
+
+UA_1176::UA_1176 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "UA_1176/ua1176_bg.png", panelTable())
+{
+}
+
+UA_1176::~UA_1176()
+{
+    EquipComp::detach();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "panels/EquipComp.h"
+
+/** The AA_GAL model: a converter loop-back unit with nothing to set. Its panel shows the
+    converter's front plate ("AA_GAL/galaxy64_bg.jpg") and the black frame, and nothing else: no
+    controls, no meters and no host parameters, so it listens to nothing and sends nothing.
+    Built by the panel factory; message thread only. */
+class AA_GAL : public EquipComp
+{
+public:
+    // [message]
+    AA_GAL (Session* session, std::shared_ptr<Equip> unit) : EquipComp (session, std::move (unit), "AA_GAL/galaxy64_bg.jpg") {}
+    ~AA_GAL() override = default;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "panels/EquipComp.h"
+
+/** The AA_LOOP model: a converter loop-back unit with nothing to set. Its panel shows the
+    converter's front plate ("AA_LOOP/orion32hd_10mx_bg.jpg") and the black frame, and nothing else: no
+    controls, no meters and no host parameters, so it listens to nothing and sends nothing.
+    Built by the panel factory; message thread only. */
+class AA_LOOP : public EquipComp
+{
+public:
+    // [message]
+    AA_LOOP (Session* session, std::shared_ptr<Equip> unit) : EquipComp (session, std::move (unit), "AA_LOOP/orion32hd_10mx_bg.jpg") {}
+    ~AA_LOOP() override = default;
+};

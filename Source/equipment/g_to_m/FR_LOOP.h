@@ -1,0 +1,15 @@
+#pragma once
+
+#include "panels/EquipComp.h"
+
+/** The FR_LOOP model: a converter loop-back unit with nothing to set. Its panel shows the
+    converter's front plate ("FR_LOOP/focusrite_bg.jpg") and the black frame, and nothing else: no
+    controls, no meters and no host parameters, so it listens to nothing and sends nothing.
+    Built by the panel factory; message thread only. */
+class FR_LOOP : public EquipComp
+{
+public:
+    // [message]
+    FR_LOOP (Session* session, std::shared_ptr<Equip> unit) : EquipComp (session, std::move (unit), "FR_LOOP/focusrite_bg.jpg") {}
+    ~FR_LOOP() override = default;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "panels/EquipComp.h"
+
+/** The LYNX_LOOP model: a converter loop-back unit with nothing to set. Its panel shows the
+    converter's front plate ("LYNX_LOOP/lynx_bg.png") and the black frame, and nothing else: no
+    controls, no meters and no host parameters, so it listens to nothing and sends nothing.
+    Built by the panel factory; message thread only. */
+class LYNX_LOOP : public EquipComp
+{
+public:
+    // [message]
+    LYNX_LOOP (Session* session, std::shared_ptr<Equip> unit) : EquipComp (session, std::move (unit), "LYNX_LOOP/lynx_bg.png") {}
+    ~LYNX_LOOP() override = default;
+};
