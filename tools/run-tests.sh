@@ -4,7 +4,8 @@
 #
 # With CI=true (or TESSIVAR_CHECKS set) it then runs the slower checks, each in its own build dir:
 #   asan  the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
-#   tsan  the threaded suites built with ThreadSanitizer (build-tsan/)
+#   tsan  the whole suite built with ThreadSanitizer (build-tsan/): every suite, so a new
+#         suite that starts a thread is covered without being listed anywhere
 #   fuzz  each libFuzzer target in tools/fuzz/ for FUZZ_SECONDS from its seed corpus
 #         (build-fuzz/, clang)
 #   window  the real-window suites (names ending in WindowTest) of the plain build, one at a
@@ -26,9 +27,6 @@ else
 fi
 fuzz_seconds="${FUZZ_SECONDS:-60}"
 
-# The suites that run threads of their own or drive other processes; any future suite whose name
-# starts with Session, Sender or Stream is taken too.
-tsan_suites='^(Session|Sender|Stream|Offline|Protocol|TimestampLogger|AudioServer|HeadlessHost|PanelThreads)[A-Za-z]*Test[./]'
 
 stage_start=0
 stage() { stage_start=$(date +%s); echo "=== $1"; }
@@ -72,7 +70,7 @@ for check in $checks; do
             stage_done "tsan build"
             stage "tsan: tests"
             TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tools/tsan-suppressions.txt" \
-                ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "$tsan_suites"
+                ctest --test-dir build-tsan --output-on-failure -j "$jobs"
             stage_done "tsan tests"
             ;;
         fuzz)
