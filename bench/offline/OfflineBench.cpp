@@ -25,27 +25,11 @@
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
+#include "../common/AllocationCounter.h"
 
-namespace
-{
-thread_local bool countAllocations = false;
-std::atomic<long> allocations { 0 };
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (countAllocations)
-        ++allocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+// Allocations are counted by the shared counter (only on a thread that switches it on).
+using tessivar::bench::allocations;
+using tessivar::bench::countAllocations;
 
 namespace
 {
