@@ -3,9 +3,9 @@
 #include "offline/OfflineTexts.h"
 #include "offline/PrivateFolder.h"
 
-#include "codec/SampleConverters.h"
-
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <unistd.h>
@@ -97,6 +97,25 @@ private:
     int error = 0;
 };
 
+namespace
+{
+/** 24-bit samples left-justified in 32 bits, as the writer takes them: rounded half away from
+    zero, clipped to the 24-bit range, 0 for a value that is not a number. One branch-free pass. */
+void toLeftJustified24 (const float* src, int count, int* dst) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        float v = src[i] * 8388608.0f; // a power of two: exact
+        v = v == v ? v : 0.0f;
+        v = std::min (std::max (v, -8388608.0f), 8388607.0f);
+        auto q = (int32_t) v;               // toward zero
+        const float rest = v - (float) q;   // exact
+        q += (int32_t) (rest >= 0.5f) - (int32_t) (rest <= -0.5f);
+        dst[i] = (int) ((uint32_t) q << 8);
+    }
+}
+} // namespace
+
 juce::StringPairArray OfflineResultWriter::makeBroadcastMetadata (juce::Time madeAt)
 {
     return juce::WavAudioFormat::createBWAVMetadata ({}, {}, {}, madeAt, 0, {});
@@ -146,9 +165,7 @@ bool OfflineResultWriter::write (const float* const* channels, int numSamples)
         for (int c = 0; c < channelCount; ++c)
         {
             auto* ints = scratch[(size_t) c].data();
-            FloatToInt24SignExt32 (channels[c] + done, n, reinterpret_cast<unsigned char*> (ints));
-            for (int i = 0; i < n; ++i)
-                ints[i] = (int) ((uint32_t) ints[i] << 8);
+            toLeftJustified24 (channels[c] + done, n, ints);
             scratchPointers[(size_t) c] = ints;
         }
         if (! writer->write (scratchPointers.data(), n) || stream->hasFailed())
