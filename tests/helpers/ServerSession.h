@@ -95,9 +95,10 @@ struct ServerSession
     /** Waits until every handler posted so far has run on the Session thread. */
     void drain()
     {
-        std::atomic<bool> done { false };
-        session.post ([&] { done = true; });
-        waitUntil ([&] { return done.load(); });
+        // The flag is shared: a wait that runs out must not leave the handler a dead stack slot.
+        auto done = std::make_shared<std::atomic<bool>> (false);
+        session.post ([done] { *done = true; });
+        waitUntil ([&] { return done->load(); }, 30000);
     }
 
     /** Closes the connection once the Sender has written what it holds, so that the server has
