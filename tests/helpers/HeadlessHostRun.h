@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -66,9 +68,15 @@ enum class HostDisplay
 inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::StringArray& args, int timeoutMs = 60000,
                                 HostDisplay display = HostDisplay::none)
 {
-    juce::StringArray command;
+    juce::StringArray command { "/usr/bin/env" };
     if (display == HostDisplay::none)
-        command.addArray ({ "/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY" });
+        command.addArray ({ "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY" });
+    // In an AddressSanitizer build the host's exit-time leak check stops the world with ptrace
+    // while the framework's and the plug-in's threads wind down, and now and then the check
+    // itself crashes ("Tracer caught signal 11"), failing a run that did all it was asked. The
+    // host skips that check; the in-process suites keep it for the same code.
+    if (const char* asan = std::getenv ("ASAN_OPTIONS"); asan != nullptr && *asan != 0)
+        command.add ("ASAN_OPTIONS=" + juce::String (asan) + ":detect_leaks=0");
     command.add (hostBinary);
     command.addArray (args);
 
