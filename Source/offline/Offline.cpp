@@ -717,14 +717,7 @@ void Offline::runCapture (const std::atomic<bool>& cancelled, std::shared_ptr<co
 
         // The samples still in the encoders go out before the upload ends.
         if (! cancelled.load())
-            for (size_t i = 0; i < list.size(); ++i)
-            {
-                packets.clear();
-                list[i]->flush (packets);
-                if (list[i]->takeWriteFailure())
-                    log (OfflineText::rawWriteFailed + list[i]->getRawFile().getFullPathName());
-                sendPackets ((int) i, packets);
-            }
+            flushAndSend (list, list.size(), packets);
     }
     catch (const std::exception& e)
     {
@@ -743,6 +736,18 @@ void Offline::sendPackets (int channel, const CodecPackets& packets)
         return;
     for (const auto& packet : packets)
         target->sendNow (Messages::makeOfflineAudio (channel, packet->data(), packet->size()));
+}
+
+void Offline::flushAndSend (const ChanList& list, size_t count, CodecPackets& packets)
+{
+    for (size_t i = 0; i < count && i < list.size(); ++i)
+    {
+        packets.clear();
+        list[i]->flush (packets);
+        if (list[i]->takeWriteFailure())
+            log (OfflineText::rawWriteFailed + list[i]->getRawFile().getFullPathName());
+        sendPackets ((int) i, packets);
+    }
 }
 
 //==============================================================================

@@ -288,6 +288,9 @@ private:
         whole file went out; CANCEL and "offline error" when it failed on the way. */
     void endUpload (const std::atomic<bool>& cancel, bool failed);
     void sendPackets (int channel, const CodecPackets& packets);
+    /** Sends what the first `count` channels' encoders still hold, logging a failed raw write;
+        the end of every upload, before command 2. */
+    void flushAndSend (const ChanList& list, size_t count, CodecPackets& packets);
 
     UserSettings* userSettings;
     std::atomic<int> state { DISCONNECTED };

@@ -164,14 +164,7 @@ void Offline::runUpload (const std::atomic<bool>& cancelled, std::shared_ptr<Wav
         // The samples still in the encoders go out before the upload ends.
         complete = ! stopped && ! cancelled.load() && getState() == LOADING;
         if (complete)
-            for (size_t i = 0; i < numChannels; ++i)
-            {
-                packets.clear();
-                list[i]->flush (packets);
-                if (list[i]->takeWriteFailure())
-                    log (OfflineText::rawWriteFailed + list[i]->getRawFile().getFullPathName());
-                sendPackets ((int) i, packets);
-            }
+            flushAndSend (list, numChannels, packets);
     }
     catch (const std::exception& e)
     {
