@@ -16,10 +16,21 @@ public:
 
     ~ALT_1567A() override { EquipComp::detach(); }
 
-    /** The panel's controls and meters; filled as the panel's layout is built. */
+    /** The panel's five knobs, in control-id order; no meter. */
     static const ModelTable& table()
     {
-        static const ModelTable t {};
+        static const ModelTable t = []
+        {
+            ModelTable m;
+            m.controls = {
+                ControlRow::knob (0, "ALT_1567A/altec_1567a_knob1_90f.png", 90, 251, 151), // Mix 1
+                ControlRow::knob (1, "ALT_1567A/altec_1567a_knob1_90f.png", 90, 361, 151), // Mix 2
+                ControlRow::knob (2, "ALT_1567A/altec_1567a_knob2_90f.png", 90, 370, 36),  // Bass
+                ControlRow::knob (3, "ALT_1567A/altec_1567a_knob2_90f.png", 90, 473, 36),  // Treble
+                ControlRow::knob (4, "ALT_1567A/altec_1567a_knob1_90f.png", 90, 559, 151), // Master
+            };
+            return m;
+        }();
         return t;
     }
 };

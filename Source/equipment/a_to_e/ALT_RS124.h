@@ -16,10 +16,24 @@ public:
 
     ~ALT_RS124() override { EquipComp::detach(); }
 
-    /** The panel's controls and meters; filled as the panel's layout is built. */
+    /** The panel's three knobs and its meter. Attack/Release is continuous over 0..9 on ten
+        frames, so it shows its value rounded to the nearest whole number. The meter shows frame
+        0 until the first refresh. */
     static const ModelTable& table()
     {
-        static const ModelTable t {};
+        static const ModelTable t = []
+        {
+            ModelTable m;
+            m.controls = {
+                ControlRow::knob (0, "ALT_RS124/altec_rs124_knob1_90f.png", 90, 77, 76),   // Volume
+                ControlRow::knob (1, "ALT_RS124/altec_rs124_knob2_10f.png", 10, 225, 83),  // Attack/Release
+                ControlRow::stepped (2, "ALT_RS124/altec_rs124_knob3_6f.png", 6, 563, 80), // Output
+            };
+            m.meters = {
+                MeterRow::strip (0, "ALT_RS124/altec_rs124_meter_90f.png", 90, 358, 20, MeterRow::level),
+            };
+            return m;
+        }();
         return t;
     }
 };

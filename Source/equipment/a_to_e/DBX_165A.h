@@ -16,10 +16,27 @@ public:
 
     ~DBX_165A() override { EquipComp::detach(); }
 
-    /** The panel's controls and meters; filled as the panel's layout is built. */
+    /** The panel's six knobs, its Auto Attack/Release button and its meter, which shows frame 0
+        until the first refresh. */
     static const ModelTable& table()
     {
-        static const ModelTable t {};
+        static const ModelTable t = []
+        {
+            ModelTable m;
+            m.controls = {
+                ControlRow::knob (0, "DBX_165A/dbx_165a_knob2_90f.png", 90, 38, 85),   // Threshold
+                ControlRow::knob (1, "DBX_165A/dbx_165a_knob1_90f.png", 90, 144, 73),  // Compression
+                ControlRow::knob (2, "DBX_165A/dbx_165a_knob2_90f.png", 90, 280, 87),  // Attack
+                ControlRow::toggle (3, "DBX_165A/dbx_165a_button_2f.png", 371, 146),   // Auto Attack/Release
+                ControlRow::knob (4, "DBX_165A/dbx_165a_knob2_90f.png", 90, 418, 87),  // Release
+                ControlRow::knob (5, "DBX_165A/dbx_165a_knob2_90f.png", 90, 525, 40),  // Stop Level
+                ControlRow::knob (6, "DBX_165A/dbx_165a_knob2_90f.png", 90, 629, 40),  // Output Gain
+            };
+            m.meters = {
+                MeterRow::strip (0, "DBX_165A/dbx_165a_meter_90f.png", 90, 725, 70, MeterRow::level),
+            };
+            return m;
+        }();
         return t;
     }
 };

@@ -1,0 +1,266 @@
+// The model panels as the factory builds them for the units a stand-in server offers: each unit
+// of each fixture file is probed for the invariants every model keeps (each control's frame at
+// its parameter's minimum, default and maximum; a move changes and sends only its own
+// parameter; each meter's frame over an indicator sweep; a unit without a parameter list binds,
+// sends and reads nothing), then the models' own edge cases.
+#include "helpers/PanelTestKit.h"
+#include "helpers/RenderProbe.h"
+#include "helpers/UnitsServer.h"
+#include "panels/controls/SliderCustom.h"
+#include "panels/controls/SwitchCustom.h"
+#include "panels/frames/MeterMath.h"
+#include "panels/rack/TitleComp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <thread>
+
+using namespace tessivar::test;
+
+namespace
+{
+/** The frame a control row shows for its parameter at value v (in the parameter's range). */
+int expectedFrame (const ControlRow& row, const juce::RangedAudioParameter& p, double v)
+{
+    const auto& range = p.getNormalisableRange();
+    switch (row.kind)
+    {
+        case ControlRow::sliderContinuous:
+            return (int) std::lround ((v - range.start) / (range.end - range.start) * (row.frames - 1));
+        case ControlRow::switchCustom:
+            return v >= 0.5 ? 1 : 0;
+        case ControlRow::sliderDiscrete:
+        case ControlRow::switchDiscrete:
+            return juce::jlimit (0, row.frames - 1, (int) v);
+    }
+    return -1;
+}
+
+/** The state a meter row shows for an indicator value, by its encoding; -1 for a row that no
+    indicator value moves. */
+int expectedMeterState (const MeterRow& row, double v)
+{
+    const auto frames = row.kind == MeterRow::indicator ? row.frames : 2;
+    switch (row.encoding)
+    {
+        case MeterRow::level:      return MeterMath::levelFrame (v, frames);
+        case MeterRow::ladder:     return MeterMath::ladderFrame (v, row.bits, frames);
+        case MeterRow::highestBit: return MeterMath::highestBitFrame (v, frames);
+        case MeterRow::bitmask:    return (int) MeterMath::bitmask (v);
+        case MeterRow::brightness: return MeterMath::lampBrightness (v);
+        case MeterRow::noEncoding: return -1;
+    }
+    return -1;
+}
+
+void moveControl (ModelPanel& panel, int i)
+{
+    if (auto* slider = panel.getSlider (i))
+        slider->setValue (slider->getValue() == slider->getMaximum() ? slider->getMinimum() : slider->getMaximum(),
+                          juce::sendNotificationSync);
+    else if (auto* button = panel.getButton (i))
+        button->setToggleState (! button->getToggleState(), juce::sendNotificationSync);
+}
+
+std::vector<float> allParameterValues (ProcessorServer& f)
+{
+    std::vector<float> values;
+    for (auto* p : f.processor.getParameters())
+        values.push_back (p->getValue());
+    return values;
+}
+
+/** The invariants of one unit's panel. */
+void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
+{
+    auto& f = s.f;
+    const auto key = unit->shortName;
+    const auto equipId = unit->id;
+    auto probe = s.probe (unit);
+    ASSERT_NE (probe.engine, nullptr);
+    auto& panel = *probe.engine;
+    const auto& table = panel.getTable();
+    const auto& params = f.registry().getEquipParams (key);
+    EXPECT_EQ (&panel.getUnitParams(), &params);
+
+    // Bound by position to the unit's own list; nothing bound beyond it.
+    for (size_t i = 0; i < table.controls.size(); ++i)
+    {
+        SCOPED_TRACE ("control row " + std::to_string (i));
+        const auto id = table.controls[i].controlId;
+        const bool bound = id >= 0 && id < (int) params.size();
+        auto& control = panel.getControl ((int) i);
+        EXPECT_EQ (control.isEnabled(), bound);
+        if (bound)
+        {
+            const auto boundId = panel.getSlider ((int) i) != nullptr ? dynamic_cast<SliderCustom&> (control).getParamID()
+                                                                      : dynamic_cast<SwitchCustom&> (control).getParamID();
+            EXPECT_EQ (boundId, params[(size_t) id]->paramID);
+        }
+    }
+
+    // Every control's frame at its parameter's minimum, default and maximum.
+    for (const char* step : { "minimum", "default", "maximum" })
+    {
+        SCOPED_TRACE (step);
+        for (auto* p : params)
+        {
+            const auto& range = p->getNormalisableRange();
+            const auto v = juce::String (step) == "minimum" ? range.start
+                         : juce::String (step) == "maximum" ? range.end
+                                                            : p->convertFrom0to1 (p->getDefaultValue());
+            p->setValueNotifyingHost (p->convertTo0to1 (v));
+        }
+        pumpMessages();
+        probe.render ("unit-" + key + "-" + step);
+        EXPECT_TRUE (probe.readBackground().has_value()) << "a child covers the plate's centre";
+        for (size_t i = 0; i < table.controls.size(); ++i)
+        {
+            const auto& row = table.controls[i];
+            if (! row.added || row.controlId < 0 || row.controlId >= (int) params.size())
+                continue;
+            SCOPED_TRACE ("control id " + std::to_string (row.controlId));
+            const auto* p = params[(size_t) row.controlId];
+            EXPECT_EQ (probe.readControl ((int) i),
+                       codeOf (row.image, expectedFrame (row, *p, p->convertFrom0to1 (p->getValue()))));
+        }
+    }
+
+    // A move changes only its own parameter, among all of the instance's, and the stand-in
+    // receives only the moved controls, with this unit's equipment id.
+    UnitsServer::settle();
+    const auto before = s.allControlRecords();
+    const auto ownBefore = probe.received (equipId).size();
+    std::set<int> moved;
+    for (size_t i = 0; i < table.controls.size(); ++i)
+    {
+        const auto id = table.controls[i].controlId;
+        SCOPED_TRACE ("moving control row " + std::to_string (i));
+        const auto values = allParameterValues (f);
+        moveControl (panel, (int) i);
+        const auto after = allParameterValues (f);
+        const auto* own = id >= 0 && id < (int) params.size() ? params[(size_t) id] : nullptr;
+        for (size_t k = 0; k < values.size(); ++k)
+        {
+            if (own != nullptr && f.processor.getParameters()[(int) k] == own)
+            {
+                EXPECT_NE (after[k], values[k]);
+                moved.insert (id);
+            }
+            else
+            {
+                EXPECT_EQ (after[k], values[k]) << f.processor.getParameters()[(int) k]->getName (64);
+            }
+        }
+    }
+    UnitsServer::settle();
+    const auto own = probe.received (equipId);
+    EXPECT_EQ (s.allControlRecords() - before, own.size() - ownBefore) << "sent for another unit";
+    std::set<int> sent;
+    for (size_t k = ownBefore; k < own.size(); ++k)
+        sent.insert ((int) ProcessorServer::field (own[k], "ctrl_id"));
+    EXPECT_EQ (sent, moved);
+    for (int id : moved)
+    {
+        const auto lines = probe.received (equipId, id);
+        ASSERT_FALSE (lines.empty());
+        EXPECT_FLOAT_EQ ((float) ProcessorServer::field (lines.back(), "value"), f.plainValue (key, id));
+    }
+
+    // Each meter over an indicator sweep, inside its strip; a unit with fewer indicator values
+    // than a meter reads reads 0 there.
+    for (double v : { 0.0, 0.5, 1.0, 3.0, -1.0, std::numeric_limits<double>::quiet_NaN() })
+    {
+        SCOPED_TRACE ("indicator value " + std::to_string (v));
+        for (int i = 0; i < unit->getNumIndicators(); ++i)
+            unit->setIndicator (i, v);
+        panel.updateIndicators();
+        probe.render (std::isnan (v) ? "unit-" + key + "-indicators-nan" : juce::String());
+        for (size_t m = 0; m < table.meters.size(); ++m)
+        {
+            const auto& row = table.meters[m];
+            const auto read = row.indicatorIndex < unit->getNumIndicators() ? v : 0.0;
+            const auto state = expectedMeterState (row, read);
+            if (state < 0)
+                continue;
+            SCOPED_TRACE ("meter row " + std::to_string (m));
+            EXPECT_EQ (panel.getMeterState ((int) m), state);
+            if (row.kind == MeterRow::indicator || row.kind == MeterRow::led)
+            {
+                EXPECT_EQ (probe.readMeter ((int) m), codeOf (row.image, state));
+            }
+        }
+    }
+}
+
+struct Fixture
+{
+    const char* file;
+    std::vector<const char*> models;         // each has at least one unit with a parameter list
+    std::vector<const char*> withoutList;    // short names of units the plug-in made no list for
+};
+
+std::ostream& operator<< (std::ostream& os, const Fixture& fx) { return os << fx.file; }
+
+struct ModelUnitsTest : ::testing::TestWithParam<Fixture>
+{
+};
+} // namespace
+
+TEST_P (ModelUnitsTest, EveryUnitKeepsThePanelInvariants)
+{
+    const auto& fx = GetParam();
+    UnitsServer s (fx.file);
+    ASSERT_TRUE (s.installed);
+    ASSERT_TRUE (s.connected);
+
+    std::set<juce::String> probed;
+    for (const auto& [id, unit] : s.f.session().getEquipList())
+    {
+        SCOPED_TRACE (unit->shortName.toStdString());
+        probeUnit (s, unit);
+        if (! s.f.registry().getEquipParams (unit->shortName).empty())
+            probed.insert (unit->model);
+    }
+    for (const auto* model : fx.models)
+        EXPECT_EQ (probed.count (model), 1u) << model << " has no unit with a parameter list in " << fx.file;
+    for (const auto* shortName : fx.withoutList)
+    {
+        ASSERT_NE (s.unit (shortName), nullptr) << shortName;
+        EXPECT_TRUE (s.f.registry().getEquipParams (shortName).empty()) << shortName;
+    }
+}
+
+// Units no fixture serves: a short name beyond the model's keys builds, binds and sends nothing.
+TEST_P (ModelUnitsTest, UnitsBeyondTheModelsKeysBindAndSendNothing)
+{
+    const auto& fx = GetParam();
+    UnitsServer s (fx.file);
+    ASSERT_TRUE (s.installed && s.connected);
+    for (const auto* model : fx.models)
+    {
+        const auto key = juce::String (model) + "_9";
+        SCOPED_TRACE (key.toStdString());
+        auto unit = RenderProbe::makeUnit (900, model, key, { 0.5 });
+        s.f.putInRack ({ { 900, 900 } });
+        auto probe = s.probe (unit);
+        ASSERT_NE (probe.engine, nullptr);
+        EXPECT_TRUE (probe.engine->getUnitParams().empty());
+        for (int i = 0; i < (int) probe.engine->getTable().controls.size(); ++i)
+        {
+            EXPECT_FALSE (probe.engine->getControl (i).isEnabled());
+            moveControl (*probe.engine, i);
+        }
+        probe.engine->updateIndicators();
+    }
+    UnitsServer::settle();
+    EXPECT_TRUE (s.f.controlRecords (900).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Fixtures, ModelUnitsTest,
+                          ::testing::Values (Fixture { "altec-dbx.txt", { "ALT_1567A", "ALT_RS124", "DBX_165A" },
+                                                       { "ALT_RS124_3" } }));
