@@ -91,6 +91,15 @@ ModelPanel::ModelPanel (Session* s, std::shared_ptr<Equip> e, const juce::String
     for (size_t i = 0; i < table.meters.size(); ++i)
         if (table.meters[i].setAtConstruction)
             refreshMeter ((int) i, false);
+
+    for (size_t i = 0; i < table.meters.size(); ++i)
+    {
+        if (meterStates[i].led != nullptr && table.meters[i].litOpacity > 0.0f)
+        {
+            meterStates[i].led->setOn (true);
+            meterStates[i].led->setAlpha (table.meters[i].litOpacity);
+        }
+    }
 }
 
 ModelPanel::~ModelPanel()
@@ -411,7 +420,12 @@ void ModelPanel::refreshMeter (int meterIndex, bool force)
 {
     const auto& row = table.meters[(size_t) meterIndex];
     if (row.encoding == MeterRow::noEncoding)
+    {
+        // Set by lamp rules or lit for good: a refresh only repaints it, where its row asks.
+        if (force)
+            members[table.controls.size() + (size_t) meterIndex]->repaint();
         return;
+    }
     const auto v = equip != nullptr ? equip->getIndicator (row.indicatorIndex) : 0.0;
     const auto& ms = meterStates[(size_t) meterIndex];
     const auto frames = ms.indicator != nullptr ? ms.indicator->getNumFrames() : 2;

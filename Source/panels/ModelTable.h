@@ -108,6 +108,8 @@ struct MeterRow
     bool setAtConstruction = false; ///< the first state is set from the values when built
     bool repaintAlways = false; ///< repaint on every refresh, not only when the state changes
     bool mirrored = false;      ///< drawn upside down
+    float litOpacity = 0.0f;    ///< led: above 0, lit from construction at this opacity for the
+                                ///< panel's whole life, taking no value
     int addRank = none, layoutRank = none;
 
     const fillLedInfo* fillInfo = nullptr;   ///< fillLed
@@ -169,6 +171,7 @@ struct MeterRow
     MeterRow setFirst() const { auto r = *this; r.setAtConstruction = true; return r; }
     MeterRow everyRefresh() const { auto r = *this; r.repaintAlways = true; return r; }
     MeterRow upsideDown() const { auto r = *this; r.mirrored = true; return r; }
+    MeterRow alwaysLit (float opacity) const { auto r = *this; r.litOpacity = opacity; r.encoding = noEncoding; return r; }
     MeterRow size (int w, int h) const { auto r = *this; r.width = w; r.height = h; return r; }
     MeterRow addAt (int rank) const { auto r = *this; r.addRank = rank; return r; }
     MeterRow layoutAt (int rank) const { auto r = *this; r.layoutRank = rank; return r; }

@@ -56,6 +56,7 @@ struct EngineTestTable
         lampSwitch,     // lit from ratio20's clicks
         lampSlider,     // frame from ratio12's value
         lampParameter,  // lit from id 7's value, changed on any thread
+        alwaysLitLed,   // on at 0.4 for good, repainted every refresh
         numMeters
     };
 
@@ -112,6 +113,7 @@ struct EngineTestTable
                 MeterRow::lamp (0, ledB, 140, 140, MeterRow::noEncoding),
                 MeterRow::strip (0, lamp5, 5, 160, 140, MeterRow::noEncoding),
                 MeterRow::lamp (0, ledA, 190, 140, MeterRow::noEncoding),
+                MeterRow::lamp (0, ledB, 220, 140, MeterRow::noEncoding).alwaysLit (0.4f).everyRefresh(),
             },
             { { 2, 3 }, { 5, 8 } },                 // own slider pairs, by control id
             { { 4, 6 } },                           // own button pairs

@@ -5,6 +5,7 @@
 #include "helpers/EngineTestTable.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/RenderProbe.h"
+#include "helpers/RepaintCounter.h"
 #include "panels/controls/SliderCustom.h"
 #include "panels/controls/SwitchCustom.h"
 #include "panels/meters/LEDArray.h"
@@ -215,6 +216,36 @@ TEST_F (ModelPanelTest, LedRowShowsTheBitsOfItsValue)
         probe.engine->updateIndicators();
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ (row.getLed (i).isOn(), c.on[(size_t) i]) << i;
+    }
+}
+
+TEST_F (ModelPanelTest, AlwaysLitLedShowsItsOnHalfAtItsOpacityWhateverTheValues)
+{
+    RenderProbe probe (f, RenderProbe::makeUnit (ua1176, "UA_1176", "UA_1176_1", std::vector<double> (8, 0.0)),
+                       T::background, T::get());
+    auto& panel = *probe.engine;
+    auto& led = panel.getMeter (T::alwaysLitLed);
+    auto& repaints = RepaintCounter::install (led);
+    const auto halves = FilmStrip::loadInstalled (T::ledB);
+    const auto onColour = halves.getPixelAt (0, halves.getHeight() / 2);
+    const auto offColour = halves.getPixelAt (0, 0);
+    const auto plate = panel.getBackground().getPixelAt (220, 140);
+
+    for (const auto& values : { std::vector<double> (8, 0.0), std::vector<double> (8, 1.0), std::vector<double> (8, -1.0) })
+    {
+        const auto before = repaints.count;
+        probe.setIndicators (values);
+        panel.updateIndicators();
+        EXPECT_EQ (repaints.count, before + 1);   // repainted on every refresh, as its row asks
+        probe.render (values[0] == 1.0 ? "engine-always-lit" : "");
+        EXPECT_EQ (panel.getMeterState (T::alwaysLitLed), 1);
+        EXPECT_FLOAT_EQ (led.getAlpha(), 0.4f);
+        const auto shown = probe.image.getPixelAt (220, 140);
+        const auto expected = plate.interpolatedWith (onColour, 0.4f);
+        EXPECT_NEAR (shown.getRed(), expected.getRed(), 2);
+        EXPECT_NEAR (shown.getGreen(), expected.getGreen(), 2);
+        EXPECT_NEAR (shown.getBlue(), expected.getBlue(), 2);
+        EXPECT_NE (shown, plate.interpolatedWith (offColour, 0.4f));
     }
 }
 

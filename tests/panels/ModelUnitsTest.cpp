@@ -1,14 +1,17 @@
 // The model panels as the factory builds them for the units a stand-in server offers: each unit
 // of each fixture file is probed for the invariants every model keeps (each control's frame at
 // its parameter's minimum, default and maximum; a move changes and sends only its own
-// parameter; each meter's frame over an indicator sweep; a unit without a parameter list binds,
-// sends and reads nothing), then the models' own edge cases.
+// parameter (a radio switch also its group's), in every link mode when the panel couples none
+// of its controls; each meter's state over an indicator sweep, read from the render; the plate
+// holds every child and no two overlap but a lamp over its LED; a unit without a parameter list
+// binds, sends and reads nothing), then the models' own edge cases.
 #include "helpers/PanelTestKit.h"
 #include "helpers/RenderProbe.h"
 #include "helpers/UnitsServer.h"
 #include "panels/controls/SliderCustom.h"
 #include "panels/controls/SwitchCustom.h"
 #include "panels/frames/MeterMath.h"
+#include "panels/meters/FillBitMapIndicator.h"
 #include "panels/rack/TitleComp.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +106,27 @@ void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
         }
     }
 
+    // The plate holds every child, and no two children overlap but a lamp over its LED.
+    const auto plate = panel.getBackground().getBounds();
+    const auto numControls = (int) table.controls.size();
+    auto kindOf = [&] (int m) { return m < numControls ? -1 : (int) table.meters[(size_t) (m - numControls)].kind; };
+    for (int a = 0; a < panel.getNumMembers(); ++a)
+    {
+        if (a < numControls && ! table.controls[(size_t) a].added)
+            continue;
+        const auto bounds = panel.getMember (a).getBounds();
+        EXPECT_TRUE (plate.contains (bounds)) << "member " << a;
+        for (int b = a + 1; b < panel.getNumMembers(); ++b)
+        {
+            const bool lampOverLed = (kindOf (a) == MeterRow::fillLed && kindOf (b) == MeterRow::led)
+                                     || (kindOf (a) == MeterRow::led && kindOf (b) == MeterRow::fillLed);
+            if (! lampOverLed && (b >= numControls || table.controls[(size_t) b].added))
+            {
+                EXPECT_FALSE (bounds.intersects (panel.getMember (b).getBounds())) << "members " << a << " and " << b;
+            }
+        }
+    }
+
     // Every control's frame at its parameter's minimum, default and maximum.
     for (const char* step : { "minimum", "default", "maximum" })
     {
@@ -136,27 +160,51 @@ void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
     const auto before = s.allControlRecords();
     const auto ownBefore = probe.received (equipId).size();
     std::set<int> moved;
-    for (size_t i = 0; i < table.controls.size(); ++i)
+    const bool couplesNothing = table.sliderPairs.empty() && table.buttonPairs.empty();
+    const auto modes = couplesNothing ? std::vector<int> { EquipComp::linkNone, EquipComp::linkAbsolute, EquipComp::linkRelative }
+                                      : std::vector<int> { EquipComp::linkNone };
+    auto radioGroupOf = [&] (const juce::AudioProcessorParameter* p)
     {
-        const auto id = table.controls[i].controlId;
-        SCOPED_TRACE ("moving control row " + std::to_string (i));
-        const auto values = allParameterValues (f);
-        moveControl (panel, (int) i);
-        const auto after = allParameterValues (f);
-        const auto* own = id >= 0 && id < (int) params.size() ? params[(size_t) id] : nullptr;
-        for (size_t k = 0; k < values.size(); ++k)
+        for (const auto& row : table.controls)
+            if (row.controlId >= 0 && row.controlId < (int) params.size() && params[(size_t) row.controlId] == p)
+                return row.radioGroup;
+        return 0;
+    };
+    for (int mode : modes)
+    {
+        SCOPED_TRACE ("link mode " + std::to_string (mode));
+        panel.setLink (mode);
+        for (size_t i = 0; i < table.controls.size(); ++i)
         {
-            if (own != nullptr && f.processor.getParameters()[(int) k] == own)
+            const auto id = table.controls[i].controlId;
+            const auto group = table.controls[i].radioGroup;
+            SCOPED_TRACE ("moving control row " + std::to_string (i));
+            const auto values = allParameterValues (f);
+            moveControl (panel, (int) i);
+            pumpMessages (5);
+            const auto after = allParameterValues (f);
+            const auto* own = id >= 0 && id < (int) params.size() ? params[(size_t) id] : nullptr;
+            for (size_t k = 0; k < values.size(); ++k)
             {
-                EXPECT_NE (after[k], values[k]);
-                moved.insert (id);
-            }
-            else
-            {
-                EXPECT_EQ (after[k], values[k]) << f.processor.getParameters()[(int) k]->getName (64);
+                const auto* p = f.processor.getParameters()[(int) k];
+                if (own != nullptr && p == own)
+                {
+                    EXPECT_NE (after[k], values[k]);
+                    moved.insert (id);
+                }
+                else if (own != nullptr && group != 0 && radioGroupOf (p) == group)
+                {
+                    if (after[k] != values[k])   // a switch of its radio group, turned off
+                        moved.insert ((int) (std::find (params.begin(), params.end(), p) - params.begin()));
+                }
+                else
+                {
+                    EXPECT_EQ (after[k], values[k]) << p->getName (64);
+                }
             }
         }
     }
+    panel.setLink (EquipComp::linkNone);
     UnitsServer::settle();
     const auto own = probe.received (equipId);
     EXPECT_EQ (s.allControlRecords() - before, own.size() - ownBefore) << "sent for another unit";
@@ -172,26 +220,60 @@ void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
     }
 
     // Each meter over an indicator sweep, inside its strip; a unit with fewer indicator values
-    // than a meter reads reads 0 there.
-    for (double v : { 0.0, 0.5, 1.0, 3.0, -1.0, std::numeric_limits<double>::quiet_NaN() })
+    // than a meter reads reads 0 there. Bit rows are read pixel by pixel from the render, where
+    // a clear LED shows what lies under it with every value at 0.
+    for (int i = 0; i < unit->getNumIndicators(); ++i)
+        unit->setIndicator (i, 0.0);
+    panel.updateIndicators();
+    const auto dark = probe.render();
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    for (double v : { 0.0, 0.5, 1.0, 3.0, 5.0, 32767.0, 65535.0, -1.0, nan, 1e30 })
     {
         SCOPED_TRACE ("indicator value " + std::to_string (v));
         for (int i = 0; i < unit->getNumIndicators(); ++i)
             unit->setIndicator (i, v);
         panel.updateIndicators();
-        probe.render (std::isnan (v) ? "unit-" + key + "-indicators-nan" : juce::String());
+        probe.render (std::isnan (v) ? "unit-" + key + "-indicators-nan"
+                      : v == 5.0     ? "unit-" + key + "-indicators-5" : juce::String());
         for (size_t m = 0; m < table.meters.size(); ++m)
         {
             const auto& row = table.meters[m];
+            auto& meter = panel.getMeter ((int) m);
+            SCOPED_TRACE ("meter row " + std::to_string (m));
+            if (row.kind == MeterRow::led && row.litOpacity > 0.0f)
+            {
+                EXPECT_EQ (panel.getMeterState ((int) m), 1);
+                EXPECT_FLOAT_EQ (meter.getAlpha(), row.litOpacity);
+            }
             const auto read = row.indicatorIndex < unit->getNumIndicators() ? v : 0.0;
             const auto state = expectedMeterState (row, read);
-            if (state < 0)
+            if (state < 0 && row.encoding != MeterRow::bitmask)
                 continue;
-            SCOPED_TRACE ("meter row " + std::to_string (m));
             EXPECT_EQ (panel.getMeterState ((int) m), state);
             if (row.kind == MeterRow::indicator || row.kind == MeterRow::led)
             {
                 EXPECT_EQ (probe.readMeter ((int) m), codeOf (row.image, state));
+            }
+            else if (row.kind == MeterRow::fillLed)
+            {
+                const auto centre = meter.getLocalBounds().getCentre();
+                EXPECT_NEAR (snapshot (meter).getPixelAt (centre.x, centre.y).getAlpha(), state, 1);
+            }
+            else if (row.kind == MeterRow::fillBitMap && row.bitmapInfo != nullptr)
+            {
+                const auto& info = *row.bitmapInfo;
+                const auto& leds = dynamic_cast<FillBitMapIndicator&> (meter).getLedBounds();
+                for (int i = 0; i < (int) leds.size(); ++i)
+                {
+                    const auto visible = leds[(size_t) i].getIntersection (meter.getLocalBounds());
+                    if (visible.isEmpty())
+                        continue;
+                    const auto at = visible.getCentre() + meter.getPosition();
+                    const auto bit = info.reversed ? i : (int) leds.size() - 1 - i;
+                    const bool lit = MeterMath::isBitSet ((std::uint32_t) state, bit) && bit < (int) info.onColours.size();
+                    EXPECT_EQ (probe.image.getPixelAt (at.x, at.y), lit ? info.onColours[(size_t) bit] : dark.getPixelAt (at.x, at.y))
+                        << "LED " << i;
+                }
             }
         }
     }
@@ -263,4 +345,5 @@ TEST_P (ModelUnitsTest, UnitsBeyondTheModelsKeysBindAndSendNothing)
 
 INSTANTIATE_TEST_SUITE_P (Fixtures, ModelUnitsTest,
                           ::testing::Values (Fixture { "altec-dbx.txt", { "ALT_1567A", "ALT_RS124", "DBX_165A" },
-                                                       { "ALT_RS124_3" } }));
+                                                       { "ALT_RS124_3" } },
+                                             Fixture { "bit-meters.txt", { "SSL_FUSION", "ELY_ALPHA" }, { "ELY_ALPHA_2" } }));
