@@ -1,7 +1,7 @@
 #pragma once
 
-/** Fixed texts of the panel framework: its log lines and the names in the preset files. Tests
-    compare them whole. */
+/** Fixed texts of the panel framework: its log lines, the names in the preset files and the
+    title bar's own texts. Tests compare them whole. */
 namespace PanelText
 {
 // The control keeper found the connection's send queue full; what it did not send stays pending.
@@ -14,4 +14,19 @@ inline constexpr const char* sendFailed = " control keeper, send failed: ";
 inline constexpr const char* presetEquipment = "Equipment";
 inline constexpr const char* presetModel = "Equip";
 inline constexpr const char* presetName = "name";
+
+// The title bar's countdown lines, each followed by minutes and seconds ("%02d:%02d").
+inline constexpr const char* upcomingReservation = "Upcoming reservation, remaining time: %02d:%02d";
+inline constexpr const char* reservationEnds = "Reservation, remaining time: %02d:%02d";
+inline constexpr const char* noActivity = "No activity detected, remaining time: %02d:%02d";
+inline constexpr const char* lowCredits = "Low credits, remaining time: %02d:%02d";
+// The countdown line's text until the first tick replaces it.
+inline constexpr const char* timeLeftPlaceholder = "Time Left: 15:32";
+// The title bar's captions and selector items.
+inline constexpr const char* linkCaption = "Link L/R:";
+inline constexpr const char* midSideCaption = "Mid/Side:";
+inline constexpr const char* presetsPrompt = "<Presets>";
+inline constexpr const char* previewCaption = "Preview";
+inline constexpr const char* linkItems[] = { "None", "Absolute", "Relative" };
+inline constexpr const char* midSideItems[] = { "Disabled", "Enabled" };
 } // namespace PanelText

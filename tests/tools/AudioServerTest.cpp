@@ -1054,6 +1054,14 @@ TEST (AudioServerTest, StatusFollowsRacksCreditsAndTheClock)
     ASSERT_TRUE (topped.has_value());
     EXPECT_NEAR (topped->status_rsp().credits(), 7.5f, 0.01f);
     EXPECT_FALSE (server.waitForRecord ({ "\"type\":\"STATUS_RSP\"", "\"dir\":\"out\"", "\"in_rack\":[13]" }).empty());
+
+    // With charging off the balance stays exactly where it was set.
+    ASSERT_TRUE (server.control ("charging off"));
+    ASSERT_TRUE (server.control ("credits 0.5"));
+    ASSERT_TRUE (waitForStatus (b, [] (const Msg& m) { return m.status_rsp().credits() == 0.5f; }, 400ms).has_value());
+    const auto later = b.receiveType (Msg::STATUS_RSP, 1500ms);
+    ASSERT_TRUE (later.has_value());
+    EXPECT_EQ (later->status_rsp().credits(), 0.5f);
 }
 
 //==============================================================================
@@ -1278,6 +1286,17 @@ TEST (AudioServerTest, ControlCommandsSpeakToEveryClient)
           } },
         { "a unit priced", { "unit-cost 12 4" }, Msg::STATUS_RSP,
           [] (const Msg& m) { EXPECT_EQ (statusOf (m, 12)->min_per_credit(), 4.0); } },
+        { "a unit's preview counter", { "unit-preview 12 22500" }, Msg::STATUS_RSP,
+          [] (const Msg& m) { EXPECT_EQ (statusOf (m, 12)->preview(), 22500); } },
+        { "a unit's reservations, in minutes from the start", { "unit-reservations 12 -10:-5,67:100" }, Msg::STATUS_RSP,
+          [] (const Msg& m) {
+              const auto* s = statusOf (m, 12);
+              ASSERT_EQ (s->reservations_size(), 2);
+              EXPECT_EQ (s->reservations (0).end_ms() - s->reservations (0).start_ms(), 5 * 60000);
+              EXPECT_EQ (s->reservations (1).start_ms() - s->reservations (0).start_ms(), 77 * 60000);
+          } },
+        { "no reservations", { "unit-reservations 12 none" }, Msg::STATUS_RSP,
+          [] (const Msg& m) { EXPECT_EQ (statusOf (m, 12)->reservations_size(), 0); } },
         { "a slot meter", { "slot-meter 3 0.5 1.25" }, Msg::AUDIO_LINK_IND,
           [] (const Msg& m) {
               EXPECT_EQ (m.audio_link_ind().slot(), 3);
@@ -1312,6 +1331,9 @@ TEST (AudioServerTest, ControlCommandsSpeakToEveryClient)
     EXPECT_FALSE (server.control ("unit-state 12 lost"));
     EXPECT_FALSE (server.control ("unit-cost 12 -1"));
     EXPECT_FALSE (server.control ("slot-meter 3"));
+    EXPECT_FALSE (server.control ("unit-preview 4242 1")) << "no such unit";
+    EXPECT_FALSE (server.control ("unit-reservations 12 5-65"));
+    EXPECT_FALSE (server.control ("charging maybe"));
 }
 
 //==============================================================================

@@ -183,7 +183,8 @@ void ClientConnection::sendStatus()
             if (const auto* unit = fixture.findUnit (id))
                 costPerHour += fixture.getState (*unit).costPerHour();
         const auto now = std::chrono::steady_clock::now();
-        credits -= costPerHour * std::chrono::duration<double> (now - lastCharge).count() / 3600.0;
+        if (behaviour.isCharging())
+            credits -= costPerHour * std::chrono::duration<double> (now - lastCharge).count() / 3600.0;
         lastCharge = now;
         balance = credits;
     }

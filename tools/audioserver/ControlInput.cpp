@@ -138,6 +138,34 @@ std::string ControlInput::execute (const std::string& line)
                 throw std::invalid_argument ("no unit " + std::to_string (equipId));
             server.forEachLive ([] (ClientConnection& c) { c.requestStatus(); });
         }
+        else if (command == "unit-preview")
+        {
+            std::istringstream in (argument);
+            int equipId = 0, preview = 0;
+            if (! (in >> equipId >> preview))
+                throw std::invalid_argument ("want: unit-preview ID COUNT");
+            if (! fixture.setPreview (equipId, preview))
+                throw std::invalid_argument ("no unit " + std::to_string (equipId));
+            server.forEachLive ([] (ClientConnection& c) { c.requestStatus(); });
+        }
+        else if (command == "unit-reservations")
+        {
+            // Minutes from the server's start: "none", or START:END pairs separated by commas.
+            std::istringstream in (argument);
+            int equipId = 0;
+            std::string list;
+            if (! (in >> equipId >> list))
+                throw std::invalid_argument ("want: unit-reservations ID none|START:END,...");
+            std::vector<Fixture::Reservation> reservations;
+            if (list != "none")
+                for (const auto& [start, end] : parseRows (list))
+                    reservations.push_back ({ start, end });
+            if (! fixture.setReservations (equipId, std::move (reservations)))
+                throw std::invalid_argument ("no unit " + std::to_string (equipId));
+            server.forEachLive ([] (ClientConnection& c) { c.requestStatus(); });
+        }
+        else if (command == "charging" && (argument == "on" || argument == "off"))
+            behaviour.setCharging (argument == "on");
         else if (command == "slot-meter")
         {
             std::istringstream in (argument);

@@ -222,6 +222,30 @@ bool Fixture::setMinPerCredit (int equipId, double minPerCredit)
     return false;
 }
 
+bool Fixture::setPreview (int equipId, int preview)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    for (size_t i = 0; i < units.size(); ++i)
+        if (units[i].equipId == equipId)
+        {
+            states[i].preview = preview;
+            return true;
+        }
+    return false;
+}
+
+bool Fixture::setReservations (int equipId, std::vector<Reservation> reservations)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    for (size_t i = 0; i < units.size(); ++i)
+        if (units[i].equipId == equipId)
+        {
+            states[i].reservations = std::move (reservations);
+            return true;
+        }
+    return false;
+}
+
 void Fixture::fill (ClientAudio::msg_conn_rsp& reply) const
 {
     for (const auto& u : units)
@@ -260,6 +284,7 @@ void Fixture::fillStatus (const Unit& u, int64_t epochMs, ClientAudio::equip_sta
     status.set_equip_id (u.equipId);
     status.set_state (state.reserved ? ClientAudio::equip_status::STATE_RESERVED : ClientAudio::equip_status::STATE_FREE);
     status.set_min_per_credit (state.minPerCredit);
+    status.set_preview (state.preview);
     for (const auto& r : state.reservations)
     {
         auto* res = status.add_reservations();

@@ -34,6 +34,7 @@ public:
         bool reserved = false;            // STATE_RESERVED rather than STATE_FREE
         bool usedElsewhere = false;       // always USE_ELSEWHERE unless in this client's rack
         std::vector<Reservation> reservations;
+        int preview = 0;                  // the preview counter of the status replies
 
         /** Credits per hour while in a rack: 60 / minPerCredit, 0 when free. */
         double costPerHour() const { return minPerCredit > 0.0 ? 60.0 / minPerCredit : 0.0; }
@@ -82,6 +83,10 @@ public:
     // false for an id not in the list.
     bool setStanding (int equipId, const std::string& standing);
     bool setMinPerCredit (int equipId, double minPerCredit);
+    // [any] Replaces a listed unit's preview counter or its reservations; false for an id not
+    // in the list.
+    bool setPreview (int equipId, int preview);
+    bool setReservations (int equipId, std::vector<Reservation> reservations);
 
     /** Fills a granted reply's equipment and chains. */
     void fill (ClientAudio::msg_conn_rsp& reply) const;

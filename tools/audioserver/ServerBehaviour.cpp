@@ -55,6 +55,18 @@ void ServerBehaviour::setPingDelays (std::vector<int> delaysMs)
     ++pingGeneration;
 }
 
+bool ServerBehaviour::isCharging() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return charging;
+}
+
+void ServerBehaviour::setCharging (bool on)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    charging = on;
+}
+
 bool ServerBehaviour::isProcessing() const
 {
     std::lock_guard<std::mutex> guard (lock);

@@ -33,6 +33,10 @@ public:
     bool isProcessing() const;
     void setProcessing (bool on);
 
+    /** Whether the balance falls by the rack's hourly cost as time passes (on by default). */
+    bool isCharging() const;
+    void setCharging (bool on);
+
     std::vector<FaultSpec> getConnectionFaults() const;
 
     int getMinVersion() const;
@@ -70,6 +74,7 @@ private:
     std::vector<int> pingDelays;
     uint64_t pingGeneration = 0;
     bool processing = false;
+    bool charging = true;
     std::vector<FaultSpec> faults;
     int minVersion = 0;
     double credits = 100.0;

@@ -215,7 +215,8 @@ const char* ServerOptions::usage()
            "  offline-pace fast|realtime | offline-result-fault KIND |\n"
            "  configure [L:R,...] | indicator ID IND VALUE [TEXT] | underflow |\n"
            "  unit-state ID free|reserved|elsewhere | unit-cost ID MIN_PER_CREDIT |\n"
-           "  slot-meter SLOT LEFT RIGHT | quit\n"
+           "  unit-preview ID COUNT | unit-reservations ID none|START:END,... (minutes from the\n"
+           "  start) | charging on|off | slot-meter SLOT LEFT RIGHT | quit\n"
            "Prints \"listening on 127.0.0.1:PORT\" when ready; ends on SIGTERM or SIGINT.\n";
 }
 } // namespace audioserver

@@ -30,6 +30,9 @@ public:
     const juce::String& getParamID() const noexcept { return paramID; }
     bool isBound() const noexcept { return attachment != nullptr; }
 
+    /** The whole two-state image (invalid when it could not be loaded). [message] */
+    const juce::Image& getImage() const noexcept { return image; }
+
     void paintButton (juce::Graphics& g, bool highlighted, bool pressed) override;
 
 protected:

@@ -24,6 +24,10 @@ public:
     /** The rows of the bar that are lit (0 when nothing is). [message] */
     int getLitHeight() const noexcept { return litPart.isValid() ? litPart.getHeight() : 0; }
 
+    /** The bar image's size (0 for an undecodable image), from which owners size the meter. */
+    int getBarWidth() const noexcept { return barImage.isValid() ? barImage.getWidth() : 0; }
+    int getBarHeight() const noexcept { return barImage.isValid() ? barImage.getHeight() : 0; }
+
     void paint (juce::Graphics& g) override;
 
 private:

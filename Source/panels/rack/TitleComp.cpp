@@ -1,133 +1,289 @@
 #include "panels/rack/TitleComp.h"
 
-#include "equipment/a_to_e/AA_GAL.h"
-#include "equipment/a_to_e/AA_LOOP.h"
-#include "equipment/a_to_e/AA_ORION.h"
-#include "equipment/a_to_e/ALT_1567A.h"
-#include "equipment/a_to_e/ALT_RS124.h"
-#include "equipment/a_to_e/API_5500.h"
-#include "equipment/a_to_e/BB_HG2.h"
-#include "equipment/a_to_e/CHAND_LTD2.h"
-#include "equipment/a_to_e/CH_KOMP.h"
-#include "equipment/a_to_e/DANG_BAX.h"
-#include "equipment/a_to_e/DA_COMP2.h"
-#include "equipment/a_to_e/DA_FET3.h"
-#include "equipment/a_to_e/DBX_165A.h"
-#include "equipment/a_to_e/ELY_ALPHA.h"
-#include "equipment/a_to_e/EL_DIST.h"
-#include "equipment/a_to_e/ETEC_DK.h"
-#include "equipment/a_to_e/EU_LOOP.h"
-#include "equipment/g_to_m/FR_LOOP.h"
-#include "equipment/g_to_m/GT_GLORY.h"
-#include "equipment/g_to_m/HD_BG2.h"
-#include "equipment/g_to_m/IA_LH95.h"
-#include "equipment/g_to_m/INFRA_CON.h"
-#include "equipment/g_to_m/INFRA_TRANS.h"
-#include "equipment/g_to_m/LG_AR1.h"
-#include "equipment/g_to_m/LTL_SB.h"
-#include "equipment/g_to_m/LYNX_LOOP.h"
-#include "equipment/g_to_m/MAAG_K.h"
-#include "equipment/g_to_m/MA_MAPA.h"
-#include "equipment/g_to_m/MA_VAMSTR.h"
-#include "equipment/g_to_m/MA_VAMU.h"
-#include "equipment/n_to_r/NEVE_1057.h"
-#include "equipment/n_to_r/NEVE_1058.h"
-#include "equipment/n_to_r/NEVE_1064.h"
-#include "equipment/n_to_r/NEVE_2057.h"
-#include "equipment/n_to_r/NEVE_33609N.h"
-#include "equipment/n_to_r/OVER_3706.h"
-#include "equipment/n_to_r/PU_EQP1A.h"
-#include "equipment/n_to_r/PYE_LIM.h"
-#include "equipment/n_to_r/RND_MBC.h"
-#include "equipment/n_to_r/RND_MBP.h"
-#include "equipment/reverb/BRIC_M7.h"
-#include "equipment/s_to_w/SM_C2.h"
-#include "equipment/s_to_w/SPL_VIT.h"
-#include "equipment/s_to_w/SSL_FUSION.h"
-#include "equipment/s_to_w/SSL_GCOMP.h"
-#include "equipment/s_to_w/STR_1660.h"
-#include "equipment/s_to_w/TT_CL1B.h"
-#include "equipment/s_to_w/UA_1176.h"
-#include "equipment/s_to_w/UA_LA2A.h"
-#include "equipment/s_to_w/WA_EQPWA.h"
+#include "Artwork.h"
+#include "panels/PanelTexts.h"
+#include "panels/frames/FilmStrip.h"
+#include "params/PanelParams.h"
 #include "session/Equip.h"
+#include "session/Session.h"
 
-#include <iterator>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace
 {
-using Maker = EquipComp* (*) (Session*, std::shared_ptr<Equip>);
+const juce::Colour white (0xffffffff);
+const juce::Colour grey (0xff808080);
+const juce::Colour idleRed (0xffff7f7f);
+const juce::Colour red (0xffff0000);
+const juce::Colour accent (0xffe56728);
 
-/** One maker per entry of Equip::models, in its order. */
-const Maker makers[] = {
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new LYNX_LOOP (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new AA_LOOP (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new AA_ORION (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new AA_GAL (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new SSL_GCOMP (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new SM_C2 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new LG_AR1 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new API_5500 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new BB_HG2 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new EL_DIST (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new MA_VAMU (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new PU_EQP1A (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new UA_1176 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new UA_LA2A (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new WA_EQPWA (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new LTL_SB (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new SSL_FUSION (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new NEVE_33609N (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new HD_BG2 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new CH_KOMP (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new DA_FET3 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new DA_COMP2 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new IA_LH95 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new ALT_1567A (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new ALT_RS124 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new CHAND_LTD2 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new NEVE_1057 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new NEVE_1058 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new NEVE_1064 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new NEVE_2057 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new PYE_LIM (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new EU_LOOP (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new TT_CL1B (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new FR_LOOP (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new STR_1660 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new SPL_VIT (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new DBX_165A (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new RND_MBP (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new BRIC_M7 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new MA_MAPA (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new INFRA_CON (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new MA_VAMSTR (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new ETEC_DK (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new MAAG_K (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new DANG_BAX (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new INFRA_TRANS (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new GT_GLORY (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new OVER_3706 (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new ELY_ALPHA (s, std::move (u)); },
-        [] (Session* s, std::shared_ptr<Equip> u) -> EquipComp* { return new RND_MBC (s, std::move (u)); },
-};
+/** Whole seconds from now to the nearest of the times that lie after now, at most the limit. */
+int64_t secondsToNext (const std::vector<int64_t>& times, int64_t now)
+{
+    int64_t best = TitleComp::noLimitSeconds;
+    for (const auto t : times)
+        if (t > now)
+            best = std::min (best, (t - now) / 1000);
+    return best;
+}
+
+juce::String countdownText (const char* format, int64_t seconds)
+{
+    // A balance below zero gives negative seconds; the line then reads 00:00.
+    const auto s = (int) std::clamp<int64_t> (seconds, 0, TitleComp::noLimitSeconds);
+    char text[96];
+    std::snprintf (text, sizeof text, format, s / 60, s % 60);
+    return text;
+}
+
+void setUpImageButton (juce::ImageButton& button, const void* data, int size)
+{
+    const auto image = FilmStrip::loadEmbedded (data, size);
+    button.setImages (false, true, true,
+                      image, 0.7f, juce::Colour (0xffd3d3d3),
+                      image, 1.0f, juce::Colour (0xfffaf0e6),
+                      image, 0.5f, juce::Colour (0xfffaf0e6),
+                      0.0f);
+}
 } // namespace
 
-std::unique_ptr<EquipComp> TitleComp::createEquipComp (Session* session, std::shared_ptr<Equip> unit)
+TitleComp::TitleComp (int slot_, Session* session_)
+    : session (session_), slot (slot_)
 {
-    static_assert (std::size (makers) == 50, "one panel class per model id");
-    jassert (Equip::models.size() == (int) std::size (makers));
-    if (unit == nullptr)
-        return {};
+    titleLabel.setFont (juce::Font (14.0f, juce::Font::plain));
+    titleLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
+    titleLabel.setColour (juce::Label::textColourId, white);
+    titleLabel.setJustificationType (juce::Justification::centred);
+    titleLabel.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (titleLabel);
 
-    for (int k = 0; k < Equip::models.size() && k < (int) std::size (makers); ++k)
+    linkLabel.setText (PanelText::linkCaption, juce::dontSendNotification);
+    linkLabel.setFont (juce::Font (14.0f, juce::Font::plain));
+    linkLabel.setJustificationType (juce::Justification::left);
+    linkLabel.attachToComponent (&linkSelector, true);
+
+    msLabel.setText (PanelText::midSideCaption, juce::dontSendNotification);
+    msLabel.setFont (juce::Font (14.0f, juce::Font::plain));
+    msLabel.setJustificationType (juce::Justification::left);
+    msLabel.attachToComponent (&msSelector, true);
+
+    timeLabel.setText (PanelText::timeLeftPlaceholder, juce::dontSendNotification);
+    timeLabel.setFont (juce::Font (14.0f, juce::Font::plain));
+    timeLabel.setJustificationType (juce::Justification::left);
+    addAndMakeVisible (timeLabel);
+
+    for (auto* label : { &conversionLabel, &formatLabel })
     {
-        if (Equip::models[k] == unit->model) // exact and case-sensitive
+        label->setFont (juce::Font (14.0f, juce::Font::italic));
+        label->setColour (juce::Label::textColourId, grey);
+        label->setJustificationType (juce::Justification::centred);
+        label->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (*label);
+    }
+
+    addAndMakeVisible (presetSelector);
+    addAndMakeVisible (saveButton);
+    addAndMakeVisible (deleteButton);
+    setUpImageButton (saveButton, Artwork::save_button_png, Artwork::save_button_pngSize);
+    setUpImageButton (deleteButton, Artwork::delete_button_png, Artwork::delete_button_pngSize);
+
+    presetNameLabel.setFont (juce::Font (12.0f, juce::Font::plain));
+    presetNameLabel.setColour (juce::Label::textColourId, juce::Colour (0xff000000));
+    presetNameLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colour (0xff000000));
+    presetNameLabel.setColour (juce::Label::backgroundColourId, white);
+    presetNameLabel.setColour (juce::Label::outlineColourId, white);
+    presetNameLabel.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff555555));
+    presetNameLabel.setJustificationType (juce::Justification::left);
+    presetNameLabel.setEditable (true, false, false);
+    addChildComponent (presetNameLabel);
+
+    previewBar.setTextToDisplay (PanelText::previewCaption);
+    previewBar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff000000));
+    previewBar.setColour (juce::ProgressBar::foregroundColourId, accent);
+    addChildComponent (previewBar);
+
+    for (int i = 0; i < (int) std::size (PanelText::linkItems); ++i)
+        linkSelector.addItem (PanelText::linkItems[i], EquipComp::linkNone + i);
+    addChildComponent (linkSelector);
+    linkSelector.addListener (this);
+
+    for (int i = 0; i < (int) std::size (PanelText::midSideItems); ++i)
+        msSelector.addItem (PanelText::midSideItems[i], msDisabled + i);
+    addChildComponent (msSelector);
+
+    bindSelectors();
+
+    presetSelector.setTextWhenNothingSelected (PanelText::presetsPrompt);
+    presetSelector.addListener (this);
+    saveButton.addListener (this);
+    deleteButton.addListener (this);
+    presetNameLabel.addListener (this);
+
+    startTimer (tickIntervalMs);
+}
+
+TitleComp::~TitleComp()
+{
+    stopTimer();
+    linkSelector.removeListener (this);
+    panel.reset();
+    rightGainMeter.reset();
+    leftGainMeter.reset();
+}
+
+void TitleComp::bindSelectors()
+{
+    // A first binding adopts the slot's values, so a new title bar leaves the slot as it was;
+    // a re-binding carries the old slot's values to the new one.
+    auto* tree = session != nullptr ? session->getParameterStore() : nullptr;
+    const bool hasSlot = slot >= 0 && slot < (int) PanelParams::audioParamIds.size();
+    const auto ids = hasSlot ? PanelParams::audioParamIds[(size_t) slot] : PanelParams::AudioParamIds {};
+    linkSelector.makeAttachment (tree, ids.link, false);
+    msSelector.makeAttachment (tree, ids.ms, false);
+}
+
+void TitleComp::move (int delta)
+{
+    slot += delta;
+    bindSelectors();
+    if (rightGainMeter != nullptr)
+        rightGainMeter->move (delta);
+    if (leftGainMeter != nullptr)
+        leftGainMeter->move (delta);
+}
+
+void TitleComp::setClock (Clock newClock)
+{
+    clock = std::move (newClock);
+}
+
+int64_t TitleComp::nowMs() const
+{
+    return clock ? clock() : (int64_t) juce::Time::currentTimeMillis();
+}
+
+//==============================================================================
+void TitleComp::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    titleLabel.setSize (200, 30);
+    titleLabel.setCentrePosition (w / 2, 23);
+    timeLabel.setSize (280, 25);
+    timeLabel.setCentrePosition (w / 2, 23);
+    linkSelector.setSize (90, 20);
+    linkSelector.setCentrePosition (260, 23);
+    msSelector.setSize (90, 20);
+    msSelector.setCentrePosition (430, 23);
+    presetSelector.setSize (230, 22);
+    presetSelector.setCentrePosition (w - 315, 23);
+    presetNameLabel.setBounds (presetSelector.getBounds());
+    saveButton.setBounds (w - 190, 6, 18, 30);
+    deleteButton.setBounds (w - 168, 6, 18, 30);
+    previewBar.setSize (81, 20);
+    previewBar.setCentrePosition (w - 310, h - 20);
+    conversionLabel.setSize (220, 20);
+    conversionLabel.setCentrePosition (260, h - 20);
+    formatLabel.setSize (220, 20);
+    formatLabel.setCentrePosition (w - 200, h - 20);
+
+    if (leftGainMeter != nullptr)
+        leftGainMeter->setBounds (4, 7, 129, 309);
+    if (rightGainMeter != nullptr)
+        rightGainMeter->setBounds (1099, 7, 129, 309);
+}
+
+//==============================================================================
+void TitleComp::timerCallback()
+{
+    if (panel == nullptr)
+        return;
+
+    const auto& unit = panel->getEquip();
+    const auto status = unit != nullptr ? unit->getStatus() : Equip::Status {};
+    showPreview (status.preview);
+    showCountdown (status);
+}
+
+void TitleComp::showPreview (int counter)
+{
+    if (counter > 0)
+    {
+        previewProgress = std::min (1.0, (double) ((float) counter / (float) previewFull));
+        previewBar.setTextToDisplay (PanelText::previewCaption);
+        previewBar.setVisible (true);
+    }
+    else
+    {
+        previewProgress = 0.0;
+        previewBar.setVisible (false);
+    }
+}
+
+void TitleComp::showCountdown (const Equip::Status& status)
+{
+    int64_t creditSeconds = noLimitSeconds;
+    const float cost = session != nullptr ? session->getCreditCostPerHour() : 0.0f;
+    if (cost > 0.0f)
+    {
+        // Single precision, as the balance and cost arrive; a value that is not a number (a bad
+        // status reply) sets no limit, and the clamp keeps the conversion defined.
+        const float seconds = session->getCreditBalance() / cost * 3600.0f;
+        if (std::isfinite (seconds))
+            creditSeconds = (int64_t) std::clamp (seconds, -(float) noLimitSeconds, (float) noLimitSeconds);
+    }
+
+    std::vector<int64_t> starts, ends;
+    for (const auto& [start, end] : status.reservations)
+    {
+        starts.push_back (start);
+        ends.push_back (end);
+    }
+    const int64_t startSeconds = secondsToNext (starts, nowMs());
+    const int64_t endSeconds = secondsToNext (ends, nowMs());
+
+    // A free unit counts the fixed idle time-out, a priced one the user's.
+    int64_t idleSeconds = noLimitSeconds;
+    if (session != nullptr)
+    {
+        const bool free = status.minPerCredit == 0.0f;
+        const int timerId = free ? Session::idleTimer : Session::userIdleTimer;
+        if (session->isTimerRunning (timerId))
         {
-            std::unique_ptr<EquipComp> panel (makers[k] (session, std::move (unit)));
-            panel->attach();
-            return panel;
+            const auto deadline = free ? session->getIdleDeadlineMs() : session->getUserIdleDeadlineMs();
+            idleSeconds = (deadline - nowMs()) / 1000;
         }
     }
-    return {};
+
+    const char* format = nullptr;
+    juce::Colour colour;
+    int64_t seconds = 0;
+    if (startSeconds <= 599)
+        format = PanelText::upcomingReservation, colour = white, seconds = startSeconds;
+    else if (endSeconds <= 599)
+        format = PanelText::reservationEnds, colour = white, seconds = endSeconds;
+    else if (idleSeconds <= 179)
+        format = PanelText::noActivity, colour = idleRed, seconds = idleSeconds;
+    else if (creditSeconds <= 299)
+        format = PanelText::lowCredits, colour = red, seconds = creditSeconds;
+
+    if (format == nullptr)
+    {
+        titleLabel.setVisible (true);
+        timeLabel.setVisible (false);
+        timeLabel.setText ({}, juce::dontSendNotification);
+        return;
+    }
+
+    timeLabel.setColour (juce::Label::textColourId, colour);
+    titleLabel.setVisible (false);
+    timeLabel.setVisible (true);
+    timeLabel.setText (countdownText (format, seconds), juce::dontSendNotification);
+}
+
+void TitleComp::labelTextChanged (juce::Label*)
+{
 }
