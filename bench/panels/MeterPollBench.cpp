@@ -5,10 +5,13 @@
 // paced in real time, with one slot meter record per 960 samples arriving for each slot.
 //
 // Printed for rounds without and with the pollers (alternating, to share the machine's load):
-//   worst and 99.9th-percentile block time in microseconds, their ratio with / without (the
-//   target is at most 1.1), and the heap allocations on the audio thread (the target is none).
+//   worst and 99.9th-percentile block time in microseconds, as wall time and as the audio
+//   thread's own CPU time (which a loaded machine's preemption does not inflate), their ratio
+//   with / without over the medians of the rounds (the target is at most 1.1), and the heap
+//   allocations on the audio thread (the target is none). The audio thread asks for real-time
+//   scheduling, as a host's has it; the output says whether it got it.
 //
-//     MeterPollBench [seconds per round, default 5] [rounds, default 3]
+//     MeterPollBench [seconds per round, default 3] [rounds, default 6]
 #include "helpers/SessionTestAccess.h"
 #include "helpers/TestProcessor.h"
 #include "panels/rack/StereoMeterGainComp.h"
@@ -20,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <pthread.h>
 #include <thread>
+#include <time.h>
 #include <vector>
 #include "../common/AllocationCounter.h"
 
@@ -60,20 +65,43 @@ struct SlotPoller : juce::Timer
 
 struct Figures
 {
-    double worstUs = 0.0, p999Us = 0.0;
+    double worstUs = 0.0, p999Us = 0.0;       // wall time
+    double worstCpuUs = 0.0, p999CpuUs = 0.0; // the audio thread's CPU time
     long allocations = 0;
 };
+
+double threadCpuUs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec / 1.0e3;
+}
+
+std::atomic<bool> realTime { false };
+
+void worstAndP999 (std::vector<double>& times, double& worst, double& p999)
+{
+    std::sort (times.begin(), times.end());
+    if (times.empty())
+        return;
+    worst = times.back();
+    p999 = times[std::min (times.size() - 1, (size_t) ((double) times.size() * 0.999))];
+}
 
 /** Runs the audio thread for `seconds`, the message loop on this thread meanwhile; block times
     in microseconds. */
 Figures runRound (Session& session, double seconds)
 {
     std::atomic<bool> running { true };
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     times.reserve ((size_t) (rate * seconds / block) + 16);
+    cpuTimes.reserve (times.capacity());
     std::atomic<long> audioAllocations { 0 };
 
     std::thread audio ([&] {
+        sched_param param {};
+        param.sched_priority = 80;
+        realTime = pthread_setschedparam (pthread_self(), SCHED_FIFO, &param) == 0;
         juce::AudioBuffer<float> buffer (2, block);
         const auto period = std::chrono::nanoseconds ((long long) (1.0e9 * block / rate));
         auto next = Clock::now();
@@ -96,12 +124,17 @@ Figures runRound (Session& session, double seconds)
                     buffer.setSample (ch, i, 0.1f);
 
             countAllocations = true;
+            const auto cpuStart = threadCpuUs();
             const auto start = Clock::now();
             session.processBlock (buffer, false);
             const auto took = std::chrono::duration<double, std::micro> (Clock::now() - start).count();
+            const auto cpuTook = threadCpuUs() - cpuStart;
             countAllocations = false;
             if (times.size() < times.capacity())
+            {
                 times.push_back (took);
+                cpuTimes.push_back (cpuTook);
+            }
 
             next += period;
             std::this_thread::sleep_until (next);
@@ -114,12 +147,8 @@ Figures runRound (Session& session, double seconds)
     audio.join();
 
     Figures f;
-    std::sort (times.begin(), times.end());
-    if (! times.empty())
-    {
-        f.worstUs = times.back();
-        f.p999Us = times[std::min (times.size() - 1, (size_t) ((double) times.size() * 0.999))];
-    }
+    worstAndP999 (times, f.worstUs, f.p999Us);
+    worstAndP999 (cpuTimes, f.worstCpuUs, f.p999CpuUs);
     f.allocations = audioAllocations.load();
     return f;
 }
@@ -127,8 +156,8 @@ Figures runRound (Session& session, double seconds)
 
 int main (int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 5.0;
-    const int rounds = argc > 2 ? std::max (1, std::atoi (argv[2])) : 3;
+    const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 3.0;
+    const int rounds = argc > 2 ? std::max (1, std::atoi (argv[2])) : 6;
 
     useScratchFolders();
     juce::ScopedJuceInitialiser_GUI juce;
@@ -162,12 +191,13 @@ int main (int argc, char** argv)
             with.push_back (runRound (session, seconds));
         }
 
-        auto worstOf = [] (const std::vector<Figures>& v, double Figures::*field)
+        auto medianOf = [] (const std::vector<Figures>& v, double Figures::*field)
         {
-            double m = 0.0;
+            std::vector<double> values;
             for (const auto& f : v)
-                m = std::max (m, f.*field);
-            return m;
+                values.push_back (f.*field);
+            std::sort (values.begin(), values.end());
+            return values[values.size() / 2];
         };
         auto allocationsOf = [] (const std::vector<Figures>& v)
         {
@@ -177,19 +207,27 @@ int main (int argc, char** argv)
             return n;
         };
 
-        std::printf ("Session::processBlock, 48 kHz, 64-sample blocks, %d rounds of %.0f s each\n", rounds, seconds);
-        std::printf ("%-24s %12s %12s %14s\n", "", "worst us", "p99.9 us", "allocations");
+        std::printf ("Session::processBlock, 48 kHz, 64-sample blocks (1333 us), %d rounds of %.0f s each; audio thread %s\n",
+                     rounds, seconds, realTime ? "real-time (SCHED_FIFO 80)" : "at normal priority (no real-time scheduling allowed)");
+        std::printf ("%-24s %10s %10s %10s %10s %12s\n", "", "worst us", "p99.9 us", "worst cpu", "p99.9 cpu", "allocations");
+        auto row = [] (const char* name, int r, const Figures& f)
+        {
+            std::printf ("round %d, %-15s %10.1f %10.1f %10.1f %10.1f %12ld\n", r, name, f.worstUs, f.p999Us, f.worstCpuUs, f.p999CpuUs, f.allocations);
+        };
         for (int r = 0; r < rounds; ++r)
         {
-            std::printf ("round %d, no pollers      %12.1f %12.1f %14ld\n", r + 1, without[(size_t) r].worstUs, without[(size_t) r].p999Us, without[(size_t) r].allocations);
-            std::printf ("round %d, 27 pollers      %12.1f %12.1f %14ld\n", r + 1, with[(size_t) r].worstUs, with[(size_t) r].p999Us, with[(size_t) r].allocations);
+            row ("no pollers", r + 1, without[(size_t) r]);
+            row ("27 pollers", r + 1, with[(size_t) r]);
         }
-        const double worstA = worstOf (without, &Figures::worstUs), worstB = worstOf (with, &Figures::worstUs);
-        const double p999A = worstOf (without, &Figures::p999Us), p999B = worstOf (with, &Figures::p999Us);
-        std::printf ("all rounds, no pollers    %12.1f %12.1f %14ld\n", worstA, p999A, allocationsOf (without));
-        std::printf ("all rounds, 27 pollers    %12.1f %12.1f %14ld\n", worstB, p999B, allocationsOf (with));
-        std::printf ("ratio with / without: worst %.2f, p99.9 %.2f (target: at most 1.10; allocations: none)\n",
-                     worstA > 0.0 ? worstB / worstA : 0.0, p999A > 0.0 ? p999B / p999A : 0.0);
+        Figures a { medianOf (without, &Figures::worstUs), medianOf (without, &Figures::p999Us),
+                    medianOf (without, &Figures::worstCpuUs), medianOf (without, &Figures::p999CpuUs), allocationsOf (without) };
+        Figures b { medianOf (with, &Figures::worstUs), medianOf (with, &Figures::p999Us),
+                    medianOf (with, &Figures::worstCpuUs), medianOf (with, &Figures::p999CpuUs), allocationsOf (with) };
+        std::printf ("median,  %-15s %10.1f %10.1f %10.1f %10.1f %12ld\n", "no pollers", a.worstUs, a.p999Us, a.worstCpuUs, a.p999CpuUs, a.allocations);
+        std::printf ("median,  %-15s %10.1f %10.1f %10.1f %10.1f %12ld\n", "27 pollers", b.worstUs, b.p999Us, b.worstCpuUs, b.p999CpuUs, b.allocations);
+        auto ratio = [] (double x, double y) { return y > 0.0 ? x / y : 0.0; };
+        std::printf ("ratio with / without: worst %.2f, p99.9 %.2f; cpu worst %.2f, cpu p99.9 %.2f (target: at most 1.10; allocations: none)\n",
+                     ratio (b.worstUs, a.worstUs), ratio (b.p999Us, a.p999Us), ratio (b.worstCpuUs, a.worstCpuUs), ratio (b.p999CpuUs, a.p999CpuUs));
     }
     return 0;
 }
