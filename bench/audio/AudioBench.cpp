@@ -2,7 +2,10 @@
 //  1. Session::processBlock in nanoseconds per sample next to a plain copy of the same buffers,
 //     for stereo 48 kHz / 512 and 96 kHz / 64 blocks, looping back in PLAY, in PLAY with one
 //     meter record per 960 samples arriving from the thread "Session", bypassed, and live with
-//     the return rings dry (an underflow handed to the thread "Session" every block); and the
+//     the return rings dry (an underflow handed to the thread "Session" every block), and with the
+//     offline engine armed while the host starts and stops every 20 blocks (each start begins a
+//     take on the audio thread, each stop ends it; between a stop and the next start the bench
+//     cancels and re-arms the engine, outside the measured blocks); and the
 //     heap allocations made on the audio thread during the measured blocks (counted by a
 //     replaced operator new).
 //  2. The streaming timer's work per 33 ms tick (take from the ring, convert, encode, make the
@@ -18,6 +21,7 @@
 //     AudioBench --blocks   (the first part only)
 //     AudioBench --controls (the third part only)
 
+#include "helpers/ScriptedPlayHead.h"
 #include "helpers/SessionTestAccess.h"
 #include "helpers/TestProcessor.h"
 #include "panels/ControlKeeper.h"
@@ -76,7 +80,8 @@ enum class Mode
     loopback,
     records,
     bypassed,
-    underflowing
+    underflowing,
+    takes
 };
 
 const char* modeName (Mode m)
@@ -87,6 +92,7 @@ const char* modeName (Mode m)
         case Mode::records: return "PLAY + records";
         case Mode::bypassed: return "bypassed";
         case Mode::underflowing: return "live, dry";
+        case Mode::takes: return "armed, takes";
     }
     return "";
 }
@@ -144,6 +150,30 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
     if (mode == Mode::underflowing)
         session.stopTimer (Session::resetSettleTimer); // no quiet second after the reset
 
+    tessivar::test::ScriptedPlayHead playHead;
+    int takesBegun = 0;
+    if (mode == Mode::takes)
+    {
+        processor.setPlayHead (&playHead);
+        // Queues of four seconds, not the full take's: each re-arm makes them anew.
+        session.offline.setCaptureQueueCapacity ((size_t) (4.0 * rate));
+        session.offline.processEvent (Offline::CONNECT);
+        session.offline.processEvent (Offline::ARM);
+    }
+    // Before a measured block: the host's transport for it, and an armed engine at each start.
+    auto followTakes = [&] (int b) {
+        if (mode != Mode::takes)
+            return;
+        const bool starting = b % 40 == 0;
+        if (starting && session.offline.getState() != Offline::ARMED)
+        {
+            session.offline.processEvent (Offline::CANCEL);
+            session.offline.processEvent (Offline::ARM);
+        }
+        playHead.playing = b % 40 < 20;
+        playHead.position += block;
+    };
+
     const int blocks = (int) (rate * 200.0 / block); // two hundred seconds of audio
     double sessionNs = 0.0, copyNs = 0.0;
     int sinceRecord = 0, slot = 0;
@@ -165,6 +195,7 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
         }
 
         drainTowardsServer();
+        followTakes (b);
         for (int ch = 0; ch < 2; ++ch)
             std::memcpy (buffer.getWritePointer (ch), input.getReadPointer (ch), sizeof (float) * (size_t) block);
         countAllocations = true;
@@ -172,6 +203,8 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
         session.processBlock (buffer, mode == Mode::bypassed);
         sessionNs += nsSince (start);
         countAllocations = false;
+        if (mode == Mode::takes && b % 40 == 0 && session.offline.getState() == Offline::CAPTURING)
+            ++takesBegun;
 
         start = Clock::now();
         for (int ch = 0; ch < 2; ++ch)
@@ -181,6 +214,13 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
 
     if (mode == Mode::underflowing)
         SessionTestAccess::setConnectionState (session, Session::notConnected);
+    if (mode == Mode::takes)
+    {
+        session.offline.processEvent (Offline::CANCEL);
+        processor.setPlayHead (nullptr);
+        if (takesBegun == 0)
+            std::printf ("(no take began: the figures below do not show a playback start)\n");
+    }
     const double samples = (double) blocks * block;
     return { sessionNs / samples, copyNs / samples, allocations.load() };
 }
@@ -504,7 +544,7 @@ int main (int argc, char** argv)
     std::printf ("processBlock, stereo, ns per sample (200 s of audio per row)\n");
     std::printf ("%-12s %-16s %10s %10s %8s %12s\n", "block", "mode", "session", "copy", "ratio", "allocations");
     for (const auto& [rate, block] : { std::pair<double, int> { 48000.0, 512 }, { 96000.0, 64 } })
-        for (const auto mode : { Mode::loopback, Mode::records, Mode::bypassed, Mode::underflowing })
+        for (const auto mode : { Mode::loopback, Mode::records, Mode::bypassed, Mode::underflowing, Mode::takes })
         {
             BlockFigures best { 1e30, 1e30, 0 };
             for (int rep = 0; rep < 3; ++rep)

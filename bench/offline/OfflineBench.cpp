@@ -1,8 +1,11 @@
 // Measures, best in a Release build:
 //  1. Offline::capture per stereo block of 64, 512 and 4096 samples while the engine captures
 //     (its capture thread draining the queues meanwhile): p50, p99 and max in nanoseconds next
-//     to a plain copy of the same samples, and the heap allocations and minor page faults on the
-//     calling thread during the measured blocks.
+//     to two plain copies of the same samples: into one block-sized buffer, which stays in the
+//     cache, and on through two buffers of the queues' size, which is what the queues cost as
+//     memory (each block lands where nothing was written for a long time). The bound, 4x, is
+//     judged against the second. Then the heap allocations and minor page faults on the calling
+//     thread during the measured blocks.
 //  2. The queue high-water mark over a stereo take of the given length at 44.1, 96 and 192 kHz,
 //     the blocks pushed at the given multiple of real time, and where it stood in the take's
 //     first and last minute.
@@ -61,8 +64,8 @@ void startCapture (Offline& offline, double rate)
 void measureBlocks()
 {
     std::printf ("Offline::capture per stereo block (ns), against a plain copy of the same samples\n");
-    std::printf ("%6s %10s %10s %10s | %10s %10s %10s | %6s %7s %7s\n", "block", "p50", "p99", "max", "copy p50",
-                 "copy p99", "copy max", "p50 x", "allocs", "faults");
+    std::printf ("%6s %10s %10s %10s | %10s %10s | %10s %10s | %7s %7s\n", "block", "p50", "p99", "max", "hot p50",
+                 "x hot", "far p50", "x far", "allocs", "faults");
     for (const int block : { 64, 512, 4096 })
     {
         Offline offline (nullptr);
@@ -78,7 +81,10 @@ void measureBlocks()
         // As many blocks as the queues hold, so that none is dropped.
         const int blocks = std::min (20000, (int) (OfflineChanOut::queueCapacity / (size_t) block) / 2);
         // Made and touched before: the figures' own pages must not count as the engine's faults.
-        std::vector<double> captureNs ((size_t) blocks, 0.0), copyNs ((size_t) blocks, 0.0);
+        std::vector<double> captureNs ((size_t) blocks, 0.0), copyNs ((size_t) blocks, 0.0), farNs ((size_t) blocks, 0.0);
+        // The far copy's destination: as large as a queue per channel, zeroed so its pages are
+        // mapped, written on block by block as the queues are.
+        std::vector<float> farLeft (OfflineChanOut::queueCapacity), farRight (OfflineChanOut::queueCapacity);
         // Warm-up: the code's own pages are mapped at its first call, not the engine's doing.
         for (int b = 0; b < 16; ++b)
         {
@@ -97,13 +103,18 @@ void measureBlocks()
             std::memcpy (copyLeft.data(), left.data(), (size_t) block * sizeof (float));
             std::memcpy (copyRight.data(), right.data(), (size_t) block * sizeof (float));
             copyNs[(size_t) b] = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
+            const auto at = ((size_t) b * (size_t) block) % (OfflineChanOut::queueCapacity - (size_t) block);
+            start = Clock::now();
+            std::memcpy (farLeft.data() + at, left.data(), (size_t) block * sizeof (float));
+            std::memcpy (farRight.data() + at, right.data(), (size_t) block * sizeof (float));
+            farNs[(size_t) b] = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
         }
         countAllocations = false;
         const long faults = minorFaults() - faultsBefore;
-        const double p50 = percentile (captureNs, 0.5), copy50 = percentile (copyNs, 0.5);
-        std::printf ("%6d %10.0f %10.0f %10.0f | %10.0f %10.0f %10.0f | %6.2f %7ld %7ld\n", block, p50,
-                     percentile (captureNs, 0.99), percentile (captureNs, 1.0), copy50, percentile (copyNs, 0.99),
-                     percentile (copyNs, 1.0), p50 / std::max (1.0, copy50), allocations.load(), faults);
+        const double p50 = percentile (captureNs, 0.5), copy50 = percentile (copyNs, 0.5), far50 = percentile (farNs, 0.5);
+        std::printf ("%6d %10.0f %10.0f %10.0f | %10.0f %10.2f | %10.0f %10.2f | %7ld %7ld\n", block, p50,
+                     percentile (captureNs, 0.99), percentile (captureNs, 1.0), copy50, p50 / std::max (1.0, copy50),
+                     far50, p50 / std::max (1.0, far50), allocations.load(), faults);
         offline.processEvent (Offline::CANCEL);
     }
 }

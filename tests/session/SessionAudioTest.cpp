@@ -642,6 +642,33 @@ TEST (SessionAudioTest, ARateChangeWhileArmedCapturesAtTheNewRate)
     f.session.offline.setSender (nullptr);
 }
 
+// A Session destroyed while a take is being captured and uploaded ends the capture thread: the
+// thread lets go of the channels it drains, and the destructor returns.
+TEST (SessionAudioTest, DestroyingTheSessionMidTakeEndsTheCaptureThread)
+{
+    constexpr int block = 512;
+    auto f = std::make_unique<AudioFixture> (48000.0, UserSettings::delay150ms, 2, 2, block);
+    f->session.offline.setCaptureQueueCapacity (64 * block);
+    auto sender = std::make_shared<RecordingSender> (false);
+    sender->start();
+    f->session.offline.setSender (sender);
+    f->session.offline.processEvent (Offline::CONNECT);
+    f->session.offline.processEvent (Offline::ARM);
+
+    const auto input = makeNoise (2, 4 * block, 5);
+    juce::AudioBuffer<float> output (2, 4 * block);
+    f->playHead.playing = true;
+    for (int b = 0; b < 4; ++b)
+        f->run (input, b * block, block, 2, output);
+    ASSERT_EQ (f->session.offline.getState(), Offline::CAPTURING);
+    ASSERT_TRUE (waitUntil ([&] { return f->session.offline.isWorkerRunning(); }));
+    std::weak_ptr<OfflineChanOut> drained = f->session.offline.getCaptureChannel (0);
+    ASSERT_FALSE (drained.expired());
+
+    f.reset(); // the host keeps playing; the plug-in goes
+    EXPECT_TRUE (drained.expired()) << "the capture thread still holds its channels";
+}
+
 //==============================================================================
 // The stop block ends the take on the audio thread, before its input is captured, however long
 // the thread "Session" takes to hear of the stop: 4 playing blocks of 512 make 2048 samples.
