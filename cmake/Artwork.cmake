@@ -64,7 +64,8 @@ juce_add_binary_data(TessivarArtwork
 set_target_properties(TessivarArtwork PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(Tessivar PUBLIC TessivarArtwork)
 
-# Installed artwork: one manifest per model or group.
+# Installed artwork: one manifest per model or group, and the stand-in factory preset file.
+set(TESSIVAR_FACTORY_PRESETS ${CMAKE_SOURCE_DIR}/tools/artwork/presets.xml)
 function(tessivar_artwork_root target root)
     set(manifests)
     foreach(folder ${ARGN})
@@ -76,8 +77,8 @@ function(tessivar_artwork_root target root)
         OUTPUT ${stamp}
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${root}
         COMMAND ${TESSIVAR_PYTHON3} ${TESSIVAR_ARTWORK_TOOL} install
-                --root ${root} --manifests ${ARGN} --stamp ${stamp}
-        DEPENDS ${TESSIVAR_ARTWORK_TOOL} ${manifests}
+                --root ${root} --manifests ${ARGN} --presets ${TESSIVAR_FACTORY_PRESETS} --stamp ${stamp}
+        DEPENDS ${TESSIVAR_ARTWORK_TOOL} ${manifests} ${TESSIVAR_FACTORY_PRESETS}
         COMMENT "Generating the stand-in installed artwork under ${root}"
         VERBATIM)
     add_custom_target(${target} ALL DEPENDS ${stamp})

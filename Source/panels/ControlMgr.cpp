@@ -1,8 +1,11 @@
 #include "panels/ControlMgr.h"
 
 #include "panels/ControlKeeper.h"
+#include "panels/PanelTexts.h"
 #include "session/Equip.h"
 #include "session/Session.h"
+
+#include <cmath>
 
 namespace
 {
@@ -65,3 +68,47 @@ void ControlMgr::detachBridge()
 void ControlMgr::timerCallback (int) {}
 
 void ControlMgr::parameterChanged (const juce::String&, float) {}
+
+//==============================================================================
+void ControlMgr::recallParamatersFromPreset (const juce::XmlElement* preset)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (preset == nullptr)
+        return;
+
+    const auto& params = *unitParams;
+    for (auto* entry : preset->getChildIterator())
+    {
+        const int id = entry->getIntAttribute (PanelText::presetParamId);
+        if (id < 0 || id >= (int) params.size() || params[(size_t) id] == nullptr)
+            continue;
+
+        // The file is outside input: a value that is no number is skipped, others are limited.
+        const double value = entry->getDoubleAttribute (PanelText::presetParamValue);
+        if (! std::isfinite (value))
+            continue;
+
+        const auto normalised = (float) juce::jlimit (0.0, 1.0, value);
+        auto* param = params[(size_t) id];
+        param->setValue (normalised);
+        param->sendValueChangedMessageToListeners (param->getValue()); // a stepped one holds its step
+    }
+}
+
+void ControlMgr::storeParametersToPreset (juce::XmlElement* preset) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (preset == nullptr)
+        return;
+
+    const auto& params = *unitParams;
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        if (params[i] == nullptr)
+            continue;
+        auto* entry = preset->createNewChildElement (PanelText::presetParam);
+        entry->setAttribute (PanelText::presetParamId, (int) i);
+        entry->setAttribute (PanelText::presetName, params[i]->getName (100));
+        entry->setAttribute (PanelText::presetParamValue, (double) params[i]->getValue());
+    }
+}

@@ -1,6 +1,7 @@
 #include "panels/EquipComp.h"
 
 #include "panels/ModelOptions.h"
+#include "panels/PanelTexts.h"
 #include "panels/PresetStore.h"
 #include "session/Equip.h"
 #include "settings/Paths.h"
@@ -45,6 +46,19 @@ void EquipComp::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::black);
     g.drawRect (getLocalBounds().toFloat(), 1.0f);
+}
+
+void EquipComp::appendToRackPreset (juce::XmlElement* single) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (single == nullptr)
+        return;
+    if (equip != nullptr)
+    {
+        single->setAttribute (PanelText::presetName, equip->shortName);
+        single->setAttribute (PanelText::presetUnitId, equip->id);
+    }
+    storeParametersToPreset (single);
 }
 
 std::vector<juce::Slider*> EquipComp::getLinkableSliders() { return {}; }

@@ -113,6 +113,10 @@ public:
         before any part of the panel is destroyed; does nothing the second time. */
     void detach();
 
+    /** Fills a rack preset's "Single" element that the caller created: "name" = the unit's
+        short name, "id" = its equipment id, then the unit's parameter entries. */
+    void appendToRackPreset (juce::XmlElement* single) const;
+
     int getLinkMode() const noexcept { return linkMode; }
     bool hasLinkPairs() const noexcept { return ! linkedSliders.empty() || ! linkedButtons.empty(); }
     const juce::Image& getBackground() const noexcept { return background; }

@@ -29,4 +29,26 @@ inline constexpr const char* presetsPrompt = "<Presets>";
 inline constexpr const char* previewCaption = "Preview";
 inline constexpr const char* linkItems[] = { "None", "Absolute", "Relative" };
 inline constexpr const char* midSideItems[] = { "Disabled", "Enabled" };
+
+// A file's root as the plug-in creates it, a unit preset, and a parameter entry with its
+// attributes in the order written.
+inline constexpr const char* presetRoot = "Top";
+inline constexpr const char* presetPreset = "Preset";
+inline constexpr const char* presetParam = "PARAM";
+inline constexpr const char* presetParamId = "id";
+inline constexpr const char* presetParamValue = "value";
+
+// A rack preset's unit entries: one unit (its short name and equipment id) and a dual-mono pair.
+inline constexpr const char* presetSingle = "Single";
+inline constexpr const char* presetDual = "Dual";
+inline constexpr const char* presetUnitId = "id";
+
+// The user's preset file could not be parsed; it is kept under the name that follows, and a new
+// file is started.
+inline constexpr const char* presetsUnreadableKept = "presets, error, user presets file unreadable, kept as ";
+// It could not be kept aside either: it stays untouched and user presets are not stored this time.
+inline constexpr const char* presetsUnreadableStays =
+    "presets, error, user presets file unreadable and could not be kept aside, user presets are off: ";
+// Writing the user's preset file failed; the file on disk stays as it was. The path follows.
+inline constexpr const char* presetsWriteFailed = "presets, error, could not write ";
 } // namespace PanelText

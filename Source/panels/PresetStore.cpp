@@ -1,7 +1,9 @@
 #include "panels/PresetStore.h"
 
 #include "panels/PanelTexts.h"
+#include "settings/AtomicFileWriter.h"
 #include "settings/Paths.h"
+#include "settings/UserSettings.h"
 
 #include <juce_events/juce_events.h>
 
@@ -33,6 +35,11 @@ private:
 };
 
 JUCE_IMPLEMENT_SINGLETON (PresetStoreList)
+
+void log (const juce::String& text)
+{
+    juce::Logger::writeToLog (" " + text);
+}
 } // namespace
 
 std::shared_ptr<PresetStore> PresetStore::getDefault()
@@ -78,4 +85,70 @@ juce::XmlElement* PresetStore::findUnitPresets (Kind kind, const juce::String& m
     auto* added = equipment->createNewChildElement (PanelText::presetModel);
     added->setAttribute (PanelText::presetName, model);
     return added;
+}
+
+//==============================================================================
+juce::File PresetStore::keptAsideFile (const juce::File& unreadable)
+{
+    return unreadable.getSiblingFile (unreadable.getFileNameWithoutExtension() + "-unreadable.xml")
+        .getNonexistentSibling (false);
+}
+
+void PresetStore::prepareUserFile()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    {
+        const juce::ScopedLock sl (lock);
+        if (roots[user] != nullptr)
+            return;
+
+        const auto& file = files[user];
+        if (file.isDirectory())
+        {
+            log (PanelText::presetsUnreadableStays + file.getFullPathName());
+            return;
+        }
+        if (file.exists())
+        {
+            // Whatever it holds may be the user's only copy of their presets: never write over it.
+            const auto kept = keptAsideFile (file);
+            if (! file.moveFileTo (kept))
+            {
+                log (PanelText::presetsUnreadableStays + file.getFullPathName());
+                return;
+            }
+            log (PanelText::presetsUnreadableKept + kept.getFullPathName());
+        }
+
+        roots[user] = std::make_unique<juce::XmlElement> (PanelText::presetRoot);
+        roots[user]->createNewChildElement (PanelText::presetEquipment);
+    }
+    writeUserFile();
+}
+
+bool PresetStore::writeUserFile()
+{
+    juce::String text;
+    std::uint64_t snapshot = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        if (roots[user] == nullptr)
+            return false;
+        text = roots[user]->toString (UserSettings::getFileFormat());
+        snapshot = ++snapshotsTaken;
+    }
+
+    const std::lock_guard<std::mutex> fl (fileLock);
+    if (snapshot <= snapshotWritten)
+        return true; // a later tree is on disk already
+
+    const auto& file = files[user];
+    file.getParentDirectory().createDirectory();
+    if (! AtomicFileWriter::writeText (file, text))
+    {
+        log (PanelText::presetsWriteFailed + file.getFullPathName());
+        return false;
+    }
+    snapshotWritten = snapshot;
+    return true;
 }

@@ -2,12 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 
-/** The two unit-preset files, factory and user ("presets.xml" under the machine-wide and the
-    user's folder), each parsed once and shared by every panel, title bar and editor of every
-    plug-in instance in the process, so that a write by one holder never drops what another
-    stored. It only reads; the preset operations change the trees and write the files.
+/** The two preset files, factory and user ("presets.xml" under the machine-wide and the user's
+    folder), each parsed once and shared by every panel, title bar and editor of every plug-in
+    instance in the process, so that a write by one holder never drops what another stored: each
+    writer changes the one user tree and writes the whole file from it (writeUserFile). The
+    factory file is installed with the plug-in and is never created or written.
 
     A file's tree: the root (any tag), its first child "Equipment" (any letter case), and under
     that one element per model whose "name" is the model id. Model elements are never removed
@@ -56,12 +59,37 @@ public:
     /** The first child of the root whose tag is "Equipment", letter case ignored, or null. */
     static juce::XmlElement* findEquipment (juce::XmlElement* root);
 
+    //==============================================================================
+    // [message]
+    /** What the editor does when it is built: without a user tree, starts a new one (root "Top"
+        holding an empty "Equipment") and writes it. A user file that exists but does not parse
+        is first renamed to a free name beside it ("presets-unreadable.xml", then with a number)
+        and the log says where it went; if it cannot be moved it stays untouched and no new tree
+        is started. Does nothing when the tree exists. */
+    void prepareUserFile();
+
+    // [any]; takes getLock() for the moment it copies the tree, and holds it not while writing
+    /** Writes the whole user tree over the user file in one step (AtomicFileWriter), in the
+        settings' XML form (UserSettings::getFileFormat). A failure is logged and leaves the old
+        file whole; the tree keeps the change. Writes of two threads never put an older tree
+        over a newer one. @returns true when the file holds the tree, false without a tree or on
+        failure. */
+    bool writeUserFile();
+
+    /** Where prepareUserFile keeps an unreadable user file: the first free name of
+        "<name>-unreadable.xml", "<name>-unreadable2.xml" and so on beside it. [any] */
+    static juce::File keptAsideFile (const juce::File& unreadable);
+
     PresetStore (const juce::File& factoryFile, const juce::File& userFile);
 
 private:
     juce::File files[2];
     std::unique_ptr<juce::XmlElement> roots[2];
     mutable juce::CriticalSection lock;
+
+    std::mutex fileLock;                 // held while the user file is written
+    std::uint64_t snapshotsTaken = 0;    // under lock
+    std::uint64_t snapshotWritten = 0;   // under fileLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetStore)
 };

@@ -30,14 +30,7 @@ std::mutex& fileLock()
 
 const juce::XmlElement::TextFormat& fileFormat()
 {
-    static const juce::XmlElement::TextFormat format = [] {
-        juce::XmlElement::TextFormat f;
-        f.addDefaultHeader = true; // UTF-8 declaration, no DTD
-        f.lineWrapLength = 60;
-        f.newLineChars = "\r\n";
-        return f;
-    }();
-    return format;
+    return UserSettings::getFileFormat();
 }
 
 /** The whole file as text, read through one open descriptor to its end, so that a replacement of
@@ -401,6 +394,18 @@ void UserSettings::setPassword (const juce::String& password)
 }
 
 //==============================================================================
+const juce::XmlElement::TextFormat& UserSettings::getFileFormat()
+{
+    static const juce::XmlElement::TextFormat format = [] {
+        juce::XmlElement::TextFormat f;
+        f.addDefaultHeader = true; // UTF-8 declaration, no DTD
+        f.lineWrapLength = 60;
+        f.newLineChars = "\r\n";
+        return f;
+    }();
+    return format;
+}
+
 void UserSettings::saveFile()
 {
     juce::String text;

@@ -114,6 +114,10 @@ public:
                               CodecBitRate& rate) noexcept;
     static int clampUserTimeout (const juce::var& value);
 
+    /** The text form of the plug-in's XML files (settings and presets): the UTF-8 declaration, a
+        blank line, two-space indents, attributes wrapped at 60 characters, CR LF line ends. [any] */
+    static const juce::XmlElement::TextFormat& getFileFormat();
+
     //==============================================================================
 private:
     struct Shared;

@@ -25,18 +25,22 @@ The file extension picks the format (.png or .jpg). '#' starts a comment.
 Usage:
     artwork.py embedded --manifest FILE --out DIR
         writes each row's image to DIR/<path> (the images compiled into the plug-in)
-    artwork.py install --root ROOT --manifests DIR [DIR ...] [--stamp FILE]
+    artwork.py install --root ROOT --manifests DIR [DIR ...] [--presets FILE] [--stamp FILE]
         writes every row of every *.txt in the DIRs under
-        ROOT/Application Support/Morlade/Tessivar/Images/<path>
+        ROOT/Application Support/Morlade/Tessivar/Images/<path>, and copies the factory preset
+        file FILE (a hand-written stand-in, tools/artwork/presets.xml) to
+        ROOT/Application Support/Morlade/Tessivar/presets.xml
 """
 import argparse
 import math
 import os
+import shutil
 import sys
 
 from PIL import Image, ImageDraw, ImageFont
 
 IMAGES_FOLDER = os.path.join("Application Support", "Morlade", "Tessivar", "Images")
+PRESETS_FILE = os.path.join("Application Support", "Morlade", "Tessivar", "presets.xml")
 KINDS = ("knob", "fader", "switch", "bar", "plate", "icon", "logo", "thumb")
 
 
@@ -241,6 +245,7 @@ def main(argv):
     i = sub.add_parser("install")
     i.add_argument("--root", required=True)
     i.add_argument("--manifests", nargs="+", required=True)
+    i.add_argument("--presets")
     i.add_argument("--stamp")
     args = parser.parse_args(argv)
 
@@ -256,6 +261,10 @@ def main(argv):
                         raise ValueError("%s: %s is already made by %s" % (manifest, row["path"], seen[row["path"]]))
                     seen[row["path"]] = manifest
                     save(make_image(row), os.path.join(args.root, IMAGES_FOLDER, row["path"]))
+            if args.presets:
+                target = os.path.join(args.root, PRESETS_FILE)
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                shutil.copyfile(args.presets, target)
             if args.stamp:
                 with open(args.stamp, "w", encoding="utf-8") as f:
                     f.write("%d images\n" % len(seen))
