@@ -4,6 +4,8 @@
 #include "log/LogText.h"
 #include "settings/Paths.h"
 
+#include <utility>
+
 namespace
 {
 juce::String twoDigits (int value)
@@ -12,9 +14,11 @@ juce::String twoDigits (int value)
 }
 } // namespace
 
-TimestampLogger::TimestampLogger()
-    : stream (std::make_unique<AppendFileStream> (juce::File(), streamBufferSize))
+TimestampLogger::TimestampLogger (size_t maxPendingBytes)
+    : maxPending (juce::jmax (maxPendingBytes, (size_t) 256)),
+      stream (std::make_unique<AppendFileStream> (juce::File(), streamBufferSize))
 {
+    pending.reserve (juce::jmin (maxPending, streamBufferSize));
     startTimer (flushIntervalMs);
 }
 
@@ -26,8 +30,9 @@ TimestampLogger::~TimestampLogger()
 
     stopTimer();
 
-    const juce::ScopedLock sl (logLock);
-    stream.reset(); // flushes and closes the file
+    const juce::ScopedLock dl (diskLock);
+    writeOut();
+    stream.reset(); // closes the file
 }
 
 juce::String TimestampLogger::formatLine (juce::Time time, const juce::String& message)
@@ -54,14 +59,19 @@ juce::String TimestampLogger::formatLine (juce::Time time, const juce::String& m
 
 void TimestampLogger::logMessage (const juce::String& message)
 {
-    const juce::ScopedLock sl (logLock);
     const auto line = formatLine (juce::Time::getCurrentTime(), message);
+    const auto utf8 = line.toUTF8();
+    const auto size = utf8.sizeInBytes() - 1;
 
-    if (stream->openedOk())
+    const juce::ScopedLock sl (logLock);
+    if (! fileOpen)
+        return;
+    if (pending.size() + size > maxPending)
     {
-        const auto utf8 = line.toUTF8();
-        stream->write (utf8.getAddress(), utf8.sizeInBytes() - 1);
+        ++droppedLines;
+        return;
     }
+    pending.append (utf8.getAddress(), size);
 }
 
 bool TimestampLogger::setLogFile (const juce::String& fullPathName)
@@ -73,10 +83,15 @@ bool TimestampLogger::setLogFile (const juce::String& fullPathName)
     const bool opened = newStream->openedOk();
 
     // Both streams append, so the old one's last lines land before the new one's first.
-    const juce::ScopedLock sl (logLock);
-    logFile = file;
+    const juce::ScopedLock dl (diskLock);
+    writeOut();
+    {
+        const juce::ScopedLock sl (logLock);
+        logFile = file;
+        fileOpen = opened;
+    }
     std::swap (stream, newStream);
-    newStream.reset(); // flushes and closes the file written so far
+    newStream.reset(); // closes the file written so far
     return opened;
 }
 
@@ -89,14 +104,35 @@ juce::File TimestampLogger::getLogFile() const
 bool TimestampLogger::isWritingToFile() const
 {
     const juce::ScopedLock sl (logLock);
-    return stream->openedOk();
+    return fileOpen;
 }
 
 void TimestampLogger::flush()
 {
-    const juce::ScopedLock sl (logLock);
-    if (stream->openedOk())
+    const juce::ScopedLock dl (diskLock);
+    writeOut();
+}
+
+void TimestampLogger::writeOut()
+{
+    juce::uint64 dropped = 0;
+    {
+        // Only the swap happens under the writers' lock; the disk is written outside it.
+        const juce::ScopedLock sl (logLock);
+        std::swap (pending, writing);
+        dropped = std::exchange (droppedLines, 0);
+    }
+    if (dropped > 0)
+    {
+        const auto line = formatLine (juce::Time::getCurrentTime(), droppedLinesText + juce::String (dropped)).toStdString();
+        writing += line;
+    }
+    if (! writing.empty() && stream->openedOk())
+    {
+        stream->write (writing.data(), writing.size());
         stream->flush();
+    }
+    writing.clear(); // keeps its room for the next swap
 }
 
 void TimestampLogger::timerCallback()

@@ -2,7 +2,12 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
 #include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -306,4 +311,86 @@ TEST_F (TimestampLoggerTest, LinesFromManyThreadsNeverInterleave)
         ASSERT_EQ (i, next[(size_t) t]) << "lines of one thread keep their order";
         ++next[(size_t) t];
     }
+}
+
+// A disk write that is held up (a pipe nobody reads, as a stalled disk would) holds up the flush
+// alone: threads that log go on at once, lines beyond the bounded buffer are counted, and the
+// count reaches the file once the disk takes lines again.
+TEST_F (TimestampLoggerTest, AHeldUpDiskWriteHoldsUpNoLoggerAndLosesNoLineSilently)
+{
+    const auto fifo = folder.getChildFile ("held-up");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const int reader = ::open (fifo.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE (reader, 0);
+
+    constexpr size_t room = 32 * 1024;
+    const auto line = [] (const char* phase, int i) { return " " + juce::String (phase) + " " + juce::String (i) + " " + juce::String::repeatedString ("x", 150); };
+    std::string received;
+    auto drain = [&] {
+        char buffer[8192];
+        for (ssize_t n; (n = ::read (reader, buffer, sizeof (buffer))) > 0;)
+            received.append (buffer, (size_t) n);
+    };
+
+    {
+        TimestampLogger logger (room);
+        ASSERT_TRUE (logger.setLogFile (fifo.getFullPathName()));
+
+        // Fill the pipe until a flush stays in its write.
+        std::atomic<bool> flushed { false };
+        std::thread flusher;
+        int filled = 0;
+        for (int round = 0; round < 100; ++round)
+        {
+            for (int i = 0; i < 100; ++i)
+                logger.logMessage (line ("fill", filled++));
+            flushed = false;
+            flusher = std::thread ([&] { logger.flush(); flushed = true; });
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            if (! flushed)
+                break;
+            flusher.join();
+        }
+        ASSERT_FALSE (flushed.load()) << "the pipe never filled";
+
+        // Another thread logs more than the buffer holds while the flush waits on the disk.
+        constexpr int held = 600;
+        auto logging = std::async (std::launch::async, [&] {
+            for (int i = 0; i < held; ++i)
+                logger.logMessage (line ("held", i));
+        });
+        const bool loggedAtOnce = logging.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+
+        // The disk takes lines again.
+        while (! flushed)
+        {
+            drain();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        flusher.join();
+        logging.wait();
+        EXPECT_TRUE (loggedAtOnce) << "logMessage waited for the held-up write";
+
+        std::thread last ([&] { logger.flush(); flushed = false; });
+        while (flushed)
+        {
+            drain();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        last.join();
+        drain();
+
+        int kept = 0;
+        for (int i = 0; i < held; ++i)
+            kept += received.find (line ("held", i).toStdString() + "\r\n") != std::string::npos ? 1 : 0;
+        const auto at = received.find (TimestampLogger::droppedLinesText);
+        ASSERT_NE (at, std::string::npos);
+        const auto dropped = std::stoi (received.substr (at + std::strlen (TimestampLogger::droppedLinesText)));
+        EXPECT_GT (dropped, 0);
+        EXPECT_LT (kept, held);
+        EXPECT_EQ (kept + dropped, held) << "every line is written or counted";
+        for (int i = 0; i < filled; ++i)
+            ASSERT_NE (received.find (line ("fill", i).toStdString() + "\r\n"), std::string::npos) << i;
+    }
+    ::close (reader);
 }
