@@ -64,20 +64,21 @@ ModelPanel::ModelPanel (Session* s, std::shared_ptr<Equip> e, const juce::String
             linkedButtons.push_back ({ buttons[(size_t) a], buttons[(size_t) b] });
     }
 
-    // Parameter lamp rules: the watched parameter's id, found once here.
-    watches.resize (table.lampRules.size());
-    watchedIds.resize (table.lampRules.size(), nullptr);
-    const auto& params = getUnitParams();
+    // Parameter lamp rules: one watch per parameter they read, its id found once here; each
+    // lamp shows the parameters' values from the start.
+    ruleWatches.assign (table.lampRules.size(), { -1, -1 });
     for (size_t i = 0; i < table.lampRules.size(); ++i)
     {
         const auto& rule = table.lampRules[i];
-        if (rule.source != LampRule::parameterValue || rule.control < 0 || rule.control >= (int) params.size())
+        if (rule.source != LampRule::parameterValue)
             continue;
-        watches[i] = std::make_unique<ParameterWatch>();
-        watchedIds[i] = &params[(size_t) rule.control]->paramID;
-        const auto* p = params[(size_t) rule.control];
-        watches[i]->value.store (p->convertFrom0to1 (p->getValue()));
-        applyLamp (rule, watches[i]->value.load());
+        const auto first = watchFor (rule.control);
+        const auto second = rule.alsoControl == LampRule::none ? -1 : watchFor (rule.alsoControl);
+        if (first < 0 || (rule.alsoControl != LampRule::none && second < 0))
+            continue;   // a parameter the unit's list does not hold: the lamp stays as built
+        ruleWatches[i] = { first, second };
+        applyLamp (rule, watches[(size_t) first]->value.load(),
+                   second < 0 ? 0.0 : watches[(size_t) second]->value.load());
     }
 
     addChildrenInOrder();
@@ -367,14 +368,37 @@ void ModelPanel::applyLampRules (LampRule::Source source, int control, double va
             applyLamp (rule, value);
 }
 
-void ModelPanel::applyLamp (const LampRule& rule, double value)
+int ModelPanel::watchFor (int controlId)
+{
+    const auto& params = getUnitParams();
+    if (controlId < 0 || controlId >= (int) params.size())
+        return -1;
+    for (size_t w = 0; w < watchedControls.size(); ++w)
+        if (watchedControls[w] == controlId)
+            return (int) w;
+    const auto* p = params[(size_t) controlId];
+    watches.push_back (std::make_unique<ParameterWatch>());
+    watches.back()->value.store (p->convertFrom0to1 (p->getValue()));
+    watchedIds.push_back (&p->paramID);
+    watchedControls.push_back (controlId);
+    return (int) watches.size() - 1;
+}
+
+void ModelPanel::applyLamp (const LampRule& rule, double value, double alsoValue)
 {
     if (rule.meter < 0 || rule.meter >= (int) meterStates.size())
         return;
     const auto& ms = meterStates[(size_t) rule.meter];
+    const auto roundsTo = [] (double v, int target) { return std::isfinite (v) && std::round (v) == (double) target; };
     int state = 0;
-    if (rule.whenValue != LampRule::any)
-        state = std::isfinite (value) && std::round (value) == (double) rule.whenValue ? 1 : 0;
+    if (rule.alsoControl != LampRule::none && ! roundsTo (alsoValue, rule.alsoWhen))
+        state = 0;
+    else if (rule.whenValue != LampRule::any)
+        state = roundsTo (value, rule.whenValue) ? 1 : 0;
+    else if (rule.whenAnyOf != 0)
+        state = std::isfinite (value) && std::round (value) >= 0.0 && std::round (value) < 32.0
+                        && ((rule.whenAnyOf >> (int) std::round (value)) & 1u) != 0
+                    ? 1 : 0;
     else if (ms.indicator != nullptr)
         state = MeterMath::frameForIndex (value, ms.indicator->getNumFrames());
     else
@@ -387,12 +411,12 @@ void ModelPanel::parameterChanged (const juce::String& parameterID, float newVal
 {
     EquipComp::parameterChanged (parameterID, newValue);
     bool noted = false;
-    for (size_t i = 0; i < watches.size(); ++i)
+    for (size_t w = 0; w < watches.size(); ++w)
     {
-        if (watches[i] != nullptr && *watchedIds[i] == parameterID)
+        if (*watchedIds[w] == parameterID)
         {
-            watches[i]->value.store (newValue);
-            watches[i]->pending.store (true);
+            watches[w]->value.store (newValue);
+            watches[w]->pending.store (true);
             noted = true;
         }
     }
@@ -404,9 +428,24 @@ void ModelPanel::parameterChanged (const juce::String& parameterID, float newVal
 
 void ModelPanel::handleAsyncUpdate()
 {
-    for (size_t i = 0; i < watches.size(); ++i)
-        if (watches[i] != nullptr && watches[i]->pending.exchange (false))
-            applyLamp (table.lampRules[i], watches[i]->value.load());
+    // Every watch that changed is taken first, so a rule that reads two parameters changed in
+    // one turn is applied once, with both latest values.
+    // (A panel watches a few parameters; past 64 a shared bit only applies a rule once more.)
+    std::uint64_t changed = 0;
+    for (size_t w = 0; w < watches.size(); ++w)
+        if (watches[w]->pending.exchange (false))
+            changed |= (std::uint64_t) 1 << (w % 64);
+    for (size_t i = 0; i < table.lampRules.size(); ++i)
+    {
+        const auto [first, second] = ruleWatches[i];
+        if (first < 0)
+            continue;
+        const auto bitOf = [] (int w) { return (std::uint64_t) 1 << (w % 64); };
+        if ((changed & bitOf (first)) == 0 && (second < 0 || (changed & bitOf (second)) == 0))
+            continue;
+        applyLamp (table.lampRules[i], watches[(size_t) first]->value.load(),
+                   second < 0 ? 0.0 : watches[(size_t) second]->value.load());
+    }
 }
 
 //==============================================================================

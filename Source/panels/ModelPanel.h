@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Indicator;
@@ -104,7 +105,8 @@ private:
     void refreshMeter (int meterIndex, bool force);
     void showMeterState (int meterIndex, int state, bool force);
     void applyLampRules (LampRule::Source source, int control, double value);
-    void applyLamp (const LampRule& rule, double value);
+    void applyLamp (const LampRule& rule, double value, double alsoValue = 0.0);
+    int watchFor (int controlId);
     int controlIndexOf (int controlId) const;
     void handleAsyncUpdate() override;
 
@@ -115,8 +117,10 @@ private:
     std::vector<juce::Button*> buttons;                      // per control; null if not a button
     std::vector<int> controlIds;                             // per control: the id bound, or none
     std::vector<MeterState> meterStates;
-    std::vector<std::unique_ptr<ParameterWatch>> watches;    // per lamp rule; parameter rules only
-    std::vector<const juce::String*> watchedIds;             // per lamp rule; the parameter's id
+    std::vector<std::unique_ptr<ParameterWatch>> watches;    // per parameter a rule reads
+    std::vector<const juce::String*> watchedIds;             // per watch: the parameter's id
+    std::vector<int> watchedControls;                        // per watch: its control id
+    std::vector<std::pair<int, int>> ruleWatches;            // per lamp rule: its watch, its second's (or -1)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModelPanel)
 };

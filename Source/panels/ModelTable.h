@@ -3,6 +3,8 @@
 #include "panels/meters/FillBitMapIndicator.h"
 #include "panels/meters/FillLEDIndicator.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 /** What a model panel is made of, as plain data: its controls, meters and lamps, link pairs,
@@ -180,8 +182,18 @@ struct MeterRow
 /** A lamp that follows a control: when the source changes, the target meter (a member index
     among the meters) shows a new state. The value is the control's value in its parameter's own
     range (a switch: 1 on, 0 off). With `whenValue` set, an LED lights (an indicator shows frame
-    1) while the value rounds to it, else it is dark (frame 0); without it, an LED lights for
-    values of 0.5 and up and an indicator shows the frame the value indexes. */
+    1) while the value rounds to it, else it is dark (frame 0); with `whenAnyOf` set, while the
+    value rounds to one of the numbers whose bits it holds; without either, an LED lights for
+    values of 0.5 and up and an indicator shows the frame the value indexes.
+
+    A parameter rule may read a second parameter too (`alsoControl`): the lamp is dark unless
+    that parameter's value rounds to `alsoWhen`, and a change of either parameter applies the
+    rule with the latest values of both, however the changes fall between message-loop turns.
+
+    @code
+    // lit while Mode (id 0) is 0, 2 or 3 and Enable (id 1) is on
+    LampRule { LampRule::parameterValue, 0, lampA, LampRule::any, LampRule::anyOf ({ 0, 2, 3 }), 1, 1 }
+    @endcode */
 struct LampRule
 {
     enum Source
@@ -193,10 +205,24 @@ struct LampRule
 
     static constexpr int any = -1;
 
+    static constexpr int none = -1;
+
     Source source = switchState;
     int control = 0;     ///< switchState, sliderValue: member index; parameterValue: control id
     int meter = 0;       ///< index among the table's meters
     int whenValue = any;
+    std::uint32_t whenAnyOf = 0;  ///< nonzero: lit while the value rounds to one of these bit numbers
+    int alsoControl = none;       ///< parameterValue: a second parameter's control id, or none
+    int alsoWhen = 1;             ///< the value the second parameter must round to for the lamp to light
+
+    /** The bit set of `whenAnyOf` for values 0 to 31. */
+    static constexpr std::uint32_t anyOf (std::initializer_list<int> values)
+    {
+        std::uint32_t bits = 0;
+        for (int v : values)
+            bits |= (v >= 0 && v < 32) ? (1u << v) : 0u;
+        return bits;
+    }
 };
 
 /** Two controls, by control id, that the panel's own link pairs couple (offset 0). */

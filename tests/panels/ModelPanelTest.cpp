@@ -377,3 +377,57 @@ TEST (PanelThreadsLampTest, ParameterLampChangesOnlyWhenTheMessageLoopRuns)
         EXPECT_EQ (panel.getMeterState (T::lampParameter), (int) v);
     }
 }
+
+TEST (PanelThreadsLampTest, RuleThatReadsTwoParametersShowsTheLatestOfBoth)
+{
+    ASSERT_TRUE (installTestArtwork());
+    ProcessorServer f;
+    // A lamp lit while a 0..22 selector (id 0) stands at 0, 2 or 3 and a switch (id 20) is on.
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.meters = { MeterRow::lamp (0, T::ledA, 10, 10, MeterRow::noEncoding) };
+        m.lampRules = { { LampRule::parameterValue, 0, 0, LampRule::any, LampRule::anyOf ({ 0, 2, 3 }), 20, 1 } };
+        return m;
+    }();
+    auto* selector = f.param ("NEVE_33609N_1", 0);
+    auto* gate = f.param ("NEVE_33609N_1", 20);
+    auto set = [] (juce::RangedAudioParameter* p, float v) { p->setValueNotifyingHost (p->convertTo0to1 (v)); };
+    set (selector, 3.0f);
+    set (gate, 1.0f);
+    RenderProbe probe (f, RenderProbe::makeUnit (700, "NEVE_33609N", "NEVE_33609N_1", {}), T::background, table);
+    EXPECT_EQ (probe.engine->getMeterState (0), 1) << "from the parameters at construction";
+
+    struct Case { float selector, gate; bool gateFirst; int lit; };
+    const Case cases[] = {
+        { 1, 1, true, 0 }, { 2, 1, false, 1 }, { 2, 0, true, 0 }, { 0, 0, false, 0 },
+        { 0, 1, true, 1 }, { 5, 1, false, 0 }, { 22, 1, true, 0 }, { 3, 1, true, 1 },
+        { 1, 0, false, 0 }, { 2, 1, false, 1 },   // both change within one turn of the loop
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.selector) + ", " + juce::String (c.gate));
+        std::thread automation ([&] {
+            if (c.gateFirst)
+                set (gate, c.gate);
+            set (selector, c.selector);
+            if (! c.gateFirst)
+                set (gate, c.gate);
+        });
+        automation.join();
+        pumpMessages();
+        EXPECT_EQ (probe.engine->getMeterState (0), c.lit);
+    }
+
+    // A rule whose second parameter lies beyond the unit's list never lights.
+    static const ModelTable beyond = []
+    {
+        ModelTable m = table;
+        m.lampRules[0].alsoControl = 99;
+        return m;
+    }();
+    RenderProbe other (f, RenderProbe::makeUnit (700, "NEVE_33609N", "NEVE_33609N_1", {}), T::background, beyond);
+    set (selector, 0.0f);
+    pumpMessages();
+    EXPECT_EQ (other.engine->getMeterState (0), 0);
+}
