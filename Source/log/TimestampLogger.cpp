@@ -18,7 +18,10 @@ TimestampLogger::TimestampLogger (size_t maxPendingBytes)
     : maxPending (juce::jmax (maxPendingBytes, (size_t) 256)),
       stream (std::make_unique<AppendFileStream> (juce::File(), streamBufferSize))
 {
-    pending.reserve (juce::jmin (maxPending, streamBufferSize));
+    // Both buffers take their whole room at once (pages the system hands out as they are first
+    // written), so a line never waits for a buffer to grow and be copied under the lock.
+    pending.reserve (maxPending);
+    writing.reserve (maxPending + 256);
     startTimer (flushIntervalMs);
 }
 

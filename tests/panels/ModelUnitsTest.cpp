@@ -346,4 +346,6 @@ TEST_P (ModelUnitsTest, UnitsBeyondTheModelsKeysBindAndSendNothing)
 INSTANTIATE_TEST_SUITE_P (Fixtures, ModelUnitsTest,
                           ::testing::Values (Fixture { "altec-dbx.txt", { "ALT_1567A", "ALT_RS124", "DBX_165A" },
                                                        { "ALT_RS124_3" } },
-                                             Fixture { "bit-meters.txt", { "SSL_FUSION", "ELY_ALPHA" }, { "ELY_ALPHA_2" } }));
+                                             Fixture { "bit-meters.txt", { "SSL_FUSION", "ELY_ALPHA" }, { "ELY_ALPHA_2" } },
+                                             Fixture { "ltl-neve.txt", { "LTL_SB", "NEVE_33609N" },
+                                                       { "LTL_SB_2", "NEVE_33609N_2" } }));

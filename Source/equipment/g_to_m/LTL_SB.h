@@ -16,9 +16,15 @@ public:
     LTL_SB (Session* session, std::shared_ptr<Equip> unit);
     ~LTL_SB() override;
 
-    /** [any] Passes every change of the unit's parameters on to the engine, which shows it
-        only through its parameter lamp rules. */
+    /** [any] Writes one log line per change of the unit's parameters (" id: ID, newValue: V"),
+        and a second one (" newValue: V") for Tone, on the calling thread; then hands the change
+        on to the engine, whose parameter lamp rules show it on the message thread. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    static constexpr const char* changeLogText = " id: ";
+    static constexpr const char* changeValueText = ", newValue: ";
+    static constexpr const char* toneLogText = " newValue: ";
+    static constexpr size_t toneControl = 7;
 
     // [message] once per plug-in instance, while the processor is constructed
     /** Creates the model's 13 parameters in control order,
