@@ -51,4 +51,16 @@ inline constexpr const char* presetsUnreadableStays =
     "presets, error, user presets file unreadable and could not be kept aside, user presets are off: ";
 // Writing the user's preset file failed; the file on disk stays as it was. The path follows.
 inline constexpr const char* presetsWriteFailed = "presets, error, could not write ";
+
+// The single and dual title bars: the unit's channel format and converter, the category that
+// stands for a chain, the view switch's caption and the side after a pair's name, which is cut
+// before its first " (#".
+inline constexpr const char* formatMono = "Format: Mono";
+inline constexpr const char* formatStereo = "Format: Stereo";
+inline constexpr const char* conversionCaption = "A/D Conversion: ";
+inline constexpr const char* chainCategory = "chain";
+inline constexpr const char* viewCaption = "View:";
+inline constexpr const char* leftSide = "- Left";
+inline constexpr const char* rightSide = "- Right";
+inline constexpr const char* unitNumberStart = " (#";
 } // namespace PanelText
