@@ -734,8 +734,12 @@ void Offline::sendPackets (int channel, const CodecPackets& packets)
     auto target = getSender();
     if (target == nullptr)
         return;
+    // One socket write for all of them: a block of an upload makes some thirty packets.
+    std::vector<std::shared_ptr<ClientAudio::msg_base>> messages;
+    messages.reserve (packets.size());
     for (const auto& packet : packets)
-        target->sendNow (Messages::makeOfflineAudio (channel, packet->data(), packet->size()));
+        messages.push_back (Messages::makeOfflineAudio (channel, packet->data(), packet->size()));
+    target->sendNow (messages);
 }
 
 void Offline::flushAndSend (const ChanList& list, size_t count, CodecPackets& packets)

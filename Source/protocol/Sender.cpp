@@ -3,6 +3,7 @@
 #include "protocol/Framing.h"
 #include "protocol/ProtocolTexts.h"
 
+#include <cstring>
 #include <stdexcept>
 
 Sender::Sender (ServerConnection* conn, SocketShutdownHandle handle, int watchdogPeriodMs, uint64_t generation)
@@ -88,6 +89,24 @@ void Sender::sendNow (MessagePtr message)
     }
 }
 
+void Sender::sendNow (const std::vector<MessagePtr>& messages)
+{
+    try
+    {
+        sendBatch (messages);
+    }
+    catch (const std::exception& e)
+    {
+        watchdog.stop();
+        log (SenderText::exceptionPrefix + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        watchdog.stop();
+        log (SenderText::exceptionPrefix + juce::String ("unknown"));
+    }
+}
+
 void Sender::clearAudio()
 {
     const juce::ScopedLock sl (queueLock);
@@ -116,6 +135,55 @@ bool Sender::writeFrame (const juce::MemoryBlock& payload)
     // with one socket write under the shared side of its socket lock; a missing or closed
     // socket, a socket of a later connection, an error and a short count all come back as false.
     return connection != nullptr && connection->sendMessage (payload, connectionGeneration);
+}
+
+bool Sender::writeFrames (const uint8_t* frames, size_t numBytes)
+{
+    if (connection != nullptr)
+        return connection->sendFrames (frames, numBytes, connectionGeneration);
+
+    for (size_t at = 0; at + Framing::headerSize <= numBytes;)
+    {
+        const auto header = Framing::readHeader (frames + at);
+        const auto length = (size_t) header.length;
+        at += Framing::headerSize;
+        if (header.length < 0 || length > numBytes - at)
+            return false;
+        juce::MemoryBlock payload (frames + at, length);
+        if (! writeFrame (payload))
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+void Sender::sendBatch (const std::vector<MessagePtr>& messages)
+{
+    const juce::ScopedLock sl (sendLock);
+
+    size_t used = 0;
+    for (const auto& message : messages)
+    {
+        if (message == nullptr)
+            continue;
+        if (! Framing::serialisePayload (*message, payloadBuffer))
+            throw std::runtime_error (SenderText::sendFailed); // too large to frame
+        const auto frameSize = Framing::headerSize + payloadBuffer.getSize();
+        if (framesBuffer.getSize() < used + frameSize)
+            framesBuffer.setSize (std::max (used + frameSize, framesBuffer.getSize() * 2), false);
+        auto* frame = static_cast<uint8_t*> (framesBuffer.getData()) + used;
+        Framing::writeHeader (frame, payloadBuffer.getSize());
+        if (payloadBuffer.getSize() > 0)
+            std::memcpy (frame + Framing::headerSize, payloadBuffer.getData(), payloadBuffer.getSize());
+        used += frameSize;
+    }
+    if (used == 0)
+        return;
+
+    watchdog.start (watchdogMs);
+    if (! writeFrames (static_cast<const uint8_t*> (framesBuffer.getData()), used))
+        throw std::runtime_error (SenderText::sendFailed); // watchdog left running: caller stops it
+    watchdog.stop();
 }
 
 void Sender::sendInternal (const MessagePtr& message)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 /** The only writer of the connection to the audio server.
 
@@ -54,6 +55,11 @@ public:
         Never throws: a failure is logged. */
     void sendNow (MessagePtr message);
 
+    /** Writes the messages at once on the calling thread, in order and with one socket write,
+        after a write already in progress: for a thread that makes many small messages at a time
+        (an upload's encoded packets). Never throws: a failure is logged. */
+    void sendNow (const std::vector<MessagePtr>& messages);
+
     /** Drops every queued INDICATOR, AUDIO, AUDIO_LINK_IND and OFFLINE_AUDIO message; the rest
         keep their order. A write in progress is not touched. */
     void clearAudio();
@@ -81,10 +87,16 @@ protected:
         Tests override this to stand in for the socket. */
     virtual bool writeFrame (const juce::MemoryBlock& payload);
 
+    /** Writes numBytes of frames made back to back (header word, length, payload each) with one
+        socket write; true when all of them were written. Without a connection (a test's
+        stand-in for the socket) each frame's payload goes through writeFrame instead. */
+    virtual bool writeFrames (const uint8_t* frames, size_t numBytes);
+
 private:
     // [sender], [any]
     void run() override;
     void sendInternal (const MessagePtr& message);
+    void sendBatch (const std::vector<MessagePtr>& messages);
     void shutdownSocket() noexcept;
     void log (const juce::String& text) const;
 
@@ -92,6 +104,7 @@ private:
     void hiResTimerCallback();
 
     juce::MemoryBlock payloadBuffer;
+    juce::MemoryBlock framesBuffer; // under sendLock: a batch's frames, back to back
     ServerConnection* connection;
     juce::CriticalSection sendLock;
     mutable juce::CriticalSection queueLock;

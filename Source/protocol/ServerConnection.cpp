@@ -162,17 +162,25 @@ bool ServerConnection::sendMessage (const juce::MemoryBlock& payload, uint64_t f
     if (payload.getSize() > 0)
         memcpy (frame.get() + Framing::headerSize, payload.getData(), payload.getSize());
 
+    return sendFrames (frame.get(), frameSize, forGeneration);
+}
+
+bool ServerConnection::sendFrames (const void* frames, size_t numBytes, uint64_t forGeneration)
+{
+    if (frames == nullptr || numBytes == 0 || numBytes > (size_t) INT_MAX)
+        return false;
+
     const std::lock_guard<std::mutex> w (writeLock);
     const std::shared_lock<std::shared_mutex> sl (socketLock);
     if (socket == nullptr || ! socket->isConnected() || socket->getRawSocketHandle() < 0)
         return false;
     if (forGeneration != 0 && forGeneration != generation.load())
-        return false; // another connection has taken the place of the one this frame was for
+        return false; // another connection has taken the place of the one these frames were for
 
-    // One write, never resumed: a short count fails the frame. A peer that has gone away fails
-    // it too, without a SIGPIPE that could end the host.
-    const auto written = ::send (socket->getRawSocketHandle(), frame.get(), frameSize, MSG_NOSIGNAL);
-    return written == (ssize_t) frameSize;
+    // One write, never resumed: a short count fails the frames. A peer that has gone away fails
+    // them too, without a SIGPIPE that could end the host.
+    const auto written = ::send (socket->getRawSocketHandle(), frames, numBytes, MSG_NOSIGNAL);
+    return written == (ssize_t) numBytes;
 }
 
 //==============================================================================

@@ -67,6 +67,11 @@ public:
         a frame onto the next. */
     bool sendMessage (const juce::MemoryBlock& payload, uint64_t forGeneration);
 
+    /** Writes frames already made (each a header word, a length and its payload, back to back)
+        with a single socket write, onto the connection of the given generation (0: whichever
+        is open). False when not connected, for another generation, or the write was short. */
+    bool sendFrames (const void* frames, size_t numBytes, uint64_t forGeneration);
+
     /** The number of the connection that is open or was opened last; each connect that opens a
         socket makes a new one (starting from 1), before connectionMade() is called. */
     uint64_t getGeneration() const noexcept { return generation.load(); }

@@ -187,9 +187,9 @@ TEST_F (SenderTest, WatchdogCutsAWriteToAPeerThatStoppedReading)
     EXPECT_LT (failedAt, stoppedAt);
 }
 
-// Two threads queue and two write at once while the peer reads: every frame arrives whole and
-// each thread's messages arrive in the order it sent them.
-TEST_F (SenderTest, FourThreadsNeverInterleaveFrames)
+// Two threads queue, two write at once and one writes batches while the peer reads: every frame
+// arrives whole and each thread's messages arrive in the order it sent them.
+TEST_F (SenderTest, WritersOnFiveThreadsNeverInterleaveFrames)
 {
     LoopbackConnection loop;
     ASSERT_TRUE (loop.isOpen());
@@ -197,7 +197,7 @@ TEST_F (SenderTest, FourThreadsNeverInterleaveFrames)
     sender.start();
 
     constexpr int perThread = 400;
-    constexpr int threads = 4;
+    constexpr int threads = 5; // two queue, two write one at a time, one writes batches of ten
 
     std::map<int, int> nextCounter;
     int frames = 0;
@@ -268,10 +268,17 @@ TEST_F (SenderTest, FourThreadsNeverInterleaveFrames)
                     m->mutable_set_control()->set_ctrl_id (i);
                     sender.send (m);
                 }
-                else
+                else if (t < 4)
                 {
                     // Sizes grow with the counter, which the reader recovers from the length.
                     sender.sendNow (makeAudio (t, (size_t) i * 100 + 7));
+                }
+                else if (i % 10 == 0)
+                {
+                    std::vector<Sender::MessagePtr> batch;
+                    for (int k = i; k < i + 10; ++k)
+                        batch.push_back (makeAudio (t, (size_t) k * 100 + 7));
+                    sender.sendNow (batch);
                 }
             }
         });
