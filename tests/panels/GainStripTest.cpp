@@ -281,11 +281,12 @@ TEST (GainStripTest, MetersShowTheSlotWhilePlayingAndGoDarkWhenStopped)
     EXPECT_GT (lastStrip->leftMeter.getLitHeight(), 0) << "a strip of slot 9 shows its meter";
     saveRender (snapshot (*strip), "gain-strip-playing");
 
+    // Stopped: the next poll, at most 30 ms later, finds zeros whatever the server sent last.
+    EXPECT_EQ (strip->getTimerInterval(), 30);
     f.head.playing = false;
     f.play (11); // one block: the Session sees the transport stop
-    const auto stoppedAt = juce::Time::getMillisecondCounter();
-    pumpUntil ([&] { return strip->leftMeter.getLitHeight() == 0 && strip->rightMeter.getLitHeight() == 0 && ! strip->rightMeter.clip; }, 1000);
-    EXPECT_LE (juce::Time::getMillisecondCounter() - stoppedAt, 45u) << "one poll of 30 ms, with the loop's slack";
+    strip->timerCallback();
+    lastStrip->timerCallback();
     EXPECT_EQ (strip->leftMeter.getLitHeight(), 0);
     EXPECT_EQ (strip->rightMeter.getLitHeight(), 0);
     EXPECT_FALSE (strip->leftMeter.clip || strip->rightMeter.clip);
