@@ -12,6 +12,7 @@
 #include "panels/meters/LED.h"
 #include "panels/meters/LEDArray.h"
 #include "session/Equip.h"
+#include "ui/UrlOpener.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,20 @@ ModelPanel::ModelPanel (Session* s, std::shared_ptr<Equip> e, const juce::String
 
     addChildrenInOrder();
 
+    if (table.linkButton.exists())
+    {
+        const auto& row = table.linkButton;
+        linkButton = std::make_unique<juce::TextButton>();
+        linkButton->setButtonText (row.text);
+        if (row.hasButtonColour)
+            linkButton->setColour (juce::TextButton::buttonColourId, juce::Colour (row.buttonColour));
+        if (row.hasTextColour)
+            linkButton->setColour (juce::TextButton::textColourOffId, juce::Colour (row.textColour));
+        linkButton->setTooltip (row.tooltip);
+        linkButton->addListener (this);
+        addAndMakeVisible (*linkButton);
+    }
+
     for (size_t i = 0; i < table.controls.size(); ++i)
         if (table.controls[i].radioGroup != 0 && buttons[i] != nullptr)
             buttons[i]->setRadioGroupId (table.controls[i].radioGroup);
@@ -110,6 +125,9 @@ ModelPanel::~ModelPanel()
     cancelPendingUpdate();
     linkedSliders.clear();  // they point to members
     linkedButtons.clear();
+    if (linkButton != nullptr)
+        linkButton->removeListener (this);
+    linkButton.reset();
     for (auto it = members.rbegin(); it != members.rend(); ++it)
         it->reset();
 }
@@ -315,6 +333,11 @@ void ModelPanel::resized()
         if (m >= numControls && table.meters[(size_t) (m - numControls)].mirrored)
             member.setTransform (juce::AffineTransform::verticalFlip ((float) (2 * bounds.getY() + bounds.getHeight())));
     }
+    if (linkButton != nullptr)
+    {
+        const auto& row = table.linkButton;
+        linkButton->setBounds (row.x, row.y, row.width, row.height);
+    }
 }
 
 std::vector<juce::Slider*> ModelPanel::getLinkableSliders()
@@ -355,6 +378,8 @@ void ModelPanel::sliderValueChanged (juce::Slider* slider)
 
 void ModelPanel::buttonClicked (juce::Button* button)
 {
+    if (button != nullptr && button == linkButton.get())
+        UrlOpener::open (table.linkButton.linkName);
     const auto it = std::find (buttons.begin(), buttons.end(), button);
     if (it != buttons.end())
         applyLampRules (LampRule::switchState, (int) (it - buttons.begin()), button->getToggleState() ? 1.0 : 0.0);

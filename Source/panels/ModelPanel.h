@@ -52,7 +52,8 @@ public:
     /** Applies the slider lamp rules, then the base's linking. */
     void sliderValueChanged (juce::Slider* slider) override;
 
-    /** Applies the switch lamp rules, then the base's linking. */
+    /** The link button asks the URL opener for its link name; switches apply their lamp rules.
+        Then the base's linking, for every button. */
     void buttonClicked (juce::Button* button) override;
 
     /** Every meter with an encoding reads its indicator value and shows the new state,
@@ -71,6 +72,9 @@ public:
     juce::Component& getMeter (int i) { return *members[table.controls.size() + (size_t) i]; }
     juce::Slider* getSlider (int controlIndex) const { return sliders[(size_t) controlIndex]; }
     juce::Button* getButton (int controlIndex) const { return buttons[(size_t) controlIndex]; }
+
+    /** The table's link button, or null. */
+    juce::TextButton* getLinkButton() const noexcept { return linkButton.get(); }
 
     /** The state a meter shows: a frame, an LED's 0 or 1, a mask or an opacity. */
     int getMeterState (int meterIndex) const;
@@ -112,6 +116,7 @@ private:
 
     const ModelTable& table;
     std::vector<std::unique_ptr<juce::Component>> members;   // controls, then meters
+    std::unique_ptr<juce::TextButton> linkButton;            // above all members, or null
     std::vector<juce::Rectangle<int>> memberBounds;
     std::vector<juce::Slider*> sliders;                      // per control; null if not a slider
     std::vector<juce::Button*> buttons;                      // per control; null if not a button

@@ -232,6 +232,37 @@ struct ControlPair
     int second = 0;
 };
 
+/** A text button that opens a web page: the URL opener is asked for its link name (never an
+    address) on the message thread, and the click moves nothing else. It is added last, above
+    every other child, and stays enabled on a panel whose controls are unbound. An empty text
+    means the panel has none. */
+struct LinkButtonRow
+{
+    const char* text = "";
+    const char* linkName = "";      ///< a link name of the URL opener (UiTexts)
+    int x = 0, y = 0, width = 0, height = 0;
+    std::uint32_t buttonColour = 0; ///< ARGB, as written; the look-and-feel's without it
+    std::uint32_t textColour = 0;   ///< ARGB of the off state's text, as written
+    bool hasButtonColour = false, hasTextColour = false;
+    const char* tooltip = "";
+
+    static LinkButtonRow make (const char* label, const char* link, int px, int py, int w, int h)
+    {
+        LinkButtonRow r;
+        r.text = label;
+        r.linkName = link;
+        r.x = px;
+        r.y = py;
+        r.width = w;
+        r.height = h;
+        return r;
+    }
+    LinkButtonRow colour (std::uint32_t argb) const { auto r = *this; r.buttonColour = argb; r.hasButtonColour = true; return r; }
+    LinkButtonRow textIn (std::uint32_t argb) const { auto r = *this; r.textColour = argb; r.hasTextColour = true; return r; }
+    LinkButtonRow tip (const char* text) const { auto r = *this; r.tooltip = text; return r; }
+    bool exists() const { return text != nullptr && *text != 0; }
+};
+
 struct ModelTable
 {
     std::vector<ControlRow> controls;
@@ -241,4 +272,5 @@ struct ModelTable
     std::vector<int> linkableSliders;   ///< control ids, in pairing order
     std::vector<int> linkableButtons;   ///< control ids, in pairing order
     std::vector<LampRule> lampRules;
+    LinkButtonRow linkButton {};
 };

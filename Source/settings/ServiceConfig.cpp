@@ -166,6 +166,19 @@ ServiceConfig ServiceConfig::load()
         {
             c.excludedSite = e->getStringAttribute ("name");
         }
+        else if (e->hasTagName ("equipmentSite"))
+        {
+            // A host name alone: a scheme, a user part, a path or a blank would leave the host
+            // check, and the address that the opener builds from it would not be the one meant.
+            const auto model = e->getStringAttribute ("model");
+            const auto site = e->getStringAttribute ("host");
+            if (site.isEmpty())
+                c.equipmentSites.erase (model);
+            else if (isValidHost (site))
+                c.equipmentSites[model] = site;
+            else
+                log (SettingsTexts::serviceBadEquipmentSite + oneLine (model) + ", " + oneLine (site));
+        }
     }
     if (partnersGiven && ! partners.empty())
         c.partners = partners;
@@ -180,6 +193,12 @@ juce::String ServiceConfig::getAuthUrl() const
 juce::String ServiceConfig::getServerListUrl() const
 {
     return "https://" + host + "/plugin/v2/servers.php";
+}
+
+juce::String ServiceConfig::getEquipmentSite (const juce::String& model) const
+{
+    const auto found = equipmentSites.find (model);
+    return found == equipmentSites.end() ? juce::String() : found->second;
 }
 
 juce::String ServiceConfig::getServerListHeader() const

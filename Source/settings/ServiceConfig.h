@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <vector>
 
 /** The machine-wide configuration of the maker's web service: its host (with an optional port),
@@ -19,7 +20,12 @@
           <partner name="Halden Studios" image="halden"/>
           <partner name="Ostrava Sound" image="ostrava"/>
           <excluded name="Morlade Legacy"/>
+          <equipmentSite model="IA_LH95" host="www.example.com"/>
         </service>
+
+    An equipmentSite names the web host of an equipment maker, whose front page a panel's "Buy"
+    button opens: a host name alone, checked as the service host is; one with a scheme, a user
+    part, a path or a blank is ignored and logged. None is configured by default.
 
     A plain value: whoever needs it loads a copy (UserSettings and ServerList at construction). */
 class ServiceConfig
@@ -37,6 +43,7 @@ public:
     Site maker;                        // "Morlade"
     std::vector<Site> partners;        // up to three; the first is the second built-in server entry
     juce::String excludedSite;         // entries of this name are skipped
+    std::map<juce::String, juce::String> equipmentSites; // model id to its maker's web host
 
     // [any]
     /** The defaults, then whatever "service.xml" overrides; bad values are logged and ignored. */
@@ -53,6 +60,9 @@ public:
 
     juce::String getAuthUrl() const;       // "https://" + host + "/plugin/v2/auth.php"
     juce::String getServerListUrl() const; // "https://" + host + "/plugin/v2/servers.php"
+
+    /** The maker's web host of an equipment model, or empty when none is configured. */
+    juce::String getEquipmentSite (const juce::String& model) const;
 
     /** The extra header line of the server-list request, or empty without a credential. */
     juce::String getServerListHeader() const;

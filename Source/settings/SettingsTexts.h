@@ -22,6 +22,7 @@ inline constexpr const char* serviceBadHost = "service configuration, invalid ho
 inline constexpr const char* serviceBadCredential =
     "service configuration, server list credential ignored, it has no colon";
 inline constexpr const char* serviceBadSite = "service configuration, site ignored: ";
+inline constexpr const char* serviceBadEquipmentSite = "service configuration, equipment maker's site ignored, not a host name: ";
 
 // ServerList
 inline constexpr const char* foundServer = "serverList, website found server: ";

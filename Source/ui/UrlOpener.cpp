@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -32,7 +34,20 @@ UrlOpener::UrlOpener (std::map<juce::String, juce::String> linkTable, juce::Stri
 
 UrlOpener UrlOpener::forService (const ServiceConfig& config)
 {
-    return UrlOpener ({ { UiTexts::creditsLink, scheme + config.host + "/credits/" } }, { config.host });
+    std::map<juce::String, juce::String> links {
+        { UiTexts::creditsLink, scheme + config.host + "/credits/" },
+        { UiTexts::maVamuTipsLink, scheme + config.host + "/product/manley-variable-mu-1/" },
+    };
+    juce::StringArray hosts { config.host };
+    for (const auto& [link, model] : { std::pair<const char*, const char*> { UiTexts::iaLh95BuyLink, "IA_LH95" },
+                                       std::pair<const char*, const char*> { UiTexts::lgAr1BuyLink, "LG_AR1" } })
+    {
+        const auto site = config.getEquipmentSite (model);
+        links[link] = site.isEmpty() ? juce::String() : scheme + site + "/";
+        if (site.isNotEmpty())
+            hosts.add (site);
+    }
+    return UrlOpener (std::move (links), hosts);
 }
 
 bool UrlOpener::open (const juce::String& linkName)
@@ -66,6 +81,16 @@ bool UrlOpener::openLink (const juce::String& linkName) const
     }
 
     const auto& address = found->second;
+    if (address.isEmpty())
+    {
+        // A link whose site is not configured: said once, not on every click.
+        static std::mutex saidLock;
+        static std::set<juce::String> said;
+        const std::lock_guard<std::mutex> l (saidLock);
+        if (said.insert (linkName).second)
+            log (UiTexts::noAddress + LogText::escape (linkName, 64));
+        return false;
+    }
     if (! isSafeAddress (address, hosts))
     {
         log (UiTexts::unsafeAddress + LogText::escape (linkName, 64) + ", " + LogText::escape (address, 256));

@@ -38,7 +38,8 @@ public:
     //==============================================================================
     // [message]
     /** Opens the page of one link name with the product's table and start. False when the name
-        is unknown, the address unsafe or the browser could not be started (each logged). */
+        is unknown, has no address, the address is unsafe or the browser could not be started
+        (each logged; a link without an address only the first time). */
     static bool open (const juce::String& linkName);
 
     /** The same with this opener's table, hosts and start. */
@@ -47,7 +48,10 @@ public:
     //==============================================================================
     // [any]
     /** The product's opener for a service configuration: "credits" is
-        "https://" + host + "/credits/", and the configured host is the one host accepted. */
+        "https://" + host + "/credits/" and "MA_VAMU tips" "https://" + host + the unit's product
+        path; each "Buy" link is "https://" + the equipment maker's configured site + "/", or no
+        address while that site is not configured (the opener then opens nothing and logs so
+        once per link name). The hosts accepted are the service host and the configured sites. */
     static UrlOpener forService (const ServiceConfig& config);
 
     /** True for an https address on one of the hosts (compared ignoring case), with no user part,

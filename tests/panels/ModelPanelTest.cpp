@@ -2,6 +2,7 @@
 // right frame at every element over parameter and indicator sweeps, places and stacks its
 // children, links its own pairs and its lamp rules, and survives units whose parameter list is
 // missing or shorter than the table.
+#include "helpers/BrowserStandIn.h"
 #include "helpers/EngineTestTable.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/RenderProbe.h"
@@ -9,6 +10,8 @@
 #include "panels/controls/SliderCustom.h"
 #include "panels/controls/SwitchCustom.h"
 #include "panels/meters/LEDArray.h"
+#include "settings/ServiceConfig.h"
+#include "ui/UiTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -430,4 +433,62 @@ TEST (PanelThreadsLampTest, RuleThatReadsTwoParametersShowsTheLatestOfBoth)
     set (selector, 0.0f);
     pumpMessages();
     EXPECT_EQ (other.engine->getMeterState (0), 0);
+}
+
+TEST_F (ModelPanelTest, LinkButtonOpensItsLinkByNameAndMovesNothing)
+{
+    BrowserStandIn browser;
+    const auto config = ServiceConfig::getFile();
+    ASSERT_TRUE (config.getParentDirectory().createDirectory());
+    ASSERT_TRUE (config.replaceWithText ("<service host=\"link.example.test\"/>\n"));
+
+    static const ModelTable table = []
+    {
+        ModelTable m = T::get();
+        m.linkButton = LinkButtonRow::make ("Go", UiTexts::creditsLink, 330, 150, 40, 22)
+                           .colour (0x0C0C0C00)
+                           .textIn (0xA9A9A900)
+                           .tip ("Two\nlines");
+        return m;
+    }();
+    struct Case { const char* key; bool bound; };
+    int starts = 0;
+    for (const auto& c : { Case { "UA_1176_1", true }, Case { "UA_1176_7", false } })
+    {
+        SCOPED_TRACE (c.key);
+        RenderProbe probe (f, RenderProbe::makeUnit (ua1176, "UA_1176", c.key, {}), T::background, table);
+        auto& panel = *probe.engine;
+        auto* link = panel.getLinkButton();
+        ASSERT_NE (link, nullptr);
+        EXPECT_EQ (link->getButtonText(), "Go");
+        EXPECT_EQ (link->findColour (juce::TextButton::buttonColourId), juce::Colour (0x0C0C0C00u));
+        EXPECT_EQ (link->findColour (juce::TextButton::textColourOffId), juce::Colour (0xA9A9A900u));
+        EXPECT_EQ (link->getTooltip(), "Two\nlines");
+        EXPECT_EQ (link->getBounds(), juce::Rectangle<int> (330, 150, 40, 22));
+        EXPECT_EQ (panel.getChildren().getLast(), link) << "added last, above every other child";
+        EXPECT_TRUE (link->isEnabled());
+        EXPECT_EQ (panel.getControl (T::attackKnob).isEnabled(), c.bound);
+        probe.render (juce::String ("engine-link-button-") + c.key);
+
+        for (int mode : { EquipComp::linkNone, EquipComp::linkAbsolute, EquipComp::linkRelative })
+        {
+            panel.setLink (mode);
+            pumpMessages();
+            std::vector<float> before;
+            for (auto* p : f.processor.getParameters())
+                before.push_back (p->getValue());
+            link->triggerClick();
+            pumpMessages();
+            ++starts;
+            for (int k = 0; k < f.processor.getParameters().size(); ++k)
+                EXPECT_EQ (f.processor.getParameters()[k]->getValue(), before[(size_t) k]) << k;
+        }
+    }
+    const auto args = browser.waitForStarts (starts);
+    EXPECT_EQ (browser.countStarts(), starts);
+    EXPECT_EQ (args[0], "https://link.example.test/credits/");
+
+    // A table without a link button has none.
+    RenderProbe plain (f, RenderProbe::makeUnit (ua1176, "UA_1176", "UA_1176_1", {}), T::background, T::get());
+    EXPECT_EQ (plain.engine->getLinkButton(), nullptr);
 }

@@ -348,4 +348,6 @@ INSTANTIATE_TEST_SUITE_P (Fixtures, ModelUnitsTest,
                                                        { "ALT_RS124_3" } },
                                              Fixture { "bit-meters.txt", { "SSL_FUSION", "ELY_ALPHA" }, { "ELY_ALPHA_2" } },
                                              Fixture { "ltl-neve.txt", { "LTL_SB", "NEVE_33609N" },
-                                                       { "LTL_SB_2", "NEVE_33609N_2" } }));
+                                                       { "LTL_SB_2", "NEVE_33609N_2" } },
+                                             Fixture { "ia-ma-lg.txt", { "IA_LH95", "MA_VAMU" },
+                                                       { "IA_LH95_2", "MA_VAMU_2", "LG_AR1_1" } }));
