@@ -350,4 +350,8 @@ INSTANTIATE_TEST_SUITE_P (Fixtures, ModelUnitsTest,
                                              Fixture { "ltl-neve.txt", { "LTL_SB", "NEVE_33609N" },
                                                        { "LTL_SB_2", "NEVE_33609N_2" } },
                                              Fixture { "ia-ma-lg.txt", { "IA_LH95", "MA_VAMU" },
-                                                       { "IA_LH95_2", "MA_VAMU_2", "LG_AR1_1" } }));
+                                                       { "IA_LH95_2", "MA_VAMU_2", "LG_AR1_1" } },
+                                             Fixture { "level-meters.txt",
+                                                       { "UA_1176", "UA_LA2A", "SM_C2", "SPL_VIT", "SSL_GCOMP", "STR_1660",
+                                                         "TT_CL1B", "WA_EQPWA" },
+                                                       { "UA_1176_3", "SSL_GCOMP_2" } }));

@@ -28,10 +28,41 @@ void SM_C2::createParameters (juce::AudioProcessorValueTreeState& store)
 //==============================================================================
 namespace
 {
-/** The panel's controls and meters; filled as the panel's layout is built. */
+constexpr const char* levelKnob = "SM_C2/sm_c2_knob3_90f.png";
+constexpr const char* sixSteps = "SM_C2/sm_c2_knob1_6f.png";
+constexpr const char* sevenSteps = "SM_C2/sm_c2_knob2_7f.png";
+constexpr const char* meter = "SM_C2/sm_c2_meter_90f.png";
+
+/** The two switches, each channel's row of knobs (Threshold, Ratio, Attack, Release, Makeup
+    Gain) and its level meter. No pairs and no linkable lists: the slot's link modes move
+    nothing here. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {};
+    static const ModelTable table {
+        {
+            ControlRow::toggle (0, "SM_C2/sm_c2_stereo.png", 7, 22),
+            ControlRow::toggle (1, "SM_C2/sm_c2_crush.png", 7, 57),
+            ControlRow::knob (2, levelKnob, 90, 56, 26),
+            ControlRow::stepped (3, sixSteps, 6, 120, 26),
+            ControlRow::stepped (4, sevenSteps, 7, 179, 26),
+            ControlRow::stepped (5, sixSteps, 6, 243, 26),
+            ControlRow::knob (6, levelKnob, 90, 304, 24),
+            ControlRow::knob (7, levelKnob, 90, 468, 26),
+            ControlRow::stepped (8, sixSteps, 6, 531, 26),
+            ControlRow::stepped (9, sevenSteps, 7, 591, 26),
+            ControlRow::stepped (10, sixSteps, 6, 655, 26),
+            ControlRow::knob (11, levelKnob, 90, 716, 24),
+        },
+        {
+            MeterRow::strip (0, meter, 90, 368, 2, MeterRow::level).setFirst().everyRefresh(),
+            MeterRow::strip (1, meter, 90, 780, 2, MeterRow::level).setFirst().everyRefresh(),
+        },
+        {}, // no own pairs
+        {},
+        {}, // no linkable lists
+        {},
+        {}, // no lamp rules
+    };
     return table;
 }
 } // namespace

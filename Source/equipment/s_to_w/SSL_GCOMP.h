@@ -16,10 +16,30 @@ public:
 
     ~SSL_GCOMP() override { EquipComp::detach(); }
 
-    /** The panel's controls and meters; filled as the panel's layout is built. */
+    /** The five knobs, the three switches, the Fade Rate knob and the needle meter. */
     static const ModelTable& table()
     {
-        static const ModelTable t {};
+        static const ModelTable t {
+            {
+                ControlRow::knob (0, "SSL_GCOMP/gcomp_knob_90f.png", 90, 210, 33),
+                ControlRow::stepped (1, "SSL_GCOMP/gcomp_knob_6f.png", 6, 281, 33),
+                ControlRow::stepped (2, "SSL_GCOMP/gcomp_knob_3f.png", 3, 352, 33),
+                ControlRow::stepped (3, "SSL_GCOMP/gcomp_knob_5f.png", 5, 422, 33),
+                ControlRow::knob (4, "SSL_GCOMP/gcomp_knob_90f.png", 90, 492, 33),
+                ControlRow::toggle (5, "SSL_GCOMP/gcomp_in.png", 566, 34),
+                ControlRow::toggle (6, "SSL_GCOMP/gcomp_in.png", 640, 34),
+                ControlRow::toggle (7, "SSL_GCOMP/gcomp_auto_fade.png", 713, 34),
+                ControlRow::knob (8, "SSL_GCOMP/gcomp_knob_90f.png", 90, 778, 33),
+            },
+            {
+                MeterRow::strip (0, "SSL_GCOMP/gcomp_needle_90f.png", 90, 90, 25, MeterRow::level).setFirst().everyRefresh(),
+            },
+            {}, // no own pairs
+            {},
+            {}, // no linkable lists
+            {},
+            {}, // no lamp rules
+        };
         return t;
     }
 };

@@ -28,10 +28,41 @@ void STR_1660::createParameters (juce::AudioProcessorValueTreeState& store)
 //==============================================================================
 namespace
 {
-/** The panel's controls and meters; filled as the panel's layout is built. */
+constexpr const char* knob = "STR_1660/strohm_knob1_90f.png";
+constexpr const char* timeSteps = "STR_1660/strohm_knob2_6f.png";
+constexpr const char* ratioSteps = "STR_1660/strohm_knob3_12f.png";
+constexpr const char* meter = "STR_1660/strohm_meter_90f.png";
+
+/** The two channels' knobs, the right channel's added in the left channel's order (Sensitivity,
+    Threshold, Overdrive, Time, Ratio, Attack), and one level meter per channel. The slot's link
+    modes couple each left knob with its right twin. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {};
+    static const ModelTable table {
+        {
+            ControlRow::knob (0, knob, 90, 85, 15),
+            ControlRow::knob (1, knob, 90, 85, 98),
+            ControlRow::knob (2, knob, 90, 85, 185),
+            ControlRow::stepped (3, timeSteps, 6, 181, 15),
+            ControlRow::stepped (4, ratioSteps, 12, 181, 98),
+            ControlRow::knob (5, knob, 90, 184, 185),
+            ControlRow::stepped (6, timeSteps, 6, 644, 15).addAt (9),
+            ControlRow::stepped (7, ratioSteps, 12, 644, 98).addAt (10),
+            ControlRow::knob (8, knob, 90, 644, 185).addAt (11),
+            ControlRow::knob (9, knob, 90, 752, 15).addAt (6),
+            ControlRow::knob (10, knob, 90, 752, 98).addAt (7),
+            ControlRow::knob (11, knob, 90, 752, 185).addAt (8),
+        },
+        {
+            MeterRow::strip (0, meter, 90, 285, 40, MeterRow::level).setFirst().everyRefresh(),
+            MeterRow::strip (1, meter, 90, 465, 40, MeterRow::level).setFirst().everyRefresh(),
+        },
+        { { 0, 9 }, { 1, 10 }, { 2, 11 }, { 3, 6 }, { 4, 7 }, { 5, 8 } },
+        {}, // no button pairs
+        {}, // no linkable lists
+        {},
+        {}, // no lamp rules
+    };
     return table;
 }
 } // namespace

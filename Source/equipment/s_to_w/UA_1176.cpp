@@ -28,10 +28,38 @@ void UA_1176::createParameters (juce::AudioProcessorValueTreeState& store)
 //==============================================================================
 namespace
 {
-/** The panel's controls and meters; filled as the panel's layout is built. */
+constexpr const char* largeKnob = "UA_1176/ua1176_knob_lg_90f.png";
+constexpr const char* smallKnob = "UA_1176/ua1176_knob_sm_90f.png";
+constexpr const char* button = "UA_1176/ua1176_button_stack.png";
+
+/** The four knobs, the ratio switches (radio group 1) and the meter switches (radio group 2),
+    and the level meter. A dual-mono pair links every knob and switch with its twin. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {};
+    static const ModelTable table {
+        {
+            ControlRow::knob (0, largeKnob, 90, 75, 31),
+            ControlRow::knob (1, largeKnob, 90, 263, 31),
+            ControlRow::knob (2, smallKnob, 90, 439, 24),
+            ControlRow::knob (3, smallKnob, 90, 439, 99),
+            ControlRow::toggle (4, button, 557, 31).radio (1),
+            ControlRow::toggle (5, button, 557, 60).radio (1),
+            ControlRow::toggle (6, button, 557, 89).radio (1),
+            ControlRow::toggle (7, button, 557, 118).radio (1),
+            ControlRow::toggle (8, button, 794, 31).radio (2),
+            ControlRow::toggle (9, button, 794, 60).radio (2),
+            ControlRow::toggle (10, button, 794, 88).radio (2),
+            ControlRow::toggle (11, button, 794, 118).radio (2),
+        },
+        {
+            MeterRow::strip (0, "UA_1176/ua1176_meter_90f.png", 90, 611, 51, MeterRow::level).setFirst().everyRefresh(),
+        },
+        {}, // no own pairs
+        {},
+        { 0, 1, 2, 3 },
+        { 4, 5, 6, 7, 8, 9, 10, 11 },
+        {}, // no lamp rules
+    };
     return table;
 }
 } // namespace

@@ -16,10 +16,26 @@ public:
 
     ~UA_LA2A() override { EquipComp::detach(); }
 
-    /** The panel's controls and meters; filled as the panel's layout is built. */
+    /** The Limit/Compress switch, the Gain and Peak Reduction knobs, the three-way meter
+        selector and the 180-frame level meter. */
     static const ModelTable& table()
     {
-        static const ModelTable t {};
+        static const ModelTable t {
+            {
+                ControlRow::toggle (0, "UA_LA2A/la2a_switch_stack.png", 90, 79),
+                ControlRow::knob (1, "UA_LA2A/la2a_knob_90f.png", 90, 225, 51),
+                ControlRow::knob (2, "UA_LA2A/la2a_knob_90f.png", 90, 605, 52),
+                ControlRow::stepped (3, "UA_LA2A/la2a_knob_3f.png", 3, 732, 54),
+            },
+            {
+                MeterRow::strip (0, "UA_LA2A/la2a_meter_180f.png", 180, 396, 70, MeterRow::level).setFirst().everyRefresh(),
+            },
+            {}, // no own pairs
+            {},
+            {}, // no linkable lists
+            {},
+            {}, // no lamp rules
+        };
         return t;
     }
 };
