@@ -99,13 +99,19 @@ void EquipComp::setLink (int mode)
 
 void EquipComp::listenToPairs (bool listen)
 {
-    // The framework's listener lists add a listener only once.
-    for (auto& pair : linkedSliders)
+    listenToLinkPairs (linkedSliders, linkedButtons, this, this, listen);
+}
+
+void EquipComp::listenToLinkPairs (const std::vector<SliderPair>& sliders, const std::vector<ButtonPair>& buttons,
+                                   juce::Slider::Listener* sliderListener, juce::Button::Listener* buttonListener,
+                                   bool listen)
+{
+    for (const auto& pair : sliders)
         for (auto* slider : { pair.first, pair.second })
-            listen ? slider->addListener (this) : slider->removeListener (this);
-    for (auto& pair : linkedButtons)
+            listen ? slider->addListener (sliderListener) : slider->removeListener (sliderListener);
+    for (const auto& pair : buttons)
         for (auto* button : { pair.first, pair.second })
-            listen ? button->addListener (this) : button->removeListener (this);
+            listen ? button->addListener (buttonListener) : button->removeListener (buttonListener);
 }
 
 void EquipComp::sliderValueChanged (juce::Slider* slider)

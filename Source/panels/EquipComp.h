@@ -127,6 +127,13 @@ public:
     juce::XmlElement* getFactoryUnitPresets() const noexcept { return factoryUnitPresets; }
     juce::XmlElement* getUserUnitPresets() const noexcept { return userUnitPresets; }
 
+    /** Adds the listeners to (or removes them from) both members of every pair; the framework's
+        listener lists add a listener only once. For the panel's own pairs and for the pairs a
+        dual title bar makes across its two panels. [message] */
+    static void listenToLinkPairs (const std::vector<SliderPair>& sliders, const std::vector<ButtonPair>& buttons,
+                                   juce::Slider::Listener* sliderListener, juce::Button::Listener* buttonListener,
+                                   bool listen);
+
 protected:
     /** Called at the end of setLink, after the pairs were linked or unlinked. */
     virtual void linkModeChanged() {}

@@ -71,11 +71,14 @@ void Sender::send (MessagePtr message)
     notify();
 }
 
-void Sender::sendNow (MessagePtr message)
+// A write on the calling thread: a failure is logged, never thrown, and stops the watchdog that
+// the failed write left running.
+template <typename Write>
+void Sender::writeOrLog (Write&& write) noexcept
 {
     try
     {
-        sendInternal (message);
+        write();
     }
     catch (const std::exception& e)
     {
@@ -89,22 +92,14 @@ void Sender::sendNow (MessagePtr message)
     }
 }
 
+void Sender::sendNow (MessagePtr message)
+{
+    writeOrLog ([&] { sendInternal (message); });
+}
+
 void Sender::sendNow (const std::vector<MessagePtr>& messages)
 {
-    try
-    {
-        sendBatch (messages);
-    }
-    catch (const std::exception& e)
-    {
-        watchdog.stop();
-        log (SenderText::exceptionPrefix + juce::String (e.what()));
-    }
-    catch (...)
-    {
-        watchdog.stop();
-        log (SenderText::exceptionPrefix + juce::String ("unknown"));
-    }
+    writeOrLog ([&] { sendBatch (messages); });
 }
 
 void Sender::clearAudio()

@@ -97,6 +97,8 @@ private:
     void run() override;
     void sendInternal (const MessagePtr& message);
     void sendBatch (const std::vector<MessagePtr>& messages);
+    template <typename Write>
+    void writeOrLog (Write&& write) noexcept;
     void shutdownSocket() noexcept;
     void log (const juce::String& text) const;
 

@@ -3,50 +3,21 @@
 // records the arguments it was started with.
 #include <gtest/gtest.h>
 
-#include "helpers/ScopedEnv.h"
+#include "helpers/BrowserStandIn.h"
 #include "helpers/ScopedLogCapture.h"
 #include "settings/ServiceConfig.h"
 #include "ui/UiTexts.h"
 #include "ui/UrlOpener.h"
 
-#include <sys/stat.h>
 
 namespace
 {
 constexpr const char* host = "credits.example.test:8443";
-
-/** Writes a stand-in "xdg-open" into a folder of the test's home that appends each argument
-    to a record file, one per line, and then a line "--end". */
-juce::File makeStandIn (const juce::File& record)
-{
-    const auto bin = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("stand-in-bin");
-    bin.createDirectory();
-    const auto script = bin.getChildFile ("xdg-open");
-    script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.getFullPathName()
-                            + "'; done\nprintf -- '--end\\n' >> '" + record.getFullPathName() + "'\n",
-                            false, false, "\n");
-    chmod (script.getFullPathName().toRawUTF8(), 0700);
-    return bin;
-}
-
-juce::StringArray waitForRecord (const juce::File& record, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        if (record.loadFileAsString().contains ("--end"))
-            break;
-        juce::Thread::sleep (10);
-    }
-    return juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
-}
 } // namespace
 
 TEST (UrlOpenerTest, CreditsStartsTheBrowserOnceWithTheAddressAsItsOneArgument)
 {
-    const auto record = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("xdg-open-args.txt");
-    const auto bin = makeStandIn (record);
-    ScopedEnv path ("PATH", (bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin")).toStdString());
+    const tessivar::test::BrowserStandIn browser;
 
     const auto config = ServiceConfig::getFile();
     ASSERT_TRUE (config.getParentDirectory().createDirectory());
@@ -54,7 +25,7 @@ TEST (UrlOpenerTest, CreditsStartsTheBrowserOnceWithTheAddressAsItsOneArgument)
 
     ScopedLogCapture log;
     EXPECT_TRUE (UrlOpener::open (UiTexts::creditsLink));
-    const auto args = waitForRecord (record, 10000);
+    const auto args = browser.waitForStarts (1);
     const juce::StringArray expected { "https://" + juce::String (host) + "/credits/", juce::String ("--end") };
     EXPECT_EQ (args, expected);
     EXPECT_TRUE (log.contains (UiTexts::opened + juce::String (UiTexts::creditsLink)));
@@ -62,9 +33,7 @@ TEST (UrlOpenerTest, CreditsStartsTheBrowserOnceWithTheAddressAsItsOneArgument)
 
 TEST (UrlOpenerTest, UnknownNamesAndUnsafeAddressesStartNothingAndAreLogged)
 {
-    const auto record = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("xdg-open-args.txt");
-    const auto bin = makeStandIn (record);
-    ScopedEnv path ("PATH", (bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin")).toStdString());
+    const tessivar::test::BrowserStandIn browser;
     const juce::String h (host);
 
     struct Case
@@ -111,7 +80,7 @@ TEST (UrlOpenerTest, UnknownNamesAndUnsafeAddressesStartNothingAndAreLogged)
     }
 
     juce::Thread::sleep (300);
-    EXPECT_FALSE (record.exists()) << record.loadFileAsString();
+    EXPECT_EQ (browser.countStarts(), 0);
 }
 
 TEST (UrlOpenerTest, AFailedStartIsReported)

@@ -158,13 +158,7 @@ void DualTitleComp::applyLinkMode (int mode)
 
 void DualTitleComp::listenToPairs (bool listen)
 {
-    // The framework's listener lists add a listener only once.
-    for (auto& pair : linkedSliders)
-        for (auto* slider : { pair.first, pair.second })
-            listen ? slider->addListener (this) : slider->removeListener (this);
-    for (auto& pair : linkedButtons)
-        for (auto* button : { pair.first, pair.second })
-            listen ? button->addListener (this) : button->removeListener (this);
+    EquipComp::listenToLinkPairs (linkedSliders, linkedButtons, this, this, listen);
 }
 
 void DualTitleComp::buttonClicked (juce::Button* button)
