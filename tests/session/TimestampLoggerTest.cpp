@@ -167,6 +167,8 @@ TEST_F (TimestampLoggerTest, InstancesComingAndGoingWhileAnotherLogs)
     stop = true;
     writer.join();
 
+    // No message loop runs here to flush, so the writer may have filled the first's buffer.
+    first.flush();
     juce::Logger::writeToLog (" back to the first");
     first.flush();
     LogRouter::detach (first);
