@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Artwork.h"
+#include "helpers/LogCapture.h"
 #include "helpers/ArtworkProbe.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/ProcessorServer.h"
@@ -145,6 +146,11 @@ TEST (GainStripTest, StereoFadersFollowEachOtherWhileLinked)
             // +6 dB on both channels reaches the server as the factor 10^(6/20).
             const auto sent = f.server.waitForRecord ({ "\"type\":\"SET_AUDIO_LINK\"", "\"slot\":2," });
             ASSERT_FALSE (sent.empty());
+            // An earlier record of the slot may come first on a slow run: wait for the newest.
+            waitUntil ([&] {
+                const auto gains = f.sentGains (2);
+                return ! gains.empty() && std::abs (gains.back().first - 1.995) < 0.001;
+            });
             EXPECT_NEAR (f.sentGains (2).back().first, 1.995, 0.001);
             EXPECT_NEAR (f.sentGains (2).back().second, 1.995, 0.001);
         }
