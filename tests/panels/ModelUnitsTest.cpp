@@ -354,4 +354,8 @@ INSTANTIATE_TEST_SUITE_P (Fixtures, ModelUnitsTest,
                                              Fixture { "level-meters.txt",
                                                        { "UA_1176", "UA_LA2A", "SM_C2", "SPL_VIT", "SSL_GCOMP", "STR_1660",
                                                          "TT_CL1B", "WA_EQPWA" },
-                                                       { "UA_1176_3", "SSL_GCOMP_2" } }));
+                                                       { "UA_1176_3", "SSL_GCOMP_2" } },
+                                             Fixture { "dual-mono.txt",
+                                                       { "CHAND_LTD2", "HD_BG2", "NEVE_1057", "NEVE_1064", "NEVE_1058",
+                                                         "NEVE_2057", "PU_EQP1A" },
+                                                       { "NEVE_1057_3" } }));

@@ -22,10 +22,32 @@ void CHAND_LTD2::createParameters (juce::AudioProcessorValueTreeState& store)
 //==============================================================================
 namespace
 {
-/** The panel's controls and meters; filled as the panel's layout is built. */
+constexpr const char* toggleSwitch = "CHAND_LTD2/ch_ltd2_switch_2f.png";
+constexpr const char* sixSteps = "CHAND_LTD2/ch_ltd2_knob1_6f.png";
+
+/** The Link and Compress switches (Link is a control of the unit, never the slot's link mode),
+    the four stepped knobs and the level meter, set when built. A dual-mono pair links the knobs
+    and the switches with their twins. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {};
+    static const ModelTable table {
+        {
+            ControlRow::toggle (0, toggleSwitch, 78, 40),
+            ControlRow::toggle (1, toggleSwitch, 275, 40),
+            ControlRow::stepped (2, "CHAND_LTD2/ch_ltd2_knob2_21f.png", 21, 346, 47),
+            ControlRow::stepped (3, "CHAND_LTD2/ch_ltd2_knob3_16f.png", 16, 431, 46),
+            ControlRow::stepped (4, sixSteps, 6, 508, 47),
+            ControlRow::stepped (5, sixSteps, 6, 596, 47),
+        },
+        {
+            MeterRow::strip (0, "CHAND_LTD2/ch_ltd2_meter_90f.png", 90, 128, 0, MeterRow::level).setFirst(),
+        },
+        {}, // no own pairs
+        {},
+        { 2, 3, 4, 5 },
+        { 0, 1 },
+        {}, // no lamp rules
+    };
     return table;
 }
 } // namespace

@@ -24,10 +24,35 @@ void HD_BG2::createParameters (juce::AudioProcessorValueTreeState& store)
 //==============================================================================
 namespace
 {
-/** The panel's controls and meters; filled as the panel's layout is built. */
+constexpr const char* knob = "HD_BG2/hd_bg2_knob_90f.png";
+constexpr const char* horizontal = "HD_BG2/hd_bg2_hor_switch.png";
+constexpr const char* vertical = "HD_BG2/hd_bg2_vert_switch.png";
+
+/** Input and Output, five switches (Link is a control of the unit, never the slot's link mode),
+    the stepped Release knob and the level meter, set when built. A dual-mono pair links the
+    three knobs and the five switches with their twins. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {};
+    static const ModelTable table {
+        {
+            ControlRow::knob (0, knob, 90, 64, 22),
+            ControlRow::toggle (1, horizontal, 78, 149),
+            ControlRow::toggle (2, horizontal, 170, 149),
+            ControlRow::knob (3, knob, 90, 185, 22),
+            ControlRow::toggle (4, horizontal, 253, 149),
+            ControlRow::toggle (5, vertical, 337, 21),
+            ControlRow::stepped (6, "HD_BG2/hd_bg2_knob_6f.png", 6, 308, 79),
+            ControlRow::toggle (7, vertical, 728, 22),
+        },
+        {
+            MeterRow::strip (0, "HD_BG2/hd_bg2_meter_160f.png", 160, 532, 6, MeterRow::level).setFirst(),
+        },
+        {}, // no own pairs
+        {},
+        { 0, 3, 6 },
+        { 1, 2, 4, 5, 7 },
+        {}, // no lamp rules
+    };
     return table;
 }
 } // namespace

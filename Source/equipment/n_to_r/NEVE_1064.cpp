@@ -23,10 +23,28 @@ void NEVE_1064::createParameters (juce::AudioProcessorValueTreeState& store)
 //==============================================================================
 namespace
 {
-/** The panel's controls and meters; filled as the panel's layout is built. */
+constexpr const char* gainKnob = "NEVE_1064/neve_1064_knob2_90f.png";
+
+/** Seven knobs, stepped and continuous; a dual-mono pair links every one with its twin. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {};
+    static const ModelTable table {
+        {
+            ControlRow::stepped (0, "NEVE_1064/neve_1064_knob1_5f.png", 5, 23, 26),
+            ControlRow::knob (1, gainKnob, 90, 772, 26),
+            ControlRow::knob (2, gainKnob, 90, 521, 26),
+            ControlRow::stepped (3, "NEVE_1064/neve_1064_knob3_6f.png", 6, 644, 25),
+            ControlRow::knob (4, gainKnob, 90, 285, 26),
+            ControlRow::stepped (5, "NEVE_1064/neve_1064_knob5_5f.png", 5, 398, 28),
+            ControlRow::stepped (6, "NEVE_1064/neve_1064_knob4_5f.png", 5, 157, 26),
+        },
+        {}, // no meters
+        {}, // no own pairs
+        {},
+        { 0, 1, 2, 3, 4, 5, 6 },
+        {},
+        {}, // no lamp rules
+    };
     return table;
 }
 } // namespace
