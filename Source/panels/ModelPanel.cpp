@@ -29,13 +29,20 @@ juce::Rectangle<int> sliceSize (const char* image, int frames)
     return { strip.getWidth(), strip.getHeight() / juce::jmax (1, frames) };
 }
 
-/** Member indices sorted by rank; unranked members keep their member index as rank. */
+/** Member indices sorted by rank; unranked members (rankOf gives none) keep their member index
+    as rank, and at an equal rank a ranked member goes first, so that a rank of k places a member
+    before the one whose own index is k. */
 template <typename RankOf>
 std::vector<int> orderedMembers (int count, RankOf rankOf)
 {
+    auto key = [&] (int m)
+    {
+        const auto rank = rankOf (m);
+        return rank == ControlRow::none ? std::make_pair (m, 1) : std::make_pair (rank, 0);
+    };
     std::vector<int> order ((size_t) count);
     std::iota (order.begin(), order.end(), 0);
-    std::stable_sort (order.begin(), order.end(), [&] (int a, int b) { return rankOf (a) < rankOf (b); });
+    std::stable_sort (order.begin(), order.end(), [&] (int a, int b) { return key (a) < key (b); });
     return order;
 }
 } // namespace
@@ -44,11 +51,13 @@ ModelPanel::ModelPanel (Session* s, std::shared_ptr<Equip> e, const juce::String
                         const ModelTable& t)
     : EquipComp (s, std::move (e), backgroundImage), table (t)
 {
-    members.reserve (table.controls.size() + table.meters.size());
+    members.reserve (table.controls.size() + table.meters.size() + table.steppers.size());
     for (const auto& row : table.controls)
         buildControl (row);
     for (const auto& row : table.meters)
         buildMeter (row);
+    for (const auto& row : table.steppers)
+        buildStepper (row);
 
     // Own pairs, by control id; a pair with a side that is not a built control of its kind
     // (a short list leaves it unbound, but it exists) is skipped.
@@ -121,6 +130,8 @@ ModelPanel::ModelPanel (Session* s, std::shared_ptr<Equip> e, const juce::String
 ModelPanel::~ModelPanel()
 {
     EquipComp::detach();
+    for (auto* stepper : stepperButtons)
+        stepper->removeListener (this);
     listenToLampSources (false);
     cancelPendingUpdate();
     linkedSliders.clear();  // they point to members
@@ -256,14 +267,53 @@ void ModelPanel::buildMeter (const MeterRow& row)
     members.push_back (std::move (meter));
 }
 
+void ModelPanel::buildStepper (const StepperRow& row)
+{
+    auto button = std::make_unique<juce::ImageButton> (row.name);
+    const auto image = FilmStrip::loadInstalled (row.image);
+    const auto normal = FilmStrip::offHalf (image);
+    const auto transparent = juce::Colours::transparentBlack;
+    // Resized to the top half at once, never rescaled; no over image, so the normal one shows;
+    // an alpha threshold of 0 lets the whole rectangle take clicks.
+    button->setImages (true, false, true, normal, 1.0f, transparent, {}, 1.0f, transparent,
+                       FilmStrip::onHalf (image), 1.0f, transparent, 0.0f);
+
+    const auto target = controlIndexOf (row.target);
+    const bool bound = target >= 0 && sliders[(size_t) target] != nullptr
+                       && controlIds[(size_t) target] != ControlRow::none;
+    button->setEnabled (bound);
+    button->addListener (this);
+
+    const auto bounds = juce::Rectangle<int> (row.x, row.y, normal.getWidth(), normal.getHeight());
+    if (row.placedWhenBuilt)
+        button->setBounds (bounds);
+
+    stepperButtons.push_back (button.get());
+    memberBounds.push_back (bounds);
+    members.push_back (std::move (button));
+}
+
+void ModelPanel::step (const StepperRow& row)
+{
+    const auto i = controlIndexOf (row.target);
+    if (i < 0 || controlIds[(size_t) i] == ControlRow::none || sliders[(size_t) i] == nullptr)
+        return;
+    auto* slider = sliders[(size_t) i];
+    const auto last = table.controls[(size_t) i].frames - 1;
+    const auto value = slider->getValue();
+    // From the last frame, or a value past it that the strip cannot show, back to the start.
+    slider->setValue (value >= last ? 0.0 : std::floor (value) + 1.0, juce::sendNotificationSync);
+}
+
 void ModelPanel::addChildrenInOrder()
 {
     const auto numControls = (int) table.controls.size();
+    const auto numMeters = (int) table.meters.size();
     auto rankOf = [&] (int m)
     {
-        const auto rank = m < numControls ? table.controls[(size_t) m].addRank
-                                          : table.meters[(size_t) (m - numControls)].addRank;
-        return rank == ControlRow::none ? m : rank;
+        return m < numControls ? table.controls[(size_t) m].addRank
+             : m < numControls + numMeters ? table.meters[(size_t) (m - numControls)].addRank
+                                           : table.steppers[(size_t) (m - numControls - numMeters)].addRank;
     };
     for (int m : orderedMembers ((int) members.size(), rankOf))
         if (m >= numControls || table.controls[(size_t) m].added)
@@ -319,18 +369,21 @@ juce::Rectangle<int> ModelPanel::getMemberBounds (int memberIndex) const
 void ModelPanel::resized()
 {
     const auto numControls = (int) table.controls.size();
+    const auto numMeters = (int) table.meters.size();
     auto rankOf = [&] (int m)
     {
-        const auto rank = m < numControls ? table.controls[(size_t) m].layoutRank
-                                          : table.meters[(size_t) (m - numControls)].layoutRank;
-        return rank == ControlRow::none ? m : rank;
+        return m < numControls ? table.controls[(size_t) m].layoutRank
+             : m < numControls + numMeters ? table.meters[(size_t) (m - numControls)].layoutRank
+                                           : ControlRow::none;
     };
     for (int m : orderedMembers ((int) members.size(), rankOf))
     {
+        if (m >= numControls + numMeters && table.steppers[(size_t) (m - numControls - numMeters)].placedWhenBuilt)
+            continue;
         auto& member = *members[(size_t) m];
         const auto bounds = memberBounds[(size_t) m];
         member.setBounds (bounds);
-        if (m >= numControls && table.meters[(size_t) (m - numControls)].mirrored)
+        if (m >= numControls && m < numControls + numMeters && table.meters[(size_t) (m - numControls)].mirrored)
             member.setTransform (juce::AffineTransform::verticalFlip ((float) (2 * bounds.getY() + bounds.getHeight())));
     }
     if (linkButton != nullptr)
@@ -378,6 +431,9 @@ void ModelPanel::sliderValueChanged (juce::Slider* slider)
 
 void ModelPanel::buttonClicked (juce::Button* button)
 {
+    for (size_t s = 0; s < stepperButtons.size(); ++s)
+        if (button == stepperButtons[s])
+            step (table.steppers[s]);
     if (button != nullptr && button == linkButton.get())
         UrlOpener::open (table.linkButton.linkName);
     const auto it = std::find (buttons.begin(), buttons.end(), button);

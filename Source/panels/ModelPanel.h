@@ -16,19 +16,20 @@ class FillBitMapIndicator;
 
 /** The panel of an equipment model built from its ModelTable: the controls bound to the unit's
     parameters by control id, the meters and lamps refreshed from the unit's indicator values
-    with their encodings, the own link pairs, the linkable lists and the lamp rules.
+    with their encodings, the own link pairs, the linkable lists, the lamp rules and the push
+    buttons that step controls.
 
-    Construction builds the controls, then the meters, in table order (member order), then adds
-    the children in add order, then joins radio groups in member order; resized() alone places
-    them. A control whose control id lies beyond the unit's parameter list (a unit without a
+    Construction builds the controls, then the meters, then the steppers, in table order (member
+    order), then adds the children in add order, then joins radio groups in member order;
+    resized() alone places them, but for a stepper placed when built. A control whose control id lies beyond the unit's parameter list (a unit without a
     list, a list shorter than the table) is built unbound and disabled; meters work regardless.
 
     A model class derives from it, passes its background and table, and may add children of its
     own and override updateIndicators, buttonClicked, sliderValueChanged, paintOverChildren,
     timerCallback or parameterChanged, calling this class's version.
 
-    Destruction detaches the bridge, removes the panel's own listeners and cancels the pending
-    lamp update before the members are destroyed in reverse member order.
+    Destruction detaches the bridge, removes the panel's own listeners (the steppers' first) and
+    cancels the pending lamp update before the members are destroyed in reverse member order.
 
     Threads: everything on the message thread, except parameterChanged (any thread), which only
     notes a value in atomics for the parameter lamp rules and posts one pre-allocated
@@ -52,8 +53,8 @@ public:
     /** Applies the slider lamp rules, then the base's linking. */
     void sliderValueChanged (juce::Slider* slider) override;
 
-    /** The link button asks the URL opener for its link name; switches apply their lamp rules.
-        Then the base's linking, for every button. */
+    /** A stepper steps its target; the link button asks the URL opener for its link name;
+        switches apply their lamp rules. Then the base's linking, for every button. */
     void buttonClicked (juce::Button* button) override;
 
     /** Every meter with an encoding reads its indicator value and shows the new state,
@@ -70,6 +71,7 @@ public:
     juce::Component& getMember (int memberIndex) { return *members[(size_t) memberIndex]; }
     juce::Component& getControl (int i) { return *members[(size_t) i]; }
     juce::Component& getMeter (int i) { return *members[table.controls.size() + (size_t) i]; }
+    juce::ImageButton& getStepper (int i) { return *stepperButtons[(size_t) i]; }
     juce::Slider* getSlider (int controlIndex) const { return sliders[(size_t) controlIndex]; }
     juce::Button* getButton (int controlIndex) const { return buttons[(size_t) controlIndex]; }
 
@@ -104,6 +106,8 @@ private:
 
     void buildControl (const ControlRow& row);
     void buildMeter (const MeterRow& row);
+    void buildStepper (const StepperRow& row);
+    void step (const StepperRow& row);
     void addChildrenInOrder();
     void listenToLampSources (bool listen);
     void refreshMeter (int meterIndex, bool force);
@@ -122,6 +126,7 @@ private:
     std::vector<juce::Button*> buttons;                      // per control; null if not a button
     std::vector<int> controlIds;                             // per control: the id bound, or none
     std::vector<MeterState> meterStates;
+    std::vector<juce::ImageButton*> stepperButtons;          // per stepper row
     std::vector<std::unique_ptr<ParameterWatch>> watches;    // per parameter a rule reads
     std::vector<const juce::String*> watchedIds;             // per watch: the parameter's id
     std::vector<int> watchedControls;                        // per watch: its control id

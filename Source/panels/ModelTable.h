@@ -14,7 +14,7 @@
 
     Controls bind by control id (the position in the unit's parameter list): names, kinds,
     ranges and defaults stay in the model's parameter table. Elements are referred to by their
-    member index: controls first, in table order, then meters, in table order.
+    member index: controls first, in table order, then meters, then steppers, in table order.
 
     @code
     const ModelTable table {
@@ -48,6 +48,7 @@ struct ControlRow
     bool added = true;          ///< false: built and bound but never shown
     bool clickable = true;      ///< false: takes no mouse clicks
     int addRank = none;         ///< stacking order among the panel's children; none: member order
+                                ///< (a ranked member goes before an unranked one of the same rank)
     int layoutRank = none;      ///< order of placement in resized(); none: member order
 
     static ControlRow make (Kind k, int id, const char* img, int n, int px, int py)
@@ -263,6 +264,41 @@ struct LinkButtonRow
     bool exists() const { return text != nullptr && *text != 0; }
 };
 
+/** A push button that steps a stepped control of the table (its target, by control id): a
+    two-state image, the top half shown normally and under the mouse, the bottom half while held
+    down, the whole rectangle taking clicks; no toggle, bound to no parameter. A click sets the
+    target to 0 when it stands at or past its strip's last frame (a parameter may reach one value
+    more than the strip shows), else to value + 1, with notification, so that the parameter
+    follows and the change is sent like any other; then the click goes on to the panel's
+    buttonClicked. A stepper whose target is not bound is disabled.
+
+    Steppers are members after the meters; addAt places one among the other children (at an
+    equal rank it goes before the member whose own index that is). */
+struct StepperRow
+{
+    static constexpr int none = -1;
+
+    const char* name = "";      ///< the button's component name
+    const char* image = "";     ///< two-state image, relative to the equipment image folder
+    int target = 0;             ///< control id of the stepped control
+    int x = 0, y = 0;
+    bool placedWhenBuilt = false; ///< bounds set at construction; resized() leaves them
+    int addRank = none;
+
+    static StepperRow make (const char* buttonName, const char* img, int targetId, int px, int py)
+    {
+        StepperRow r;
+        r.name = buttonName;
+        r.image = img;
+        r.target = targetId;
+        r.x = px;
+        r.y = py;
+        return r;
+    }
+    StepperRow placedAtOnce() const { auto r = *this; r.placedWhenBuilt = true; return r; }
+    StepperRow addAt (int rank) const { auto r = *this; r.addRank = rank; return r; }
+};
+
 struct ModelTable
 {
     std::vector<ControlRow> controls;
@@ -273,4 +309,5 @@ struct ModelTable
     std::vector<int> linkableButtons;   ///< control ids, in pairing order
     std::vector<LampRule> lampRules;
     LinkButtonRow linkButton {};
+    std::vector<StepperRow> steppers {};
 };

@@ -492,3 +492,101 @@ TEST_F (ModelPanelTest, LinkButtonOpensItsLinkByNameAndMovesNothing)
     RenderProbe plain (f, RenderProbe::makeUnit (ua1176, "UA_1176", "UA_1176_1", {}), T::background, T::get());
     EXPECT_EQ (plain.engine->getLinkButton(), nullptr);
 }
+
+//==============================================================================
+// Push buttons that step a control. EL_DIST_1's list on the stand-in: Ratio (id 0) is 0..8,
+// here shown on a strip of 3 frames, so the parameter reaches past the strip's last frame.
+namespace
+{
+const ModelTable& stepperTable()
+{
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
+            ControlRow::stepped (0, T::threeWay, 3, 10, 10).noClicks(),
+            ControlRow::stepped (20, T::threeWay, 3, 60, 10),   // beyond the list: unbound
+        };
+        m.steppers = {
+            StepperRow::make ("First", T::toggle, 0, 10, 60).placedAtOnce().addAt (0),
+            StepperRow::make ("Beyond", T::toggle, 20, 60, 60),
+            StepperRow::make ("Nowhere", T::toggle, 7, 110, 60),  // no control row of id 7
+        };
+        return m;
+    }();
+    return table;
+}
+} // namespace
+
+TEST_F (ModelPanelTest, StepperStepsItsControlAndWrapsFromTheLastFrameOrPastIt)
+{
+    f.putInRack ({ { elDist, elDist } });
+    auto* ratio = f.param ("EL_DIST_1", 0);
+    ratio->setValueNotifyingHost (0.0f);
+    RenderProbe probe (f, RenderProbe::makeUnit (elDist, "EL_DIST", "EL_DIST_1", {}), T::background, stepperTable());
+    auto& panel = *probe.engine;
+    auto& first = panel.getStepper (0);
+
+    // Members after the meters; the ranked one added first, the others after the controls.
+    ASSERT_EQ (panel.getNumMembers(), 5);
+    EXPECT_EQ (&panel.getMember (2), &first);
+    std::vector<juce::Component*> children (panel.getChildren().begin(), panel.getChildren().end());
+    EXPECT_EQ (children, (std::vector<juce::Component*> { &first, &panel.getControl (0), &panel.getControl (1),
+                                                          &panel.getStepper (1), &panel.getStepper (2) }));
+
+    // A two-state image, sized to one half, no toggle; the one placed when built stays where it
+    // is through resized(), the others are placed there.
+    EXPECT_EQ (first.getName(), "First");
+    EXPECT_FALSE (first.getClickingTogglesState());
+    EXPECT_EQ (first.getBounds(), juce::Rectangle<int> (10, 60, 40, 30));
+    EXPECT_EQ (panel.getStepper (1).getBounds(), juce::Rectangle<int> (60, 60, 40, 30));
+    first.setTopLeftPosition (200, 150);
+    panel.resized();
+    EXPECT_EQ (first.getPosition(), juce::Point<int> (200, 150));
+    first.setTopLeftPosition (10, 60);
+    EXPECT_EQ (panel.getComponentAt (10, 60), &first) << "the whole rectangle takes clicks";
+    EXPECT_EQ (panel.getComponentAt (49, 89), &first);
+    const auto tag = codeOf (T::toggle, 0).tag;
+    for (auto [state, half] : { std::pair { juce::Button::buttonNormal, 0 }, std::pair { juce::Button::buttonOver, 0 },
+                                std::pair { juce::Button::buttonDown, 1 } })
+    {
+        first.setState (state);
+        probe.render (state == juce::Button::buttonDown ? "engine-stepper-held" : "");
+        EXPECT_EQ (readFrameCode (probe.image, first.getBounds()), (FrameCode { tag, half })) << (int) state;
+    }
+    first.setState (juce::Button::buttonNormal);
+
+    // Steppers of unbound or absent controls are disabled and step nothing.
+    EXPECT_FALSE (panel.getStepper (1).isEnabled());
+    EXPECT_FALSE (panel.getStepper (2).isEnabled());
+    panel.buttonClicked (&panel.getStepper (1));
+    panel.buttonClicked (&panel.getStepper (2));
+    EXPECT_EQ (panel.getSlider (1)->getValue(), 0.0);
+
+    // The stepping table: each click from where the host left the parameter.
+    struct Case { const char* name; float start; std::vector<float> afterEachClick; };
+    const Case cases[] = {
+        { "from 0 round the strip", 0, { 1, 2, 0, 1 } },
+        { "from the last frame", 2, { 0 } },
+        { "from one past the last frame", 3, { 0 } },
+        { "from the parameter's maximum", 8, { 0, 1 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ratio->setValueNotifyingHost (ratio->convertTo0to1 (c.start));
+        pumpMessages();
+        EXPECT_EQ (panel.getSlider (0)->getValue(), c.start);
+        for (auto expected : c.afterEachClick)
+        {
+            first.triggerClick();
+            pumpMessages();
+            EXPECT_EQ (f.plainValue ("EL_DIST_1", 0), expected);
+        }
+        settle();
+        const auto sent = probe.received (elDist, 0);
+        ASSERT_FALSE (sent.empty());
+        EXPECT_FLOAT_EQ ((float) ProcessorServer::field (sent.back(), "value"), c.afterEachClick.back());
+    }
+    EXPECT_TRUE (probe.received (elDist, 20).empty());
+}
