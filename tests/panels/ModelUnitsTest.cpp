@@ -1,10 +1,11 @@
 // The model panels as the factory builds them for the units a stand-in server offers: each unit
 // of each fixture file is probed for the invariants every model keeps (each control's frame at
-// its parameter's minimum, default and maximum; a move changes and sends only its own
-// parameter (a radio switch also its group's), in every link mode when the panel couples none
-// of its controls; each meter's state over an indicator sweep, read from the render; the plate
-// holds every child and no two overlap but a lamp over its LED; a unit without a parameter list
-// binds, sends and reads nothing), then the models' own edge cases.
+// its parameter's minimum, default and maximum; a move changes and sends only its own parameter
+// (a radio switch also its group's, a push button only the control it steps), in every link
+// mode when the panel couples none of its controls; each meter's state over an indicator sweep,
+// read from the render; the plate holds every child and no two overlap but a lamp over its LED;
+// a unit without a parameter list binds, sends and reads nothing), then the models' own edge
+// cases.
 #include "helpers/PanelTestKit.h"
 #include "helpers/RenderProbe.h"
 #include "helpers/UnitsServer.h"
@@ -109,7 +110,8 @@ void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
     // The plate holds every child, and no two children overlap but a lamp over its LED.
     const auto plate = panel.getBackground().getBounds();
     const auto numControls = (int) table.controls.size();
-    auto kindOf = [&] (int m) { return m < numControls ? -1 : (int) table.meters[(size_t) (m - numControls)].kind; };
+    const auto numMeters = (int) table.meters.size();
+    auto kindOf = [&] (int m) { return m < numControls || m >= numControls + numMeters ? -1 : (int) table.meters[(size_t) (m - numControls)].kind; };
     for (int a = 0; a < panel.getNumMembers(); ++a)
     {
         if (a < numControls && ! table.controls[(size_t) a].added)
@@ -174,13 +176,19 @@ void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
     {
         SCOPED_TRACE ("link mode " + std::to_string (mode));
         panel.setLink (mode);
-        for (size_t i = 0; i < table.controls.size(); ++i)
+        // Each control row, then each push button, which moves the control it steps.
+        for (size_t i = 0; i < table.controls.size() + table.steppers.size(); ++i)
         {
-            const auto id = table.controls[i].controlId;
-            const auto group = table.controls[i].radioGroup;
-            SCOPED_TRACE ("moving control row " + std::to_string (i));
+            const bool isStepper = i >= table.controls.size();
+            const auto stepper = i - table.controls.size();
+            const auto id = isStepper ? table.steppers[stepper].target : table.controls[i].controlId;
+            const auto group = isStepper ? 0 : table.controls[i].radioGroup;
+            SCOPED_TRACE ((isStepper ? "clicking push button " + std::to_string (stepper) : "moving control row " + std::to_string (i)));
             const auto values = allParameterValues (f);
-            moveControl (panel, (int) i);
+            if (isStepper)
+                panel.getStepper ((int) stepper).triggerClick();
+            else
+                moveControl (panel, (int) i);
             pumpMessages (5);
             const auto after = allParameterValues (f);
             const auto* own = id >= 0 && id < (int) params.size() ? params[(size_t) id] : nullptr;
@@ -337,6 +345,11 @@ TEST_P (ModelUnitsTest, UnitsBeyondTheModelsKeysBindAndSendNothing)
             EXPECT_FALSE (probe.engine->getControl (i).isEnabled());
             moveControl (*probe.engine, i);
         }
+        for (int i = 0; i < (int) probe.engine->getTable().steppers.size(); ++i)
+        {
+            EXPECT_FALSE (probe.engine->getStepper (i).isEnabled());
+            probe.engine->buttonClicked (&probe.engine->getStepper (i));   // as if a click got through
+        }
         probe.engine->updateIndicators();
     }
     UnitsServer::settle();
@@ -351,6 +364,8 @@ INSTANTIATE_TEST_SUITE_P (Fixtures, ModelUnitsTest,
                                                        { "LTL_SB_2", "NEVE_33609N_2" } },
                                              Fixture { "ia-ma-lg.txt", { "IA_LH95", "MA_VAMU" },
                                                        { "IA_LH95_2", "MA_VAMU_2", "LG_AR1_1" } },
+                                             Fixture { "push-steppers.txt", { "EL_DIST", "BB_HG2" },
+                                                       { "EL_DIST_3", "BB_HG2_2" } },
                                              Fixture { "level-meters.txt",
                                                        { "UA_1176", "UA_LA2A", "SM_C2", "SPL_VIT", "SSL_GCOMP", "STR_1660",
                                                          "TT_CL1B", "WA_EQPWA" },

@@ -25,10 +25,50 @@ void EL_DIST::createParameters (juce::AudioProcessorValueTreeState& store)
 //==============================================================================
 namespace
 {
-/** The panel's controls and meters; filled as the panel's layout is built. */
+constexpr const char* knob = "EL_DIST/dist_knob_90f.png";
+constexpr const char* toggle = "EL_DIST/dist_switch_stack.png";
+constexpr const char* redLamp = "EL_DIST/dist_red_led_stack.png";
+constexpr const char* pushButton = "EL_DIST/dist_push_button_stack.png";
+
+/** The Ratio, Detector and Audio selectors, which take no clicks and move only through their
+    push buttons (placed when built, added first), linking, presets and the host; the four knobs
+    and the Link and British Mode switches. The 16-bit LED ladder and the yellow and red lamps
+    (bit 0 of indicator values 1 and 2) show the unit's values from construction; the Link and
+    British Mode lamps follow their switches' parameters by themselves. A dual-mono pair links
+    the selectors, knobs and switches with their twins. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {};
+    static const ModelTable table {
+        {
+            ControlRow::stepped (0, "EL_DIST/dist_ratio_stack.png", 8, 95, 94).noClicks(),
+            ControlRow::stepped (1, "EL_DIST/dist_detector_stack.png", 8, 364, 20).noClicks(),
+            ControlRow::stepped (2, "EL_DIST/dist_audio_stack.png", 6, 412, 21).noClicks(),
+            ControlRow::knob (3, knob, 90, 437, 20),
+            ControlRow::toggle (4, toggle, 529, 72),
+            ControlRow::knob (5, knob, 90, 540, 20),
+            ControlRow::toggle (6, toggle, 633, 72),
+            ControlRow::knob (7, knob, 90, 645, 20),
+            ControlRow::knob (8, knob, 90, 745, 20),
+        },
+        {
+            MeterRow::strip (0, "EL_DIST/dist_meter_stack.png", 17, 71, 20, MeterRow::ladder).ladderOf (16).setFirst(),
+            MeterRow::strip (1, "EL_DIST/dist_yellow_led_stack.png", 2, 279, 59, MeterRow::ladder).ladderOf (1).setFirst(),
+            MeterRow::strip (2, redLamp, 2, 279, 42, MeterRow::ladder).ladderOf (1).setFirst(),
+            MeterRow::strip (6, redLamp, 2, 520, 42, MeterRow::noEncoding).following (4),   // Link
+            MeterRow::strip (7, redLamp, 2, 624, 42, MeterRow::noEncoding).following (6),   // British Mode
+        },
+        {}, // no own pairs
+        {},
+        { 0, 1, 2, 3, 5, 7, 8 },
+        { 4, 6 },
+        {}, // no lamp rules
+        {}, // no link button
+        {
+            StepperRow::make ("Ratio", pushButton, 0, 286, 77).placedAtOnce().addAt (0),
+            StepperRow::make ("Detector", pushButton, 1, 340, 76).placedAtOnce().addAt (0),
+            StepperRow::make ("Audio", pushButton, 2, 388, 76).placedAtOnce().addAt (0),
+        },
+    };
     return table;
 }
 } // namespace
