@@ -3,6 +3,8 @@
 // look and the binding to host parameters.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Artwork.h"
 #include "helpers/ArtworkProbe.h"
 #include "helpers/PanelTestKit.h"
@@ -30,6 +32,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout controlParameters()
     addInt ("wide", -5, 20, 0); // a discrete control whose parameter runs past its strip
     addInt ("position", 0, 2, 2);
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "toggle", 1 }, "toggle", false));
+    for (const char* id : { "radio0", "radio1", "radio2" })
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, id, false));
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "Link_0", 1 }, "Link 0",
                                                               juce::StringArray { "None", "Absolute", "Relative" }, 0));
     return layout;
@@ -142,6 +146,50 @@ TEST_F (ImageControlsTest, TwoStateSwitchStretchesItsHalfOverItsBounds)
         EXPECT_EQ (image.getPixelAt (22, 17).getAlpha(), 0);
         panel.removeChildComponent (&sw);
     }
+}
+
+TEST_F (ImageControlsTest, RadioSwitchesSetByTheirParametersKeepOneOnAndTheLastWins)
+{
+    juce::Component panel;
+    std::vector<std::unique_ptr<SwitchCustom>> switches;
+    for (int i = 0; i < 3; ++i)
+    {
+        switches.push_back (std::make_unique<SwitchCustom> (&host.tree, "radio" + juce::String (i), "Test/toggle_40x60.png"));
+        panel.addAndMakeVisible (*switches.back());
+        switches.back()->setRadioGroupId (7);
+    }
+    auto param = [&] (int i) { return host.tree.getParameter ("radio" + juce::String (i)); };
+    auto expectOnlyOn = [&] (int on)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE ("switch " + std::to_string (i));
+            EXPECT_EQ (switches[(size_t) i]->getToggleState(), i == on);
+            EXPECT_EQ (param (i)->getValue(), i == on ? 1.0f : 0.0f);
+        }
+    };
+
+    switches[0]->triggerClick();
+    pumpMessages();
+    expectOnlyOn (0);
+
+    // Two turned on by the host before the loop runs: the later one wins and the rest follow.
+    param (1)->setValueNotifyingHost (1.0f);
+    param (2)->setValueNotifyingHost (1.0f);
+    pumpMessages();
+    expectOnlyOn (2);
+
+    // Turned on and off again before the loop runs: nothing moves.
+    param (0)->setValueNotifyingHost (1.0f);
+    param (0)->setValueNotifyingHost (0.0f);
+    pumpMessages();
+    expectOnlyOn (2);
+
+    // From another thread.
+    std::thread automation ([&] { param (1)->setValueNotifyingHost (1.0f); });
+    automation.join();
+    pumpMessages (50);
+    expectOnlyOn (1);
 }
 
 TEST_F (ImageControlsTest, DisabledParentDrawsTheKnobAtHalfOpacity)

@@ -12,6 +12,34 @@
     The file form loads an installed image and binds at once; the embedded form takes image data
     compiled into the plug-in and stays unbound until its owner calls makeAttachment. Owned by
     its panel, strip or title bar; it owns its attachment and images. [message] */
+class SwitchCustom;
+
+/** Binds a switch to a host parameter as the framework's button attachment does (the parameter
+    sets the toggle state; a click writes the parameter as one complete gesture), with one
+    difference: a switch in a radio group that its parameter turns on takes that state one
+    message-loop turn later. Turning it on turns its partners off, which writes their parameters;
+    inside this parameter's listener callback that would take each partner's listener lock while
+    this one's is held, and the reverse order whenever a partner's parameter moves. When several
+    switches of a group are turned on before the loop runs, the last one wins. [message] */
+class SwitchAttachment : private juce::Button::Listener,
+                         private juce::AsyncUpdater
+{
+public:
+    SwitchAttachment (juce::AudioProcessorValueTreeState& tree, const juce::String& paramID, juce::Button& button);
+    ~SwitchAttachment() override;
+
+private:
+    void setValue (float newValue);
+    void buttonClicked (juce::Button*) override;
+    void handleAsyncUpdate() override;
+
+    juce::Button& button;
+    juce::ParameterAttachment attachment;
+    bool ignoreCallbacks = false;
+
+    JUCE_DECLARE_NON_COPYABLE (SwitchAttachment)
+};
+
 class SwitchCustom : public juce::ToggleButton
 {
 public:
@@ -43,7 +71,7 @@ protected:
     juce::Image image;
     juce::Image onImage;
     juce::Image offImage;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    std::unique_ptr<SwitchAttachment> attachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SwitchCustom)
