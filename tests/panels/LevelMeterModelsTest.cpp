@@ -1,9 +1,10 @@
 // The panels with film-strip level meters, read back from their renders: each meter's frame for
 // its indicator values from construction on, no refresh without values, the UA_1176's radio
 // groups settled when a panel opens and kept while it lives, SPL_VIT's controls reaching the
-// server alone, and STR_1660's own pairs in the three link modes.
+// server alone, and STR_1660's own pairs in the three link modes set on its title bar.
 #include "helpers/PanelTestKit.h"
 #include "helpers/RenderProbe.h"
+#include "panels/rack/SingleTitleComp.h"
 #include "panels/rack/TitleComp.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,10 @@ TEST_F (LevelMeterModelsTest, StereoCompressorPairsFollowEachOtherInTheLinkModes
 {
     auto probe = build ("STR_1660", "STR_1660_1", { 0.0, 0.0 });
     auto& panel = *probe->engine;
+    // Linked the way a user links it: through the slot's link selector on the unit's title bar.
+    SingleTitleComp bar (0, &f.session(), probe->panel);
+    auto setLink = [&] (int mode) { bar.linkSelector.setSelectedId (mode, juce::sendNotificationSync); };
+    ASSERT_TRUE (bar.linkSelector.isVisible());
     auto* sensLeft = panel.getSlider (controlNamed (panel, "STR_1660_1: Sensitivity Left"));
     auto* sensRight = panel.getSlider (controlNamed (panel, "STR_1660_1: Sensitivity Right"));
     auto* ratioLeft = panel.getSlider (controlNamed (panel, "STR_1660_1: Ratio Left"));
@@ -278,7 +283,7 @@ TEST_F (LevelMeterModelsTest, StereoCompressorPairsFollowEachOtherInTheLinkModes
     EXPECT_DOUBLE_EQ (ratioLeft->getValue(), 2);
 
     // Relative: each pair keeps the difference it had when linked.
-    panel.setLink (EquipComp::linkRelative);
+    setLink (EquipComp::linkRelative);
     pumpMessages();
     EXPECT_NEAR (sensRight->getValue(), 0.2, 1e-6);
     sensLeft->setValue (0.8, juce::sendNotificationSync);
@@ -288,7 +293,7 @@ TEST_F (LevelMeterModelsTest, StereoCompressorPairsFollowEachOtherInTheLinkModes
     EXPECT_DOUBLE_EQ (ratioLeft->getValue(), 4);
 
     // Absolute: the second takes the first's value at once, and either moves the other.
-    panel.setLink (EquipComp::linkAbsolute);
+    setLink (EquipComp::linkAbsolute);
     pumpMessages();
     EXPECT_NEAR (sensRight->getValue(), 0.8, 1e-6);
     sensLeft->setValue (0.4, juce::sendNotificationSync);
@@ -300,7 +305,7 @@ TEST_F (LevelMeterModelsTest, StereoCompressorPairsFollowEachOtherInTheLinkModes
     EXPECT_EQ (f.plainValue ("STR_1660_1", 4), 9.0f);
 
     // None again: independent.
-    panel.setLink (EquipComp::linkNone);
+    setLink (EquipComp::linkNone);
     sensLeft->setValue (0.1, juce::sendNotificationSync);
     pumpMessages();
     EXPECT_NEAR (sensRight->getValue(), 0.4, 1e-6);
