@@ -190,9 +190,9 @@ struct FormatStream
     /** Waits until every handler posted so far has run on the Session thread. */
     void drain()
     {
-        std::atomic<bool> done { false };
-        session.post ([&] { done = true; });
-        waitUntil ([&] { return done.load(); });
+        auto done = std::make_shared<std::atomic<bool>> (false);
+        session.post ([done] { *done = true; });
+        waitUntil ([&] { return done->load(); }, 30000);
     }
 
     void start (const std::vector<float>* in0, const std::vector<float>* in1)

@@ -48,9 +48,10 @@ struct ProcessorServer
     /** Waits until every handler posted so far has run on the Session thread. */
     void drain()
     {
-        std::atomic<bool> done { false };
-        session().post ([&] { done = true; });
-        waitUntil ([&] { return done.load(); });
+        // The flag outlives this call: on a slow run the handler may still come after the wait.
+        auto done = std::make_shared<std::atomic<bool>> (false);
+        session().post ([done] { *done = true; });
+        waitUntil ([&] { return done->load(); }, 30000);
     }
 
     /** Closes the connection once the Sender has written what it holds. */

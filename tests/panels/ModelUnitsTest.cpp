@@ -192,34 +192,58 @@ void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
             pumpMessages (5);
             const auto after = allParameterValues (f);
             const auto* own = id >= 0 && id < (int) params.size() ? params[(size_t) id] : nullptr;
+            bool ownMoved = false;
             for (size_t k = 0; k < values.size(); ++k)
             {
+                if (after[k] == values[k])
+                    continue;
                 const auto* p = f.processor.getParameters()[(int) k];
                 if (own != nullptr && p == own)
                 {
-                    EXPECT_NE (after[k], values[k]);
+                    ownMoved = true;
                     moved.insert (id);
                 }
                 else if (own != nullptr && group != 0 && radioGroupOf (p) == group)
                 {
-                    if (after[k] != values[k])   // a switch of its radio group, turned off
-                        moved.insert ((int) (std::find (params.begin(), params.end(), p) - params.begin()));
+                    // a switch of its radio group, turned off
+                    moved.insert ((int) (std::find (params.begin(), params.end(), p) - params.begin()));
                 }
                 else
                 {
-                    EXPECT_EQ (after[k], values[k]) << p->getName (64);
+                    ADD_FAILURE() << p->getName (64) << " moved from " << values[k] << " to " << after[k];
                 }
             }
+            EXPECT_TRUE (own == nullptr || ownMoved) << "its own parameter did not move";
         }
     }
     panel.setLink (EquipComp::linkNone);
+    // Waits (running the message loop, where the control keeper flushes while a panel is open)
+    // until every moved control's latest value has reached the stand-in; a slow run takes longer.
+    auto sentIds = [&]
+    {
+        std::set<int> ids;
+        const auto lines = probe.received (equipId);
+        for (size_t k = ownBefore; k < lines.size(); ++k)
+            ids.insert ((int) ProcessorServer::field (lines[k], "ctrl_id"));
+        return ids;
+    };
+    auto latestArrived = [&]
+    {
+        if (sentIds() != moved)
+            return false;
+        for (int id : moved)
+        {
+            const auto lines = probe.received (equipId, id);
+            if (lines.empty() || (float) ProcessorServer::field (lines.back(), "value") != f.plainValue (key, id))
+                return false;
+        }
+        return true;
+    };
+    pumpUntil (latestArrived, 20000);
     UnitsServer::settle();
     const auto own = probe.received (equipId);
     EXPECT_EQ (s.allControlRecords() - before, own.size() - ownBefore) << "sent for another unit";
-    std::set<int> sent;
-    for (size_t k = ownBefore; k < own.size(); ++k)
-        sent.insert ((int) ProcessorServer::field (own[k], "ctrl_id"));
-    EXPECT_EQ (sent, moved);
+    EXPECT_EQ (sentIds(), moved);
     for (int id : moved)
     {
         const auto lines = probe.received (equipId, id);

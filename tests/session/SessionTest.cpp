@@ -305,9 +305,9 @@ TEST (SessionTest, OfflineTextsActOnlyOnTheirOwnWordsAndThePassedOnOnesReachTheW
             f.session.resetIdleTimers();
 
         SessionTestAccess::offlineText (f.session, c.text);
-        std::atomic<bool> done { false };
-        f.session.post ([&] { done = true; });
-        ASSERT_TRUE (waitUntil ([&] { return done.load(); }));
+        auto done = std::make_shared<std::atomic<bool>> (false);
+        f.session.post ([done] { *done = true; });
+        ASSERT_TRUE (waitUntil ([&] { return done->load(); }, 30000));
         pumpMessages (100);
 
         EXPECT_EQ (f.session.isTimerRunning (Session::idleTimer), c.timers != stop);
