@@ -9,7 +9,8 @@
 
 #include <stdexcept>
 
-ControlKeeper::ControlKeeper (Session& s, juce::AudioProcessorValueTreeState& st, const ParameterRegistry& registry)
+ControlKeeper::ControlKeeper (Session& s, juce::AudioProcessorValueTreeState& st, const ParameterRegistry& registry,
+                              const RoadMaker& roadMaker)
     : session (s),
       store (st),
       timer ("Control keeper", [this] {
@@ -20,8 +21,15 @@ ControlKeeper::ControlKeeper (Session& s, juce::AudioProcessorValueTreeState& st
 {
     for (const auto& [key, params] : registry.getAllEquipParams())
     {
-        if (params.empty() || ! ModelOptions::forModel (ModelOptions::modelOfUnitKey (key)).sendsControls)
+        if (params.empty())
             continue;
+        if (! ModelOptions::forModel (ModelOptions::modelOfUnitKey (key)).sendsControls)
+        {
+            if (roadMaker)
+                if (auto road = roadMaker (session, store, key, params))
+                    roads[key] = std::move (road);
+            continue;
+        }
 
         auto unit = std::make_unique<Unit>();
         unit->key = key;
@@ -43,6 +51,7 @@ ControlKeeper::ControlKeeper (Session& s, juce::AudioProcessorValueTreeState& st
 
 ControlKeeper::~ControlKeeper()
 {
+    roads.clear();
     // Unregistering waits for a notification in progress on another thread; none comes after.
     for (auto& watch : watches)
         if (auto* param = watch->unit.params[(size_t) watch->control])
@@ -55,6 +64,12 @@ ControlKeeper* ControlKeeper::findFor (juce::AudioProcessorValueTreeState& store
     if (auto* owner = dynamic_cast<Owner*> (&store.processor))
         return owner->getControlKeeper();
     return nullptr;
+}
+
+ControlKeeper::UnitRoad* ControlKeeper::findRoad (const juce::String& unitKey) const
+{
+    const auto it = roads.find (unitKey);
+    return it != roads.end() ? it->second.get() : nullptr;
 }
 
 //==============================================================================
@@ -90,7 +105,7 @@ void ControlKeeper::flushUnit (const juce::String& unitKey, int equipId)
         }
 }
 
-std::map<juce::String, int> ControlKeeper::rackUnits() const
+std::map<juce::String, int> ControlKeeper::rackUnits (Session& session, juce::AudioProcessorValueTreeState& store)
 {
     std::vector<int> ids;
     {
@@ -115,7 +130,7 @@ std::map<juce::String, int> ControlKeeper::rackUnits() const
 
 void ControlKeeper::flushLocked (Unit* only, int onlyEquipId)
 {
-    const auto targets = only == nullptr ? rackUnits() : std::map<juce::String, int> {};
+    const auto targets = only == nullptr ? rackUnits (session, store) : std::map<juce::String, int> {};
 
     for (auto& unitPtr : units)
     {

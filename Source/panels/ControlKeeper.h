@@ -6,6 +6,7 @@
 #include "protocol/DeadlineTimer.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,6 +22,11 @@ class Session;
     controls of a model that sends its settings itself (ModelOptions) are never sent, and
     nothing is kept for later; only controls that found the send queue full stay pending for
     the next flush.
+
+    A model that sends its settings itself gets, per unit, the road that the processor's road
+    maker builds for it (a UnitRoad): the road hears the unit's parameters and sends them its
+    own way, whether or not a panel exists; the keeper owns it and hands it to the unit's panel
+    (findRoad).
 
     @code
     keeper = std::make_unique<ControlKeeper> (session, store, registry);  // after the parameters
@@ -46,19 +52,41 @@ public:
         virtual ControlKeeper* getControlKeeper() = 0;
     };
 
+    /** The road of one unit of a model that sends its settings itself. It listens to the unit's
+        parameters on its own and sends what it must; it is built and destroyed on the message
+        thread by the keeper. */
+    class UnitRoad
+    {
+    public:
+        virtual ~UnitRoad() = default;
+    };
+
+    /** Builds the road of a unit key of a model that sends its settings itself, or returns null
+        when the model has none for that unit (its list is not the model's). */
+    using RoadMaker = std::function<std::unique_ptr<UnitRoad> (Session&, juce::AudioProcessorValueTreeState&,
+                                                               const juce::String& unitKey,
+                                                               const ParameterRegistry::ParamList& params)>;
+
     static constexpr int flushDelayMs = 100;
 
     /** Starts listening to every parameter of the registry's units (those of models that send
-        their settings themselves excepted). [message] */
-    ControlKeeper (Session& session, juce::AudioProcessorValueTreeState& store, const ParameterRegistry& registry);
+        their settings themselves excepted, which get the maker's roads). [message] */
+    ControlKeeper (Session& session, juce::AudioProcessorValueTreeState& store, const ParameterRegistry& registry,
+                   const RoadMaker& roadMaker = {});
 
-    /** Stops the timer and stops listening; nothing pending is sent. [message] */
+    /** Destroys the roads, stops the timer and stops listening; nothing pending is sent. [message] */
     ~ControlKeeper();
 
     //==============================================================================
     // [message]
     /** The keeper of the plug-in instance whose processor owns the store, or nullptr. */
     static ControlKeeper* findFor (juce::AudioProcessorValueTreeState& store);
+
+    /** The short names of the units in the rack configuration, with their equipment ids. */
+    static std::map<juce::String, int> rackUnits (Session& session, juce::AudioProcessorValueTreeState& store);
+
+    /** The road of a unit key, or null. */
+    UnitRoad* findRoad (const juce::String& unitKey) const;
 
     /** Sends the unit's pending controls at once to the given equipment id (a panel's own unit),
         as the flush would. Returns when they are queued. */
@@ -99,12 +127,12 @@ private:
 
     // with flushLock held
     void flushLocked (Unit* only, int onlyEquipId);
-    std::map<juce::String, int> rackUnits() const;
 
     Session& session;
     juce::AudioProcessorValueTreeState& store;
     std::vector<std::unique_ptr<Unit>> units;
     std::vector<std::unique_ptr<Watch>> watches;
+    std::map<juce::String, std::unique_ptr<UnitRoad>> roads;
 
     std::mutex flushLock;       // one flush at a time; never taken on the audio thread
     bool queueFullLogged = false; // guarded by flushLock

@@ -8,7 +8,7 @@ struct Row
     ModelOptions options;
 };
 
-// The reverb unit sends its settings as program blocks, from its own panel timer.
+// The reverb unit sends its settings as program blocks, through its own road in the control keeper.
 const Row rows[] {
     { "BRIC_M7", { false, false } },
 };

@@ -1,5 +1,6 @@
 #include "processor/MainProcessor.h"
 
+#include "equipment/reverb/BricReverbRoad.h"
 #include "processor/EditorFactory.h"
 #include "processor/EquipmentParameters.h"
 #include "processor/ProcessorTexts.h"
@@ -19,7 +20,7 @@ MainProcessor::MainProcessor (juce::PluginHostType::HostType hostType)
 {
     session.setLatencyReportDeferred (inCubase);
     createParameters();
-    controlKeeper = std::make_unique<ControlKeeper> (session, parameters, parameterRegistry);
+    controlKeeper = std::make_unique<ControlKeeper> (session, parameters, parameterRegistry, &BricReverbRoad::makeRoad);
     constructionLock.reset();
 }
 

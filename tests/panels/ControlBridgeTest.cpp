@@ -135,7 +135,7 @@ const FlushCase flushCases[] = {
           settle();
           EXPECT_EQ (f.controlRecords (ua1176, 2).size(), 2u);
       } },
-    { "ReverbUnitIsNeverSent",
+    { "ReverbUnitSendsOnlyItsInputGainAsAControl",
       [] (ProcessorServer& f) {
           SessionTestAccess::addUnit (f.session(), reverb, Equip::create (reverb, "BRIC_M7", "BRIC_M7_1", 0));
           f.putInRack ({ { ua1176, ua1176 }, { reverb, reverb } });
@@ -149,7 +149,10 @@ const FlushCase flushCases[] = {
           ProcessorServer::automate (f.param (ua1176Key, 0), 0.5f);
           settle();
           EXPECT_EQ (f.controlRecords (ua1176).size(), 1u) << "flushes ran";
-          EXPECT_TRUE (f.controlRecords (reverb).empty());
+          const auto sent = f.controlRecords (reverb);
+          ASSERT_EQ (sent.size(), 1u) << "its other settings travel in program blocks";
+          EXPECT_EQ (ProcessorServer::field (sent[0], "ctrl_id"), 0.0);
+          EXPECT_EQ (ProcessorServer::field (sent[0], "value"), 5.0);
       } },
 };
 

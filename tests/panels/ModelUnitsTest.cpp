@@ -6,6 +6,7 @@
 // read from the render; the plate holds every child and no two overlap but a lamp over its LED;
 // a unit without a parameter list binds, sends and reads nothing), then the models' own edge
 // cases.
+#include "equipment/reverb/BRIC_M7.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/RenderProbe.h"
 #include "helpers/UnitsServer.h"
@@ -251,6 +252,45 @@ void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
         EXPECT_FLOAT_EQ ((float) ProcessorServer::field (lines.back(), "value"), f.plainValue (key, id));
     }
 
+    // The reverb panel's own LCD knobs and menu buttons: each knob moves only its own parameter
+    // and sends no control of its own; all of them lie on the plate without overlapping.
+    if (auto* reverb = dynamic_cast<BRIC_M7*> (&panel))
+    {
+        const auto controlsBefore = s.allControlRecords();
+        for (int c = 1; c <= BRIC_M7::numKnobs; ++c)
+        {
+            SCOPED_TRACE ("LCD knob of control " + std::to_string (c));
+            auto* knob = reverb->getKnob (c);
+            if (params.empty())
+            {
+                EXPECT_EQ (knob, nullptr);
+                continue;
+            }
+            ASSERT_NE (knob, nullptr);
+            const auto values = allParameterValues (f);
+            knob->setValue (knob->getValue() == knob->getMaximum() ? knob->getMinimum() : knob->getMaximum(),
+                            juce::sendNotificationSync);
+            const auto after = allParameterValues (f);
+            for (size_t k = 0; k < values.size(); ++k)
+            {
+                if (f.processor.getParameters()[(int) k] == params[(size_t) c])
+                    EXPECT_NE (after[k], values[k]);
+                else
+                    EXPECT_EQ (after[k], values[k]) << f.processor.getParameters()[(int) k]->getName (64);
+            }
+        }
+        UnitsServer::settle();
+        EXPECT_EQ (s.allControlRecords(), controlsBefore);
+
+        const auto children = panel.getChildren();
+        for (int a = 0; a < children.size(); ++a)
+        {
+            EXPECT_TRUE (plate.contains (children[a]->getBounds())) << "child " << a;
+            for (int b = a + 1; b < children.size(); ++b)
+                EXPECT_FALSE (children[a]->getBounds().intersects (children[b]->getBounds())) << "children " << a << " and " << b;
+        }
+    }
+
     // Each meter over an indicator sweep, inside its strip; a unit with fewer indicator values
     // than a meter reads reads 0 there. Bit rows are read pixel by pixel from the render, where
     // a clear LED shows what lies under it with every value at 0.
@@ -397,4 +437,5 @@ INSTANTIATE_TEST_SUITE_P (Fixtures, ModelUnitsTest,
                                              Fixture { "dual-mono.txt",
                                                        { "CHAND_LTD2", "HD_BG2", "NEVE_1057", "NEVE_1064", "NEVE_1058",
                                                          "NEVE_2057", "PU_EQP1A" },
-                                                       { "NEVE_1057_3" } }));
+                                                       { "NEVE_1057_3" } },
+                                             Fixture { "reverb.txt", { "BRIC_M7" }, { "BRIC_M7_2" } }));
