@@ -113,6 +113,22 @@ ModelPanel::ModelPanel (Session* s, std::shared_ptr<Equip> e, const juce::String
 
     listenToLampSources (true);
 
+    // Switch and slider lamps show their sources' states from the start: the controls took
+    // their parameters' values before the panel listened to them.
+    for (const auto& rule : table.lampRules)
+    {
+        if (rule.control < 0 || rule.control >= (int) table.controls.size())
+            continue;
+        if (rule.source == LampRule::switchState && buttons[(size_t) rule.control] != nullptr)
+            applyLamp (rule, buttons[(size_t) rule.control]->getToggleState() ? 1.0 : 0.0);
+        else if (rule.source == LampRule::sliderValue && sliders[(size_t) rule.control] != nullptr)
+            applyLamp (rule, sliders[(size_t) rule.control]->getValue());
+    }
+
+    for (size_t i = 0; i < table.meters.size(); ++i)
+        if (table.meters[i].startState != MeterRow::none)
+            showMeterState ((int) i, table.meters[i].startState, true);
+
     for (size_t i = 0; i < table.meters.size(); ++i)
         if (table.meters[i].setAtConstruction)
             refreshMeter ((int) i, false);
@@ -411,6 +427,11 @@ std::vector<juce::Button*> ModelPanel::getLinkableButtons()
     return list;
 }
 
+bool ModelPanel::isBound (int controlIndex) const
+{
+    return controlIndex >= 0 && controlIndex < (int) controlIds.size() && controlIds[(size_t) controlIndex] != ControlRow::none;
+}
+
 int ModelPanel::controlIndexOf (int controlId) const
 {
     // By the row's id, bound or not: a short list leaves the control unbound, but it is there.
@@ -558,6 +579,7 @@ void ModelPanel::refreshMeter (int meterIndex, bool force)
         case MeterRow::highestBit:  state = MeterMath::highestBitFrame (v, frames); break;
         case MeterRow::bitmask:     state = (int) MeterMath::bitmask (v); break;
         case MeterRow::brightness:  state = MeterMath::lampBrightness (v); break;
+        case MeterRow::magnitude:   state = (int) MeterMath::magnitudeMask (v); break;
         case MeterRow::noEncoding:  return;
     }
     showMeterState (meterIndex, state, force);

@@ -20,8 +20,9 @@ class FillBitMapIndicator;
     buttons that step controls.
 
     Construction builds the controls, then the meters, then the steppers, in table order (member
-    order), then adds the children in add order, then joins radio groups in member order;
-    resized() alone places them, but for a stepper placed when built. A control whose control id lies beyond the unit's parameter list (a unit without a
+    order), then adds the children in add order, then joins radio groups in member order, then
+    shows every lamp rule's source state and every meter's starting state; resized() alone places
+    them, but for a stepper placed when built. A control whose control id lies beyond the unit's parameter list (a unit without a
     list, a list shorter than the table) is built unbound and disabled; meters work regardless.
 
     A model class derives from it, passes its background and table, and may add children of its
@@ -74,6 +75,9 @@ public:
     juce::ImageButton& getStepper (int i) { return *stepperButtons[(size_t) i]; }
     juce::Slider* getSlider (int controlIndex) const { return sliders[(size_t) controlIndex]; }
     juce::Button* getButton (int controlIndex) const { return buttons[(size_t) controlIndex]; }
+
+    /** True when control row i is bound to a parameter of the unit's list. */
+    bool isBound (int controlIndex) const;
 
     /** The table's link button, or null. */
     juce::TextButton* getLinkButton() const noexcept { return linkButton.get(); }

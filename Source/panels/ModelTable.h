@@ -95,6 +95,7 @@ struct MeterRow
         highestBit,     ///< frame of the highest set bit
         bitmask,        ///< the low 32 bits as a mask (fillBitMap, ledArray)
         brightness,     ///< the opacity of a fill lamp
+        magnitude,      ///< ledArray: the bits of the magnitude of the value taken as a 32-bit integer
     };
 
     static constexpr int none = -1;
@@ -113,6 +114,8 @@ struct MeterRow
     bool mirrored = false;      ///< drawn upside down
     float litOpacity = 0.0f;    ///< led: above 0, lit from construction at this opacity for the
                                 ///< panel's whole life, taking no value
+    int startState = none;      ///< a state shown from construction until a value or rule sets
+                                ///< another (a frame, an LED's 1, a mask, an opacity); none: 0
     int addRank = none, layoutRank = none;
 
     const fillLedInfo* fillInfo = nullptr;   ///< fillLed
@@ -172,6 +175,8 @@ struct MeterRow
     MeterRow ladderOf (int n) const { auto r = *this; r.bits = n; return r; }
     MeterRow following (int controlId) const { auto r = *this; r.followsControl = controlId; return r; }
     MeterRow setFirst() const { auto r = *this; r.setAtConstruction = true; return r; }
+    MeterRow startingAt (int state) const { auto r = *this; r.startState = state; return r; }
+    MeterRow encoded (Encoding e) const { auto r = *this; r.encoding = e; return r; }
     MeterRow everyRefresh() const { auto r = *this; r.repaintAlways = true; return r; }
     MeterRow upsideDown() const { auto r = *this; r.mirrored = true; return r; }
     MeterRow alwaysLit (float opacity) const { auto r = *this; r.litOpacity = opacity; r.encoding = noEncoding; return r; }
@@ -181,7 +186,8 @@ struct MeterRow
 };
 
 /** A lamp that follows a control: when the source changes, the target meter (a member index
-    among the meters) shows a new state. The value is the control's value in its parameter's own
+    among the meters) shows a new state. Every rule also shows its source's state from the end of
+    construction on (switch and slider rules after the controls took their parameters' values). The value is the control's value in its parameter's own
     range (a switch: 1 on, 0 off). With `whenValue` set, an LED lights (an indicator shows frame
     1) while the value rounds to it, else it is dark (frame 0); with `whenAnyOf` set, while the
     value rounds to one of the numbers whose bits it holds; without either, an LED lights for

@@ -1,5 +1,5 @@
 // The encodings that turn a unit's indicator values into meter states: level meters, LED
-// ladders, highest-bit meters, bit masks and lamp brightness, over the documented cases and
+// ladders, highest-bit meters, bit masks, magnitude rows and lamp brightness, over the documented cases and
 // values no meter should ever get (not-a-number, infinities, huge and negative values).
 #include "panels/frames/MeterMath.h"
 
@@ -25,6 +25,7 @@ std::function<long long (double)> level (int frames) { return [=] (double v) { r
 std::function<long long (double)> ladder (int bits, int frames) { return [=] (double v) { return MeterMath::ladderFrame (v, bits, frames); }; }
 std::function<long long (double)> highest (int frames) { return [=] (double v) { return MeterMath::highestBitFrame (v, frames); }; }
 std::function<long long (double)> mask() { return [] (double v) { return (long long) MeterMath::bitmask (v); }; }
+std::function<long long (double)> magnitude() { return [] (double v) { return (long long) MeterMath::magnitudeMask (v); }; }
 std::function<long long (double)> bright() { return [] (double v) { return (long long) MeterMath::lampBrightness (v); }; }
 } // namespace
 
@@ -83,6 +84,20 @@ TEST (MeterEncodingsTest, EveryEncodingOverItsCasesAndOverValuesOutsideItsDomain
         { "bitmask", mask(), -inf, 0 },
         { "bitmask", mask(), 1e30, 0 },
         { "bitmask", mask(), -1e30, 0 },
+
+        { "magnitude", magnitude(), 5, 5 },
+        { "magnitude", magnitude(), -5, 5 },             // the magnitude, not two's complement
+        { "magnitude", magnitude(), 3.99, 3 },
+        { "magnitude", magnitude(), -0.9, 0 },
+        { "magnitude", magnitude(), 2147483647, 0x7FFFFFFFll },
+        { "magnitude", magnitude(), -2147483648.0, 0x80000000ll },  // bit 31 alone
+        { "magnitude", magnitude(), -2147483648.5, 0x80000000ll },  // truncates into the range
+        { "magnitude", magnitude(), 2147483648.0, 0 },   // outside the 32-bit range
+        { "magnitude", magnitude(), -2147483649.0, 0 },
+        { "magnitude", magnitude(), 1e12, 0 },
+        { "magnitude", magnitude(), nan, 0 },
+        { "magnitude", magnitude(), inf, 0 },
+        { "magnitude", magnitude(), -inf, 0 },
 
         { "brightness", bright(), 1, 255 },
         { "brightness", bright(), 0.5, 127 },

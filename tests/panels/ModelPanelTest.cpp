@@ -356,6 +356,41 @@ TEST_F (ModelPanelTest, SubclassWithItsOwnButtonStillLinksItsOwnPairs)
     EXPECT_NE (probe.image.getPixelAt (305, 155), juce::Colour (45, 47, 52)); // its own child over the plate
 }
 
+TEST_F (ModelPanelTest, StartingStatesAndSwitchAndSliderLampsShowFromConstruction)
+{
+    // A switch lamp and a slider lamp whose sources are on before the panel exists, and meters
+    // with starting states: one set only by a refresh, one that no value moves.
+    static const ModelTable table {
+        { ControlRow::toggle (4, T::toggle, 10, 10), ControlRow::stepped (5, T::threeWay, 3, 60, 10) },
+        {
+            MeterRow::lamp (0, T::ledA, 110, 10, MeterRow::noEncoding),
+            MeterRow::lamp (0, T::ledB, 130, 10, MeterRow::noEncoding),
+            MeterRow::fill (0, T::fillStyle(), 150, 10).startingAt (200),
+            MeterRow::strip (0, T::lamp5, 5, 180, 10, MeterRow::noEncoding).startingAt (3),
+            MeterRow::strip (1, T::highest, 5, 210, 10, MeterRow::highestBit).startingAt (2),
+        },
+        {}, {}, {}, {},
+        { { LampRule::switchState, 0, 0, 1 }, { LampRule::sliderValue, 1, 1, 1 } },
+    };
+    for (int id : { 4, 5 })
+        f.param ("UA_1176_1", id)->setValueNotifyingHost (1.0f);
+    RenderProbe probe (f, RenderProbe::makeUnit (ua1176, "UA_1176", "UA_1176_1", { 1, 8 }), T::background, table);
+    auto& panel = *probe.engine;
+    probe.render ("engine-starting-states");
+    EXPECT_EQ (probe.readMeter (0), codeOf (T::ledA, 1));
+    EXPECT_EQ (probe.readMeter (1), codeOf (T::ledB, 1));
+    EXPECT_EQ (panel.getMeterState (2), 200);
+    EXPECT_EQ (probe.readMeter (3), codeOf (T::lamp5, 3));
+    EXPECT_EQ (probe.readMeter (4), codeOf (T::highest, 2));
+
+    // A refresh replaces the states of the meters that values move, and only theirs.
+    panel.updateIndicators();
+    probe.render();
+    EXPECT_EQ (panel.getMeterState (2), 255);
+    EXPECT_EQ (probe.readMeter (3), codeOf (T::lamp5, 3));
+    EXPECT_EQ (probe.readMeter (4), codeOf (T::highest, 4));
+}
+
 TEST (PanelThreadsLampTest, ParameterLampChangesOnlyWhenTheMessageLoopRuns)
 {
     ASSERT_TRUE (installTestArtwork());

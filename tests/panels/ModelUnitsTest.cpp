@@ -14,6 +14,7 @@
 #include "panels/controls/SwitchCustom.h"
 #include "panels/frames/MeterMath.h"
 #include "panels/meters/FillBitMapIndicator.h"
+#include "panels/meters/LEDArray.h"
 #include "panels/rack/TitleComp.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,7 @@ int expectedMeterState (const MeterRow& row, double v)
         case MeterRow::highestBit: return MeterMath::highestBitFrame (v, frames);
         case MeterRow::bitmask:    return (int) MeterMath::bitmask (v);
         case MeterRow::brightness: return MeterMath::lampBrightness (v);
+        case MeterRow::magnitude:  return (int) MeterMath::magnitudeMask (v);
         case MeterRow::noEncoding: return -1;
     }
     return -1;
@@ -92,15 +94,21 @@ void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
     const auto& params = f.registry().getEquipParams (key);
     EXPECT_EQ (&panel.getUnitParams(), &params);
 
-    // Bound by position to the unit's own list; nothing bound beyond it.
+    // Bound by position to the unit's own list; nothing bound beyond it, and an unbound control
+    // disabled (a model may disable a bound one while another switch is off: every bound
+    // control is checked enabled at the parameters' maxima below).
     for (size_t i = 0; i < table.controls.size(); ++i)
     {
         SCOPED_TRACE ("control row " + std::to_string (i));
         const auto id = table.controls[i].controlId;
         const bool bound = id >= 0 && id < (int) params.size();
         auto& control = panel.getControl ((int) i);
-        EXPECT_EQ (control.isEnabled(), bound);
-        if (bound)
+        EXPECT_EQ (panel.isBound ((int) i), bound);
+        if (! bound)
+        {
+            EXPECT_FALSE (control.isEnabled());
+        }
+        else
         {
             const auto boundId = panel.getSlider ((int) i) != nullptr ? dynamic_cast<SliderCustom&> (control).getParamID()
                                                                       : dynamic_cast<SwitchCustom&> (control).getParamID();
@@ -151,6 +159,10 @@ void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
             if (! row.added || row.controlId < 0 || row.controlId >= (int) params.size())
                 continue;
             SCOPED_TRACE ("control id " + std::to_string (row.controlId));
+            if (juce::String (step) == "maximum")
+            {
+                EXPECT_TRUE (panel.getControl ((int) i).isEnabled());
+            }
             const auto* p = params[(size_t) row.controlId];
             EXPECT_EQ (probe.readControl ((int) i),
                        codeOf (row.image, expectedFrame (row, *p, p->convertFrom0to1 (p->getValue()))));
@@ -326,6 +338,19 @@ void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
             {
                 EXPECT_EQ (probe.readMeter ((int) m), codeOf (row.image, state));
             }
+            else if (row.kind == MeterRow::ledArray)
+            {
+                // Each lamp of the row, at its place in the render: lit exactly for its bit.
+                auto& array = dynamic_cast<LEDArray&> (meter);
+                const auto n = array.getNumLeds();
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto bit = row.reversed ? i : n - 1 - i;
+                    const auto lit = MeterMath::isBitSet ((std::uint32_t) state, bit) ? 1 : 0;
+                    const auto at = array.getLed (i).getBounds() + meter.getPosition();
+                    EXPECT_EQ (readFrameCode (probe.image, at), codeOf (row.ledImages[(size_t) i], lit)) << "lamp " << i;
+                }
+            }
             else if (row.kind == MeterRow::fillLed)
             {
                 const auto centre = meter.getLocalBounds().getCentre();
@@ -438,4 +463,5 @@ INSTANTIATE_TEST_SUITE_P (Fixtures, ModelUnitsTest,
                                                        { "CHAND_LTD2", "HD_BG2", "NEVE_1057", "NEVE_1064", "NEVE_1058",
                                                          "NEVE_2057", "PU_EQP1A" },
                                                        { "NEVE_1057_3" } },
-                                             Fixture { "reverb.txt", { "BRIC_M7" }, { "BRIC_M7_2" } }));
+                                             Fixture { "reverb.txt", { "BRIC_M7" }, { "BRIC_M7_2" } },
+                                             Fixture { "switch-lamps.txt", { "MAAG_K", "OVER_3706" }, { "MAAG_K_3" } }));

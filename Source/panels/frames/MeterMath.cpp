@@ -124,6 +124,14 @@ std::uint32_t bitmask (double value) noexcept
     return (std::uint32_t) (toBits (value) & 0xFFFFFFFFu);
 }
 
+std::uint32_t magnitudeMask (double value) noexcept
+{
+    constexpr double limit = 2147483648.0; // 2^31
+    if (! (value > -limit - 1.0 && value < limit)) // not-a-number fails the comparison
+        return 0;
+    return magnitudeBits ((int) value); // truncation toward zero
+}
+
 std::uint8_t lampBrightness (double value) noexcept
 {
     if (! (value > 0.0))

@@ -66,6 +66,11 @@ int highestBitFrame (double value, int numFrames) noexcept;
 /** The low 32 bits of toBits (value): the mask of a row of bit lamps. */
 std::uint32_t bitmask (double value) noexcept;
 
+/** The bits of a row of lamps that shows an integer's magnitude: the value truncated toward
+    zero to a 32-bit signed integer, then magnitudeBits (-5 and 5 both give 5, the most negative
+    integer bit 31 alone); not-a-number and values outside the 32-bit range give 0. */
+std::uint32_t magnitudeMask (double value) noexcept;
+
 /** The opacity 0..255 of a filled lamp for an indicator value: brightness() in double
     precision (value * 255 truncated, values outside 0..1 clamped, not-a-number 0). */
 std::uint8_t lampBrightness (double value) noexcept;
