@@ -464,4 +464,5 @@ INSTANTIATE_TEST_SUITE_P (Fixtures, ModelUnitsTest,
                                                          "NEVE_2057", "PU_EQP1A" },
                                                        { "NEVE_1057_3" } },
                                              Fixture { "reverb.txt", { "BRIC_M7" }, { "BRIC_M7_2" } },
-                                             Fixture { "switch-lamps.txt", { "MAAG_K", "OVER_3706" }, { "MAAG_K_3" } }));
+                                             Fixture { "switch-lamps.txt", { "MAAG_K", "MA_MAPA", "OVER_3706", "RND_MBC" },
+                                                       { "MAAG_K_3", "RND_MBC_2" } }));

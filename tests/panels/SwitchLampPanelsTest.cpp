@@ -1,16 +1,20 @@
-// The MAAG_K and OVER_3706 panels' own edge cases, on the units the stand-in serves from their
-// fixture file: lamps that follow their switches however the switches change (clicks, the host,
-// a linked partner), from construction on; MAAG_K's discs, opaque until the first refresh;
-// OVER_3706's ladders read from the render.
+// The MAAG_K, MA_MAPA, OVER_3706 and RND_MBC panels' own edge cases, on the units the stand-in
+// serves from their fixture file: lamps that follow their switches however the switches change
+// (clicks, the host, a linked partner), from construction on and through link modes; MAAG_K's
+// discs, opaque until the first refresh; OVER_3706's and RND_MBC's meter encodings read from the
+// render; RND_MBC's Silk switch, enabled and uncovered only while Transformer is on.
 #include "equipment/n_to_r/OVER_3706.h"
+#include "equipment/n_to_r/RND_MBC.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/RepaintCounter.h"
 #include "helpers/UnitsServer.h"
+#include "panels/meters/LEDArray.h"
 #include "panels/rack/DualTitleComp.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <thread>
 
 using namespace tessivar::test;
@@ -39,6 +43,38 @@ void clickButton (juce::Button& b)
 int maagLamp (int number) { return number - 1; }
 int maagDisc (int index) { return 14 + index; }
 
+// MA_MAPA's bands: left Low, LowMid, HiMid, Hi, then right; their switches and lamps.
+constexpr int mapaSwitch[] = { 0, 5, 10, 15, 28, 33, 38, 43 };
+int boostLamp (int band) { return 2 * band; }
+int cutLamp (int band) { return 2 * band + 1; }
+
+std::vector<int> mapaLamps (RenderProbe& probe)
+{
+    probe.render();
+    std::vector<int> lamps;
+    for (int m = 0; m < 16; ++m)
+        lamps.push_back (lampShown (probe, m));
+    return lamps;
+}
+
+/** The sixteen lamps with only the given ones lit. */
+std::vector<int> onlyLit (std::initializer_list<int> lit)
+{
+    std::vector<int> lamps (16, 0);
+    for (int m : lit)
+        lamps[(size_t) m] = 1;
+    return lamps;
+}
+
+/** The lit lamps of an LED row, by number. */
+std::vector<int> litLamps (LEDArray& row)
+{
+    std::vector<int> lit;
+    for (int i = 0; i < row.getNumLeds(); ++i)
+        if (row.getLed (i).isOn())
+            lit.push_back (i);
+    return lit;
+}
 } // namespace
 
 //==============================================================================
@@ -165,6 +201,80 @@ TEST (SwitchLampPanelsTest, MaagDualStripLinkedAbsoluteMovesTheRightSwitchAndIts
 }
 
 //==============================================================================
+TEST (SwitchLampPanelsTest, MapaBandLampsFollowTheirSwitchesThroughLinkModes)
+{
+    UnitsServer s (fixture);
+    ASSERT_TRUE (s.installed && s.connected);
+
+    // Opened while the right Hi switch stands at 0: its cut lamp is lit at once.
+    auto* hiR = s.f.param ("MA_MAPA_1", 43);
+    setPlain (hiR, 0.0f);
+    {
+        auto probe = s.probe (s.unit ("MA_MAPA_1"));
+        EXPECT_EQ (mapaLamps (probe), onlyLit ({ cutLamp (7) }));
+        probe.render ("ma-mapa-built-hi-r-cut");
+    }
+    setPlain (hiR, 1.0f);
+
+    auto probe = s.probe (s.unit ("MA_MAPA_1"));
+    auto& panel = *probe.engine;
+    EXPECT_EQ (mapaLamps (probe), onlyLit ({}));
+
+    // Three clicks from 1: 2 (boost), 0 (cut), 1 (both dark).
+    auto& lowL = *panel.getSlider (mapaSwitch[0]);
+    for (const auto& [value, lamps] : { std::pair { 2.0, onlyLit ({ boostLamp (0) }) }, std::pair { 0.0, onlyLit ({ cutLamp (0) }) },
+                                        std::pair { 1.0, onlyLit ({}) } })
+    {
+        click (lowL);
+        pumpMessages();
+        EXPECT_EQ (lowL.getValue(), value);
+        EXPECT_EQ (s.f.plainValue ("MA_MAPA_1", 0), (float) value);
+        EXPECT_EQ (mapaLamps (probe), lamps) << value;
+    }
+
+    // The host sets the left LowMid switch to 2: that boost lamp alone lights.
+    setPlain (s.f.param ("MA_MAPA_1", 5), 2.0f);
+    pumpMessages();
+    EXPECT_EQ (mapaLamps (probe), onlyLit ({ boostLamp (1) }));
+    probe.render ("ma-mapa-lowmid-l-boost");
+    setPlain (s.f.param ("MA_MAPA_1", 5), 1.0f);
+    pumpMessages();
+
+    // Absolute: the left Low switch to 2 takes the right one along, both boost lamps lit.
+    panel.setLink (EquipComp::linkAbsolute);
+    pumpMessages();
+    lowL.setValue (2.0, juce::sendNotificationSync);
+    pumpMessages();
+    EXPECT_EQ (s.f.plainValue ("MA_MAPA_1", 28), 2.0f);
+    EXPECT_EQ (mapaLamps (probe), onlyLit ({ boostLamp (0), boostLamp (4) }));
+    probe.render ("ma-mapa-linked-low-boost");
+
+    // None: a click on the right Low switch steps it alone, and its lamps still follow.
+    panel.setLink (EquipComp::linkNone);
+    pumpMessages();
+    click (*panel.getSlider (mapaSwitch[4]));
+    pumpMessages();
+    EXPECT_EQ (s.f.plainValue ("MA_MAPA_1", 28), 0.0f);
+    EXPECT_EQ (s.f.plainValue ("MA_MAPA_1", 0), 2.0f);
+    EXPECT_EQ (mapaLamps (probe), onlyLit ({ boostLamp (0), cutLamp (4) }));
+
+    // No other control changes a lamp.
+    const auto before = mapaLamps (probe);
+    for (int id = 0; id < 48; ++id)
+    {
+        if (std::find (std::begin (mapaSwitch), std::end (mapaSwitch), id) != std::end (mapaSwitch))
+            continue;
+        SCOPED_TRACE (id);
+        if (auto* slider = panel.getSlider (id))
+            slider->setValue (slider->getMaximum(), juce::sendNotificationSync);
+        else
+            clickButton (*panel.getButton (id));
+        pumpMessages (5);
+        EXPECT_EQ (mapaLamps (probe), before);
+    }
+}
+
+//==============================================================================
 TEST (SwitchLampPanelsTest, OverEngageLampFollowsOnlyTheEngageSwitch)
 {
     UnitsServer s (fixture);
@@ -225,4 +335,112 @@ TEST (SwitchLampPanelsTest, OverLaddersShowTheirHighestBitFromConstructionAndRep
     const auto before = repaints.count;
     panel.updateIndicators();
     EXPECT_EQ (repaints.count, before + 1) << "repainted on a refresh that changed nothing";
+}
+
+//==============================================================================
+TEST (SwitchLampPanelsTest, RndSilkTakesClicksAndShowsOnlyWhileTransformerIsOn)
+{
+    UnitsServer s (fixture);
+    ASSERT_TRUE (s.installed && s.connected);
+    auto unit = s.unit ("RND_MBC_1");
+    auto probe = s.probe (unit);
+    auto& panel = *probe.engine;
+    constexpr int transformer = 6, silk = 8;
+    const auto silkImage = panel.getTable().controls[silk].image;
+    auto coverShown = [&]
+    {
+        probe.render();
+        return readFrameCode (probe.image, { 492, 75, 36, 24 }) == codeOf ("RND_MBC/button_off.png", 0);
+    };
+
+    // Built with Transformer off: Silk disabled and covered.
+    probe.render ("rnd-mbc-transformer-off");
+    EXPECT_FALSE (panel.getControl (silk).isEnabled());
+    EXPECT_TRUE (coverShown());
+
+    // Silk automated meanwhile still moves and is sent.
+    UnitsServer::settle();
+    const auto sentBefore = probe.received (unit->id, silk).size();
+    setPlain (s.f.param ("RND_MBC_1", silk), 2.0f);
+    pumpMessages();
+    EXPECT_EQ (panel.getSlider (silk)->getValue(), 2.0);
+    UnitsServer::settle();
+    const auto sent = probe.received (unit->id, silk);
+    ASSERT_EQ (sent.size(), sentBefore + 1);
+    EXPECT_EQ (ProcessorServer::field (sent.back(), "value"), 2.0);
+
+    // A click on Transformer enables Silk and lifts the cover at the next paint.
+    clickButton (*panel.getButton (transformer));
+    EXPECT_TRUE (panel.getControl (silk).isEnabled());
+    EXPECT_FALSE (coverShown());
+    probe.render ("rnd-mbc-transformer-on");
+    EXPECT_EQ (probe.readControl (silk), codeOf (silkImage, 2));
+
+    // The host turns it off and on again from its own thread.
+    for (float v : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (v);
+        std::thread automation ([&] { setPlain (s.f.param ("RND_MBC_1", transformer), v); });
+        automation.join();
+        pumpMessages();
+        EXPECT_EQ (panel.getControl (silk).isEnabled(), v > 0.5f);
+        EXPECT_EQ (coverShown(), v < 0.5f);
+    }
+}
+
+TEST (SwitchLampPanelsTest, RndLaddersShowTheBitsOfTheirMagnitudesAndMetersTheirHighestBit)
+{
+    UnitsServer s (fixture);
+    ASSERT_TRUE (s.installed && s.connected);
+    auto probe = s.probe (RenderProbe::makeUnit (900, "RND_MBC", "RND_MBC_1", { 0, 0, 0, 0 }));
+    auto& panel = *probe.engine;
+    auto& left = dynamic_cast<LEDArray&> (panel.getMeter (RND_MBC::leftLadder));
+    auto& right = dynamic_cast<LEDArray&> (panel.getMeter (RND_MBC::rightLadder));
+    ASSERT_EQ (left.getNumLeds(), 22);
+    for (int i = 0; i < 22; ++i)
+        EXPECT_EQ (left.getLed (i).getX(), i * 277 / 22) << i;
+
+    std::vector<int> all (22);
+    std::iota (all.begin(), all.end(), 0);
+    struct LadderCase { double value; std::vector<int> lit; };
+    const LadderCase ladders[] = { { 4194303, all }, { 5, { 0, 2 } }, { 1048576, { 20 } }, { -5, { 0, 2 } },
+                                   { 3.99, { 0, 1 } }, { 1e12, {} } };
+    for (const auto& c : ladders)
+    {
+        SCOPED_TRACE (c.value);
+        probe.setIndicators ({ c.value, 0, c.value, 0 });
+        panel.updateIndicators();
+        probe.render (c.value == 5 ? "rnd-mbc-ladders-5" : "");
+        EXPECT_EQ (litLamps (left), c.lit);
+        EXPECT_EQ (litLamps (right), c.lit);
+    }
+
+    const auto* strip = panel.getTable().meters[RND_MBC::leftMeter].image;
+    struct MeterCase { double value; int frame; };
+    for (const auto& c : { MeterCase { 1, 1 }, MeterCase { 6, 3 }, MeterCase { 128, 8 }, MeterCase { 256, 0 },
+                           MeterCase { 257, 1 }, MeterCase { -1, 8 } })
+    {
+        SCOPED_TRACE (c.value);
+        probe.setIndicators ({ 0, c.value, 0, c.value });
+        panel.updateIndicators();
+        probe.render();
+        EXPECT_EQ (probe.readMeter (RND_MBC::leftMeter), codeOf (strip, c.frame));
+        EXPECT_EQ (probe.readMeter (RND_MBC::rightMeter), codeOf (strip, c.frame));
+    }
+
+    // Repainted only on change.
+    auto& repaints = RepaintCounter::install (panel.getMeter (RND_MBC::leftMeter));
+    auto& lampRepaints = RepaintCounter::install (left.getLed (0));
+    const auto before = repaints.count + lampRepaints.count;
+    panel.updateIndicators();
+    EXPECT_EQ (repaints.count + lampRepaints.count, before);
+
+    // A unit with two values: the right ladder stays dark and the right meter at frame 0.
+    auto two = s.probe (RenderProbe::makeUnit (901, "RND_MBC", "RND_MBC_1", { 4194303, 128 }));
+    two.engine->updateIndicators();
+    two.render ("rnd-mbc-two-values");
+    EXPECT_EQ (litLamps (dynamic_cast<LEDArray&> (two.engine->getMeter (RND_MBC::leftLadder))), all);
+    EXPECT_TRUE (litLamps (dynamic_cast<LEDArray&> (two.engine->getMeter (RND_MBC::rightLadder))).empty());
+    EXPECT_EQ (two.readMeter (RND_MBC::leftMeter), codeOf (strip, 8));
+    EXPECT_EQ (two.readMeter (RND_MBC::rightMeter), codeOf (strip, 0));
 }

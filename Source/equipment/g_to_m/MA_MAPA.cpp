@@ -65,10 +65,71 @@ void MA_MAPA::createParameters (juce::AudioProcessorValueTreeState& store)
 //==============================================================================
 namespace
 {
-/** The panel's controls and meters; filled as the panel's layout is built. */
+constexpr const char* boostCut = "MA_MAPA/mapa_switch_3f.png";
+constexpr const char* shelfBell = "MA_MAPA/mapa_switch_2f.png";
+constexpr const char* inButton = "MA_MAPA/mapa_button_2f.png";
+constexpr const char* gainKnob = "MA_MAPA/mapa_knob_large_90f.png";
+constexpr const char* bandwidthKnob = "MA_MAPA/mapa_knob_small_90f.png";
+constexpr const char* freqKnob = "MA_MAPA/mapa_knob_large_11f.png";
+constexpr const char* channelGain = "MA_MAPA/mapa_knob_small2_90f.png";
+constexpr const char* passKnob = "MA_MAPA/mapa_knob_small_6f.png";
+
+/** A band strip placed from its Boost/Cut switch at (x, 28): Boost/Cut, Gain, Bandwidth, Freq
+    and Shelf/Bell, with consecutive control ids from `firstId`. */
+void addBand (std::vector<ControlRow>& rows, int firstId, int x)
+{
+    rows.push_back (ControlRow::threeWay (firstId, boostCut, x, 28));
+    rows.push_back (ControlRow::knob (firstId + 1, gainKnob, 90, x + 17, 95));
+    rows.push_back (ControlRow::knob (firstId + 2, bandwidthKnob, 90, x + 24, 159));
+    rows.push_back (ControlRow::stepped (firstId + 3, freqKnob, 11, x + 16, 213));
+    rows.push_back (ControlRow::toggle (firstId + 4, shelfBell, x + 49, 28));
+}
+
+/** A channel section from its In button at (x, 36): In, Gain, Low Pass Freq, High Pass Freq. */
+void addChannel (std::vector<ControlRow>& rows, int firstId, int x)
+{
+    rows.push_back (ControlRow::toggle (firstId, inButton, x, 36));
+    rows.push_back (ControlRow::knob (firstId + 1, channelGain, 90, x + 2, 81));
+    rows.push_back (ControlRow::stepped (firstId + 2, passKnob, 6, x, 155));
+    rows.push_back (ControlRow::stepped (firstId + 3, passKnob, 6, x, 211));
+}
+
+// The bands' first control ids and their Boost/Cut switches' x, left Low to Hi, then right.
+constexpr int bandIds[] = { 0, 5, 10, 15, 28, 33, 38, 43 };
+constexpr int bandX[] = { 36, 123, 210, 297, 524, 611, 698, 785 };
+
 const ModelTable& panelTable()
 {
-    static const ModelTable table {};
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        for (int b = 0; b < 4; ++b)
+            addBand (m.controls, bandIds[b], bandX[b]);
+        addChannel (m.controls, 20, 391);
+        addChannel (m.controls, 24, 471);
+        for (int b = 4; b < 8; ++b)
+            addBand (m.controls, bandIds[b], bandX[b]);
+
+        // Rows are in control-id order, so a switch's member index is its control id. Each
+        // band's boost lamp lights at 2, its cut lamp at 0; at 1 both are dark.
+        for (int b = 0; b < 8; ++b)
+        {
+            const auto boost = (int) m.meters.size();
+            m.meters.push_back (MeterRow::lamp (0, "MA_MAPA/mapa_boost_2f.png", bandX[b] - 2, 19, MeterRow::noEncoding));
+            m.meters.push_back (MeterRow::lamp (0, "MA_MAPA/mapa_cut_2f.png", bandX[b] + 2, 52, MeterRow::noEncoding));
+            m.lampRules.push_back ({ LampRule::sliderValue, bandIds[b], boost, 2 });
+            m.lampRules.push_back ({ LampRule::sliderValue, bandIds[b], boost + 1, 0 });
+        }
+
+        // Left and right: each band's Boost/Cut, Gain, Bandwidth and Freq, then the channels'
+        // Gain, Low Pass and High Pass; the Shelf/Bell switches and In buttons.
+        for (int b = 0; b < 4; ++b)
+            for (int k = 0; k < 4; ++k)
+                m.sliderPairs.push_back ({ bandIds[b] + k, bandIds[b + 4] + k });
+        m.sliderPairs.insert (m.sliderPairs.end(), { { 21, 25 }, { 22, 26 }, { 23, 27 } });
+        m.buttonPairs = { { 4, 32 }, { 9, 37 }, { 14, 42 }, { 20, 24 }, { 19, 47 } };
+        return m;
+    }();
     return table;
 }
 } // namespace

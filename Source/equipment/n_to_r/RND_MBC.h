@@ -7,7 +7,11 @@
 /** The RND_MBC model: a two-channel compressor.
     Gives the host parameters of "RND_MBC_1". The parameters belong to the processor's
     parameter store. Its panel is built by the model panel engine from the model's table over the
-    front plate "RND_MBC/mbc_bg.jpg". */
+    front plate "RND_MBC/mbc_bg.jpg": fifteen controls, two ladders of 22 lamps lit from the bits
+    of their values' magnitudes and two highest-bit meters, all repainted only when they change.
+    Its own: the Silk switch takes clicks only while the Transformer switch is on (its parameter
+    still moves and is still sent), and while Transformer is off the "RND_MBC/button_off.png"
+    cover is drawn over it. */
 class RND_MBC : public ModelPanel
 {
 public:
@@ -20,4 +24,21 @@ public:
     /** Creates the model's 15 parameters in control order,
         and registers each under its unit key in the registry of the instance that owns the store. */
     static void createParameters (juce::AudioProcessorValueTreeState& store);
+
+    //==============================================================================
+    // [message]
+    /** The Transformer switch enables or disables the Silk switch and repaints the panel (a
+        click, or its parameter's change from the host); then the engine's handling. */
+    void buttonClicked (juce::Button* button) override;
+
+    /** The cover over the Silk switch while the Transformer switch is off. */
+    void paintOverChildren (juce::Graphics& g) override;
+
+    /** Meter indices of the table. */
+    enum { leftLadder, rightLadder, leftMeter, rightMeter };
+
+private:
+    bool transformerOn() const;
+
+    juce::Image overlay;   // invalid without the installed image: nothing is drawn
 };
