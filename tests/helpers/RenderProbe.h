@@ -75,14 +75,15 @@ public:
     }
 
     /** The code drawn over control row i, read within one frame of its image at its position.
-        A disabled control, drawn at half opacity, is read from a snapshot of its own. */
+        A disabled control, drawn at half opacity, and one whose centre a child drawn above it
+        covers (a knob lying over another), are read from a snapshot of their own. */
     std::optional<FrameCode> readControl (int i) const
     {
         const auto& row = engine->getTable().controls[(size_t) i];
         const auto frames = row.kind == ControlRow::switchCustom ? 2 : row.frames;
         const auto rect = frameRect (row.image, frames, row.x, row.y);
         auto& control = engine->getControl (i);
-        if (! control.isEnabled())
+        if (! control.isEnabled() || coveredFromAbove (control, rect))
             return readFrameCode (snapshot (control), rect.withPosition (0, 0));
         return readAt (rect, false);
     }
@@ -110,6 +111,20 @@ private:
         const auto& bg = panel->getBackground();
         panel->setSize (juce::jmax (1, bg.getWidth()), juce::jmax (1, bg.getHeight()));
         panel->setVisible (true);
+    }
+
+    /** Whether a visible child drawn after `c` lies over the middle of `rect`, where the code is. */
+    bool coveredFromAbove (juce::Component& c, juce::Rectangle<int> rect) const
+    {
+        const auto middle = juce::Rectangle<int> (16, 16).withCentre (rect.getCentre());
+        const auto index = panel->getIndexOfChildComponent (&c);
+        for (int k = index + 1; index >= 0 && k < panel->getNumChildComponents(); ++k)
+        {
+            const auto* other = panel->getChildComponent (k);
+            if (other->isVisible() && other->getBounds().intersects (middle))
+                return true;
+        }
+        return false;
     }
 
     static juce::Rectangle<int> frameRect (const char* imagePath, int frames, int x, int y)

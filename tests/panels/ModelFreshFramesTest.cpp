@@ -37,6 +37,16 @@ const FreshCase freshCases[] = {
     { "NEVE_1058", "NEVE_1058_2", { 0, 45, 45, 0, 45 } },
     { "NEVE_2057", "NEVE_2057_1", { 45, 4, 45, 1, 45 } },
     { "PU_EQP1A", "PU_EQP1A_2", { 0, 1, 0, 0, 0, 3, 0, 1 } },
+    // Inserts on, cuts and Trans off, gains at the middle of 23.
+    { "INFRA_CON", "INFRA_CON_1", { 0, 11, 0, 11, 1, 1, 1, 0, 11, 0, 11, 0, 0 } },
+    { "MA_VAMSTR", "MA_VAMSTR_1", { 1, 0, 2, 45, 45, 5, 1, 2, 0, 1, 45, 5, 2, 45, 0, 1 } },
+    { "DA_FET3", "DA_FET3_1", { 45, 45, 2, 45, 45, 45, 1, 45, 1, 45, 45, 2, 45, 45, 45 } },
+    // Frequencies at their first frame, gains at the middle of 11, Ranges at the last of 3.
+    { "API_5500", "API_5500_1", { 0, 5, 0, 0, 5, 0, 5, 0, 0, 5, 2, 2, 0, 5, 0, 0, 5, 0, 5, 0, 0, 5 } },
+    // Only Meter Select on; Output at a quarter of 90 frames.
+    { "DA_COMP2", "DA_COMP2_1", { 0, 22, 0, 0, 0, 1, 0, 0, 22, 0, 0, 0 } },
+    // Engaged, every gain at 0.49.
+    { "DANG_BAX", "DANG_BAX_1", { 0, 1, 44, 44, 44, 44, 1, 0, 1 } },
 };
 } // namespace
 

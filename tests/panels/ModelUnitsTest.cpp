@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -82,7 +83,7 @@ std::vector<float> allParameterValues (ProcessorServer& f)
 }
 
 /** The invariants of one unit's panel. */
-void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
+void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit, bool stacks)
 {
     auto& f = s.f;
     const auto key = unit->shortName;
@@ -116,11 +117,21 @@ void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
         }
     }
 
-    // The plate holds every child, and no two children overlap but a lamp over its LED.
+    // The plate holds every child, and no two children overlap but a lamp over its LED and,
+    // on a model that stacks knobs, a control lying wholly within one drawn below it.
     const auto plate = panel.getBackground().getBounds();
     const auto numControls = (int) table.controls.size();
     const auto numMeters = (int) table.meters.size();
     auto kindOf = [&] (int m) { return m < numControls || m >= numControls + numMeters ? -1 : (int) table.meters[(size_t) (m - numControls)].kind; };
+    auto stackedOver = [&] (int a, int b)
+    {
+        if (! stacks || a >= numControls || b >= numControls)
+            return false;
+        auto& ca = panel.getMember (a);
+        auto& cb = panel.getMember (b);
+        const bool bAbove = panel.getIndexOfChildComponent (&cb) > panel.getIndexOfChildComponent (&ca);
+        return bAbove ? ca.getBounds().contains (cb.getBounds()) : cb.getBounds().contains (ca.getBounds());
+    };
     for (int a = 0; a < panel.getNumMembers(); ++a)
     {
         if (a < numControls && ! table.controls[(size_t) a].added)
@@ -131,7 +142,7 @@ void probeUnit (UnitsServer& s, const std::shared_ptr<Equip>& unit)
         {
             const bool lampOverLed = (kindOf (a) == MeterRow::fillLed && kindOf (b) == MeterRow::led)
                                      || (kindOf (a) == MeterRow::led && kindOf (b) == MeterRow::fillLed);
-            if (! lampOverLed && (b >= numControls || table.controls[(size_t) b].added))
+            if (! lampOverLed && ! stackedOver (a, b) && (b >= numControls || table.controls[(size_t) b].added))
             {
                 EXPECT_FALSE (bounds.intersects (panel.getMember (b).getBounds())) << "members " << a << " and " << b;
             }
@@ -381,6 +392,7 @@ struct Fixture
     const char* file;
     std::vector<const char*> models;         // each has at least one unit with a parameter list
     std::vector<const char*> withoutList;    // short names of units the plug-in made no list for
+    std::vector<const char*> stacking = {};  // models whose plates lay a knob over another
 };
 
 std::ostream& operator<< (std::ostream& os, const Fixture& fx) { return os << fx.file; }
@@ -401,7 +413,8 @@ TEST_P (ModelUnitsTest, EveryUnitKeepsThePanelInvariants)
     for (const auto& [id, unit] : s.f.session().getEquipList())
     {
         SCOPED_TRACE (unit->shortName.toStdString());
-        probeUnit (s, unit);
+        const auto& stacking = fx.stacking;
+        probeUnit (s, unit, std::any_of (stacking.begin(), stacking.end(), [&] (const char* m) { return unit->model == m; }));
         if (! s.f.registry().getEquipParams (unit->shortName).empty())
             probed.insert (unit->model);
     }
@@ -465,4 +478,10 @@ INSTANTIATE_TEST_SUITE_P (Fixtures, ModelUnitsTest,
                                                        { "NEVE_1057_3" } },
                                              Fixture { "reverb.txt", { "BRIC_M7" }, { "BRIC_M7_2" } },
                                              Fixture { "switch-lamps.txt", { "MAAG_K", "MA_MAPA", "OVER_3706", "RND_MBC" },
-                                                       { "MAAG_K_3", "RND_MBC_2" } }));
+                                                       { "MAAG_K_3", "RND_MBC_2" } },
+                                             Fixture { "stereo-pairs.txt",
+                                                       { "GT_GLORY", "ETEC_DK", "API_5500", "DA_COMP2", "DA_FET3",
+                                                         "MA_VAMSTR", "INFRA_CON", "INFRA_TRANS", "DANG_BAX", "PYE_LIM",
+                                                         "RND_MBP" },
+                                                       { "CH_KOMP_1", "DA_COMP2_2", "GT_GLORY_2" },
+                                                       { "API_5500" } }));

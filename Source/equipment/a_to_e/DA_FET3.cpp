@@ -31,10 +31,43 @@ void DA_FET3::createParameters (juce::AudioProcessorValueTreeState& store)
 //==============================================================================
 namespace
 {
-/** The panel's controls and meters; filled as the panel's layout is built. */
+constexpr const char* knob = "DA_FET3/fet3_knob1_90f.png";
+constexpr const char* ratio = "DA_FET3/fet3_knob2_6f.png";
+constexpr const char* meterControl = "DA_FET3/fet3_switch_3f.png";
+constexpr const char* meter = "DA_FET3/fet3_meter_90f.png";
+
+/** Each channel's knobs and six-step ratio, paired left with right, the two three-position
+    meter controls, also a pair and moving no meter, the Link knob between them in no pair, and
+    a level meter per channel, set when built. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {};
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
+            ControlRow::knob (0, knob, 90, 66, 55),
+            ControlRow::knob (1, knob, 90, 98, 133),
+            ControlRow::stepped (2, ratio, 6, 144, 55),
+            ControlRow::knob (3, knob, 90, 174, 133),
+            ControlRow::knob (4, knob, 90, 217, 55),
+            ControlRow::knob (5, knob, 90, 248, 133),
+            ControlRow::stepped (6, meterControl, 3, 338, 145),
+            ControlRow::knob (7, knob, 90, 411, 133),   // Link
+            ControlRow::stepped (8, meterControl, 3, 499, 145),
+            ControlRow::knob (9, knob, 90, 602, 55),
+            ControlRow::knob (10, knob, 90, 636, 133),
+            ControlRow::stepped (11, ratio, 6, 680, 55),
+            ControlRow::knob (12, knob, 90, 712, 133),
+            ControlRow::knob (13, knob, 90, 752, 55),
+            ControlRow::knob (14, knob, 90, 782, 133),
+        };
+        m.meters = {
+            MeterRow::strip (0, meter, 90, 280, 10, MeterRow::level).setFirst(),
+            MeterRow::strip (1, meter, 90, 443, 10, MeterRow::level).setFirst(),
+        };
+        m.sliderPairs = { { 0, 9 }, { 1, 10 }, { 2, 11 }, { 3, 12 }, { 4, 13 }, { 5, 14 }, { 6, 8 } };
+        return m;
+    }();
     return table;
 }
 } // namespace

@@ -16,10 +16,33 @@ public:
 
     ~ETEC_DK() override { EquipComp::detach(); }
 
-    /** The panel's controls and meters; filled as the panel's layout is built. */
+    /** Each channel's attack, level and release selectors (one frame per value), whose left and
+        right selectors the slot's link modes couple, the Limit switch both channels share, and a
+        highest-bit meter per channel, set when built. */
     static const ModelTable& table()
     {
-        static const ModelTable t {};
+        static const ModelTable t = []
+        {
+            constexpr const char* attack = "ETEC_DK/etec_knob_black_6f.png";
+            constexpr const char* level = "ETEC_DK/etec_knob_grey_12f.png";
+            constexpr const char* release = "ETEC_DK/etec_knob_red_6f.png";
+            ModelTable m;
+            m.controls = {
+                ControlRow::stepped (0, attack, 6, 85, 40),
+                ControlRow::stepped (1, level, 12, 174, 40),
+                ControlRow::stepped (2, release, 6, 258, 39),
+                ControlRow::stepped (3, attack, 6, 495, 40),
+                ControlRow::stepped (4, level, 12, 581, 40),
+                ControlRow::stepped (5, release, 6, 664, 39),
+                ControlRow::toggle (6, "ETEC_DK/etec_switch_2f.png", 747, 57),   // Limit
+            };
+            m.meters = {
+                MeterRow::strip (0, "ETEC_DK/etec_meter_left_5f.png", 5, 340, 25, MeterRow::highestBit).setFirst(),
+                MeterRow::strip (1, "ETEC_DK/etec_meter_right_5f.png", 5, 415, 25, MeterRow::highestBit).setFirst(),
+            };
+            m.sliderPairs = { { 0, 3 }, { 1, 4 }, { 2, 5 } };
+            return m;
+        }();
         return t;
     }
 };

@@ -16,10 +16,20 @@ public:
 
     ~INFRA_TRANS() override { EquipComp::detach(); }
 
-    /** The panel's controls and meters; filled as the panel's layout is built. */
+    /** One two-position Trans knob per channel, turned like any knob, which the slot's link
+        modes couple; no meter. */
     static const ModelTable& table()
     {
-        static const ModelTable t {};
+        static const ModelTable t = []
+        {
+            ModelTable m;
+            m.controls = {
+                ControlRow::stepped (0, "INFRA_TRANS/knob_2f.png", 2, 190, 43),   // Trans Left
+                ControlRow::stepped (1, "INFRA_TRANS/knob_2f.png", 2, 601, 43),   // Trans Right
+            };
+            m.sliderPairs = { { 0, 1 } };
+            return m;
+        }();
         return t;
     }
 };

@@ -16,10 +16,38 @@ public:
 
     ~PYE_LIM() override { EquipComp::detach(); }
 
-    /** The panel's controls and meters; filled as the panel's layout is built. */
+    /** Each channel's Noise Thresh knob and Decay Time, Threshold and Ratio steps (one frame per
+        value), whose left and right knobs the slot's link modes couple, the Link switch (an
+        ordinary control in no pair) and a level meter per channel, set when built and repainted
+        on every refresh. */
     static const ModelTable& table()
     {
-        static const ModelTable t {};
+        static const ModelTable t = []
+        {
+            constexpr const char* noise = "PYE_LIM/pye_lim_knob1_90f.png";
+            constexpr const char* decay = "PYE_LIM/pye_lim_knob2_6f.png";
+            constexpr const char* threshold = "PYE_LIM/pye_lim_knob3_21f.png";
+            constexpr const char* ratio = "PYE_LIM/pye_lim_knob4_5f.png";
+            constexpr const char* meter = "PYE_LIM/pye_lim_meter_90f.png";
+            ModelTable m;
+            m.controls = {
+                ControlRow::knob (0, noise, 90, 101, 46),
+                ControlRow::stepped (1, decay, 6, 100, 136),
+                ControlRow::stepped (2, threshold, 21, 178, 44),
+                ControlRow::stepped (3, ratio, 5, 178, 135),
+                ControlRow::toggle (4, "PYE_LIM/pye_lim_link.png", 430, 103),   // Link
+                ControlRow::knob (5, noise, 90, 661, 46),
+                ControlRow::stepped (6, decay, 6, 660, 136),
+                ControlRow::stepped (7, threshold, 21, 738, 44),
+                ControlRow::stepped (8, ratio, 5, 738, 135),
+            };
+            m.meters = {
+                MeterRow::strip (0, meter, 90, 262, 24, MeterRow::level).setFirst().everyRefresh(),
+                MeterRow::strip (1, meter, 90, 480, 24, MeterRow::level).setFirst().everyRefresh(),
+            };
+            m.sliderPairs = { { 0, 5 }, { 1, 6 }, { 2, 7 }, { 3, 8 } };
+            return m;
+        }();
         return t;
     }
 };
