@@ -63,4 +63,6 @@ inline constexpr const char* viewCaption = "View:";
 inline constexpr const char* leftSide = "- Left";
 inline constexpr const char* rightSide = "- Right";
 inline constexpr const char* unitNumberStart = " (#";
+// The name a rack strip shows for a unit the Session has no record of, followed by its id.
+inline constexpr const char* unitWithoutRecord = "Unit ";
 } // namespace PanelText

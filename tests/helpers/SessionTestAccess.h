@@ -83,6 +83,12 @@ public:
         const juce::SpinLock::ScopedLockType sl (s.indicatorLock);
         return s.audioIndicators[slot];
     }
+    /** Stores a slot's meter values as the audio thread does when their audio plays. */
+    static void setMeter (Session& s, int slot, AudioInd values)
+    {
+        const juce::SpinLock::ScopedLockType sl (s.indicatorLock);
+        s.audioIndicators[slot] = values;
+    }
     // The connection: the ping record and its reply timing, the one-way delay.
     static void setPing (Session& s, std::shared_ptr<Ping> p) { std::atomic_store (&s.ping, std::move (p)); }
     static void timePingReply (Session& s) { s.timePingReply(); }

@@ -148,10 +148,16 @@ void TitleComp::move (int delta)
 {
     slot += delta;
     bindSelectors();
-    if (rightGainMeter != nullptr)
-        rightGainMeter->move (delta);
-    if (leftGainMeter != nullptr)
-        leftGainMeter->move (delta);
+
+    // The gain strips show two neighbouring slots, and a re-binding writes the old slot's values
+    // into the new one: the strip ahead in the direction of the move goes first, so that it has
+    // carried its slot on before the other one overwrites that slot. Up the rack the right one
+    // leads, down the rack the left one; either way both slots' gains travel with the strip.
+    auto* first = delta > 0 ? rightGainMeter.get() : leftGainMeter.get();
+    auto* second = delta > 0 ? leftGainMeter.get() : rightGainMeter.get();
+    for (auto* strip : { first, second })
+        if (strip != nullptr)
+            strip->move (delta);
 }
 
 void TitleComp::setClock (Clock newClock)

@@ -97,8 +97,10 @@ public:
     void refreshPresetSelector();
 
     /** Moves the bar delta slots along the rack: the selectors are bound to the new slot's Link
-        and M/S parameters (which take the old slot's values first), then the right gain strip
-        and the left one move by delta. The caller keeps the new slot within 0 to 8. */
+        and M/S parameters (which take the old slot's values first), then both gain strips move
+        by delta, the one ahead first (the right one up the rack, the left one down it), so that
+        each slot's gains travel before the other strip overwrites them. The caller keeps the
+        new slot within 0 to 8. */
     void move (int delta);
 
     int getSlot() const noexcept { return slot; }
