@@ -104,7 +104,6 @@ void Session::playbackStop()
                 chan->appendZeros (k);
             else
                 chan->discard += -k;
-            chan->levelShift += k;
         }
     }
     lastReturnMs = 0.0f;
