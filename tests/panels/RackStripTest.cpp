@@ -11,6 +11,7 @@
 #include "helpers/ProcessorServer.h"
 #include "helpers/SessionTestAccess.h"
 #include "helpers/UnitsServer.h"
+#include "panels/ModelPanel.h"
 #include "panels/PanelTexts.h"
 #include "panels/rack/DualPanelComp.h"
 #include "panels/rack/DualTitleComp.h"
@@ -459,6 +460,38 @@ TEST (RackStripTest, RackPresetEntriesAreWrittenAndRecalled)
     EXPECT_NEAR (attack->getValue(), 0.25f, 0.01f);
     EXPECT_NEAR (rightAttack->getValue(), 0.75f, 0.01f);
     EXPECT_NEAR (threshold->getValue(), 0.4f, 0.01f);
+}
+
+// A UA_1176 pair linked absolutely in its strip: the left Release moves the right one, and the
+// left Ratio 20 turns the right Ratio 20 on and the right unit's other ratio switches off.
+TEST (RackStripTest, ALinkedCompressorPairFollowsItsLeftUnitAcrossARadioGroup)
+{
+    RackStrips f;
+    ASSERT_TRUE (f.connected);
+    auto pair = f.dual (0);
+    auto* bar = dynamic_cast<DualTitleComp*> (pair->titleComp.get());
+    ASSERT_NE (bar, nullptr);
+    auto* left = dynamic_cast<ModelPanel*> (bar->leftPanel.get());
+    auto* right = dynamic_cast<ModelPanel*> (bar->rightPanel.get());
+    ASSERT_TRUE (left != nullptr && right != nullptr);
+    bar->linkSelector.setSelectedId (EquipComp::linkAbsolute, juce::sendNotificationSync);
+    pumpMessages();
+
+    constexpr int release = 3, ratio20 = 4, ratio4 = 7;
+    left->getSlider (release)->setValue (0.8, juce::sendNotificationSync);
+    pumpMessages();
+    EXPECT_NEAR (right->getSlider (release)->getValue(), 0.8, 1e-6);
+    EXPECT_NEAR (f.param ("UA_1176_2", release)->getValue(), 0.8f, 1e-6);
+
+    left->getButton (ratio20)->triggerClick();
+    pumpMessages (50);
+    for (int id = ratio20; id <= ratio4; ++id)
+    {
+        SCOPED_TRACE ("ratio switch " + std::to_string (id));
+        EXPECT_EQ (right->getButton (id)->getToggleState(), id == ratio20);
+        EXPECT_EQ (f.param ("UA_1176_2", id)->getValue(), id == ratio20 ? 1.0f : 0.0f);
+        EXPECT_EQ (f.param ("UA_1176_1", id)->getValue(), id == ratio20 ? 1.0f : 0.0f);
+    }
 }
 
 // A unit this client cannot show: one of an unknown model (from the server) and a row whose left
