@@ -1,0 +1,3 @@
+#include "editor/settings/Settings.h"
+
+Settings::Settings() { setSize (400, 420); }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The content of the settings dialog (400 x 420). For now an empty component.
+
+    Ownership: owned by the dialog that shows it. Message thread only. */
+class Settings : public juce::Component
+{
+public:
+    Settings();  // [message]
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Settings)
+};

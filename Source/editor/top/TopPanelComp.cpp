@@ -1,0 +1,3 @@
+#include "editor/top/TopPanelComp.h"
+
+TopPanelComp::TopPanelComp (Session*) {}

@@ -1,0 +1,3 @@
+#include "editor/watch/StatusComp.h"
+
+StatusComp::StatusComp (Session*) {}

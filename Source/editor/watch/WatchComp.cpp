@@ -1,0 +1,3 @@
+#include "editor/watch/WatchComp.h"
+
+WatchComp::WatchComp (Session*, juce::String, juce::LookAndFeel*) {}

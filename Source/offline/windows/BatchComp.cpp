@@ -1,0 +1,3 @@
+#include "offline/windows/BatchComp.h"
+
+BatchComp::BatchComp (Offline*) {}

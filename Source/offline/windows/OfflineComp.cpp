@@ -1,0 +1,3 @@
+#include "offline/windows/OfflineComp.h"
+
+OfflineComp::OfflineComp (Session*, juce::Component*) {}
