@@ -1,3 +1,3 @@
 #include "editor/settings/Settings.h"
 
-Settings::Settings() { setSize (400, 420); }
+Settings::Settings (Session*) { setSize (400, 420); }
