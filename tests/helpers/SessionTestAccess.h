@@ -43,6 +43,7 @@ public:
     static ServerToClient& serverToClient (Session& s) { return s.serverToClient; }
     static Bypass* bypass (Session& s) { return s.bypass.get(); }
     static void setConnDelayMs (Session& s, int ms) { s.connDelayMs = ms; }
+    static void setDelayMs (Session& s, double ms) { s.delayMs = ms; }
     static void setPaused (Session& s, bool on) { s.paused = on; }
     static int64_t captureBackoff (Session& s) { return s.captureBackoff; }
     static int blocksSkipped (Session& s) { return s.blocksSkipped.load(); }
