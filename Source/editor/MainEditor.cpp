@@ -1,96 +1,327 @@
 #include "editor/MainEditor.h"
 
-#include "processor/MainProcessor.h"
+#include "Artwork.h"
+#include "editor/EditorTexts.h"
+#include "panels/rack/DualPanelComp.h"
+#include "panels/rack/PlaceholderPanelComp.h"
+#include "panels/rack/SinglePanelComp.h"
 #include "params/StateKeys.h"
+#include "session/Equip.h"
+#include "session/Session.h"
+#include "session/SessionTexts.h"
 
-MainEditor::MainEditor (juce::AudioProcessor* processorToUse, Session* sessionToUse)
-    : juce::AudioProcessorEditor (processorToUse), session (sessionToUse)
+namespace
 {
-    if (auto* owner = dynamic_cast<MainProcessor*> (processorToUse))
-        store = &owner->getParameterStore();
-
-    readRack();
-    setSize (640, 360);
+void log (const juce::String& text)
+{
+    juce::Logger::writeToLog (text);
 }
 
-MainEditor::~MainEditor() = default;
-
-juce::ValueTree MainEditor::getRackTree()
+/** The colours the window gives its look and feel; every other colour is the framework's. */
+void setWindowColours (juce::LookAndFeel& lf)
 {
-    if (store == nullptr || ! store->state.isValid())
-        return {};
+    const juce::Colour dark (0xff222222);
+    lf.setColour (juce::PopupMenu::backgroundColourId, dark);
+    lf.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0x80e56728));
+    lf.setColour (juce::ComboBox::backgroundColourId, dark);
+    lf.setColour (juce::TextButton::buttonColourId, dark);
+    lf.setColour (juce::TextButton::buttonOnColourId, dark);
+    lf.setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xfffaf0e6));
+    lf.setColour (juce::TooltipWindow::textColourId, juce::Colour (0xff000000));
+}
+} // namespace
 
+MainEditor::MainEditor (juce::AudioProcessor* processorToUse, Session* sessionToUse)
+    : juce::AudioProcessorEditor (processorToUse), topPanel (sessionToUse), statusStrip (sessionToUse),
+      session (sessionToUse)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    jassert (session != nullptr);
+    setWindowColours (lookAndFeel);
+
+    session->addActionListener (this);
+    addAndMakeVisible (topPanel);
+    addAndMakeVisible (statusStrip);
+
+    // Popup menus, dialogs and tooltips take the default look, not the window's.
+    setLookAndFeel (&lookAndFeel);
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    background = juce::ImageCache::getFromMemory (Artwork::window_background_jpg, Artwork::window_background_jpgSize);
+    setSize (windowWidth, windowHeight);
+
+    newsLabel.setJustificationType (juce::Justification::horizontallyCentred);
+    newsLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xff555555));
+    newsLabel.setColour (juce::Label::outlineColourId, juce::Colour (0x80ffffff));
+    newsLabel.setColour (juce::Label::textColourId, juce::Colour (0xffffffff));
+    addAndMakeVisible (newsLabel);
+
+    followTooltipSetting();
+    selectedStrip = 0;
+
+    // The documents are parsed once per process and shared with every title bar: the factory
+    // file is only read, an unreadable user file is kept aside and a new one started.
+    presets = PresetStore::getDefault();
+    presets->prepareUserFile();
+
+    int selected = 0;
+    readRack (selected);
+    refreshPanels (selected);
+
+    if (session->isConnected())
+    {
+        newsLabel.setText (session->getNews(), juce::dontSendNotification);
+        createConnectedChildren();
+        resized();
+    }
+}
+
+MainEditor::~MainEditor()
+{
+    session->removeActionListener (this);
+    setLookAndFeel (nullptr);
+    deleteStrips();
+    tooltipWindow.reset();
+    offlineStrip.reset();
+    batchPanel.reset();
+    watchList.reset();
+}
+
+//==============================================================================
+juce::Rectangle<int> MainEditor::offlineStripBounds (int height) noexcept
+{
+    return { 0, height - offlineStripFromBottom, offlineStripWidth, offlineStripHeight };
+}
+
+std::vector<MainEditor::RackRow> MainEditor::readRack (int& selected)
+{
+    std::vector<RackRow> rows;
+    selected = 0;
+    auto* store = session->getParameterStore();
+    if (store == nullptr)
+        return rows;
+
+    const juce::ScopedLock sl (session->rackLock);
     auto rack = store->state.getChildWithName (StateKeys::rack);
     if (! rack.isValid())
     {
         rack = juce::ValueTree (StateKeys::rack);
         store->state.appendChild (rack, nullptr);
     }
-    return rack;
-}
-
-void MainEditor::readRack()
-{
-    strips.clear();
-    const auto rack = getRackTree();
-
+    rows.reserve ((size_t) rack.getNumChildren());
     for (const auto& child : rack)
-        strips.push_back ({ (int) child.getProperty (StateKeys::left, 0), (int) child.getProperty (StateKeys::right, 0) });
-
-    selected = rack.isValid() ? (int) rack.getProperty (StateKeys::selected, 0) : 0;
+        rows.push_back ({ (int) child.getProperty (StateKeys::left, 0), (int) child.getProperty (StateKeys::right, 0) });
+    selected = (int) rack.getProperty (StateKeys::selected, 0);
+    return rows;
 }
 
-void MainEditor::setRack (const std::vector<RackStrip>& newStrips, int newSelected)
+void MainEditor::clearRack()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    auto rack = getRackTree();
-    if (! rack.isValid())
+    auto* store = session->getParameterStore();
+    if (store == nullptr)
         return;
 
-    rack.removeAllChildren (nullptr);
-    for (size_t i = 0; i < newStrips.size(); ++i)
+    const juce::ScopedLock sl (session->rackLock);
+    auto rack = store->state.getChildWithName (StateKeys::rack);
+    if (! rack.isValid())
     {
-        juce::ValueTree pos ("pos" + juce::String ((int) i));
-        pos.setProperty (StateKeys::left, newStrips[i].left, nullptr);
-        pos.setProperty (StateKeys::right, newStrips[i].right, nullptr);
-        rack.appendChild (pos, nullptr);
+        rack = juce::ValueTree (StateKeys::rack);
+        store->state.appendChild (rack, nullptr);
     }
-    rack.setProperty (StateKeys::selected, newSelected, nullptr);
-
-    // the session sends the new configuration to the server once the editor is wired to it
-    juce::ignoreUnused (session);
-
-    readRack();
-    repaint();
+    for (int i = rack.getNumChildren(); --i >= 0;)
+        rack.removeChild (i, nullptr);
 }
 
-void MainEditor::selectStrip (int position)
+//==============================================================================
+std::unique_ptr<PanelComp> MainEditor::makeStrip (int slot, const RackRow& row,
+                                                  const std::map<int, std::shared_ptr<Equip>>& units)
+{
+    const auto find = [&units] (int id) -> std::shared_ptr<Equip>
+    {
+        const auto it = units.find (id);
+        return it != units.end() ? it->second : nullptr;
+    };
+
+    auto left = find (row.left);
+    if (left == nullptr)
+        return std::make_unique<PlaceholderPanelComp> (slot, session, row.left, row.right, nullptr);
+
+    auto right = row.right == row.left || row.right == PanelComp::noRightUnit ? nullptr : find (row.right);
+    if (right == nullptr)
+        return std::make_unique<SinglePanelComp> (slot, session, std::move (left), nullptr);
+    return std::make_unique<DualPanelComp> (slot, session, std::move (left), std::move (right), nullptr);
+}
+
+void MainEditor::deleteStrips()
+{
+    while (! strips.empty())
+    {
+        if (auto& title = strips.back()->titleComp)
+            removeChildComponent (title.get());
+        strips.pop_back();
+    }
+}
+
+void MainEditor::refreshPanels (int selected)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    auto rack = getRackTree();
-    if (! rack.isValid())
-        return;
+    deleteStrips();
 
-    rack.setProperty (StateKeys::selected, position, nullptr);
-    selected = position;
-    repaint();
+    int ignored = 0;
+    const auto rows = readRack (ignored);
+    const auto units = session->getEquipList();
+
+    const auto numBuilt = std::min (rows.size(), (size_t) Session::maxRackPositions);
+    if (rows.size() > numBuilt)
+        log (EditorText::rowsBeyondRack + juce::String ((int) (rows.size() - numBuilt)));
+
+    for (size_t p = 0; p < numBuilt; ++p)
+        strips.push_back (makeStrip ((int) p, rows[p], units));
+
+    presentStrips (selected);
 }
 
-void MainEditor::paint (juce::Graphics& g)
+void MainEditor::presentStrips (int selected)
 {
-    g.fillAll (juce::Colour (0xff202428));
-    g.setFont (15.0f);
-
-    auto area = getLocalBounds().reduced (12);
-    g.setColour (juce::Colours::white);
-    g.drawText ("Tessivar", area.removeFromTop (24), juce::Justification::centredLeft);
+    JUCE_ASSERT_MESSAGE_THREAD
+    selectedStrip = selected;
 
     for (size_t i = 0; i < strips.size(); ++i)
     {
-        const bool isSelected = (int) i == selected;
-        g.setColour (isSelected ? juce::Colours::orange : juce::Colours::lightgrey);
-        g.drawText (juce::String ((int) i) + ": " + juce::String (strips[i].left)
-                        + (strips[i].left != strips[i].right ? " / " + juce::String (strips[i].right) : juce::String()),
-                    area.removeFromTop (20), juce::Justification::centredLeft);
+        auto& strip = *strips[i];
+        const bool isSelected = (int) i == selectedStrip;
+        addAndMakeVisible (strip);
+        if (strip.titleComp != nullptr)
+        {
+            addChildComponent (*strip.titleComp);
+            strip.titleComp->setVisible (isSelected);
+        }
+        strip.selected = isSelected;
+        const juce::Colour labelColour (isSelected ? selectedLabelColour : unselectedLabelColour);
+        strip.makerLabel.setColour (juce::Label::textColourId, labelColour);
+        strip.nameLabel.setColour (juce::Label::textColourId, labelColour);
+        strip.repaint();
+    }
+
+    resized();
+    repaint();
+}
+
+//==============================================================================
+void MainEditor::createConnectedChildren()
+{
+    // New ones replace any old ones.
+    deleteConnectedChildren();
+
+    batchPanel = std::make_unique<BatchComp> (&session->offline);
+    addChildComponent (*batchPanel);
+
+    offlineStrip = std::make_unique<OfflineComp> (session, batchPanel.get());
+    addAndMakeVisible (*offlineStrip);
+    offlineStrip->setBounds (offlineStripBounds (getHeight()));
+
+    watchList = std::make_unique<WatchComp> (session, session->getServerName(), &lookAndFeel);
+    watchList->setBounds (topPanel.getRight(), 0, watchListWidth, watchListHeight);
+    addAndMakeVisible (*watchList);
+}
+
+void MainEditor::deleteConnectedChildren()
+{
+    // The offline strip holds the batch panel: it goes first.
+    offlineStrip.reset();
+    batchPanel.reset();
+    watchList.reset();
+}
+
+void MainEditor::followTooltipSetting()
+{
+    tooltipWindow.reset();
+    if (session->userSettings.getSetting ("showTooltips").toString() == "yes")
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, tooltipDelayMs);
+}
+
+//==============================================================================
+void MainEditor::paint (juce::Graphics& g)
+{
+    g.drawImageAt (background, 0, 0);
+
+    // An empty image (none installed for this server) draws nothing.
+    const auto serverImage = session->serverList.getCurrentEntry().backgroundImage;
+    g.drawImageWithin (serverImage, 400, 320, getWidth() / 3, getHeight() / 3, juce::RectanglePlacement::centred);
+
+    if (session->isConnected())
+    {
+        g.setColour (juce::Colour (0x26ffffff));
+        g.setFont (22.0f);
+        g.drawSingleLineText (EditorText::rackHint, 400, topPanelHeight + 84);
+    }
+}
+
+void MainEditor::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    topPanel.setBounds (0, 0, w - rightColumnWidth, topPanelHeight);
+    // The status strip reaches 15 pixels below the window's bottom edge.
+    statusStrip.setBounds (w - 120, h - 135, 120, 150);
+
+    // Every strip gets the same whole width, at most its own, so that up to nine fit the row.
+    const auto rowWidth = w - rightColumnWidth;
+    const auto n = (int) strips.size();
+    const auto stripWidth = n > 0 ? juce::jmin (PanelComp::stripWidth, rowWidth / n) : 0;
+    auto x = rowLeft;
+    for (auto& strip : strips)
+    {
+        strip->setBounds (x, rowTop, stripWidth, PanelComp::stripHeight);
+        x += stripWidth;
+    }
+    insertArea = { x, rowTop, rowWidth - n * stripWidth, PanelComp::stripHeight };
+
+    for (auto& strip : strips)
+        if (strip->titleComp != nullptr)
+            strip->titleComp->setBounds (0, unitAreaTop, w, unitAreaHeight);
+
+    if (offlineStrip != nullptr)
+    {
+        offlineStrip->setBounds (offlineStripBounds (h));
+        if (batchPanel != nullptr)
+        {
+            batchPanel->setSize (offlineStrip->getWidth() - 12, batchPanelHeight);
+            batchPanel->setTopLeftPosition (offlineStrip->getX(), offlineStrip->getY() - batchPanelHeight);
+            batchPanel->toFront (false);
+        }
+    }
+}
+
+//==============================================================================
+void MainEditor::actionListenerCallback (const juce::String& message)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (message == SessionText::settingsUpdated)
+    {
+        followTooltipSetting();
+    }
+    else if (message == SessionText::receivedConfig)
+    {
+        refreshPanels (0);
+    }
+    else if (message == SessionText::serverConnected)
+    {
+        newsLabel.setText (session->getNews(), juce::dontSendNotification);
+        createConnectedChildren();
+        resized();
+        repaint();
+    }
+    else if (message == SessionText::serverDisconnected)
+    {
+        deleteStrips();
+        deleteConnectedChildren();
+        clearRack();
+        resized();
+        repaint();
+    }
+    else if (message == SessionText::serverUpdated)
+    {
+        repaint();
     }
 }

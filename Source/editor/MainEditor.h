@@ -2,52 +2,151 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/MyLookAndFeel.h"
+#include "editor/top/TopPanelComp.h"
+#include "editor/watch/StatusComp.h"
+#include "editor/watch/WatchComp.h"
+#include "offline/windows/BatchComp.h"
+#include "offline/windows/OfflineComp.h"
+#include "panels/PresetStore.h"
+#include "panels/rack/PanelComp.h"
+
+#include <map>
+#include <memory>
 #include <vector>
 
 class Session;
 
-/** The plug-in window. For now it shows the rack configuration held in the parameter store's state
-    tree (one line per rack position, the selected one marked) and writes a new configuration back
-    into that tree. Created by MainProcessor::createEditor; owned by the framework from then on,
-    which deletes it when the host closes the window. Never outlives the processor. */
-class MainEditor : public juce::AudioProcessorEditor
+/** The plug-in window, a fixed 1230 x 720: the top panel with the watch list to its right, one
+    row of rack strips (one per position of the rack configuration, the "rack" child of the
+    parameter store's state), under it the selected strip's title bar with the unit's panel, the
+    offline strip along the bottom with the batch panel above it when opened, and the status
+    strip in the bottom right corner. It follows the Session's broadcasts: it rebuilds the rack
+    when the server sends a configuration, creates the watch list and the offline components
+    when a connection opens and drops them, with the strips, when it ends.
+
+    @code
+    auto* editor = new MainEditor (&processor, &processor.getSession());   // the framework owns it
+    editor->refreshPanels (0);        // after the rack configuration changed: rebuild, select the first
+    @endcode
+
+    The rack configuration is read and written only under the Session's rackLock, and never
+    kept between calls: rows and "selected" are copied out under the lock and the strips built
+    after it is released, because the Session's thread rewrites "rack" and a host's state
+    restore replaces the whole tree.
+
+    A row whose left unit the Session does not know (every row while not connected) gets a
+    placeholder strip, so that a strip's index stays its slot; rows past the ninth are not built.
+
+    Ownership: created by MainProcessor::createEditor and owned by the framework, which deletes it
+    when the host closes the window. It owns every child it creates and shares each strip's title
+    bar with the strip. The processor, its parameter store and the Session outlive it. Message
+    thread only. */
+class MainEditor : public juce::AudioProcessorEditor,
+                   public juce::ActionListener
 {
 public:
-    /** One rack position: the equipment ids of its left and right unit (equal for a single unit). */
-    struct RackStrip
+    static constexpr int windowWidth = 1230;
+    static constexpr int windowHeight = 720;
+    /** The right-hand column (watch list, status strip) beside the top panel and the strip row. */
+    static constexpr int rightColumnWidth = 135;
+    static constexpr int topPanelHeight = 109;
+    static constexpr int rowTop = topPanelHeight + 7;
+    static constexpr int rowLeft = 4;
+    static constexpr int unitAreaTop = topPanelHeight + 155;
+    static constexpr int unitAreaHeight = 351;
+    static constexpr int offlineStripWidth = 1095;
+    static constexpr int offlineStripHeight = 95;
+    static constexpr int offlineStripFromBottom = 99;
+    static constexpr int batchPanelHeight = 500;
+    static constexpr int watchListWidth = 135;
+    static constexpr int watchListHeight = 265;
+    static constexpr int tooltipDelayMs = 500;
+    static constexpr juce::uint32 selectedLabelColour = 0xffffffff;
+    static constexpr juce::uint32 unselectedLabelColour = 0xff808080;
+
+    /** Builds the window: look and feel, top panel and status strip, the preset documents, the
+        strips from the rack configuration (an empty "rack" is made when there is none) and,
+        while connected, the watch list, the offline strip and the hidden batch panel. [message] */
+    MainEditor (juce::AudioProcessor* processor, Session* session);
+
+    /** Stops listening to the Session, then lets go of the children: the strips from the last
+        to the first, the tooltip window, the offline strip, the batch panel, the status strip,
+        the watch list, the top panel, then the look and feel. [message] */
+    ~MainEditor() override;
+
+    //==============================================================================
+    // [message]
+    /** Rebuilds every strip from the rack configuration and selects `selected` (a position
+        outside the rack selects nothing). */
+    void refreshPanels (int selected);
+
+    /** Shows the strips as they stand: each strip visible, its title bar a hidden child shown
+        only for the selected one, whose labels turn white (the others' grey); then lays the
+        window out again and repaints it. */
+    void presentStrips (int selected);
+
+    /** The embedded background, the current server's image fitted into (400, 320, W/3, H/3)
+        and, while connected, the hint over the strip row. */
+    void paint (juce::Graphics&) override;
+
+    /** Places the top panel, the status strip, the strips, the insert area, the title bars and
+        the offline strip with the batch panel above it; the watch list keeps its place. */
+    void resized() override;
+
+    /** "settings updated", "received config", "server connected", "server disconnected" and
+        "server updated"; any other text is ignored. */
+    void actionListenerCallback (const juce::String& message) override;
+
+    /** The place of the batch panel and the offline strip's, for a window of this size. [any] */
+    static juce::Rectangle<int> offlineStripBounds (int windowHeight) noexcept;
+
+    //==============================================================================
+    // Read and written by the rack menus and the rack presets (same window), read by tests.
+    int selectedStrip = 0;
+    /** The news of the last granted connection; kept, not placed. */
+    juce::Label newsLabel;
+    /** The factory and the user preset documents, shared with every title bar of the process. */
+    std::shared_ptr<PresetStore> presets;
+    /** Popup-menu ids to preset elements of the documents above, not owned. */
+    std::map<int, juce::XmlElement*> factoryPresetMap;
+    std::map<int, juce::XmlElement*> userPresetMap;
+    std::map<int, juce::XmlElement*> dualMonoMap;
+    MyLookAndFeel lookAndFeel;
+    TopPanelComp topPanel;
+    std::unique_ptr<WatchComp> watchList;
+    StatusComp statusStrip;
+    std::unique_ptr<BatchComp> batchPanel;
+    std::unique_ptr<OfflineComp> offlineStrip;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    /** The rack strips in rack order; a strip's index is its slot. */
+    std::vector<std::unique_ptr<PanelComp>> strips;
+    /** The free part of the strip row right of the last strip. */
+    juce::Rectangle<int> insertArea;
+
+private:
+    struct RackRow
     {
         int left = 0;
         int right = 0;
     };
 
-    /** Takes the processor that owns the window and its session (may be null: not connected to
-        one yet). Appends an empty "rack" child to the state tree when there is none. */
-    MainEditor (juce::AudioProcessor* processor, Session* session);
-    ~MainEditor() override;
+    /** Copies the rows and "selected" out of "rack" under the rack lock, making an empty "rack"
+        when there is none. */
+    std::vector<RackRow> readRack (int& selected);
 
-    //==============================================================================
-    // [message]
-    /** The rack positions in rack order, read from the state tree. */
-    const std::vector<RackStrip>& getStrips() const noexcept { return strips; }
-    int getSelectedStrip() const noexcept { return selected; }
+    /** Removes every row of "rack" under the rack lock; "selected" stays. */
+    void clearRack();
 
-    /** Replaces the rack configuration in the state tree: one "pos<N>" child per strip, in order,
-        with "left" and "right", and "selected" on the "rack" child. */
-    void setRack (const std::vector<RackStrip>& newStrips, int newSelected);
+    std::unique_ptr<PanelComp> makeStrip (int slot, const RackRow& row,
+                                          const std::map<int, std::shared_ptr<Equip>>& units);
+    void deleteStrips();
+    void createConnectedChildren();
+    void deleteConnectedChildren();
+    void followTooltipSetting();
 
-    /** Marks one strip as the selected one (sets only "selected"). */
-    void selectStrip (int position);
-
-    void paint (juce::Graphics& g) override;
-
-private:
-    juce::ValueTree getRackTree();
-    void readRack();
-
-    juce::AudioProcessorValueTreeState* store = nullptr;
-    Session* session = nullptr;
-    std::vector<RackStrip> strips;
-    int selected = 0;
+    Session* session;
+    juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainEditor)
 };

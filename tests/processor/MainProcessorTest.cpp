@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "editor/MainEditor.h"
 #include "helpers/LogCapture.h"
 #include "helpers/NoiseBuffer.h"
 #include "helpers/OfflineServiceConfig.h"
@@ -408,38 +407,6 @@ TEST_F (ProcessorTest, ABlockThatMeetsAResetIsSilent)
     audio.join();
     EXPECT_EQ (badBlocks, 0);
     EXPECT_GT (blocks, 0);
-}
-
-TEST_F (ProcessorTest, EditorKeepsTheRackInTheStateTree)
-{
-    MainProcessor processor;
-    auto& state = processor.getParameterStore().state;
-    ASSERT_FALSE (state.getChildWithName ("rack").isValid());
-
-    std::unique_ptr<MainEditor> editor (dynamic_cast<MainEditor*> (processor.createEditor()));
-    ASSERT_NE (editor, nullptr);
-    auto rack = state.getChildWithName ("rack");
-    ASSERT_TRUE (rack.isValid());
-    EXPECT_TRUE (editor->getStrips().empty());
-
-    editor->setRack ({ { 12, 12 }, { 30, 31 }, { 7, 7 } }, 1);
-    ASSERT_EQ (rack.getNumChildren(), 3);
-    EXPECT_EQ (rack.getChild (0).getType().toString(), "pos0");
-    EXPECT_EQ (rack.getChild (2).getType().toString(), "pos2");
-    EXPECT_EQ ((int) rack.getChild (1).getProperty ("left"), 30);
-    EXPECT_EQ ((int) rack.getChild (1).getProperty ("right"), 31);
-    EXPECT_EQ ((int) rack["selected"], 1);
-
-    editor->selectStrip (2);
-    EXPECT_EQ ((int) rack["selected"], 2);
-    EXPECT_EQ (rack.getNumChildren(), 3);
-    editor.reset();
-
-    // a new window shows what the tree holds
-    std::unique_ptr<MainEditor> again (dynamic_cast<MainEditor*> (processor.createEditor()));
-    ASSERT_EQ (again->getStrips().size(), 3u);
-    EXPECT_EQ (again->getStrips()[1].right, 31);
-    EXPECT_EQ (again->getSelectedStrip(), 2);
 }
 
 // The VST2-compatible state chunk that the VST3 wrapper writes is laid out as an fxBank whose

@@ -1,0 +1,76 @@
+// The window beside the threads that touch the rack configuration: the Session's thread
+// rewriting "rack" from the server's configuration messages (under the rack lock, then
+// "received config"), the host saving its state on a thread of its own, and the window
+// rebuilding its strips on the message thread meanwhile. Run under ThreadSanitizer, it must stay
+// clean; in any build the window ends up showing what "rack" holds.
+#include <gtest/gtest.h>
+
+#include "helpers/EditorWindow.h"
+#include "protocol/Messages.h"
+#include "session/SessionTexts.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace tessivar::test;
+
+TEST (EditorThreadsTest, RackRewritesStateSavesAndRebuildsDoNotRace)
+{
+    EditorWindow f;
+    ASSERT_TRUE (f.connect());
+    f.setRack ({ { 5, 7 } }, 0);
+    auto editor = f.open();
+
+    const std::vector<Messages::RackRow> shapes[] = {
+        { { 5, 7 }, { 6, 200 }, { 8, 8 } },
+        { { 8, 8 } },
+        {},
+        { { 6, 200 }, { 5, 200 }, { 7, 200 }, { 8, 8 }, { 5, 7 }, { 6, 200 }, { 8, 8 }, { 5, 7 }, { 6, 200 }, { 8, 8 } },
+        { { 42, 42 }, { 5, 7 } },
+    };
+    constexpr int numConfigs = 59; // the last one has ten rows
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> saves { 0 };
+    std::thread server ([&]
+    {
+        // As the connection's reader does: each message goes to the Session's thread, whose
+        // handler rewrites "rack" and broadcasts "received config".
+        for (int i = 0; i < numConfigs; ++i)
+        {
+            const auto bytes = Messages::makeConfigure (shapes[(size_t) i % std::size (shapes)])->SerializeAsString();
+            SessionTestAccess::receive (f.session(), juce::MemoryBlock (bytes.data(), bytes.size()));
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+    std::thread host ([&]
+    {
+        while (! stop)
+        {
+            juce::MemoryBlock state;
+            f.processor.getStateInformation (state);
+            saves += state.getSize() > 0 ? 1 : 0;
+        }
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    while (f.log.count (" received config") < numConfigs && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (10);
+    server.join();
+    f.drain();
+    pumpMessages (100);
+    stop = true;
+    host.join();
+
+    EXPECT_EQ (f.log.count (" received config"), numConfigs);
+    EXPECT_GT (saves.load(), 0);
+    // The last configuration: ten rows, of which the window builds nine.
+    const auto rack = f.rack();
+    ASSERT_EQ (rack.getNumChildren(), 9) << "the Session keeps nine rows";
+    ASSERT_EQ (editor->strips.size(), 9u);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ (editor->strips[(size_t) i]->getLeftEquipId(), (int) rack.getChild (i).getProperty (StateKeys::left));
+    EXPECT_EQ (editor->selectedStrip, 0);
+    editor.reset();
+    f.disconnect();
+}

@@ -1,0 +1,361 @@
+// The plug-in window over a stand-in audio server: the layout for every number of strips, the
+// selection and the strips that each kind of rack row becomes, the children that exist only
+// while connected and the broadcasts that make and drop them, the tooltip setting, and what the
+// window paints itself (the embedded background, the current server's image fitted into its
+// box, the hint while connected). Renders go to build/test-renders/.
+#include <gtest/gtest.h>
+
+#include "Artwork.h"
+#include "editor/EditorTexts.h"
+#include "helpers/EditorWindow.h"
+#include "panels/rack/DualPanelComp.h"
+#include "panels/rack/PlaceholderPanelComp.h"
+#include "panels/rack/SinglePanelComp.h"
+#include "session/SessionTexts.h"
+
+#include <functional>
+
+using namespace tessivar::test;
+
+namespace
+{
+using Rows = std::vector<std::pair<int, int>>;
+
+/** n rows of unit ids that no server offers (every row of a disconnected window looks so). */
+Rows unknownRows (int n)
+{
+    Rows rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back ({ 100 + i, 100 + i });
+    return rows;
+}
+
+juce::Rectangle<int> rect (int x, int y, int w, int h) { return { x, y, w, h }; }
+
+/** What the window paints itself, without its children. */
+juce::Image paintOf (MainEditor& editor)
+{
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g (image);
+    editor.paint (g);
+    return image;
+}
+
+/** The pixels of `area` in which two images differ. */
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return n;
+}
+
+juce::Image embeddedBackground()
+{
+    return juce::ImageCache::getFromMemory (Artwork::window_background_jpg, Artwork::window_background_jpgSize);
+}
+
+/** Saves the whole window with its children for a person to look at. */
+void saveWindow (MainEditor& editor, const juce::String& name)
+{
+    saveRender (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), name);
+}
+} // namespace
+
+// Layout table, disconnected (every row a placeholder strip): the fixed places of the top
+// panel, the status strip and the unit area, each strip's place at the row's shared width,
+// the insert area right of the last strip, and rows past the ninth left out (logged once).
+TEST (MainEditorTest, StripRowLayoutFollowsTheNumberOfStrips)
+{
+    struct Case
+    {
+        const char* name;
+        int rows;             // -1: no "rack" at all
+        int built, width;
+        juce::Rectangle<int> insert;
+        int dropped;
+    };
+    const Case cases[] = {
+        { "no rack", -1, 0, 0, rect (4, 116, 1095, 146), 0 },
+        { "one", 1, 1, 136, rect (140, 116, 959, 146), 0 },
+        { "eight", 8, 8, 136, rect (1092, 116, 7, 146), 0 },
+        { "nine", 9, 9, 121, rect (1093, 116, 6, 146), 0 },
+        { "twelve rows", 12, 9, 121, rect (1093, 116, 6, 146), 3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorWindow f;
+        if (c.rows < 0)
+            f.store().state.removeChild (f.store().state.getChildWithName (StateKeys::rack), nullptr);
+        else
+            f.setRack (unknownRows (c.rows), 0);
+
+        auto editor = f.open();
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (f.rack().isValid());
+        EXPECT_EQ (f.rack().getNumChildren(), std::max (0, c.rows)) << "the rows are kept";
+        EXPECT_EQ (editor->getBounds(), rect (0, 0, 1230, 720));
+        EXPECT_EQ (editor->topPanel.getBounds(), rect (0, 0, 1095, 109));
+        EXPECT_EQ (editor->statusStrip.getBounds(), rect (1110, 585, 120, 150));
+        EXPECT_TRUE (editor->topPanel.isVisible() && editor->statusStrip.isVisible());
+
+        ASSERT_EQ ((int) editor->strips.size(), c.built);
+        for (int i = 0; i < c.built; ++i)
+        {
+            SCOPED_TRACE (i);
+            auto& strip = *editor->strips[(size_t) i];
+            ASSERT_NE (dynamic_cast<PlaceholderPanelComp*> (&strip), nullptr);
+            EXPECT_EQ (strip.getSlot(), i);
+            EXPECT_EQ (strip.getLeftEquipId(), 100 + i);
+            EXPECT_EQ (strip.getBounds(), rect (4 + c.width * i, 116, c.width, 146));
+            EXPECT_EQ (strip.titleComp->getBounds(), rect (0, 264, 1230, 351));
+            EXPECT_EQ (strip.titleComp->getParentComponent(), editor.get());
+        }
+        EXPECT_EQ (editor->insertArea, c.insert);
+        EXPECT_EQ (f.log.count (EditorText::rowsBeyondRack + juce::String (c.dropped)), c.dropped > 0 ? 1 : 0);
+        if (c.built == 9)
+            saveWindow (*editor, "editor-nine-placeholders");
+    }
+}
+
+// Selection: the selected strip alone shows its title bar and white labels; a "selected"
+// outside the rack shows no unit area and only grey labels; "received config" rebuilds the
+// rack as it now stands and selects the first strip, whatever "selected" holds.
+TEST (MainEditorTest, SelectionShowsOneTitleBarAndReceivedConfigSelectsTheFirst)
+{
+    EditorWindow f;
+    const juce::Colour white (0xffffffff), grey (0xff808080);
+    auto expectSelected = [&] (MainEditor& editor, int selected)
+    {
+        for (size_t i = 0; i < editor.strips.size(); ++i)
+        {
+            SCOPED_TRACE ("strip " + std::to_string (i));
+            auto& strip = *editor.strips[i];
+            const bool want = (int) i == selected;
+            EXPECT_EQ (strip.selected, want);
+            EXPECT_EQ (strip.titleComp->isVisible(), want);
+            EXPECT_EQ (strip.nameLabel.findColour (juce::Label::textColourId), want ? white : grey);
+            EXPECT_EQ (strip.makerLabel.findColour (juce::Label::textColourId), want ? white : grey);
+        }
+        EXPECT_EQ (editor.selectedStrip, selected);
+    };
+
+    struct Case
+    {
+        const char* name;
+        int rows, selected;
+    };
+    const Case cases[] = { { "second of three", 3, 1 }, { "3 with two rows", 2, 3 }, { "negative", 2, -1 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        f.setRack (unknownRows (c.rows), c.selected);
+        auto editor = f.open();
+        ASSERT_EQ ((int) editor->strips.size(), c.rows);
+        for (auto& strip : editor->strips)
+            EXPECT_TRUE (strip->isVisible());
+        expectSelected (*editor, c.selected);
+    }
+
+    f.setRack (unknownRows (2), 1);
+    auto editor = f.open();
+    expectSelected (*editor, 1);
+    f.setRack (unknownRows (4), 1);
+    f.broadcast (SessionText::receivedConfig);
+    ASSERT_EQ (editor->strips.size(), 4u);
+    expectSelected (*editor, 0);
+    EXPECT_EQ ((int) f.rack().getProperty (StateKeys::selected), 1) << "the window does not write \"selected\"";
+}
+
+// Row table, connected: a row becomes a strip of one unit, a pair or a placeholder, by what
+// the Session knows of its ids; strip index and slot stay equal throughout.
+TEST (MainEditorTest, RowsBecomeSingleDualOrPlaceholderStrips)
+{
+    EditorWindow f;
+    ASSERT_TRUE (f.connect());
+
+    enum Kind { single, dual, placeholder };
+    struct Case
+    {
+        const char* name;
+        int left, right;
+        Kind kind;
+        int wantRight;
+    };
+    const Case cases[] = {
+        { "{5, 200}: a mono unit alone", 5, 200, single, 200 },
+        { "{5, 7}: a pair", 5, 7, dual, 7 },
+        { "{5, 9}: right unknown", 5, 9, single, 200 },
+        { "{8, 8}: a stereo unit", 8, 8, single, 8 },
+        { "{42, 42}: left unknown", 42, 42, placeholder, 42 },
+        { "{42, 7}: left unknown, right known", 42, 7, placeholder, 7 },
+    };
+    Rows rows;
+    for (const auto& c : cases)
+        rows.push_back ({ c.left, c.right });
+    f.setRack (rows, 1);
+
+    auto editor = f.open();
+    ASSERT_EQ (editor->strips.size(), std::size (cases));
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.name);
+        auto* strip = editor->strips[i].get();
+        EXPECT_EQ (strip->getSlot(), (int) i);
+        EXPECT_EQ (dynamic_cast<SinglePanelComp*> (strip) != nullptr, c.kind == single);
+        EXPECT_EQ (dynamic_cast<DualPanelComp*> (strip) != nullptr, c.kind == dual);
+        EXPECT_EQ (dynamic_cast<PlaceholderPanelComp*> (strip) != nullptr, c.kind == placeholder);
+        EXPECT_EQ (strip->getLeftEquipId(), c.left);
+        EXPECT_EQ (strip->getRightEquipId(), c.wantRight);
+    }
+    saveWindow (*editor, "editor-connected-row-table");
+    editor.reset();
+    f.disconnect();
+}
+
+// The watch list, the offline strip and the batch panel exist only while a connection is open:
+// made when the window opens connected and on "server connected", dropped with the strips and
+// the rack's rows (not "selected") on "server disconnected".
+TEST (MainEditorTest, ConnectedChildrenFollowTheConnection)
+{
+    EditorWindow f;
+    auto expectConnectedChildren = [] (MainEditor& editor)
+    {
+        ASSERT_NE (editor.watchList, nullptr);
+        ASSERT_NE (editor.offlineStrip, nullptr);
+        ASSERT_NE (editor.batchPanel, nullptr);
+        EXPECT_EQ (editor.watchList->getBounds(), rect (1095, 0, 135, 265));
+        EXPECT_TRUE (editor.watchList->isVisible());
+        EXPECT_EQ (editor.offlineStrip->getBounds(), rect (0, 621, 1095, 95));
+        EXPECT_TRUE (editor.offlineStrip->isVisible());
+        EXPECT_EQ (editor.batchPanel->getBounds(), rect (0, 121, 1083, 500));
+        EXPECT_FALSE (editor.batchPanel->isVisible());
+        EXPECT_EQ (editor.getIndexOfChildComponent (editor.batchPanel.get()), editor.getNumChildComponents() - 1)
+            << "the batch panel is in front";
+    };
+
+    ASSERT_TRUE (f.connect());
+    f.setRack ({ { 5, 7 }, { 6, 6 } }, 1);
+    auto editor = f.open();
+    expectConnectedChildren (*editor);
+    EXPECT_EQ (editor->newsLabel.getText(), f.session().getNews());
+    EXPECT_EQ (editor->strips.size(), 2u);
+
+    f.disconnect();
+    ASSERT_TRUE (pumpUntil ([&] { return editor->watchList == nullptr; }));
+    EXPECT_TRUE (editor->strips.empty());
+    EXPECT_EQ (editor->offlineStrip, nullptr);
+    EXPECT_EQ (editor->batchPanel, nullptr);
+    EXPECT_EQ (editor->insertArea, rect (4, 116, 1095, 146));
+    EXPECT_EQ (f.rack().getNumChildren(), 0);
+    EXPECT_EQ ((int) f.rack().getProperty (StateKeys::selected), 1);
+    for (auto* child : editor->getChildren())
+        EXPECT_TRUE (child == &editor->topPanel || child == &editor->statusStrip || child == &editor->newsLabel)
+            << "left behind: " << typeid (*child).name();
+
+    ASSERT_TRUE (f.connect());
+    ASSERT_TRUE (pumpUntil ([&] { return editor->watchList != nullptr; }));
+    expectConnectedChildren (*editor);
+    editor.reset();
+    f.disconnect();
+
+    // Opened while not connected: none of the three.
+    auto closed = f.open();
+    EXPECT_EQ (closed->watchList, nullptr);
+    EXPECT_EQ (closed->offlineStrip, nullptr);
+    EXPECT_EQ (closed->batchPanel, nullptr);
+}
+
+// "showTooltips" is read again on "settings updated": "no" drops the tooltip window at once,
+// "yes" makes one.
+TEST (MainEditorTest, TooltipWindowFollowsTheSetting)
+{
+    EditorWindow f;
+    auto editor = f.open();
+    EXPECT_NE (editor->tooltipWindow, nullptr) << "a new settings file shows tooltips";
+
+    for (const auto* value : { "no", "yes", "no" })
+    {
+        SCOPED_TRACE (value);
+        f.session().userSettings.setSetting ("showTooltips", value);
+        f.session().updateSettings();
+        pumpMessages (30);
+        EXPECT_EQ (editor->tooltipWindow != nullptr, juce::String (value) == "yes");
+    }
+}
+
+// paint: the embedded background; the current server's image fitted, with its proportions and
+// centred, into (400, 320, 410, 240), nothing for a server without one; the hint only while a
+// connection is open.
+TEST (MainEditorTest, PaintsTheServerImageAndTheHintWhileConnected)
+{
+    EditorWindow f;
+    ASSERT_TRUE (f.installed);
+    const auto background = embeddedBackground();
+    ASSERT_TRUE (background.isValid());
+    const auto box = rect (400, 320, 410, 240);
+    const auto hintArea = rect (400, 170, 400, 30);
+
+    auto editor = f.open();
+    pumpMessages (50); // the top panel makes the stored server the current one
+    ASSERT_EQ (f.session().serverList.getCurrentServer(), 0);
+    auto image = paintOf (*editor);
+    saveRender (image, "editor-paint-disconnected");
+    EXPECT_EQ (differingPixels (image, background, rect (0, 0, 1230, 320)), 0) << "the background, unscaled";
+
+    // The 600 x 300 image of the first server is drawn 410 x 205, at y 337.5.
+    const auto drawn = juce::Rectangle<float> (400.0f, 337.5f, 410.0f, 205.0f);
+    const auto code = readFrameCode (image, drawn.toNearestInt(), 410.0f / 600.0f);
+    ASSERT_TRUE (code.has_value());
+    EXPECT_EQ (*code, (FrameCode { artworkTag ("Servers/Backgrounds/morlade_bg.png"), 0 }));
+    EXPECT_EQ (differingPixels (image, background, rect (400, 320, 410, 16)), 0) << "above the fitted image";
+    EXPECT_EQ (differingPixels (image, background, rect (400, 544, 410, 16)), 0) << "below the fitted image";
+    EXPECT_EQ (differingPixels (image, background, hintArea), 0) << "no hint while not connected";
+
+    // The second server has no image installed (painted before anything can choose another).
+    f.session().setCurrentServer (1);
+    EXPECT_FALSE (f.session().serverList.getCurrentEntry().backgroundImage.isValid());
+    EXPECT_EQ (differingPixels (paintOf (*editor), background, box), 0);
+    f.session().setCurrentServer (0);
+
+    ASSERT_TRUE (f.connect());
+    image = paintOf (*editor);
+    saveRender (image, "editor-paint-connected");
+    EXPECT_GT (differingPixels (image, background, hintArea), 200) << "the hint";
+    EXPECT_EQ (differingPixels (image, background, rect (400, 194 + 8, 400, 10)), 0) << "nothing below the hint's line";
+    saveWindow (*editor, "editor-connected-empty");
+    editor.reset();
+    f.disconnect();
+}
+
+// The window's look and feel: the seven colours it sets, on the window and as the framework's
+// default while the window lives; the framework falls back to its own when the window goes.
+TEST (MainEditorTest, LookAndFeelCarriesTheWindowsColoursAndIsTheDefaultWhileItLives)
+{
+    EditorWindow f;
+    auto editor = f.open();
+    const std::pair<int, juce::uint32> colours[] = {
+        { juce::PopupMenu::backgroundColourId, 0xff222222 },
+        { juce::ScrollBar::thumbColourId, 0x80e56728 },
+        { juce::ComboBox::backgroundColourId, 0xff222222 },
+        { juce::TextButton::buttonColourId, 0xff222222 },
+        { juce::TextButton::buttonOnColourId, 0xff222222 },
+        { juce::TooltipWindow::backgroundColourId, 0xfffaf0e6 },
+        { juce::TooltipWindow::textColourId, 0xff000000 },
+    };
+    for (const auto& [id, argb] : colours)
+    {
+        SCOPED_TRACE (juce::String::toHexString (id).toStdString());
+        EXPECT_TRUE (editor->lookAndFeel.isColourSpecified (id));
+        EXPECT_EQ (editor->lookAndFeel.findColour (id), juce::Colour (argb));
+    }
+    EXPECT_EQ (&editor->getLookAndFeel(), &editor->lookAndFeel);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &editor->lookAndFeel);
+
+    const auto* gone = &editor->lookAndFeel;
+    editor.reset();
+    EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), gone);
+}
