@@ -386,6 +386,18 @@ TEST_F (TopPanelTest, UnderflowMarkAndFeed)
     ASSERT_TRUE (pumpUntil ([&] { return values() >= 3; }, 3000));
 }
 
+// A rebuild that throws (a codec that cannot start) is logged; the press still clears the mark.
+TEST_F (TopPanelTest, ResetThatFailsIsLoggedAndGoesNoFurther)
+{
+    auto& p = makePanel();
+    SessionTestAccess::setCodecType (*session, (CodecType) 7);
+    p.actionListenerCallback (SessionText::clientUnderflow);
+    EXPECT_NO_THROW (p.buttonClicked (&p.resetButton));
+    EXPECT_TRUE (logHas (" exception: "));
+    EXPECT_FALSE (p.bufferGraph.underflow);
+    SessionTestAccess::setCodecType (*session, FLAC);
+}
+
 // What one timer tick reads: the first return channel's fill and the server's queue, as
 // fractions of the buffering delay.
 TEST_F (TopPanelTest, GraphInput)

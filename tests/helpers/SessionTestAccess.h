@@ -44,6 +44,7 @@ public:
     static Bypass* bypass (Session& s) { return s.bypass.get(); }
     static void setConnDelayMs (Session& s, int ms) { s.connDelayMs = ms; }
     static void setDelayMs (Session& s, double ms) { s.delayMs = ms; }
+    static void setCodecType (Session& s, CodecType type) { s.codecType = type; }
     static void setPaused (Session& s, bool on) { s.paused = on; }
     static int64_t captureBackoff (Session& s) { return s.captureBackoff; }
     static int blocksSkipped (Session& s) { return s.blocksSkipped.load(); }

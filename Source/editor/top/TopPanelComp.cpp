@@ -8,6 +8,7 @@
 #include "ui/MessageBoxRunner.h"
 
 #include <cmath>
+#include <exception>
 
 namespace
 {
@@ -200,7 +201,16 @@ void TopPanelComp::buttonClicked (juce::Button* button)
     }
     else if (button == &resetButton)
     {
-        session->reset (true);
+        // A rebuild that fails (a codec refusing to start) is logged; it must not leave the
+        // button's callback and reach the host's message loop.
+        try
+        {
+            session->reset (true);
+        }
+        catch (const std::exception& e)
+        {
+            log (TopText::resetFailed + juce::String (e.what()));
+        }
         clearUnderflow();
     }
     else if (button == &prefButton)
