@@ -1,31 +1,25 @@
-// The top panel in a real window on the test display (Xvfb with a window manager, started by
-// tools/run-tests.sh's window check), against the stand-in web service and audio server: Connect
-// clicked with the mouse signs in and connects, the graph fills while audio streams, Disconnect
-// clicked brings Connect back. Skipped when no test display is set.
+// The top panel inside the plug-in window, shown on the test display (Xvfb with a window manager,
+// started by tools/run-tests.sh's window check), against the stand-in web service and audio
+// server: Connect clicked with the mouse signs in and connects, the graph fills while audio
+// streams, Disconnect clicked brings Connect back. Skipped when no test display is set.
 #include <gtest/gtest.h>
 
-#include "editor/top/TopPanelComp.h"
+#include "helpers/EditorWindow.h"
 #include "helpers/PacedAudioThread.h"
 #include "helpers/PrivateSecretService.h"
-#include "helpers/ScriptedRunners.h"
-#include "helpers/ServerSession.h"
-#include "helpers/SettingsFixture.h"
 #include "helpers/WebServiceStandIn.h"
 #include "helpers/WindowDisplay.h"
+#include "session/SessionTexts.h"
 
 using namespace tessivar::test;
 
 namespace
 {
-class TopPanelWindowTest : public SettingsFixture
-{
-};
-
 /** Clicks the middle of a component with the pointer, as the user does. */
 bool clickOnScreen (juce::Component& c)
 {
-    const auto centre = c.getScreenBounds().getCentre();
     // A move with --sync waits for the pointer to change place, so it first leaves the spot.
+    const auto centre = c.getScreenBounds().getCentre();
     return runXdotool ({ "mousemove", juce::String (centre.x + 200), juce::String (centre.y + 200), "mousemove", "--sync",
                          juce::String (centre.x), juce::String (centre.y), "click", "1" })
                .exitCode
@@ -33,7 +27,7 @@ bool clickOnScreen (juce::Component& c)
 }
 } // namespace
 
-TEST_F (TopPanelWindowTest, ConnectAndDisconnectClickedOnScreen)
+TEST (TopPanelWindowTest, ConnectAndDisconnectClickedOnScreen)
 {
     TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
     std::string why;
@@ -41,22 +35,17 @@ TEST_F (TopPanelWindowTest, ConnectAndDisconnectClickedOnScreen)
         GTEST_SKIP() << why;
 
     NoSecretService noStore;
-    ScriptedMessageBoxRunner boxes;
-    AudioServerProcess audio;
+    EditorWindow f;
     WebServiceStandIn web (R"({"auth_reply": "ok"})");
     ASSERT_TRUE (web.isRunning());
     web.writeServiceConfig();
 
-    LogCapture log;
+    auto& session = f.session();
     BroadcastLog broadcasts;
-    TestProcessor processor;
-    Session session (&processor, &processor.treeState);
-    juce::Logger::setCurrentLogger (&log);
-    processor.attachState();
     session.addActionListener (&broadcasts);
     session.userSettings.setSetting ("setServerAddr", "yes");
     session.userSettings.setSetting ("serverAddr", "127.0.0.1");
-    session.userSettings.setSetting ("serverPort", audio.getPort());
+    session.userSettings.setSetting ("serverPort", f.server.getPort());
     session.setEmail ("ana@example.org");
     session.setPassword ("s3cret pass");
     session.setHostSettings (48000.0, 512, 2, 2);
@@ -64,19 +53,28 @@ TEST_F (TopPanelWindowTest, ConnectAndDisconnectClickedOnScreen)
     PacedAudioThread host (session, 48000.0, 512);
 
     {
-        TopPanelComp panel (&session);
-        panel.setName ("Top Panel");
-        panel.setBounds (40, 40, 1095, 109);
-        panel.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        panel.setVisible (true);
-        panel.toFront (true);
-        ASSERT_TRUE (pumpUntil ([&] { return panel.isShowing(); }, 5000));
+        auto editor = f.open();
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (20, 20);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        editor->toFront (true);
+        ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing(); }, 5000));
         pumpUntil ([] { return false; }, 300);
+
+        auto& panel = editor->topPanel;
+        EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, editor->getWidth() - 135, 109));
         EXPECT_EQ (panel.connectButton.getButtonText(), "Connect");
+        EXPECT_TRUE (panel.serverCombo.isEnabled());
 
         ASSERT_TRUE (clickOnScreen (panel.connectButton));
         ASSERT_TRUE (pumpUntil ([&] { return panel.connectButton.getButtonText() == "Disconnect"; }, 30000))
-            << "boxes: " << boxes.boxes.size();
+            << "broadcasts: " << juce::StringArray ([&] {
+                   juce::StringArray a;
+                   for (const auto& t : broadcasts.all())
+                       a.add (t);
+                   return a;
+               }()).joinIntoString (", ");
         EXPECT_TRUE (panel.connectButton.isEnabled());
         EXPECT_FALSE (panel.serverCombo.isEnabled());
         EXPECT_TRUE (session.isConnected());
@@ -98,10 +96,11 @@ TEST_F (TopPanelWindowTest, ConnectAndDisconnectClickedOnScreen)
         EXPECT_TRUE (panel.serverCombo.isEnabled());
         EXPECT_FALSE (panel.isTimerRunning());
         EXPECT_FALSE (session.isConnected());
-        EXPECT_TRUE (boxes.boxes.empty());
+        for (const auto& t : broadcasts.all())
+            EXPECT_FALSE (juce::String (t).startsWith ("connect fail")) << t;
         pumpUntil ([] { return false; }, 300); // the screen catches up
         EXPECT_TRUE (saveScreen ("top-panel-disconnected"));
-        panel.removeFromDesktop();
+        editor->removeFromDesktop();
     }
     host.stop();
     session.removeActionListener (&broadcasts);
