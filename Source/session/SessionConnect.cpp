@@ -3,6 +3,7 @@
 #include "session/Session.h"
 
 #include "log/LogText.h"
+#include "settings/ServerTarget.h"
 #include "settings/ServiceConfig.h"
 #include "session/SessionTexts.h"
 #include "session/SignInThread.h"
@@ -154,8 +155,17 @@ void Session::connectToServer (SignInThread& thread)
     int port = servers[(size_t) index].port;
     if (userSettings.getSetting ("setServerAddr").toString() == "yes")
     {
-        address = userSettings.getSetting ("serverAddr").toString();
-        port = (int) userSettings.getSetting ("serverPort");
+        // The custom target may come from a hand-edited user.xml: it is checked as the settings
+        // dialog checks what is typed, and a target that fails ends the attempt.
+        address = ServerTarget::checkAddress (userSettings.getSetting ("serverAddr").toString());
+        const auto checkedPort = ServerTarget::checkPort (userSettings.getSetting ("serverPort").toString());
+        if (address.isEmpty() || checkedPort.isEmpty())
+        {
+            log (juce::String (SessionText::customTargetRefused) + (address.isEmpty() ? "serverAddr" : "serverPort"));
+            sendActionMessage (SessionText::connectFailConfigError);
+            return;
+        }
+        port = checkedPort.getIntValue();
     }
 
     log ("connecting, addr: " + LogText::escape (address) + ", port: " + juce::String (port));

@@ -75,10 +75,8 @@ void Session::updateSettings()
     const auto logToFile = userSettings.getSetting ("logToFile");
     const auto logFileName = userSettings.getSetting ("logFileName").toString();
 
-    // Switching logging off leaves an open file open: it keeps its lines until the Session ends
-    // or logging is switched on again.
-    if (readsAsTrue (logToFile))
-        logger.setLogFile (logFileName);
+    // With logging off, the file written so far is flushed and closed: no further line reaches it.
+    logger.setLogFile (readsAsTrue (logToFile) ? logFileName : juce::String());
 
     sendActionMessage (SessionText::settingsUpdated);
 }

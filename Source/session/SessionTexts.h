@@ -31,6 +31,10 @@ inline constexpr const char* serverDisconnected = "server disconnected";
 inline constexpr const char* sessionReset = "session reset";
 inline constexpr const char* clientUnderflow = "client underflow";
 
+// Log texts (written with one leading blank).
+/** The custom server target failed its check at a connection attempt; the refused key follows. */
+inline constexpr const char* customTargetRefused = "connect fail, config error, invalid custom server setting: ";
+
 // The offline engine's notices, passed on word for word once the Session has acted on them.
 inline constexpr const char* captureStart = OfflineText::captureStart;
 inline constexpr const char* captureStop = OfflineText::captureStop;

@@ -366,6 +366,67 @@ TEST_F (SessionConnectTest, ServerChoice)
     }
 }
 
+// A custom target is checked when an attempt reads it, as the settings dialog checks what is
+// typed: one that fails (a hand-edited user.xml) ends the attempt as a configuration error,
+// logged by the name of the refused setting, before any connection is tried. One that passes is
+// used trimmed, and the e-mail address reaches the log once, with the connection request.
+TEST_F (SessionConnectTest, AnInvalidCustomTargetIsAConfigError)
+{
+    AudioServerProcess audio;
+    WebServiceStandIn web (R"({"auth_reply": "ok"})");
+    ASSERT_TRUE (web.isRunning());
+    writeService (web.getHost());
+    const juce::String port (audio.getPort());
+
+    const struct
+    {
+        juce::String address, port;
+        const char* refused; // nullptr: connects
+    } cases[] = {
+        { "a b", port, "serverAddr" },
+        { "http://127.0.0.1", port, "serverAddr" },
+        { "127.0.0.1:" + port, port, "serverAddr" },
+        { "user@127.0.0.1", port, "serverAddr" },
+        { juce::String::repeatedString ("a", 256), port, "serverAddr" },
+        { "", port, "serverAddr" },
+        { "127.0.0.1", "0", "serverPort" },
+        { "127.0.0.1", "65536", "serverPort" },
+        { "127.0.0.1", "47a", "serverPort" },
+        { "127.0.0.1", "", "serverPort" },
+        { " 127.0.0.1 ", " " + port + " ", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.address.quoted() + " " + c.port.quoted());
+        SignInSession s (&audio);
+        const juce::String email ("ana@example.org");
+        for (int typed = 1; typed <= email.length(); ++typed) // as the top panel's field passes each keystroke
+            s.session.setEmail (email.substring (0, typed));
+        s.session.userSettings.setSetting ("serverAddr", c.address);
+        s.session.userSettings.setSetting ("serverPort", c.port);
+        s.session.tryToConnect();
+        ASSERT_TRUE (s.waitForEnd());
+        if (c.refused != nullptr)
+        {
+            EXPECT_EQ (s.broadcasts.count (SessionText::connectFailConfigError), 1);
+            EXPECT_TRUE (s.log.contains (std::string (" ") + SessionText::customTargetRefused + c.refused));
+            EXPECT_FALSE (s.logHasLineStartingWith (" connecting"));
+            EXPECT_EQ (s.session.getConnectionState(), Session::notConnected);
+        }
+        else
+        {
+            EXPECT_EQ (s.session.getConnectionState(), Session::connected);
+            EXPECT_TRUE (s.log.contains (" connecting, addr: 127.0.0.1, port: " + port.toStdString()));
+            int mentions = 0;
+            for (const auto& line : s.log.lines())
+                mentions += line.find ("ana@ex") != std::string::npos ? 1 : 0;
+            EXPECT_EQ (mentions, 1) << "the address is logged once, with the connection request";
+            s.session.disconnect();
+        }
+    }
+    EXPECT_EQ (audio.recordLinesWith ({ "CONN_REQ" }).size(), 1u) << "only the valid target was connected to";
+}
+
 // Connecting again closes the open connection first, even when the new socket then fails; two
 // attempts asked for at once run one after the other.
 TEST_F (SessionConnectTest, ReconnectAndOverlappingAttempts)
