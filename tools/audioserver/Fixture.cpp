@@ -99,8 +99,10 @@ Fixture::Unit toUnit (const std::vector<std::string>& f)
                 u.initial.reserved = true;
             else if (flag == "elsewhere")
                 u.initial.usedElsewhere = true;
+            else if (flag == "nostate")
+                u.initial.noState = true;
             else
-                throw std::invalid_argument ("unknown flag (want unavailable, reserved or elsewhere): " + flag);
+                throw std::invalid_argument ("unknown flag (want unavailable, reserved, elsewhere or nostate): " + flag);
         }
     if (u.initial.reserved)
         u.initial.reservations = { { 5, 65 }, { 180, 240 } };
@@ -282,7 +284,9 @@ void Fixture::fillStatus (const Unit& u, int64_t epochMs, ClientAudio::equip_sta
 {
     const auto state = getState (u);
     status.set_equip_id (u.equipId);
-    status.set_state (state.reserved ? ClientAudio::equip_status::STATE_RESERVED : ClientAudio::equip_status::STATE_FREE);
+    status.set_state (state.reserved  ? ClientAudio::equip_status::STATE_RESERVED
+                      : state.noState ? ClientAudio::equip_status::STATE_NONE
+                                      : ClientAudio::equip_status::STATE_FREE);
     status.set_min_per_credit (state.minPerCredit);
     status.set_preview (state.preview);
     for (const auto& r : state.reservations)

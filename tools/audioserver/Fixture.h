@@ -32,6 +32,7 @@ public:
     {
         double minPerCredit = 0.0;        // 0: free of charge
         bool reserved = false;            // STATE_RESERVED rather than STATE_FREE
+        bool noState = false;             // STATE_NONE (as before a unit's first status) unless reserved
         bool usedElsewhere = false;       // always USE_ELSEWHERE unless in this client's rack
         std::vector<Reservation> reservations;
         int preview = 0;                  // the preview counter of the status replies

@@ -1,0 +1,142 @@
+// Benchmark of building the equipment menu of the rack's context menu: 200 units spread over the
+// category words (a quarter of them in two submenus), 50 chains and 20 dual-mono pairs, with
+// their statuses read from the unit records, against building a plain menu that holds as many
+// text items (in one list, each item's text a unit's name).
+//
+// Printed: the number of items, the median and best time of one build of each in microseconds,
+// and the ratio of the medians (the target is at most 3).
+//
+//     EquipMenuBench [rounds, default 200]
+#include "ClientAudioMsgs.h"
+#include "editor/EquipMenu.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr int numUnits = 200, numChains = 50, numPairs = 20;
+
+/** Storage for the three id tables a window keeps. */
+struct MenuTables
+{
+    EquipMenu::IdTable dualMono, factory, user;
+    operator EquipMenu::Tables() { return { dualMono, factory, user }; }
+};
+
+EquipMenu::Sources makeSources (std::unique_ptr<juce::XmlElement>& factory)
+{
+    static const char* words[] = { "compressor", "limiter", "equalizer", "multi_function", "reverb", "saturation", "utility", "other" };
+    EquipMenu::Sources s;
+    s.serverName = "Bench Server";
+    for (int i = 0; i < numUnits; ++i)
+    {
+        const int id = 100 + i;
+        auto u = Equip::create (id, Equip::models[i % Equip::models.size()], "UNIT_" + juce::String (id), 0, 2, i % 17 != 0);
+        u->longName = "Unit " + juce::String (id) + " (#" + juce::String (i % 4 + 1) + ")";
+        u->category = words[i % 8];
+        if (i % 4 == 0)
+            u->category << " " << words[(i + 1) % 8];
+        ClientAudio::equip_status st;
+        st.set_equip_id (id);
+        st.set_state (static_cast<ClientAudio::equip_status::equip_state_e> (4 + i % 3));
+        st.set_in_use (static_cast<ClientAudio::equip_status::equip_use_e> (i % 5 == 0 ? 1 : 0));
+        st.set_min_per_credit ((float) (i % 7) * 10.0f);
+        u->applyStatus (st);
+        s.equipment[id] = u;
+    }
+    auto snapshot = Chain::snapshot (s.equipment);
+    for (int c = 0; c < numChains; ++c)
+        s.chains[c] = Chain::create (c, "Chain " + juce::String (c), "chain",
+                                     { { 100 + c, 100 + c }, { 150 + c, 200 }, { 151 + c, 152 + c } }, snapshot);
+
+    factory = std::make_unique<juce::XmlElement> ("Top");
+    auto* server = factory->createNewChildElement ("Server");
+    server->setAttribute ("name", s.serverName);
+    auto* pairs = server->createNewChildElement ("DualMono");
+    for (int p = 0; p < numPairs; ++p)
+    {
+        auto* pair = pairs->createNewChildElement ("Pair");
+        pair->setAttribute ("left", 100 + 2 * p);
+        pair->setAttribute ("right", 101 + 2 * p);
+    }
+    s.factoryRoot = factory.get();
+    return s;
+}
+
+int countItems (const juce::PopupMenu& menu)
+{
+    int n = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        n += it.getItem().subMenu != nullptr ? countItems (*it.getItem().subMenu) : 1;
+    return n;
+}
+
+template <typename Build>
+std::vector<double> time (int rounds, Build build)
+{
+    std::vector<double> us;
+    for (int r = 0; r < rounds; ++r)
+    {
+        const auto start = Clock::now();
+        build();
+        us.push_back (std::chrono::duration<double, std::micro> (Clock::now() - start).count());
+    }
+    std::sort (us.begin(), us.end());
+    return us;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max (1, std::atoi (argv[1])) : 200;
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    std::unique_ptr<juce::XmlElement> factory;
+    auto sources = makeSources (factory);
+    juce::XmlElement user ("Top");
+    sources.userRoot = &user;
+
+    int numItems = 0;
+    {
+        juce::PopupMenu menu;
+        MenuTables tables;
+        EquipMenu::append (menu, sources, tables);
+        numItems = countItems (menu);
+    }
+    juce::StringArray names;
+    for (int i = 0; i < numItems; ++i)
+        names.add ("Unit " + juce::String (100 + i % numUnits) + " (#1)");
+
+    std::vector<double> equip, plain;
+    for (int r = 0; r < rounds; ++r) // alternating, so both share the machine's load
+    {
+        const auto e = time (1, [&]
+                             {
+                                 juce::PopupMenu menu;
+                                 MenuTables tables;
+                                 EquipMenu::append (menu, sources, tables);
+                             });
+        const auto p = time (1, [&]
+                             {
+                                 juce::PopupMenu menu;
+                                 for (int i = 0; i < numItems; ++i)
+                                     menu.addItem (1000 + i, names[i]);
+                             });
+        equip.push_back (e.front());
+        plain.push_back (p.front());
+    }
+    std::sort (equip.begin(), equip.end());
+    std::sort (plain.begin(), plain.end());
+    const double equipMedian = equip[equip.size() / 2], plainMedian = plain[plain.size() / 2];
+    std::printf ("items: %d (%d units, %d chains, %d pairs, presets)\n", numItems, numUnits, numChains, numPairs);
+    std::printf ("equipment menu: median %.1f us, best %.1f us\n", equipMedian, equip.front());
+    std::printf ("plain menu:     median %.1f us, best %.1f us\n", plainMedian, plain.front());
+    std::printf ("ratio of medians: %.2f (target at most 3)\n", equipMedian / plainMedian);
+    return 0;
+}
