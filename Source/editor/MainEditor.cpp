@@ -35,7 +35,7 @@ MainEditor::MainEditor (juce::AudioProcessor* processorToUse, Session* sessionTo
     : juce::AudioProcessorEditor (processorToUse), topPanel (sessionToUse), statusStrip (sessionToUse),
       session (sessionToUse)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     jassert (session != nullptr);
     setWindowColours (lookAndFeel);
 
@@ -163,7 +163,7 @@ void MainEditor::deleteStrips()
 
 void MainEditor::refreshPanels (int selected)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     deleteStrips();
 
     int ignored = 0;
@@ -182,7 +182,7 @@ void MainEditor::refreshPanels (int selected)
 
 void MainEditor::presentStrips (int selected)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     selectedStrip = selected;
 
     for (size_t i = 0; i < strips.size(); ++i)
@@ -296,7 +296,7 @@ void MainEditor::resized()
 //==============================================================================
 void MainEditor::actionListenerCallback (const juce::String& message)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (message == SessionText::settingsUpdated)
     {
         followTooltipSetting();

@@ -96,7 +96,7 @@ juce::File PresetStore::keptAsideFile (const juce::File& unreadable)
 
 void PresetStore::prepareUserFile()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     {
         const juce::ScopedLock sl (lock);
         if (roots[user] != nullptr)

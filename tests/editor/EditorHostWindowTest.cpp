@@ -1,0 +1,131 @@
+// The plug-in window in the headless host on the test display, as a user sees it: opened with
+// rack rows while not connected (placeholder strips, no hint), and connected to a stand-in audio
+// server whose configuration arrives while the window is open (a dual-mono pair's strip
+// selected with its title bar, a mono unit beside it, the hint over the free part of the row).
+// Screenshots: build/window-checks/editor-host-*.png. Skipped without a test display.
+#include <gtest/gtest.h>
+
+#include "helpers/AudioServerProcess.h"
+#include "helpers/HeadlessHostRun.h"
+#include "helpers/OfflineServiceConfig.h"
+#include "helpers/PrivateSecretService.h"
+#include "helpers/SettingsFixture.h"
+#include "helpers/WebServiceStandIn.h"
+#include "helpers/WindowDisplay.h"
+#include "settings/Paths.h"
+#include "settings/ServiceConfig.h"
+
+#include <thread>
+
+#if defined(TESSIVAR_HEADLESS_HOST) && defined(TESSIVAR_VST3_BUNDLE)
+
+using namespace tessivar::test;
+
+namespace
+{
+class EditorHostWindowTest : public SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        // The host's plug-in reads the artwork from the test's machine-wide folder.
+        const juce::File source (juce::String (TESSIVAR_BINARY_DIR) + "/artwork/test-machine/" + pluginFiles + "Images");
+        ASSERT_TRUE (source.copyDirectoryTo (Paths::getMachineLibraryFolder().getChildFile (pluginFiles + "Images")));
+    }
+
+    static HostRun host (juce::StringArray args)
+    {
+        juce::StringArray all { "--plugin", TESSIVAR_VST3_BUNDLE, "--window" };
+        all.addArray (args);
+        return runHeadlessHost (TESSIVAR_HEADLESS_HOST, all, 120000, HostDisplay::keep);
+    }
+
+    static void expectScreenshot (const HostRun& run, const juce::File& png)
+    {
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        // The framework's image cache is a timer that the framework deletes at its shutdown, on
+        // the host's thread, while it still runs (juce_Timer.cpp:325): that one says nothing
+        // about the window. Any other assertion does.
+        for (const auto& line : juce::StringArray::fromLines (run.output))
+        {
+            if (line.startsWith ("JUCE Assertion failure in"))
+            {
+                EXPECT_TRUE (line.endsWith ("juce_Timer.cpp:325") || line.contains (knownHostOnlyAssertion)) << line;
+            }
+        }
+        const auto image = juce::ImageFileFormat::loadFrom (png);
+        ASSERT_TRUE (image.isValid()) << run.output;
+        const auto window = run.first ("window");
+        EXPECT_EQ (image.getWidth(), window["width"].getIntValue());
+        EXPECT_EQ (image.getHeight(), window["height"].getIntValue());
+        EXPECT_GE (image.getWidth(), 1230);
+        EXPECT_GE (image.getHeight(), 720);
+    }
+};
+} // namespace
+
+TEST_F (EditorHostWindowTest, DisconnectedWindowShowsPlaceholderStrips)
+{
+    TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
+    keepWebServiceLocal();
+    const auto png = windowCheckFolder().getChildFile ("editor-host-disconnected.png");
+    png.deleteFile();
+    const auto run = host ({ "--screenshot", png.getFullPathName(), "--rack", "5:7,6:200", "--signal", "silence", "--seconds", "1" });
+    expectScreenshot (run, png);
+}
+
+TEST_F (EditorHostWindowTest, ConnectedWindowShowsTheServersRack)
+{
+    TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
+    std::string why;
+    if (! WebServiceStandIn::ensureTrustedCa (why))
+        GTEST_SKIP() << why;
+    PrivateSecretService keyring;
+    if (! keyring.isReady())
+        GTEST_SKIP() << keyring.problem();
+
+    AudioServerProcess server ({ "--units", (juce::String (TESSIVAR_SOURCE_DIR) + "/tests/editor/units/window.txt").toStdString(),
+                                 "--session", "--news", "Stand-in news" });
+    const auto maker = ServiceConfig::defaults().maker.name;
+    const juce::String email = "window@example.org", password = "window-secret-1";
+    const auto line = (maker + ",127.0.0.1," + juce::String (server.getPort()) + ",euphonix").quoted();
+    WebServiceStandIn web ("{\"accounts\": {\"" + email + "\": \"" + password + "\"}, \"server_replies\": [{\"lines\": [" + line + "]}]}");
+    ASSERT_TRUE (web.isRunning());
+    web.writeServiceConfig();
+
+    juce::XmlElement user ("user");
+    auto* settings = user.createNewChildElement ("settings");
+    settings->setAttribute ("email", email);
+    settings->setAttribute ("password", juce::Base64::toBase64 (password));
+    settings->setAttribute ("server", 0);
+    settings->setAttribute ("delaySize", 1);
+    settings->setAttribute ("enableIdleTimeout", "no");
+    auto* info = user.createNewChildElement ("serverListings")->createNewChildElement ("serverInfo");
+    info->setAttribute ("name", maker);
+    info->setAttribute ("ipAddr", "127.0.0.1");
+    info->setAttribute ("port", server.getPort());
+    info->setAttribute ("converter", "euphonix");
+    writeUserFile (user.toString());
+
+    const auto png = windowCheckFolder().getChildFile ("editor-host-connected.png");
+    png.deleteFile();
+    HostRun run;
+    std::thread hostThread ([&]
+    {
+        run = host ({ "--screenshot", png.getFullPathName(), "--connect-server", "0", "--connect-timeout", "30000",
+                      "--signal", "silence", "--seconds", "4" });
+    });
+    // Once connected, the server sends its configuration: the window rebuilds its rack from it.
+    const bool connected = ! server.waitForRecord ({ "\"type\":\"CONNECTED\"" }, 1, std::chrono::seconds (40)).empty();
+    if (connected)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        EXPECT_TRUE (server.control ("configure 5:7,6:200"));
+    }
+    hostThread.join();
+    ASSERT_TRUE (connected) << run.output;
+    expectScreenshot (run, png);
+}
+
+#endif
