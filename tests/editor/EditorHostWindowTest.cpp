@@ -44,16 +44,7 @@ protected:
     static void expectScreenshot (const HostRun& run, const juce::File& png)
     {
         ASSERT_EQ (run.exitCode, 0) << run.output;
-        // The framework's image cache is a timer that the framework deletes at its shutdown, on
-        // the host's thread, while it still runs (juce_Timer.cpp:325): that one says nothing
-        // about the window. Any other assertion does.
-        for (const auto& line : juce::StringArray::fromLines (run.output))
-        {
-            if (line.startsWith ("JUCE Assertion failure in"))
-            {
-                EXPECT_TRUE (line.endsWith ("juce_Timer.cpp:325") || line.contains (knownHostOnlyAssertion)) << line;
-            }
-        }
+        EXPECT_FALSE (run.assertionSeen) << run.output;
         const auto image = juce::ImageFileFormat::loadFrom (png);
         ASSERT_TRUE (image.isValid()) << run.output;
         const auto window = run.first ("window");
