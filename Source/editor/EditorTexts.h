@@ -9,8 +9,4 @@ inline constexpr const char* rackHint = "<Right Click to Add/Remove Equipment>";
 
 // The rack configuration held more rows than the rack has slots; the number left out follows.
 inline constexpr const char* rowsBeyondRack = " editor, rack rows beyond the ninth not shown: ";
-
-// Settings dialog: an edited custom-server field failed its check and the stored value was kept;
-// the setting's key follows.
-inline constexpr const char* settingRefused = " settings, refused invalid value, kept the stored one for: ";
 } // namespace EditorText

@@ -4,7 +4,7 @@
 // the close button) applies the logging settings and closes the dialog.
 #include <gtest/gtest.h>
 
-#include "editor/EditorTexts.h"
+#include "editor/settings/SettingsDialogTexts.h"
 #include "editor/settings/Settings.h"
 #include "helpers/LogCapture.h"
 #include "helpers/OfflineServiceConfig.h"
@@ -249,7 +249,7 @@ TEST_F (SettingsDialogTest, TheCustomTargetIsCheckedBeforeItIsStored)
         const auto fileBefore = userFile().loadFileAsString();
         LogCapture log;
         type (field, c.typed);
-        const auto refusedLine = juce::String (EditorText::settingRefused) + key;
+        const auto refusedLine = juce::String (SettingsDialogText::settingRefused) + key;
         if (c.stored.isNotEmpty())
         {
             EXPECT_EQ (stored (key), c.stored);

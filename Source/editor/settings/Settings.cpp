@@ -1,7 +1,7 @@
 #include "editor/settings/Settings.h"
 
 #include "Artwork.h"
-#include "editor/EditorTexts.h"
+#include "editor/settings/SettingsDialogTexts.h"
 #include "log/TimestampLogger.h"
 #include "session/Session.h"
 #include "settings/ServerTarget.h"
@@ -233,7 +233,7 @@ void Settings::labelTextChanged (juce::Label* label)
     const auto checked = address ? ServerTarget::checkAddress (label->getText()) : ServerTarget::checkPort (label->getText());
     if (checked.isEmpty())
     {
-        juce::Logger::writeToLog (EditorText::settingRefused + juce::String (key));
+        juce::Logger::writeToLog (SettingsDialogText::settingRefused + juce::String (key));
         label->setText (setting (key), juce::dontSendNotification);
         return;
     }
