@@ -26,14 +26,19 @@ if(NOT TESSIVAR_PYTHON3)
     message(FATAL_ERROR "The artwork generator needs Python 3 with PIL (Debian package python3-pil)")
 endif()
 
-# Images compiled into the plug-in.
-set(_embedded_manifest ${CMAKE_SOURCE_DIR}/tools/artwork/embedded.txt)
+# Images compiled into the plug-in: tools/artwork/embedded.txt and any embedded-*.txt beside it
+# (a window's own images).
+file(GLOB _embedded_manifest CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/artwork/embedded.txt
+    ${CMAKE_SOURCE_DIR}/tools/artwork/embedded-*.txt)
+list(SORT _embedded_manifest)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_embedded_manifest})
-file(STRINGS ${_embedded_manifest} _embedded_rows REGEX "^[ \t]*[^# \t]")
 set(TESSIVAR_EMBEDDED_IMAGES)
-foreach(row ${_embedded_rows})
-    string(REGEX MATCH "^[ \t]*([^ \t]+)" _ignored "${row}")
-    list(APPEND TESSIVAR_EMBEDDED_IMAGES ${TESSIVAR_ARTWORK_OUT}/embedded/${CMAKE_MATCH_1})
+foreach(manifest ${_embedded_manifest})
+    file(STRINGS ${manifest} _embedded_rows REGEX "^[ \t]*[^# \t]")
+    foreach(row ${_embedded_rows})
+        string(REGEX MATCH "^[ \t]*([^ \t]+)" _ignored "${row}")
+        list(APPEND TESSIVAR_EMBEDDED_IMAGES ${TESSIVAR_ARTWORK_OUT}/embedded/${CMAKE_MATCH_1})
+    endforeach()
 endforeach()
 # juce_add_binary_data wants its inputs to exist when it is configured: the first configure makes
 # them once; from then on the build remakes them whenever the generator or the manifest changes.

@@ -600,7 +600,10 @@ void Offline::reset (int numInputs, int numOutputs, double sampleRate)
             numInputChannels = numInputs;
             numOutputChannels = numOutputs;
         }
-        clearInChans();
+        // A result received before the connection was lost stays until it is saved or the
+        // engine connects again, so that the processing it cost is not lost with the connection.
+        if (current != DISCONNECTED)
+            clearInChans();
 
         // An armed engine keeps channels ready for the inputs it has now, so that the playback
         // start on the audio thread finds them made.

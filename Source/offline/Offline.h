@@ -155,7 +155,8 @@ public:
         Acts only while DISCONNECTED, IDLE or ARMED:
         stops and joins a worker still held (no lock held meanwhile), then, serialised with the
         transitions, makes the capture channels anew for the new inputs and rate while ARMED
-        (the old ones stay in use until the new ones are complete), else drops them. Call it with
+        (the old ones stay in use until the new ones are complete), else drops them. The result
+        channels are dropped too, except while DISCONNECTED (a result to be saved). Call it with
         no audio lock held. [any but audio] */
     void reset (int numInputChannels, int numOutputChannels, double sampleRate);
 

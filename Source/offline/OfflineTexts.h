@@ -56,3 +56,52 @@ inline constexpr const char* fileReadFailed = "wave file read failed";
 inline constexpr const char* folderFailed = "no private temporary folder";
 inline constexpr const char* rawFileFailed = "cannot create raw file";
 } // namespace OfflineText
+
+/** Fixed texts of the offline strip: its controls, status lines, choosers, boxes and log lines
+    (written with one leading blank, which these constants do not hold). */
+namespace OfflineStripText
+{
+inline constexpr const char* arm = "Arm";
+inline constexpr const char* process = "Process";
+inline constexpr const char* cancel = "Cancel";
+inline constexpr const char* save = "Save";
+inline constexpr const char* load = "Load";
+inline constexpr const char* batch = "Batch...";
+inline constexpr const char* rateLabel = "Output Sample Rate: ";
+inline constexpr const char* rateTooltip = "Sample rate of final processed file";
+inline constexpr const char* tooltip1 = "Upload audio to the server before processing starts, ";
+inline constexpr const char* tooltip2 = "in order to avoid connection problems during final bounce.  ";
+inline constexpr const char* tooltip3 = "This process always uses lossless, 24 bit audio, regardless of the transmit format setting.";
+
+// Status texts
+inline constexpr const char* waiting = "Waiting for playback...";
+inline constexpr const char* uploading = "Uploading audio...";
+inline constexpr const char* uploadingPercent = "Uploading audio (";
+inline constexpr const char* processingPercent = "Processing audio (";
+inline constexpr const char* percentEnd = "%)...";
+
+// Choosers
+inline constexpr const char* saveTitle = "Enter file name:";
+inline constexpr const char* loadTitle = "Choose wav file:";
+inline constexpr const char* loadPatterns = "*.wav";
+
+// Boxes
+inline constexpr const char* warningTitle = "Warning";
+inline constexpr const char* reservationWarning =
+    "An upcoming reservation overlaps your offline processing. Consider canceling and trying later";
+inline constexpr const char* saveFailedTitle = "Save failed";
+inline constexpr const char* saveFailed = "The processed audio was not saved to ";
+inline constexpr const char* noResult = "there is no processed audio to save";
+inline constexpr const char* targetIsFolder = "the name is that of a folder";
+inline constexpr const char* targetIsResult = "the name is that of the processing result itself";
+inline constexpr const char* replaceTitle = "Replace file?";
+inline constexpr const char* replaceQuestion = " already exists. Replace it with the processed audio?";
+inline constexpr const char* replaceButton = "Replace";
+inline constexpr const char* errorTitle = "Offline processing";
+inline constexpr const char* errorText = "Offline processing stopped because of an error. The log holds the details.";
+
+// Log lines
+inline constexpr const char* notEnoughTime = "Not enough time to process the track in offline mode";
+inline constexpr const char* saved = "offline strip, saved the processed audio to ";
+inline constexpr const char* saveFailedLog = "offline strip, save failed: ";
+} // namespace OfflineStripText

@@ -10,7 +10,8 @@
     part; a failure (no room, no rights, a missing folder) leaves the target as it was and no
     temporary file behind.
 
-    For the files this plug-in writes: the user settings, preset files, offline results.
+    For the files this plug-in writes: the user settings, preset files, offline results (copied
+    in blocks, with the usual rights of a new file: a saved result is the user's own document).
 
     @code
     if (! AtomicFileWriter::writeText (file, xml.toString()))
@@ -27,6 +28,12 @@ public:
 
     /** Writes the text as UTF-8 (no byte-order mark) as the target's new content. */
     static bool writeText (const juce::File& target, const juce::String& text);
+
+    /** Copies the source file's content, read in blocks, as the target's new content, in the
+        same one step; the new file has the usual rights of a new file (the umask's), not owner
+        only. A source that cannot be read, or a target that is a folder, fails. On failure,
+        `failure` (when given) gets the reason. */
+    static bool copyFile (const juce::File& source, const juce::File& target, juce::String* failure = nullptr);
 
     AtomicFileWriter() = delete;
 };

@@ -4,7 +4,8 @@
 
 #include <functional>
 
-/** The one way the window code shows a message box (an error or a notice with one "OK" button).
+/** The one way the window code shows a message box (an error or a notice with one "OK" button)
+    or asks a question (a confirming button and "Cancel").
 
     Boxes run in the framework's asynchronous form: showing one returns at once, and the
     optional continuation runs later on the message thread when the box has been dismissed,
@@ -31,6 +32,12 @@ public:
         continuation (may be empty) runs once after dismissal, unless the requester is gone. */
     static void showAsync (juce::Component* requester, const Box& box, std::function<void()> continuation = {});
 
+    /** Asks the question with a confirming button (its text given) and "Cancel". The answer
+        runs once after the box closes, true only for the confirming button, unless the
+        requester is gone. */
+    static void askAsync (juce::Component* requester, const Box& box, const juce::String& confirmText,
+                          std::function<void (bool confirmed)> answer);
+
     /** Installs a runner for this process (nullptr puts the product's back); returns the one
         installed before, nullptr for the product's. */
     static MessageBoxRunner* install (MessageBoxRunner* runner);
@@ -41,4 +48,9 @@ public:
 protected:
     /** Shows the box and calls dismissed exactly once, never before returning. */
     virtual void run (juce::Component* requester, const Box& box, std::function<void()> dismissed) = 0;
+
+    /** Asks and calls answered exactly once, never before returning. A runner that cannot ask
+        shows the box and declines. */
+    virtual void runQuestion (juce::Component* requester, const Box& box, const juce::String& confirmText,
+                              std::function<void (bool)> answered);
 };

@@ -117,14 +117,19 @@ private:
 
 //==============================================================================
 /** Installed for its lifetime: records every box and dismisses it on a later turn of the
-    message loop. Lives on a test's stack. */
+    message loop; a question is recorded in boxes too and answered with the next scripted answer
+    (declined when none is scripted). Lives on a test's stack. */
 class ScriptedMessageBoxRunner : public MessageBoxRunner
 {
 public:
     ScriptedMessageBoxRunner() : previous (MessageBoxRunner::install (this)) {}
     ~ScriptedMessageBoxRunner() override { MessageBoxRunner::install (previous); }
 
+    /** The answer for the next question. */
+    void scriptAnswer (bool confirm) { answers.push_back (confirm); }
+
     std::vector<Box> boxes;
+    std::vector<juce::String> questions; // the confirming button's text of each question asked
 
 protected:
     void run (juce::Component*, const Box& box, std::function<void()> dismissed) override
@@ -133,8 +138,23 @@ protected:
         juce::MessageManager::callAsync (std::move (dismissed));
     }
 
+    void runQuestion (juce::Component*, const Box& box, const juce::String& confirmText,
+                      std::function<void (bool)> answered) override
+    {
+        boxes.push_back (box);
+        questions.push_back (confirmText);
+        bool confirm = false;
+        if (! answers.empty())
+        {
+            confirm = answers.front();
+            answers.pop_front();
+        }
+        juce::MessageManager::callAsync ([answered = std::move (answered), confirm] { answered (confirm); });
+    }
+
 private:
     MessageBoxRunner* previous;
+    std::deque<bool> answers;
 };
 
 //==============================================================================

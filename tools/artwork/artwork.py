@@ -19,12 +19,14 @@ be built, run and tested. The pictures are simple and machine-readable:
 Images are described by manifest files, one row per image:
     path  kind  frames  width  height  [label...]
 width and height are those of one frame (one half of a two-state image); the image is
-width x (frames * height). Kinds: knob, fader, switch, bar, plate, icon, logo, thumb.
+width x (frames * height). Kinds: knob, fader, switch, bar, plate, icon, logo, thumb, title
+(the label in orange on a transparent ground), display (a black field inside a bevelled grey
+frame).
 The file extension picks the format (.png or .jpg). '#' starts a comment.
 
 Usage:
-    artwork.py embedded --manifest FILE --out DIR
-        writes each row's image to DIR/<path> (the images compiled into the plug-in)
+    artwork.py embedded --manifest FILE [FILE ...] --out DIR
+        writes each row of every manifest to DIR/<path> (the images compiled into the plug-in)
     artwork.py install --root ROOT --manifests DIR [DIR ...] [--presets FILE] [--stamp FILE]
         writes every row of every *.txt in the DIRs under
         ROOT/Application Support/Morlade/Tessivar/Images/<path>, and copies the factory preset
@@ -41,7 +43,8 @@ from PIL import Image, ImageDraw, ImageFont
 
 IMAGES_FOLDER = os.path.join("Application Support", "Morlade", "Tessivar", "Images")
 PRESETS_FILE = os.path.join("Application Support", "Morlade", "Tessivar", "presets.xml")
-KINDS = ("knob", "fader", "switch", "bar", "plate", "icon", "logo", "thumb")
+KINDS = ("knob", "fader", "switch", "bar", "plate", "icon", "logo", "thumb", "title", "display")
+TITLE_ORANGE = (229, 103, 40, 255)
 
 
 def tag_of(path):
@@ -168,11 +171,31 @@ def logo(img, draw, row, tag):
     draw_label(draw, 0, 0, w, h, row["label"] or "Tessivar", (255, 255, 255, 255), "top")
 
 
+def title(img, draw, row, tag):
+    w, h = row["width"], row["height"]
+    text = row["label"] or os.path.basename(row["path"])
+    box = draw.textbbox((0, 0), text, font=font())
+    tw, th = box[2] - box[0], box[3] - box[1]
+    draw.text(((w - tw) // 2, (h - th) // 2 - box[1]), text, fill=TITLE_ORANGE, font=font())
+    draw.line([(w - tw) // 2, (h + th) // 2 + 3, (w + tw) // 2, (h + th) // 2 + 3], fill=TITLE_ORANGE)
+
+
+def display(img, draw, row, tag):
+    w, h = row["width"], row["height"]
+    # Two pixels of bevel: light above and left, dark below and right, black inside.
+    draw.rectangle([0, 0, w - 1, h - 1], fill=(120, 120, 124))
+    draw.line([0, 0, w - 1, 0], fill=(200, 200, 205))
+    draw.line([0, 0, 0, h - 1], fill=(200, 200, 205))
+    draw.line([0, h - 1, w - 1, h - 1], fill=(50, 50, 54))
+    draw.line([w - 1, 0, w - 1, h - 1], fill=(50, 50, 54))
+    draw.rectangle([2, 2, w - 3, h - 3], fill=(0, 0, 0))
+
+
 def make_image(row):
     w, h = row["width"], row["height"] * row["frames"]
     kind = row["kind"]
     tag = tag_of(row["path"])
-    alpha = kind in ("icon", "logo")
+    alpha = kind in ("icon", "logo", "title")
     img = Image.new("RGBA" if alpha else "RGB", (w, h), (0, 0, 0, 0) if alpha else (0, 0, 0))
     draw = ImageDraw.Draw(img)
     if kind == "knob":
@@ -191,6 +214,10 @@ def make_image(row):
         icon(img, draw, row, tag)
     elif kind == "logo":
         logo(img, draw, row, tag)
+    elif kind == "title":
+        title(img, draw, row, tag)
+    elif kind == "display":
+        display(img, draw, row, tag)
     return img
 
 
@@ -240,7 +267,7 @@ def main(argv):
     parser = argparse.ArgumentParser(description="Stand-in artwork generator")
     sub = parser.add_subparsers(dest="command", required=True)
     e = sub.add_parser("embedded")
-    e.add_argument("--manifest", required=True)
+    e.add_argument("--manifest", nargs="+", required=True)
     e.add_argument("--out", required=True)
     i = sub.add_parser("install")
     i.add_argument("--root", required=True)
@@ -251,8 +278,9 @@ def main(argv):
 
     try:
         if args.command == "embedded":
-            for row in read_manifest(args.manifest):
-                save(make_image(row), os.path.join(args.out, row["path"]))
+            for manifest in args.manifest:
+                for row in read_manifest(manifest):
+                    save(make_image(row), os.path.join(args.out, row["path"]))
         else:
             seen = {}
             for manifest in manifests_in(args.manifests):
