@@ -188,7 +188,7 @@ TEST (OfflineStripTest, ControlsFollowTheEngineStateAndTheBatchState)
         { Offline::CAPTURED, false, "process cancel rate", false, empty },
         { Offline::LOADING, false, "cancel rate", true, juce::String (T::uploading) },
         { Offline::RECEIVING, false, "cancel", false, std::nullopt },
-        { Offline::PROCESSED, false, "process cancel save rate", false, empty },
+        { Offline::PROCESSED, false, "process cancel save", false, empty },
     };
     // Only the DISCONNECTED row reads whether a result is held.
     EXPECT_EQ (OfflineComp::controlsFor (Offline::PROCESSED, 0, true).save, true);
@@ -268,7 +268,7 @@ TEST (OfflineStripTest, AReservationStartingBeforeTheTrackIsDoneWarns)
         { "26 s track", 26.0, { now + 40000 }, true },
         { "a reservation already started", 30.0, { now - 1000 }, false },
         { "the nearest of several", 30.0, { now + 600000, now + 44999, now - 5 }, true },
-        { "no reservation: a day", 86000.0, {}, true },
+        { "no reservation: a day ahead", 86390.0, {}, true },
         { "no reservation, a short track", 60.0, {}, false },
     };
     for (const auto& row : rows)
@@ -415,10 +415,16 @@ TEST (OfflineStripTest, ATakeArmedPlayedProcessedAndSavedThroughTheStripIsTheSer
             saveScreen (strip, "offline-strip-uploading");
         }
     }
+    // Stopped blocks until the Session has seen the stop (a block that meets the reset the
+    // playback start made comes back silent without looking at the play head).
     road.playHead.playing = false;
     buffer.setSize (2, block);
     buffer.clear();
-    road.s.session.processBlock (buffer, false);
+    for (int i = 0; i < 200 && engine.getState() == Offline::CAPTURING; ++i)
+    {
+        road.s.session.processBlock (buffer, false);
+        pumpMessages (10);
+    }
     ASSERT_TRUE (pumpUntil ([&] { return engine.getState() == Offline::CAPTURED; }, 30000));
     pumpMessages (20);
     EXPECT_EQ (enabledControls (strip), "Process Cancel rate");
