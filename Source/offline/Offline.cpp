@@ -117,7 +117,10 @@ void Offline::processEvent (Event event)
 
         if (event == DISCONNECT)
         {
-            // The worker and the channels stay until the Session's reset stops and drops them.
+            // The worker and the channels stay until the Session's reset stops and drops them;
+            // the channels of a finished result stay longer, so that it can still be saved.
+            if (getState() != DISCONNECTED)
+                resultKept = getState() == PROCESSED;
             setState (DISCONNECTED);
             sendActionMessage (OfflineText::offlineDisconnected);
             return;
@@ -600,9 +603,9 @@ void Offline::reset (int numInputs, int numOutputs, double sampleRate)
             numInputChannels = numInputs;
             numOutputChannels = numOutputs;
         }
-        // A result received before the connection was lost stays until it is saved or the
-        // engine connects again, so that the processing it cost is not lost with the connection.
-        if (current != DISCONNECTED)
+        // A result finished before the connection was lost stays until the engine connects
+        // again, so that the processing it cost is not lost with the connection.
+        if (current != DISCONNECTED || ! resultKept.load())
             clearInChans();
 
         // An armed engine keeps channels ready for the inputs it has now, so that the playback

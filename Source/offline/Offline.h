@@ -156,7 +156,8 @@ public:
         stops and joins a worker still held (no lock held meanwhile), then, serialised with the
         transitions, makes the capture channels anew for the new inputs and rate while ARMED
         (the old ones stay in use until the new ones are complete), else drops them. The result
-        channels are dropped too, except while DISCONNECTED (a result to be saved). Call it with
+        channels are dropped too, except while DISCONNECTED after a finished result (PROCESSED
+        when the connection went), which is kept to be saved. Call it with
         no audio lock held. [any but audio] */
     void reset (int numInputChannels, int numOutputChannels, double sampleRate);
 
@@ -318,6 +319,7 @@ private:
     std::atomic<int> hostInputs { 2 }, hostOutputs { 2 };
     std::atomic<double> hostRate { 48000.0 };
     std::atomic<bool> loading { false }; // a loadAudio() is between its checks and its thread
+    std::atomic<bool> resultKept { false }; // the connection went while PROCESSED: reset keeps the result
 
     // The result being received; under resultLock, which receiveAudio holds per message, so that
     // nothing it uses is freed under it. Taken inside the event lock, never around it.
