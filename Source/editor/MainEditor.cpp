@@ -315,7 +315,30 @@ void MainEditor::actionListenerCallback (const juce::String& message)
     else if (message == SessionText::serverDisconnected)
     {
         deleteStrips();
+        // A processed result not yet saved keeps the offline strip (and its batch panel) until
+        // it is saved or cancelled, so that the processing it cost is not lost.
+        std::unique_ptr<OfflineComp> heldStrip;
+        std::unique_ptr<BatchComp> heldBatch;
+        if (offlineStrip != nullptr && offlineStrip->holdsResult())
+        {
+            heldStrip = std::move (offlineStrip);
+            heldBatch = std::move (batchPanel);
+        }
         deleteConnectedChildren();
+        if (heldStrip != nullptr)
+        {
+            offlineStrip = std::move (heldStrip);
+            batchPanel = std::move (heldBatch);
+            offlineStrip->updateUIState();
+            offlineStrip->onResultReleased = [this]
+            {
+                if (session->getConnectionState() == Session::connected)
+                    return; // a new connection made new ones
+                offlineStrip.reset();
+                batchPanel.reset();
+                repaint();
+            };
+        }
         clearRack();
         resized();
         repaint();

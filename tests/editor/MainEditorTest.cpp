@@ -8,11 +8,15 @@
 #include "Artwork.h"
 #include "editor/EditorTexts.h"
 #include "helpers/EditorWindow.h"
+#include "helpers/ScriptedPlayHead.h"
+#include "ui/FileChooserRunner.h"
 #include "panels/rack/DualPanelComp.h"
 #include "panels/rack/PlaceholderPanelComp.h"
 #include "panels/rack/SinglePanelComp.h"
 #include "session/SessionTexts.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 
 using namespace tessivar::test;
@@ -31,6 +35,24 @@ Rows unknownRows (int n)
 }
 
 juce::Rectangle<int> rect (int x, int y, int w, int h) { return { x, y, w, h }; }
+
+/** Installed for its lifetime: answers every chooser with one file, on a later turn of the loop. */
+class OneFileChooser : public FileChooserRunner
+{
+public:
+    explicit OneFileChooser (juce::File f) : file (std::move (f)), previous (FileChooserRunner::install (this)) {}
+    ~OneFileChooser() override { FileChooserRunner::install (previous); }
+
+protected:
+    void run (const Chooser&, std::function<void (const juce::Array<juce::File>&)> answer) override
+    {
+        juce::MessageManager::callAsync ([answer = std::move (answer), f = file] { answer ({ f }); });
+    }
+
+private:
+    juce::File file;
+    FileChooserRunner* previous;
+};
 
 /** What the window paints itself, without its children. */
 juce::Image paintOf (MainEditor& editor)
@@ -267,6 +289,74 @@ TEST (MainEditorTest, ConnectedChildrenFollowTheConnection)
     EXPECT_EQ (closed->watchList, nullptr);
     EXPECT_EQ (closed->offlineStrip, nullptr);
     EXPECT_EQ (closed->batchPanel, nullptr);
+}
+
+// A processed result not yet saved keeps the offline strip and the batch panel when the
+// connection goes, the strip showing its disconnected row, until the result is saved: the saved
+// file is the result, and then both go.
+TEST (MainEditorTest, AnUnsavedOfflineResultKeepsTheOfflineStripUntilItIsSaved)
+{
+    const auto target = juce::File (juce::String (std::getenv ("TMPDIR"))).getNonexistentChildFile ("held", ".wav");
+    OneFileChooser chooser (target);
+    EditorWindow f;
+    ScriptedPlayHead head;
+    f.processor.setPlayHead (&head);
+    f.session().setHostSettings (48000.0, 512, 2, 2);
+    ASSERT_TRUE (f.connect());
+    f.session().reset (true);
+    auto editor = f.open();
+    ASSERT_NE (editor->offlineStrip, nullptr);
+    auto& offline = f.session().offline;
+
+    // One second of a sine, captured and processed.
+    offline.processEvent (Offline::ARM);
+    ASSERT_EQ (offline.getState(), Offline::ARMED);
+    juce::AudioBuffer<float> buffer (2, 512);
+    head.playing = true;
+    for (int b = 0; b < 94; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, 0.5f * std::sin (0.01f * (float) (head.position + i)));
+        f.session().processBlock (buffer, false);
+        head.position += 512;
+    }
+    head.playing = false;
+    buffer.clear();
+    for (int i = 0; i < 200 && offline.getState() == Offline::CAPTURING; ++i)
+    {
+        f.session().processBlock (buffer, false);
+        pumpMessages (10);
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::CAPTURED; }, 30000));
+    offline.processEvent (Offline::START_PROCESSING);
+    ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::PROCESSED; }, 30000));
+    juce::MemoryBlock result;
+    ASSERT_TRUE (offline.getProcessedFile().loadFileAsData (result));
+
+    f.disconnect();
+    ASSERT_TRUE (pumpUntil ([&] { return editor->watchList == nullptr; }));
+    ASSERT_NE (editor->offlineStrip, nullptr);
+    ASSERT_NE (editor->batchPanel, nullptr);
+    EXPECT_TRUE (editor->offlineStrip->isVisible());
+    EXPECT_EQ (editor->offlineStrip->getBounds(), rect (0, 621, 1095, 95));
+    EXPECT_FALSE (editor->batchPanel->isVisible());
+
+    juce::Button* save = nullptr;
+    for (auto* child : editor->offlineStrip->getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "Save")
+            save = b;
+    ASSERT_NE (save, nullptr);
+    ASSERT_TRUE (save->isEnabled()) << "the disconnected row saves a result it holds";
+    save->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return editor->offlineStrip == nullptr; }));
+    EXPECT_EQ (editor->batchPanel, nullptr);
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (target.loadFileAsData (saved));
+    EXPECT_TRUE (saved == result) << "the same bytes after the connection went";
+
+    editor.reset();
+    f.processor.setPlayHead (nullptr);
 }
 
 // "showTooltips" is read again on "settings updated": "no" drops the tooltip window at once,

@@ -478,7 +478,11 @@ void OfflineComp::releaseIfDisconnected()
     juce::Component::SafePointer<OfflineComp> self (this);
     juce::MessageManager::callAsync ([self]
                                      {
-                                         if (self != nullptr && self->onResultReleased)
-                                             self->onResultReleased();
+                                         if (self == nullptr || ! self->onResultReleased)
+                                             return;
+                                         // A copy: the window may delete the strip, and the
+                                         // function with it, inside the call.
+                                         const auto released = self->onResultReleased;
+                                         released();
                                      });
 }
