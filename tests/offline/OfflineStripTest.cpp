@@ -70,25 +70,10 @@ std::string enabledControls (juce::Component& strip)
     return on;
 }
 
-/** Where the screenshots of the strip go, to be looked at. */
+/** Leaves a render of the strip, on the window's ground, beside the other test renders. */
 void saveScreen (juce::Component& strip, const juce::String& name)
 {
-    juce::Image image (juce::Image::ARGB, strip.getWidth(), strip.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xff2b2d31)); // the window's ground behind the strip
-        strip.paintEntireComponent (g, true);
-    }
-    snapshotToPng (strip, name.toStdString()); // beside the other test renders
-    const auto folder = juce::File ("/work/screens/s6");
-    if (! folder.getParentDirectory().isDirectory())
-        return;
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
+    snapshotToPng (strip, name.toStdString(), juce::Colour (0xff2b2d31));
 }
 
 juce::Image render (juce::Component& strip)
