@@ -124,6 +124,38 @@ public:
     /** The free part of the strip row right of the last strip. */
     juce::Rectangle<int> insertArea;
 
+    //==============================================================================
+    // Rack presets: the "Factory" and "User" submenus of the equipment menu, the recall of a
+    // chosen preset and the dialog that adds and removes user presets and categories. The
+    // documents are read and changed under the preset store's lock. [message]
+
+    /** One level ("RackPresets" or a category) of the factory document as a submenu: one item
+        per preset, a submenu per category, ids from id on, depth-first, into factoryPresetMap;
+        at most up to the user range's first id (the rest are logged, not listed). */
+    juce::PopupMenu createFactorySubMenu (int& id, juce::XmlElement* level);
+
+    /** The same for the user document, each level beginning with "Add/Remove..." (the level
+        under its id in userPresetMap); at most up to the dual-mono range's first id. */
+    juce::PopupMenu createUserSubMenu (int& id, juce::XmlElement* level);
+
+    /** Recalls a "Preset" element of either document into the rack. When every unit it names
+        is in the rack already, only their parameters are set, each entry on the first strip
+        holding its unit; otherwise the rack is rebuilt in the preset's order (slots numbered by
+        the strips built, at most nine), the first strip selected, "rack" rewritten and sent. A
+        preset naming a unit that is not offered, or is of another model than its entry names,
+        changes nothing, and the top panel shows "preset recall, equipment not available". */
+    void recallPreset (juce::XmlElement* preset);
+
+    /** Carries out a chosen rack-preset entry of the equipment menu (ids 30000 to 31999): a
+        factory id recalls its preset; a user id runs the dialog when its element's tag is
+        exactly "RackPresets" or "Category" (an "Add/Remove..." item) and otherwise recalls it.
+        An id not in the tables, or whose element has left its document, does nothing. */
+    void carryOutPresetEntry (int menuId);
+
+    /** Runs the "Add Cetegory/Preset" dialog for a "RackPresets" or category element of the
+        user document; when it ends (OK or not) the change is made and the user file written. */
+    void runPresetDialog (juce::XmlElement* level);
+
 private:
     struct RackRow
     {

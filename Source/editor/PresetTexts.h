@@ -1,0 +1,37 @@
+#pragma once
+
+/** Fixed texts of the rack presets: the preset file's rack-preset branch, the add/remove dialog
+    and the log lines of the preset menus and the recall. Log lines are written with one leading
+    blank; these constants hold the text without it. Tests compare against the same constants. */
+namespace PresetText
+{
+// The rack-preset branch of "presets.xml". "RackPresets", "Preset" and "Category" are compared
+// ignoring letter case when the menus are built; the recall takes "Single" and "Dual" exactly.
+inline constexpr const char* serverTag = "Server";
+inline constexpr const char* rackPresets = "RackPresets";
+inline constexpr const char* category = "Category";
+inline constexpr const char* preset = "Preset";
+inline constexpr const char* single = "Single";
+inline constexpr const char* dual = "Dual";
+inline constexpr const char* name = "name";
+inline constexpr const char* unitId = "id";
+
+// The add/remove dialog, its title as the product spells it.
+inline constexpr const char* dialogTitle = "Add Cetegory/Preset";
+inline constexpr const char* add = "Add";
+inline constexpr const char* remove = "Remove";
+inline constexpr const char* cancel = "Cancel";
+inline constexpr const char* ok = "OK";
+
+// Log lines
+// A preset submenu holds at most 1000 ids; the number of presets left out follows.
+inline constexpr const char* presetsNotListed = "rack presets, menu full, presets not listed: ";
+// A recall that would build more strips than the rack has slots; the number left out follows.
+inline constexpr const char* entriesBeyondRack = "rack presets, entries beyond the ninth slot not recalled: ";
+// A recall refused because a unit the preset names is not offered (or is of another model).
+inline constexpr const char* recallUnitMissing = "rack presets, recall refused, unit not available: ";
+// A dialog whose level left the user document while it was open.
+inline constexpr const char* levelGone = "rack presets, dialog result dropped, its category no longer exists";
+// The rack configuration could not be sent after a recall; the reason follows.
+inline constexpr const char* sendFailed = "rack presets, configuration not sent: ";
+} // namespace PresetText

@@ -1,0 +1,161 @@
+#include "editor/RackPresetMenu.h"
+
+#include "editor/MenuItem.h"
+#include "editor/MenuTexts.h"
+#include "editor/PresetTexts.h"
+
+#include <limits>
+
+namespace
+{
+bool hasTag (const juce::XmlElement& e, const char* tag) { return e.getTagName().equalsIgnoreCase (tag); }
+
+/** The presets inside a category (any depth) that a full menu leaves out with it. */
+int countPresets (const juce::XmlElement& level)
+{
+    int n = 0;
+    for (auto* child : level.getChildIterator())
+    {
+        if (hasTag (*child, PresetText::preset))
+            ++n;
+        else if (hasTag (*child, PresetText::category))
+            n += countPresets (*child);
+    }
+    return n;
+}
+} // namespace
+
+juce::PopupMenu RackPresetMenu::build (int& id, juce::XmlElement* level, Level& context)
+{
+    juce::PopupMenu menu;
+    if (level == nullptr)
+        return menu;
+
+    if (context.user)
+    {
+        if (id >= context.endId)
+        {
+            context.notListed += countPresets (*level);
+            return menu;
+        }
+        context.table[id] = level;
+        menu.addItem (id++, MenuTexts::addRemove, true);
+    }
+
+    for (auto* child : level->getChildIterator())
+    {
+        if (hasTag (*child, PresetText::preset))
+        {
+            if (id >= context.endId)
+            {
+                ++context.notListed;
+                continue;
+            }
+            context.table[id] = child;
+            const auto name = child->getStringAttribute (PresetText::name);
+            auto item = std::make_unique<MenuItem> (name, unitsOf (*child, context.units));
+            const bool choosable = item->isChoosable();
+            EquipMenu::addItem (menu, id++, std::move (item), name, choosable);
+        }
+        else if (hasTag (*child, PresetText::category))
+        {
+            if (id >= context.endId)
+            {
+                context.notListed += countPresets (*child);
+                continue;
+            }
+            juce::PopupMenu::Item item (child->getStringAttribute (PresetText::name));
+            item.subMenu = std::make_unique<juce::PopupMenu> (build (id, child, context));
+            item.isEnabled = true;
+            menu.addItem (std::move (item));
+        }
+    }
+    return menu;
+}
+
+void RackPresetMenu::logNotListed (int count)
+{
+    juce::Logger::writeToLog (" " + juce::String (PresetText::presetsNotListed) + juce::String (count));
+}
+
+juce::String RackPresetMenu::modelOf (const juce::String& unitName)
+{
+    const int cut = unitName.lastIndexOfChar ('_');
+    if (cut < 0)
+        return unitName;
+    const auto number = unitName.substring (cut + 1);
+    return number.isNotEmpty() && number.containsOnly ("0123456789") ? unitName.substring (0, cut) : unitName;
+}
+
+bool RackPresetMenu::namesModel (const juce::String& unitName, const juce::String& model)
+{
+    // Compared in place: a menu of a thousand presets checks thousands of names.
+    if (unitName == model)
+        return true;
+    const int n = model.length();
+    if (unitName.length() <= n + 1 || ! unitName.startsWith (model) || unitName[n] != '_')
+        return false;
+    for (auto p = unitName.getCharPointer() + (n + 1); ! p.isEmpty(); ++p)
+        if (! juce::CharacterFunctions::isDigit (*p))
+            return false;
+    return true;
+}
+
+std::optional<int> RackPresetMenu::readId (const juce::XmlElement& entry)
+{
+    if (! entry.hasAttribute (PresetText::unitId))
+        return 0;
+    const auto text = entry.getStringAttribute (PresetText::unitId).trim();
+    const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+    if (digits.isEmpty() || digits.length() > 10 || ! digits.containsOnly ("0123456789"))
+        return std::nullopt;
+    const auto value = text.getLargeIntValue();
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return (int) value;
+}
+
+std::shared_ptr<Equip> RackPresetMenu::unitFor (const juce::XmlElement& single, const EquipMenu::EquipMap& units)
+{
+    const auto equipId = readId (single);
+    if (! equipId.has_value())
+        return nullptr;
+    auto unit = EquipMenu::find (units, *equipId);
+    if (unit == nullptr)
+        return nullptr;
+    if (single.hasAttribute (PresetText::name) && ! namesModel (single.getStringAttribute (PresetText::name), unit->model))
+        return nullptr;
+    return unit;
+}
+
+std::vector<std::shared_ptr<Equip>> RackPresetMenu::unitsOf (const juce::XmlElement& preset, const EquipMenu::EquipMap& units)
+{
+    std::vector<std::shared_ptr<Equip>> found;
+    for (auto* entry : preset.getChildIterator())
+    {
+        // Exact tags, as the recall takes them (hasTagName would ignore the case).
+        if (entry->getTagName() == PresetText::dual)
+        {
+            for (auto* single : entry->getChildIterator())
+                if (single->hasAttribute (PresetText::unitId))
+                    found.push_back (unitFor (*single, units));
+        }
+        else if (entry->getTagName() == PresetText::single && entry->hasAttribute (PresetText::unitId))
+        {
+            found.push_back (unitFor (*entry, units));
+        }
+    }
+    return found;
+}
+
+bool RackPresetMenu::isWithin (const juce::XmlElement* root, const juce::XmlElement* element)
+{
+    if (root == nullptr || element == nullptr)
+        return false;
+    if (root == element)
+        return true;
+    for (auto* child : root->getChildIterator())
+        if (isWithin (child, element))
+            return true;
+    return false;
+}
