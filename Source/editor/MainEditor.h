@@ -177,6 +177,41 @@ private:
     void deleteConnectedChildren();
     void followTooltipSetting();
 
+    //==============================================================================
+    // Rack editing with the mouse and the equipment menu (MainEditorRack.cpp). [message]
+public:
+    /** While connected: a left click selects the strip under it and writes "selected"; a right
+        click, or Ctrl with the left button, opens the rack's context menu on a strip (Remove,
+        Clear All, Insert) or on the free part of the row (Clear All and the equipment menu).
+        A choice made on strips that a broadcast replaced while the menu was open is dropped. */
+    void mouseDown (const juce::MouseEvent&) override;
+
+    /** Puts the seven host parameters of a slot (0 to 8) back to their defaults, telling the
+        host and the parameters' listeners. Any other slot is ignored. */
+    void initParams (int slot);
+
+    /** Appends the equipment menu to menu and fills the three id tables. */
+    void createEquipPopup (juce::PopupMenu& menu);
+
+    /** Carries out an equipment menu choice at rack position pos (0 = before the first strip,
+        the number of strips = after the last): a unit, a dual-mono pair or a chain. A unit or
+        pair is refused into a rack of nine strips, and an entry naming a unit the Session no
+        longer holds inserts nothing; both are logged. The caller writes the rack afterwards. */
+    void insertEquipment (int id, int pos);
+
+    /** After an edit: rewrites "rack" from the strips (one "pos" row each, in order) and
+        "selected" under the rack lock, then sends the configuration to the server. A full send
+        queue is logged; the rack stays as edited. */
+    void writeRackAndSend();
+
+private:
+    using StripSnapshot = std::vector<juce::Component::SafePointer<PanelComp>>;
+    StripSnapshot snapshotStrips() const;
+    bool stripsUnchangedSince (const StripSnapshot& before) const;
+    void finishEdit (int choice);
+    void removeStrip (int index);
+    void writeSelected();
+
     Session* session;
     juce::Image background;
 

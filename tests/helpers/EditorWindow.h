@@ -33,7 +33,9 @@ struct EditorWindow : ArtworkFirst, ProcessorServer
         return (juce::String (TESSIVAR_SOURCE_DIR) + "/tests/editor/units/window.txt").toStdString();
     }
 
-    EditorWindow() : ProcessorServer ({ "--units", unitsFile() }) {}
+    /** The stand-in offers the units of the given file (tests/editor/units/...), the window
+        tests' own by default. */
+    explicit EditorWindow (std::string units = unitsFile()) : ProcessorServer ({ "--units", std::move (units) }) {}
 
     /** The window, as MainProcessor::createEditor makes it. */
     std::unique_ptr<MainEditor> open()
