@@ -4,6 +4,8 @@
 #include "editor/MenuTexts.h"
 #include "log/LogText.h"
 
+#include <cstring>
+
 namespace
 {
 struct CategoryWord
@@ -162,8 +164,11 @@ void EquipMenu::append (juce::PopupMenu& menu, const Sources& sources, Tables ta
             log (MenuTexts::skippedUnitId + juce::String (equipId));
             continue;
         }
+        // The words are plain ASCII: a byte search of the UTF-8 text finds exactly the
+        // case-sensitive substrings, without decoding every character for every word.
+        const char* category = unit->category.toRawUTF8();
         for (int w = 0; w < numWords; ++w)
-            if (unit->category.contains (categoryWords[w].word))
+            if (std::strstr (category, categoryWords[w].word) != nullptr)
                 add (categories[w], unitBase + equipId, std::make_unique<MenuItem> (unit->longName, unit), unit->longName);
     }
 
