@@ -123,6 +123,7 @@ void Offline::processEvent (Event event)
                 resultKept = getState() == PROCESSED;
             setState (DISCONNECTED);
             sendActionMessage (OfflineText::offlineDisconnected);
+            closeBatch();
             return;
         }
 
@@ -271,6 +272,7 @@ bool Offline::applyEvent (Event event)
                 if (! finishResult())
                 {
                     abandonResult();
+                    failBatchRun();
                     return true;
                 }
                 if (batchState.load() == 2)
@@ -380,6 +382,7 @@ void Offline::failResult (uint64_t generation, const juce::String& cause)
     sendActionMessage (OfflineText::offlineError);
     abandonResult();
     clearWaveform();
+    failBatchRun();
     log (OfflineText::newState + juce::String (getStateName (state.load())));
 }
 
@@ -394,13 +397,6 @@ void Offline::clearWaveform()
 {
     const juce::ScopedLock sl (pathLock);
     waveformPath.clear();
-}
-
-void Offline::batchStep()
-{
-    // The batch run's step; until it copies results and loads the next file, a run ends here.
-    setState (PROCESSED);
-    sendActionMessage (OfflineText::processingStop);
 }
 
 bool Offline::beginLoad (int channels, double rate, std::shared_ptr<ChanList> chans)
@@ -441,6 +437,7 @@ void Offline::endUpload (const std::atomic<bool>& cancelled, bool failed)
     // An upload that lacks part of its file must not be ended as complete.
     processEvent (CANCEL);
     sendActionMessage (OfflineText::offlineError);
+    failBatchRun();
 }
 
 //==============================================================================

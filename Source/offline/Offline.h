@@ -200,8 +200,10 @@ public:
     std::atomic<double> outputRate { 48000.0 };       // [message] the strip's rate choice
     std::atomic<int> displayWidth { 0 }, displayHeight { 0 }; // [message] the waveform overview's size
 
-    // The batch run: the batch window fills the list and the folder under batchLock; the engine
-    // sets the items' statuses.
+    // The batch run: the batch window fills the list, picks the folder and opens, starts and closes
+    // the run under batchLock (batchState also changes without it, being atomic); the engine
+    // marks the items and moves batchIndex on the Session thread, under the same lock. Readers
+    // that draw the list copy it under the lock.
     juce::CriticalSection batchLock;
     std::vector<BatchItem> batchFiles;
     std::atomic<int> batchState { 0 }; // 0 closed, 1 open, 2 running, 3 done
@@ -238,7 +240,19 @@ private:
     void startProcessing (bool clearSender);
     void cancelWorker();
     void clearWaveform();
+    /** PROCESS_COMPLETE during a batch run: the result goes into the output folder under a name
+        of its own, the item is marked, and the next file is loaded or the run ends. */
     void batchStep();
+    /** Ends a running batch: "batch done", batchState 3; the state is left to the caller. */
+    void endBatchRun();
+    /** An error that abandoned the current file during a run: its item is marked 3 and the run
+        ends, the engine staying where the error left it. */
+    void failBatchRun();
+    /** A lost connection closes the batch: list emptied, batchState 0, "batch done". */
+    void closeBatch();
+    /** Copies the result into the output folder under the input's name with "-morlade" (a free
+        variant of it), never replacing a file; the file written, or none. */
+    juce::File copyBatchResult (const juce::File& result, const juce::File& input, const juce::File& folder);
 
     /** Makes one capture channel per input channel (reusing unused ones of the same count and
         capacity); throws on failure, leaving the old channels. */

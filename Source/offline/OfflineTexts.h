@@ -55,6 +55,13 @@ inline constexpr const char* uploadFailed = "offline, upload thread stopped: ";
 inline constexpr const char* fileReadFailed = "wave file read failed";
 inline constexpr const char* folderFailed = "no private temporary folder";
 inline constexpr const char* rawFileFailed = "cannot create raw file";
+// The batch run
+inline constexpr const char* batchResultSuffix = "-morlade"; // after the input's name, before ".wav"
+inline constexpr const char* batchWritten = "offline, batch result written: ";
+inline constexpr const char* batchNotWritten = "offline, batch result not written, run ended: ";
+inline constexpr const char* batchFileMissing = "offline, batch file missing, run ended: ";
+inline constexpr const char* batchLoadRefused = "offline, batch file refused, run ended: ";
+inline constexpr const char* batchFailed = "offline, batch run ended by an error at item ";
 } // namespace OfflineText
 
 /** Fixed texts of the offline strip: its controls, status lines, choosers, boxes and log lines
@@ -105,3 +112,31 @@ inline constexpr const char* notEnoughTime = "Not enough time to process the tra
 inline constexpr const char* saved = "offline strip, saved the processed audio to ";
 inline constexpr const char* saveFailedLog = "offline strip, save failed: ";
 } // namespace OfflineStripText
+
+/** Fixed texts of the batch window: its controls, list prefixes, choosers and box. */
+namespace BatchWindowText
+{
+inline constexpr const char* add = "Add";
+inline constexpr const char* clear = "Clear";
+inline constexpr const char* process = "Process";
+inline constexpr const char* cancel = "Cancel";
+inline constexpr const char* done = "Done";
+inline constexpr const char* folderButton = "...";
+inline constexpr const char* folderCaption = "Output Directory: ";
+
+// List prefixes, 16 characters each, by status
+inline constexpr const char* waiting = "[ waiting    ]  ";
+inline constexpr const char* processing = "[ processing ]  ";
+inline constexpr const char* complete = "[ complete   ]  ";
+inline constexpr const char* error = "[ error      ]  ";
+
+// Choosers
+inline constexpr const char* addTitle = "Select one or more files to process:";
+inline constexpr const char* addPatterns = "*.wav";
+inline constexpr const char* folderTitle = "Select Output Directory";
+
+// The box of a missing output folder
+inline constexpr const char* noFolderTitle = "Warning";
+inline constexpr const char* noFolder = "The output folder does not exist:\n";
+inline constexpr const char* noFolderHint = "\n\nChoose another folder with the \"...\" button.";
+} // namespace BatchWindowText

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <functional>
 
 /** Replaces a file's whole content in one step: the bytes go to a new owner-only file (read and
     write for the owner, nothing for anyone else) beside the target, are flushed to the disk and
@@ -12,6 +13,11 @@
 
     For the files this plug-in writes: the user settings, preset files, offline results (copied
     in blocks, with the usual rights of a new file: a saved result is the user's own document).
+
+    copyToNewFile() is its counterpart for files that must never replace anything (a batch run's
+    results beside the user's own files): the source is streamed into a temporary file in the
+    folder, flushed, and then given the first free name, so that a file that exists, or one that
+    appears while the copy runs, is left as it is.
 
     @code
     if (! AtomicFileWriter::writeText (file, xml.toString()))
@@ -34,6 +40,19 @@ public:
         only. A source that cannot be read, or a target that is a folder, fails. On failure,
         `failure` (when given) gets the reason. */
     static bool copyFile (const juce::File& source, const juce::File& target, juce::String* failure = nullptr);
+
+    /** Gives nameFor (1), nameFor (2) ... nameFor (maxAttempts) a name to try in turn. */
+    using NameSource = std::function<juce::String (int attempt)>;
+
+    /** Copies `source` into `folder` under the first name of `nameFor` that no file or folder
+        has, never replacing one. The bytes are streamed (the source is never held whole), go to
+        an owner-only temporary file in the folder, are flushed to the disk, and the finished file
+        (readable by all, writable by the owner) is linked in under its name in one step. A name
+        that would leave the folder (a path separator, "..") is refused. Returns the new file,
+        or a default File when the source cannot be read, the folder is missing or refuses the
+        file, or every name is taken; nothing is left behind then. */
+    static juce::File copyToNewFile (const juce::File& source, const juce::File& folder, const NameSource& nameFor,
+                                     int maxAttempts = 1000);
 
     AtomicFileWriter() = delete;
 };

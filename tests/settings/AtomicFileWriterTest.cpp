@@ -102,3 +102,62 @@ TEST_F (AtomicFileWriterTest, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile)
     EXPECT_FALSE (AtomicFileWriter::writeText (nowhere, "<user/>"));
     EXPECT_FALSE (nowhere.getParentDirectory().exists());
 }
+
+// Copies that must never replace a file: streamed byte for byte, the first free name taken, also
+// when a file of that name appears while the copy runs, and nothing left behind on a failure.
+TEST_F (AtomicFileWriterTest, ACopyTakesTheFirstFreeNameAndReplacesNothing)
+{
+    const auto source = folder.getChildFile ("source.bin");
+    std::vector<unsigned char> bytes (200000); // more than one buffer of the copy
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (unsigned char) (i * 13 + i / 251);
+    ASSERT_TRUE (source.replaceWithData (bytes.data(), bytes.size()));
+    auto numbered = [] (int attempt) { return attempt == 1 ? juce::String ("out.wav") : "out (" + juce::String (attempt) + ").wav"; };
+    auto sameAsSource = [&] (const juce::File& f) {
+        juce::MemoryBlock read;
+        return f.loadFileAsData (read) && read.getSize() == bytes.size()
+               && std::memcmp (read.getData(), bytes.data(), bytes.size()) == 0;
+    };
+
+    const auto first = AtomicFileWriter::copyToNewFile (source, folder, numbered);
+    EXPECT_EQ (first, folder.getChildFile ("out.wav"));
+    EXPECT_TRUE (sameAsSource (first));
+    EXPECT_EQ (fileMode (first), 0644);
+
+    // The first name taken by a user's file, the second appearing while the copy is named.
+    ASSERT_TRUE (first.replaceWithText ("the user's own"));
+    const auto raced = folder.getChildFile ("out (2).wav");
+    const auto third = AtomicFileWriter::copyToNewFile (source, folder, [&] (int attempt) {
+        if (attempt == 2)
+            raced.replaceWithText ("appeared meanwhile");
+        return numbered (attempt);
+    });
+    EXPECT_EQ (third, folder.getChildFile ("out (3).wav"));
+    EXPECT_TRUE (sameAsSource (third));
+    EXPECT_EQ (first.loadFileAsString(), "the user's own");
+    EXPECT_EQ (raced.loadFileAsString(), "appeared meanwhile");
+    const juce::StringArray kept { "source.bin", "out.wav", "out (2).wav", "out (3).wav" };
+    EXPECT_TRUE (strays (kept).isEmpty()) << strays (kept).joinIntoString (", ");
+
+    struct Failure
+    {
+        const char* name;
+        juce::File source, folder;
+        AtomicFileWriter::NameSource nameFor;
+    };
+    const Failure failures[] = {
+        { "every name taken", source, folder, [] (int) { return juce::String ("out.wav"); } },
+        { "a name that leaves the folder", source, folder, [] (int) { return juce::String ("../escaped.wav"); } },
+        { "a name with a folder in it", source, folder, [] (int) { return juce::String ("sub/out.wav"); } },
+        { "no such source", folder.getChildFile ("missing.bin"), folder, numbered },
+        { "a folder as source", folder, folder, numbered },
+        { "no such folder", source, folder.getChildFile ("gone"), numbered },
+    };
+    for (const auto& f : failures)
+    {
+        SCOPED_TRACE (f.name);
+        EXPECT_EQ (AtomicFileWriter::copyToNewFile (f.source, f.folder, f.nameFor, 5), juce::File());
+        EXPECT_TRUE (strays (kept).isEmpty()) << strays (kept).joinIntoString (", ");
+        EXPECT_FALSE (folder.getParentDirectory().getChildFile ("escaped.wav").exists());
+    }
+}

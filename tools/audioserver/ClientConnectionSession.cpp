@@ -64,7 +64,8 @@ void ClientConnection::startOfflineResult (const ClientAudio::msg_offline& offli
     job.units = rackUnitsPerOutput();
     job.processing = behaviour.isProcessing();
     job.realTime = behaviour.isOfflineRealTime();
-    job.fault = OfflineResults::parseFault (behaviour.getOfflineResultFault());
+    if (job.resultNumber >= behaviour.getOfflineResultFaultFrom())
+        job.fault = OfflineResults::parseFault (behaviour.getOfflineResultFault());
     const bool held = offlineUploads.getHeld (job.upload, job.captureRate);
     line.add ("result", job.resultNumber).add ("held_upload", held);
     offlineResults.start (std::move (job));

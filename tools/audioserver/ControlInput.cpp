@@ -186,7 +186,16 @@ std::string ControlInput::execute (const std::string& line)
         else if (command == "offline-pace")
             behaviour.setOfflineRealTime (ServerOptions::parsePace (argument));
         else if (command == "offline-result-fault")
-            behaviour.setOfflineResultFault (OfflineResults::nameOf (OfflineResults::parseFault (argument)));
+        {
+            // "KIND" or "KIND FROM": the fault bends the client's results from number FROM on.
+            std::istringstream in (argument);
+            std::string kind;
+            int from = 1;
+            in >> kind;
+            if (! in.eof() && ! (in >> from))
+                throw std::invalid_argument ("want: offline-result-fault KIND [FROM]");
+            behaviour.setOfflineResultFault (OfflineResults::nameOf (OfflineResults::parseFault (kind)), from);
+        }
         else if (command == "quit")
             stop = true;
         else

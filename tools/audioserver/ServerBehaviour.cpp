@@ -161,9 +161,16 @@ std::string ServerBehaviour::getOfflineResultFault() const
     return offlineResultFault;
 }
 
-void ServerBehaviour::setOfflineResultFault (const std::string& fault)
+void ServerBehaviour::setOfflineResultFault (const std::string& fault, int fromResult)
 {
     std::lock_guard<std::mutex> guard (lock);
     offlineResultFault = fault;
+    offlineResultFaultFrom = fromResult;
+}
+
+int ServerBehaviour::getOfflineResultFaultFrom() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return offlineResultFaultFrom;
 }
 } // namespace audioserver

@@ -66,7 +66,9 @@ public:
     bool isOfflineRealTime() const;
     void setOfflineRealTime (bool realTime);
     std::string getOfflineResultFault() const;
-    void setOfflineResultFault (const std::string& fault);
+    void setOfflineResultFault (const std::string& fault, int fromResult = 1);
+    /** A client's first result number that the fault bends (earlier ones go out right). */
+    int getOfflineResultFaultFrom() const;
 
 private:
     mutable std::mutex lock;
@@ -81,5 +83,6 @@ private:
     int offlineAnswerMs = 0, offlineReadDelayMs = 0, offlineDropAfter = -1;
     bool offlineRealTime = false;
     std::string offlineResultFault;
+    int offlineResultFaultFrom = 1;
 };
 } // namespace audioserver

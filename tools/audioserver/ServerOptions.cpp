@@ -212,7 +212,7 @@ const char* ServerOptions::usage()
            "Control commands (one per line): refuse TEXT | grant | ping-delays LIST |\n"
            "  process on|off | fault KIND[@TYPE[:N]] | min-version V | credits X | status |\n"
            "  offline-answer MS|never | offline-read-delay MS | offline-drop-after N |\n"
-           "  offline-pace fast|realtime | offline-result-fault KIND |\n"
+           "  offline-pace fast|realtime | offline-result-fault KIND [FROM] (from result FROM on) |\n"
            "  configure [L:R,...] | indicator ID IND VALUE [TEXT] | underflow |\n"
            "  unit-state ID free|reserved|elsewhere | unit-cost ID MIN_PER_CREDIT |\n"
            "  unit-preview ID COUNT | unit-reservations ID none|START:END,... (minutes from the\n"
