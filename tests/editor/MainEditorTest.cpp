@@ -9,6 +9,7 @@
 #include "editor/EditorTexts.h"
 #include "helpers/EditorWindow.h"
 #include "helpers/ScriptedPlayHead.h"
+#include "offline/OfflineTexts.h"
 #include "ui/FileChooserRunner.h"
 #include "panels/rack/DualPanelComp.h"
 #include "panels/rack/PlaceholderPanelComp.h"
@@ -289,6 +290,65 @@ TEST (MainEditorTest, ConnectedChildrenFollowTheConnection)
     EXPECT_EQ (closed->watchList, nullptr);
     EXPECT_EQ (closed->offlineStrip, nullptr);
     EXPECT_EQ (closed->batchPanel, nullptr);
+}
+
+// The strip's "Batch..." opens the batch panel in front of the rack with the engine's list, its
+// Cancel closes the run and the strip hides the panel again; opened once more it is empty with
+// every button enabled.
+TEST (MainEditorTest, TheStripOpensAndTheBatchPanelClosesItself)
+{
+    EditorWindow f;
+    ASSERT_TRUE (f.connect());
+    auto editor = f.open();
+    ASSERT_NE (editor->offlineStrip, nullptr);
+    ASSERT_NE (editor->batchPanel, nullptr);
+    auto& offline = f.session().offline;
+    const auto folder = juce::File (juce::String (std::getenv ("TMPDIR"))).getChildFile ("batch-window");
+    {
+        const juce::ScopedLock sl (offline.batchLock);
+        offline.batchFiles.push_back ({ folder.getChildFile ("take one.wav"), 2 });
+        offline.batchFiles.push_back ({ folder.getChildFile ("take two.wav"), 0 });
+    }
+
+    auto button = [] (juce::Component& parent, const juce::String& text) -> juce::Button*
+    {
+        for (auto* child : parent.getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == text)
+                return b;
+        return nullptr;
+    };
+    auto* list = dynamic_cast<juce::Label*> (editor->batchPanel->findChildWithID (BatchComp::listId));
+    ASSERT_NE (list, nullptr);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "first opening" : "opened again");
+        auto* open = button (*editor->offlineStrip, OfflineStripText::batch);
+        ASSERT_NE (open, nullptr);
+        ASSERT_TRUE (open->isEnabled());
+        open->triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return editor->batchPanel->isVisible(); }));
+        EXPECT_EQ (offline.batchState.load(), 1);
+        EXPECT_EQ (editor->getIndexOfChildComponent (editor->batchPanel.get()), editor->getNumChildComponents() - 1);
+        EXPECT_FALSE (open->isEnabled()) << "the batch panel takes the strip's controls";
+        EXPECT_EQ (list->getText(), round == 0 ? juce::String ("[ complete   ]  take one.wav\n[ waiting    ]  take two.wav\n")
+                                               : juce::String());
+        for (const auto* id : { BatchComp::addId, BatchComp::clearId, BatchComp::processId, BatchComp::cancelId })
+            EXPECT_TRUE (editor->batchPanel->findChildWithID (id)->isEnabled()) << id;
+        saveWindow (*editor, round == 0 ? "editor-batch-open" : "editor-batch-reopened");
+
+        auto* cancel = dynamic_cast<juce::Button*> (editor->batchPanel->findChildWithID (BatchComp::cancelId));
+        ASSERT_NE (cancel, nullptr);
+        cancel->triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return ! editor->batchPanel->isVisible(); }));
+        EXPECT_EQ (offline.batchState.load(), 0);
+        EXPECT_TRUE (open->isEnabled());
+        const juce::ScopedLock sl (offline.batchLock);
+        EXPECT_TRUE (offline.batchFiles.empty());
+    }
+    saveWindow (*editor, "editor-batch-closed");
+    editor.reset();
+    f.disconnect();
 }
 
 // A processed result not yet saved keeps the offline strip and the batch panel when the
