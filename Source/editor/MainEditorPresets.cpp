@@ -173,32 +173,7 @@ void MainEditor::recallPreset (juce::XmlElement* preset)
 
     presentStrips (0);
 
-    if (store != nullptr)
-    {
-        std::vector<RackRow> rows;
-        for (const auto& strip : strips)
-            rows.push_back ({ strip->getLeftEquipId(), strip->getRightEquipId() });
-
-        const juce::ScopedLock sl (session->rackLock);
-        auto rack = store->state.getOrCreateChildWithName (StateKeys::rack, nullptr);
-        rack.removeAllChildren (nullptr);
-        for (size_t i = 0; i < rows.size(); ++i)
-        {
-            juce::ValueTree pos ("pos" + juce::String ((int) i));
-            pos.setProperty (StateKeys::left, rows[i].left, nullptr);
-            pos.setProperty (StateKeys::right, rows[i].right, nullptr);
-            rack.appendChild (pos, nullptr);
-        }
-        rack.setProperty (StateKeys::selected, selectedStrip, nullptr);
-    }
-    try
-    {
-        session->sendConfig();
-    }
-    catch (const std::exception& e)
-    {
-        log (PresetText::sendFailed + juce::String (e.what()));
-    }
+    writeRackAndSend();
 
     // The values come last: the control keeper sends a changed control only to a unit that the
     // rack configuration names, so the units are named before their parameters change.

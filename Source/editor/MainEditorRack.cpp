@@ -21,6 +21,12 @@ void log (const juce::String& text)
 
 /** The context menu's own items; the equipment menu's ids all lie above them. */
 constexpr int clearAllId = 1, removeId = 2;
+
+/** Rack writes of every window, and their count when the choice being carried out was made
+    (message thread only): a choice whose handling wrote and sent the rack itself, as a rack
+    preset's recall does, is not sent a second time. */
+int rackWrites = 0;
+int rackWritesAtChoice = 0;
 } // namespace
 
 void MainEditor::mouseDown (const juce::MouseEvent& event)
@@ -61,6 +67,7 @@ void MainEditor::mouseDown (const juce::MouseEvent& event)
                                {
                                    if (! stripsUnchangedSince (before))
                                        return;
+                                   rackWritesAtChoice = rackWrites;
                                    if (choice == clearAllId)
                                    {
                                        deleteStrips();
@@ -92,6 +99,7 @@ void MainEditor::mouseDown (const juce::MouseEvent& event)
                            {
                                if (! stripsUnchangedSince (before))
                                    return;
+                               rackWritesAtChoice = rackWrites;
                                if (choice == removeId)
                                {
                                    removeStrip (hit);
@@ -131,7 +139,7 @@ bool MainEditor::stripsUnchangedSince (const StripSnapshot& before) const
 
 void MainEditor::finishEdit (int choice)
 {
-    if (choice > 0)
+    if (choice > 0 && rackWrites == rackWritesAtChoice)
         writeRackAndSend();
     presentStrips (selectedStrip);
 }
@@ -177,6 +185,7 @@ void MainEditor::writeRackAndSend()
     if (store == nullptr)
         return;
 
+    ++rackWrites;
     {
         const juce::ScopedLock sl (session->rackLock);
         auto rack = store->state.getOrCreateChildWithName (StateKeys::rack, nullptr);
@@ -222,6 +231,8 @@ void MainEditor::createEquipPopup (juce::PopupMenu& menu)
     sources.equipment = session->getEquipList();
     sources.chains = session->getChainList();
     sources.serverName = session->getServerName();
+    sources.factorySubMenu = [this] (int& id, juce::XmlElement* level) { return createFactorySubMenu (id, level); };
+    sources.userSubMenu = [this] (int& id, juce::XmlElement* level) { return createUserSubMenu (id, level); };
 
     // The documents are shared with every title bar of the process.
     const juce::ScopedLock sl (presets->getLock());
@@ -328,6 +339,10 @@ void MainEditor::insertEquipment (int id, int pos)
                 strips.push_back (std::make_unique<SinglePanelComp> (slot, session, row.left, nullptr));
         }
         selectedStrip = 0;
+    }
+    else if (kind == EquipMenu::Kind::factoryPreset || kind == EquipMenu::Kind::userPreset)
+    {
+        carryOutPresetEntry (id);
     }
     else
     {

@@ -8,6 +8,7 @@
 #include "editor/MenuTexts.h"
 #include "helpers/EditorWindow.h"
 #include "helpers/PresetFiles.h"
+#include "helpers/PresetWindow.h"
 #include "panels/rack/DualPanelComp.h"
 #include "params/PanelParams.h"
 #include "session/SessionTexts.h"
@@ -556,4 +557,39 @@ TEST (RackEditingTest, EditsAndAnotherWriterShareTheRackLock)
 
     const auto rows = f.rackRows();
     EXPECT_TRUE (rows == f.stripRows() || rows == (Rows { { 12, 200 }, { 16, 16 } }));
+}
+
+// A rack preset chosen in the rack's menu is recalled: the rack is rebuilt from it and sent to
+// the server once, not once by the recall and again by the menu.
+TEST (RackEditingTest, PresetChosenInTheMenuIsRecalledAndSentOnce)
+{
+    PresetWindow f;
+    ASSERT_TRUE (PresetWindow::installPresetFiles());
+    MenuScript menus;
+    ASSERT_TRUE (f.connect());
+    f.putInRack ({ { 22, 200 } });
+    auto editor = f.open();
+    ASSERT_EQ (editor->strips.size(), 1u);
+    const auto sent = f.configures();
+
+    menus.script (30000);
+    const auto at = editor->insertArea.getCentre().toFloat();
+    editor->mouseDown (mouseEvent (*editor, at, at, false, rightButton));
+    pumpMessages (100);
+
+    ASSERT_EQ (menus.requests.size(), 1u);
+    EXPECT_EQ (menus.requests[0].titles.back(), MenuTexts::presets);
+    ASSERT_EQ (editor->factoryPresetMap.count (30000), 1u);
+    EXPECT_EQ (editor->factoryPresetMap[30000]->getStringAttribute ("name"), "Two Compressors");
+    const std::vector<std::pair<int, int>> recalled { { 21, 21 }, { 25, 200 } };
+    EXPECT_EQ (PresetWindow::stripIds (*editor), recalled);
+    EXPECT_EQ (f.rackRows(), recalled);
+
+    const auto lines = f.server.waitForRecord ({ "\"dir\":\"in\"", "\"type\":\"CONFIGURE\"" }, sent + 1);
+    ASSERT_EQ (lines.size(), sent + 1);
+    EXPECT_NE (lines.back().find ("\"rows\":" + rowsJson (recalled)), std::string::npos) << lines.back();
+    pumpMessages (300);
+    EXPECT_EQ (f.configures(), sent + 1) << "sent once";
+    editor.reset();
+    f.disconnect();
 }
