@@ -105,11 +105,28 @@ std::optional<int> RackPresetMenu::readId (const juce::XmlElement& entry)
 {
     if (! entry.hasAttribute (PresetText::unitId))
         return 0;
-    const auto text = entry.getStringAttribute (PresetText::unitId).trim();
-    const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
-    if (digits.isEmpty() || digits.length() > 10 || ! digits.containsOnly ("0123456789"))
+
+    // Read in place (blanks around the number allowed): a menu of a thousand presets reads
+    // thousands of ids.
+    auto p = entry.getStringAttribute (PresetText::unitId).getCharPointer();
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    juce::int64 value = 0;
+    int digits = 0;
+    for (; juce::CharacterFunctions::isDigit (*p); ++p)
+    {
+        if (++digits > 10)
+            return std::nullopt;
+        value = value * 10 + (*p - '0');
+    }
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+    if (digits == 0 || ! p.isEmpty())
         return std::nullopt;
-    const auto value = text.getLargeIntValue();
+    value = negative ? -value : value;
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
         return std::nullopt;
     return (int) value;
@@ -131,6 +148,7 @@ std::shared_ptr<Equip> RackPresetMenu::unitFor (const juce::XmlElement& single, 
 std::vector<std::shared_ptr<Equip>> RackPresetMenu::unitsOf (const juce::XmlElement& preset, const EquipMenu::EquipMap& units)
 {
     std::vector<std::shared_ptr<Equip>> found;
+    found.reserve (4);
     for (auto* entry : preset.getChildIterator())
     {
         // Exact tags, as the recall takes them (hasTagName would ignore the case).

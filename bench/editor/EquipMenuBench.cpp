@@ -1,7 +1,8 @@
 // Benchmark of building the equipment menu of the rack's context menu: 200 units spread over the
-// category words (a quarter of them in two submenus), 50 chains and 20 dual-mono pairs, with
-// their statuses read from the unit records, against building a plain menu that holds as many
-// text items (in one list, each item's text a unit's name).
+// category words (a quarter of them in two submenus), 50 chains, 20 dual-mono pairs and 1000
+// rack presets (600 factory, 400 user, in categories two levels deep, each preset naming three
+// units), with their statuses read from the unit records, against building a plain menu that
+// holds as many text items (in one list, each item's text a unit's name).
 //
 // Printed: the number of items, the median and best time of one build of each in microseconds,
 // and the ratio of the medians (the target is at most 3).
@@ -9,6 +10,7 @@
 //     EquipMenuBench [rounds, default 200]
 #include "ClientAudioMsgs.h"
 #include "editor/EquipMenu.h"
+#include "editor/RackPresetMenu.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +23,42 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr int numUnits = 200, numChains = 50, numPairs = 20;
+constexpr int numFactoryPresets = 600, numUserPresets = 400, presetsPerCategory = 20, categoriesPerGroup = 5;
+
+/** A "RackPresets" element of n presets: groups of categories of presets, each preset naming a
+    single unit, a dual-mono pair and a unit the server does not offer every tenth time. */
+void addRackPresets (juce::XmlElement& server, int n, const juce::String& prefix)
+{
+    auto* level = server.createNewChildElement ("RackPresets");
+    juce::XmlElement* group = nullptr;
+    juce::XmlElement* category = nullptr;
+    for (int p = 0; p < n; ++p)
+    {
+        if (p % (presetsPerCategory * categoriesPerGroup) == 0)
+        {
+            group = level->createNewChildElement ("Category");
+            group->setAttribute ("name", prefix + " group " + juce::String (p));
+        }
+        if (p % presetsPerCategory == 0)
+        {
+            category = group->createNewChildElement ("Category");
+            category->setAttribute ("name", prefix + " category " + juce::String (p));
+        }
+        auto* preset = category->createNewChildElement ("Preset");
+        preset->setAttribute ("name", prefix + " preset " + juce::String (p));
+        const int a = 100 + p % numUnits, b = 100 + (p + 1) % numUnits;
+        auto* single = preset->createNewChildElement ("Single");
+        single->setAttribute ("name", Equip::models[(size_t) (p % numUnits) % Equip::models.size()] + "_1");
+        single->setAttribute ("id", p % 10 == 9 ? 9999 : a);
+        auto* dual = preset->createNewChildElement ("Dual");
+        for (int id : { a, b })
+        {
+            auto* half = dual->createNewChildElement ("Single");
+            half->setAttribute ("name", Equip::models[(size_t) (id - 100) % Equip::models.size()] + "_1");
+            half->setAttribute ("id", id);
+        }
+    }
+}
 
 /** Storage for the three id tables a window keeps. */
 struct MenuTables
@@ -65,6 +103,7 @@ EquipMenu::Sources makeSources (std::unique_ptr<juce::XmlElement>& factory)
         pair->setAttribute ("left", 100 + 2 * p);
         pair->setAttribute ("right", 101 + 2 * p);
     }
+    addRackPresets (*server, numFactoryPresets, "Factory");
     s.factoryRoot = factory.get();
     return s;
 }
@@ -100,7 +139,26 @@ int main (int argc, char** argv)
     std::unique_ptr<juce::XmlElement> factory;
     auto sources = makeSources (factory);
     juce::XmlElement user ("Top");
+    auto* userServer = user.createNewChildElement ("Server");
+    userServer->setAttribute ("name", sources.serverName);
+    addRackPresets (*userServer, numUserPresets, "User");
     sources.userRoot = &user;
+
+    // The window's tables, kept between builds as the window keeps them; the submenus as the
+    // window builds them, from one copy of the equipment table per submenu.
+    MenuTables kept;
+    sources.factorySubMenu = [&] (int& id, juce::XmlElement* level)
+    {
+        const auto units = sources.equipment;
+        RackPresetMenu::Level context { units, kept.factory, false, EquipMenu::userBase };
+        return RackPresetMenu::build (id, level, context);
+    };
+    sources.userSubMenu = [&] (int& id, juce::XmlElement* level)
+    {
+        const auto units = sources.equipment;
+        RackPresetMenu::Level context { units, kept.user, true, EquipMenu::dualMonoBase };
+        return RackPresetMenu::build (id, level, context);
+    };
 
     int numItems = 0;
     {
@@ -134,7 +192,8 @@ int main (int argc, char** argv)
     std::sort (equip.begin(), equip.end());
     std::sort (plain.begin(), plain.end());
     const double equipMedian = equip[equip.size() / 2], plainMedian = plain[plain.size() / 2];
-    std::printf ("items: %d (%d units, %d chains, %d pairs, presets)\n", numItems, numUnits, numChains, numPairs);
+    std::printf ("items: %d (%d units, %d chains, %d pairs, %d factory and %d user rack presets)\n", numItems, numUnits,
+                 numChains, numPairs, numFactoryPresets, numUserPresets);
     std::printf ("equipment menu: median %.1f us, best %.1f us\n", equipMedian, equip.front());
     std::printf ("plain menu:     median %.1f us, best %.1f us\n", plainMedian, plain.front());
     std::printf ("ratio of medians: %.2f (target at most 3)\n", equipMedian / plainMedian);

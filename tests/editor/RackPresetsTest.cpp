@@ -223,6 +223,8 @@ TEST (RackPresetsTest, SubmenusKeepToTheirIdsAndEntriesNameTheirUnits)
         { R"(<Single name="UA_LA2A_1" id="5"/>)", 0 },   // another model's name: renumbered
         { R"(<Single name="UA_1176" id="5"/>)", 5 },     // the model's own id
         { R"(<Single name="UA_1176_x" id="5"/>)", 0 },
+        { R"(<Single name="UA_1176_1_2" id="5"/>)", 0 },  // model "UA_1176_1"
+        { R"(<Single name="UA_11761" id="5"/>)", 0 },
         { R"(<Single name="" id="5"/>)", 0 },
         { R"(<Single name="UA_1176_1" id="7"/>)", 0 },
         { R"(<Single name="UA_1176_1" id="5x"/>)", 0 },
