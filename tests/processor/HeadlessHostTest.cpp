@@ -357,6 +357,8 @@ TEST_F (HeadlessHostTest, RefusesBadInputWithAnErrorLine)
         { "missing chunk file", { "--load-chunk", folder.getChildFile ("none.bin").getFullPathName() }, true },
         { "chunk age of a chunk that does not parse", { "--load-chunk", notWav.getFullPathName(), "--chunk-age", "0" }, true },
         { "chunk age without a chunk", { "--chunk-age", "0" }, true },
+        { "held start without a window", { "--signal", "silence", "--start-when", notWav.getFullPathName() }, true },
+        { "held end without playback", { "--window", "--end-when", notWav.getFullPathName() }, true },
     };
 
     for (const auto& c : cases)

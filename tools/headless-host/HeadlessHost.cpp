@@ -481,8 +481,36 @@ bool HeadlessHost::play()
     juce::int64 blocks = 0;
 
     const bool onThread = options.window;
+
+    // Silent blocks with the transport stopped, one block's time apart, until the file exists:
+    // the plug-in goes on streaming meanwhile, as in a DAW that is not playing.
+    const auto holdUntil = [&] (const juce::File& file)
+    {
+        if (file == juce::File())
+            return;
+        playHead.hold (true);
+        line ("holding", { { "until", file.getFullPathName() } });
+        const double blockMs = 1000.0 * blockSize / sampleRate;
+        double dueMs = juce::Time::getMillisecondCounterHiRes();
+        while (! file.exists() && ! juce::Thread::currentThreadShouldExit())
+        {
+            buffer.setSize (buffer.getNumChannels(), blockSize, false, false, true);
+            buffer.clear();
+            midi.clear();
+            instance->processBlock (buffer, midi);
+            dueMs += blockMs;
+            const double waitMs = dueMs - juce::Time::getMillisecondCounterHiRes();
+            if (waitMs >= 1.0)
+                juce::Thread::sleep ((int) waitMs);
+        }
+        playHead.hold (false);
+        line ("released", { { "by", file.getFullPathName() } });
+    };
+
     const auto playBlocks = [&]
     {
+    holdUntil (options.startWhen);
+    const double playStartMs = juce::Time::getMillisecondCounterHiRes();
     for (juce::int64 start = 0; start < total; start += blockSize, ++blocks)
     {
         const int n = (int) std::min<juce::int64> (blockSize, total - start);
@@ -518,7 +546,7 @@ bool HeadlessHost::play()
 
         if (options.realtime)
         {
-            const double dueMs = startMs + 1000.0 * (double) (start + n) / sampleRate;
+            const double dueMs = playStartMs + 1000.0 * (double) (start + n) / sampleRate;
             // The wait runs the message loop, so that the plug-in's messages are delivered
             // between the blocks as in a host with its own audio thread.
             while (juce::Time::getMillisecondCounterHiRes() < dueMs)
@@ -531,6 +559,7 @@ bool HeadlessHost::play()
             }
         }
     }
+    holdUntil (options.endWhen);
     };
 
     if (onThread)

@@ -52,7 +52,8 @@ juce::String HostOptions::parse (const juce::StringArray& args)
         else if (arg == "--window")
             window = true;
         else if (arg == "--plugin" || arg == "--input" || arg == "--output" || arg == "--load-state"
-                 || arg == "--save-state" || arg == "--load-chunk" || arg == "--save-chunk" || arg == "--screenshot")
+                 || arg == "--save-state" || arg == "--load-chunk" || arg == "--save-chunk" || arg == "--screenshot"
+                 || arg == "--start-when" || arg == "--end-when")
         {
             if (! needValue (value))
                 return arg + " needs a path";
@@ -63,6 +64,8 @@ juce::String HostOptions::parse (const juce::StringArray& args)
                          : arg == "--save-state" ? saveState
                          : arg == "--load-chunk" ? loadChunk
                          : arg == "--screenshot" ? screenshot
+                         : arg == "--start-when" ? startWhen
+                         : arg == "--end-when" ? endWhen
                                                  : saveChunk;
             target = toFile (value);
         }
@@ -226,6 +229,8 @@ juce::String HostOptions::parse (const juce::StringArray& args)
         return "give --wait-connected or --connect-server, not both";
     if (screenshot != juce::File() && ! window)
         return "--screenshot needs --window";
+    if ((startWhen != juce::File() || endWhen != juce::File()) && (! window || ! wantsPlayback()))
+        return "--start-when and --end-when need --window and --input or --signal";
     if (window)
         realtime = true;
 
@@ -239,7 +244,7 @@ juce::String HostOptions::usage()
 {
     return "usage: headless-host --plugin BUNDLE [--list] [--show-state] [--layout IN/OUT] [--rate HZ] [--block N]"
            " [--input FILE.wav | --signal KIND[:A[:B]] [--seconds S]] [--tail N] [--output FILE.wav]"
-           " [--bits 16|24|32] [--realtime] [--window [--screenshot FILE.png]] [--transport SCRIPT] [--bypass on|off|SCRIPT]"
+           " [--bits 16|24|32] [--realtime] [--window [--screenshot FILE.png] [--start-when FILE] [--end-when FILE]] [--transport SCRIPT] [--bypass on|off|SCRIPT]"
            " [--set KEY=VALUE]... [--load-state FILE] [--save-state FILE]"
            " [--load-chunk FILE [--chunk-age MS]] [--save-chunk FILE] [--wait-connected MS]"
            " [--connect-server N [--rack L:R,...] [--connect-timeout MS]]";

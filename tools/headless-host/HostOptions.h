@@ -29,6 +29,10 @@
                                 thread serves the window
       --screenshot FILE.png     with --window: save the window as the X server shows it, just
                                 before it closes
+      --start-when FILE         with --window: the transport stays stopped (silent blocks, paced
+                                in real time) until FILE exists; then the input plays
+      --end-when FILE           with --window: after the input, the transport stays stopped
+                                (silent blocks) and the window open until FILE exists
       --transport SCRIPT        comma-separated SAMPLE:play[@POSITION] | SAMPLE:stop events; each
                                 takes effect from the first block that starts at or after SAMPLE
                                 (default: playing from position 0)
@@ -89,6 +93,7 @@ struct HostOptions
     bool realtime = false;
     bool window = false;
     juce::File screenshot;
+    juce::File startWhen, endWhen;
     std::vector<TransportEvent> transport;
     std::vector<BypassEvent> bypass;
     std::vector<ParameterSetting> settings;

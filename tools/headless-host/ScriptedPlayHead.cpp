@@ -21,7 +21,7 @@ bool ScriptedPlayHead::beginBlock (juce::int64 blockStart)
 
 void ScriptedPlayHead::endBlock (int numSamples)
 {
-    if (playing)
+    if (isPlaying())
         position += numSamples;
 }
 
@@ -29,7 +29,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> ScriptedPlayHead::getPosition(
 {
     constexpr double bpm = 120.0;
     PositionInfo info;
-    info.setIsPlaying (playing);
+    info.setIsPlaying (isPlaying());
     info.setTimeInSamples (position);
     info.setTimeInSeconds ((double) position / sampleRate);
     info.setBpm (bpm);

@@ -19,7 +19,11 @@ public:
     /** Advances the position after a block of numSamples, while playing. */
     void endBlock (int numSamples);
 
-    bool isPlaying() const noexcept { return playing; }
+    /** While held, the transport reads as stopped and the position stays, whatever the script
+        says; the script goes on from where it was once released. */
+    void hold (bool on) noexcept { held = on; }
+
+    bool isPlaying() const noexcept { return playing && ! held; }
     juce::int64 getSamplePosition() const noexcept { return position; }
 
     juce::Optional<PositionInfo> getPosition() const override;
@@ -29,5 +33,6 @@ private:
     size_t nextEvent = 0;
     double sampleRate;
     bool playing = true;
+    bool held = false;
     juce::int64 position = 0;
 };
