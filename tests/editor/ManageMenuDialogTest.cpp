@@ -53,20 +53,6 @@ juce::Image render (juce::Component& c, juce::Colour background)
     c.paintEntireComponent (g, true);
     return image;
 }
-
-void saveForReview (const juce::Image& image, const juce::String& name)
-{
-    saveRender (image, name);
-    const juce::File screens ("/work/screens/s7");
-    if (screens.isDirectory())
-    {
-        const auto file = screens.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (out.openedOk())
-            juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-}
 } // namespace
 
 TEST (ManageMenuDialogTest, BoxesAndTheAddAndRemoveLayouts)
@@ -121,11 +107,11 @@ TEST (ManageMenuDialogTest, BoxesAndTheAddAndRemoveLayouts)
         EXPECT_EQ (shown(), (juce::Array<bool> { true, true, false }));
         dialog.nameLabel.setText ("Snare Room", juce::dontSendNotification);
         const auto background = lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId);
-        saveForReview (render (dialog, background), "rack-preset-dialog-add");
+        saveRender (render (dialog, background), "rack-preset-dialog-add");
 
         dialog.actionBox.setSelectedId (2, juce::sendNotificationSync);
         EXPECT_EQ (shown(), (juce::Array<bool> { false, false, true }));
-        saveForReview (render (dialog, background), "rack-preset-dialog-remove");
+        saveRender (render (dialog, background), "rack-preset-dialog-remove");
         dialog.actionBox.setSelectedId (1, juce::sendNotificationSync);
         EXPECT_EQ (shown(), (juce::Array<bool> { true, true, false }));
     }

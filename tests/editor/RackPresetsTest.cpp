@@ -91,20 +91,6 @@ juce::Image sideBySide (const std::vector<juce::Image>& images)
     return sheet;
 }
 
-void saveForReview (const juce::Image& image, const juce::String& name)
-{
-    saveRender (image, name);
-    const juce::File screens ("/work/screens/s7");
-    if (screens.isDirectory())
-    {
-        const auto file = screens.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (out.openedOk())
-            juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-}
-
 juce::XmlElement* rackPresetsOf (juce::XmlElement* root)
 {
     return EquipMenu::findChildIgnoringCase (EquipMenu::findServer (root, PresetWindow::serverName), PresetText::rackPresets);
@@ -160,7 +146,7 @@ TEST (RackPresetsTest, FactoryAndUserSubmenusFromTheFiles)
     EXPECT_EQ (editor->userPresetMap.at (31007)->getTagName(), "category");
     EXPECT_EQ (editor->userPresetMap.at (31010), PresetWindow::named (editor->presets->getRoot (PresetStore::user), "Half Pair"));
 
-    saveForReview (sideBySide ({ drawMenu (factory, editor->lookAndFeel), drawMenu (factory[1].subMenu, editor->lookAndFeel),
+    saveRender (sideBySide ({ drawMenu (factory, editor->lookAndFeel), drawMenu (factory[1].subMenu, editor->lookAndFeel),
                                  drawMenu (user, editor->lookAndFeel), drawMenu (user[2].subMenu, editor->lookAndFeel) }),
                    "rack-preset-menus");
     f.disconnect();
