@@ -392,7 +392,8 @@ TEST (OfflineStripTest, ATakeArmedPlayedProcessedAndSavedThroughTheStripIsTheSer
         road.playHead.position += n;
         if (at == block * 10)
         {
-            pumpMessages (20);
+            // The strip follows the engine on its own timer; a slow build needs more than one tick.
+            pumpUntil ([&] { return statusText (strip) == juce::String (T::uploading); }, 5000);
             EXPECT_EQ (engine.getState(), Offline::CAPTURING);
             EXPECT_FALSE (findButton (strip, T::arm)->getToggleState()) << "the capture's start switches Arm off";
             EXPECT_EQ (enabledControls (strip), "Cancel rate");
