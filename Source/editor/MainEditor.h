@@ -211,6 +211,10 @@ private:
     void finishEdit (int choice);
     void removeStrip (int index);
     void writeSelected();
+    /** One level of a rack-preset submenu into table, ids below idEnd; user levels begin with
+        "Add/Remove...". */
+    juce::PopupMenu createPresetSubMenu (int& id, juce::XmlElement* level,
+                                         std::map<int, juce::XmlElement*>& table, bool user, int idEnd);
 
     Session* session;
     juce::Image background;

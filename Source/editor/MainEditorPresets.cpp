@@ -30,39 +30,25 @@ struct RecallEntry
     std::shared_ptr<Equip> left, right;
 };
 
-/** Puts a slot's seven parameters back to their defaults, telling the host. */
-void resetSlot (juce::AudioProcessorValueTreeState& store, int slot)
-{
-    if (slot < 0 || slot >= (int) PanelParams::audioParamIds.size())
-        return;
-    const auto& ids = PanelParams::audioParamIds[(size_t) slot];
-    for (const auto* id : { &ids.inOut, &ids.mix, &ids.link, &ids.ms, &ids.gainLeft, &ids.gainRight, &ids.gainLink })
-        if (auto* param = store.getParameter (*id))
-            param->setValueNotifyingHost (param->getDefaultValue());
-}
 } // namespace
 
 //==============================================================================
 juce::PopupMenu MainEditor::createFactorySubMenu (int& id, juce::XmlElement* level)
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    const auto units = session->getEquipList();
-    RackPresetMenu::Level context { units, factoryPresetMap, false, EquipMenu::userBase };
-    juce::PopupMenu menu;
-    {
-        const juce::ScopedLock sl (presets->getLock());
-        menu = RackPresetMenu::build (id, level, context);
-    }
-    if (context.notListed > 0)
-        RackPresetMenu::logNotListed (context.notListed);
-    return menu;
+    return createPresetSubMenu (id, level, factoryPresetMap, false, EquipMenu::userBase);
 }
 
 juce::PopupMenu MainEditor::createUserSubMenu (int& id, juce::XmlElement* level)
 {
+    return createPresetSubMenu (id, level, userPresetMap, true, EquipMenu::dualMonoBase);
+}
+
+juce::PopupMenu MainEditor::createPresetSubMenu (int& id, juce::XmlElement* level,
+                                                 std::map<int, juce::XmlElement*>& table, bool user, int idEnd)
+{
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto units = session->getEquipList();
-    RackPresetMenu::Level context { units, userPresetMap, true, EquipMenu::dualMonoBase };
+    RackPresetMenu::Level context { units, table, user, idEnd };
     juce::PopupMenu menu;
     {
         const juce::ScopedLock sl (presets->getLock());
@@ -149,7 +135,6 @@ void MainEditor::recallPreset (juce::XmlElement* preset)
     // Rebuilt in the preset's order: each strip takes the next slot, so that an entry left out
     // leaves no gap, and a tenth entry finds no slot.
     deleteStrips();
-    auto* store = session->getParameterStore();
     std::vector<juce::XmlElement*> recalled;
     int dropped = 0;
     for (const auto& e : entries)
@@ -160,8 +145,7 @@ void MainEditor::recallPreset (juce::XmlElement* preset)
             ++dropped;
             continue;
         }
-        if (store != nullptr)
-            resetSlot (*store, slot);
+        initParams (slot);
         if (e.dual)
             strips.push_back (std::make_unique<DualPanelComp> (slot, session, e.left, e.right, nullptr));
         else

@@ -33,5 +33,4 @@ inline constexpr const char* recallUnitMissing = "rack presets, recall refused, 
 // A dialog whose level left the user document while it was open.
 inline constexpr const char* levelGone = "rack presets, dialog result dropped, its category no longer exists";
 // The rack configuration could not be sent after a recall; the reason follows.
-inline constexpr const char* sendFailed = "rack presets, configuration not sent: ";
 } // namespace PresetText
