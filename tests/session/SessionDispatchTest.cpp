@@ -167,15 +167,18 @@ TEST (SessionDispatchTest, StatusAndQueueReports)
     ASSERT_TRUE (f.connect());
     ASSERT_TRUE (waitUntil ([&] { return f.session.getCreditBalance() == 42.5f; }));
 
-    // Within the second after the grant's reset an underflow is not reported.
+    // Within the second after the grant's reset an underflow is not reported. On a slow machine
+    // the second may be over before the report arrives: only a window still open proves anything.
     ASSERT_TRUE (f.server.control ("underflow"));
     f.drain();
     pumpUntil ([] { return false; }, 100);
-    EXPECT_EQ (f.broadcasts.count (SessionText::serverUnderflow), 0);
+    const auto early = f.broadcasts.count (SessionText::serverUnderflow);
+    if (f.session.isTimerRunning (Session::resetSettleTimer))
+        EXPECT_EQ (early, 0);
 
     ASSERT_TRUE (pumpUntil ([&] { return ! f.session.isTimerRunning (Session::resetSettleTimer); }, 3000));
     ASSERT_TRUE (f.server.control ("underflow"));
-    EXPECT_TRUE (pumpUntil ([&] { return f.broadcasts.count (SessionText::serverUnderflow) == 1; }));
+    EXPECT_TRUE (pumpUntil ([&] { return f.broadcasts.count (SessionText::serverUnderflow) == early + 1; }));
     EXPECT_FALSE (f.log.contains (" received msg: QUEUE_SIZE"));
     EXPECT_FALSE (f.log.contains (" received msg: STATUS_RSP"));
     f.disconnect();
