@@ -50,6 +50,7 @@ int ClientToServerChan::takeAndEncode (int maxCount, CodecPackets& packets)
     if (n <= 0)
         return 0;
 
+    const auto before = packets.size();
     if (clientRate != transmitRate)
     {
         if (! hasFilter())
@@ -70,5 +71,13 @@ int ClientToServerChan::takeAndEncode (int maxCount, CodecPackets& packets)
     {
         codec->Encode (scratch.get(), n, packets);
     }
+
+    // What has left as packets, counted once the packets exist: the server can have answered no
+    // more than that.
+    encodedFrames += (int64_t) (packets.size() - before);
+    const auto transmitted = encodedFrames * codec->encoder->GetFrameSize();
+    sentCount.store (clientRate == transmitRate ? transmitted
+                                                : (int64_t) std::llround ((double) transmitted * clientRate / transmitRate),
+                     std::memory_order_release);
     return n;
 }

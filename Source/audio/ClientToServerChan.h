@@ -8,6 +8,7 @@
 
 #include <zita-resampler/resampler.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -39,6 +40,19 @@ public:
 
     bool hasFilter() const noexcept { return resampler.inpsize() > 0; }
 
+    // [audio]
+    /** Pushes a block of input into the ring (as much as fits) and counts it. Returns the count. */
+    size_t pushInput (const float* samples, size_t count) noexcept
+    {
+        const auto pushed = ring.push (samples, count);
+        inputCount += (int64_t) pushed;
+        return pushed;
+    }
+
+    /** Input samples that have not left as packets yet (in the ring, the resampler or a frame
+        the encoder has not finished), at the host rate. */
+    int64_t unsentCount() const noexcept { return inputCount - sentCount.load (std::memory_order_acquire); }
+
     /** The millisecond counter at the streaming timer's last visit; the channel's making before
         the first. */
     int64_t lastRetrieveMs = (int64_t) juce::Time::getMillisecondCounter();
@@ -49,6 +63,13 @@ public:
     Resampler resampler;
     // [audio] writer; [Session] reader
     SpscRing<float> ring { (size_t) ringCapacity };
+
+private:
+    int64_t inputCount = 0;                  // [audio] samples pushed since the reset
+    int64_t encodedFrames = 0;               // [Session] packets handed back by the encoder
+    std::atomic<int64_t> sentCount { 0 };    // [Session] writer: the samples those packets carry, at the host rate
+
+public:
 
     JUCE_DECLARE_NON_COPYABLE (ClientToServerChan)
 };

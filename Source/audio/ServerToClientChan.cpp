@@ -76,6 +76,7 @@ bool ServerToClientChan::appendRecord (const double* values, int count)
 {
     if ((int) incoming.write_available() < count)
         return false;
+    recordValues += count; // counted first: the held audio is never overstated
     incoming.push (values, (size_t) count); // published in one step
     return true;
 }
@@ -122,6 +123,21 @@ void ServerToClientChan::pushZeros (int count) noexcept
 {
     if (count > 0)
         ring.pushFill (0.0, (size_t) count);
+}
+
+int ServerToClientChan::popRecord (double* record) noexcept
+{
+    const int size = recordSize (ring.front());
+    if ((int) ring.read_available() < size)
+        return 0;
+    ring.pop (record, (size_t) size);
+    recordValues -= size;
+    return size;
+}
+
+int64_t ServerToClientChan::heldAudio() const noexcept
+{
+    return (int64_t) ring.read_available() + (int64_t) incoming.read_available() - recordValues.load();
 }
 
 #if TESSIVAR_AVX2

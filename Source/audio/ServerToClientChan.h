@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "audio/ReturnSurplusWatch.h"
 #include "audio/SpscRing.h"
 
 #include <zita-resampler/resampler.h>
@@ -96,6 +97,42 @@ public:
     /** Pushes `count` zero samples into the ring (as many as fit). */
     void pushZeros (int count) noexcept;
 
+    /** Pops the record at the front of the ring into `record` (room for slotRecordSize values);
+        returns its size, 0 when the ring does not hold it whole. */
+    int popRecord (double* record) noexcept;
+
+    /** Audio samples waiting in the ring and in `incoming` (the records left out). */
+    int64_t heldAudio() const noexcept;
+
+    /** Drops up to `count` audio samples from the front of the ring; the records among them are
+        handed to `applyRecord` as if played. Returns the count dropped. */
+    template <typename ApplyRecord>
+    int dropAudio (int count, ApplyRecord&& applyRecord) noexcept
+    {
+        int dropped = 0;
+        while (dropped < count && ring.read_available() > 0)
+        {
+            if (ring.front() >= unitRecord)
+            {
+                double record[slotRecordSize];
+                if (popRecord (record) == 0)
+                    break;
+                applyRecord (record);
+                continue;
+            }
+            const auto runs = ring.readRuns ((size_t) (count - dropped));
+            size_t audio = audioBeforeRecord (runs.first, runs.firstSize);
+            if (audio == runs.firstSize)
+                audio += audioBeforeRecord (runs.second, runs.secondSize);
+            ring.commitRead (audio);
+            dropped += (int) audio;
+        }
+        return dropped;
+    }
+
+    /** How far the ring runs ahead of the input it answers; audio thread only. */
+    ReturnSurplusWatch surplusWatch;
+
     //==============================================================================
     // [any]
     /** Milliseconds of audio waiting for the output. */
@@ -114,6 +151,16 @@ public:
 
 private:
     static constexpr uint32_t maxSampleBits = 0x461c3c00u; // 9999.0f, the largest audio magnitude
+
+    static size_t audioBeforeRecord (const double* values, size_t count) noexcept
+    {
+        size_t i = 0;
+        while (i < count && values[i] < unitRecord)
+            ++i;
+        return i;
+    }
+
+    std::atomic<int> recordValues { 0 }; // values of the records in `incoming` and the ring
 
     JUCE_DECLARE_NON_COPYABLE (ServerToClientChan)
 };

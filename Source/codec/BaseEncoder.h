@@ -31,4 +31,7 @@ public:
         and the encoder starts a fresh stream for the next call. Coders whose frames carry no
         such tail leave this empty. */
     virtual void Flush (CodecPackets&) {}
+
+    /** The samples that every whole packet it hands back carries. */
+    virtual int GetFrameSize() const = 0;
 };

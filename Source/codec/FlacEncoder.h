@@ -30,6 +30,7 @@ public:
     void Encode (const float* samples, int count, CodecPackets& packets) override;
     void Encode (const double* samples, int count, CodecPackets& packets) override;
     int GetMaxBlockSize() override { return maxSamples; }
+    int GetFrameSize() const override { return (int) (bitDepth == BIT_DEPTH_24 ? blockSize24 : blockSize16); }
 
     /** libFLAC's finish encodes the waiting samples as one shorter frame and ends the stream; the
         encoder is then set up again for the next samples. Throws "FLAC encoder init failed" when

@@ -25,6 +25,7 @@ public:
     void Encode (const float* samples, int count, CodecPackets& packets) override;
     void Encode (const double* samples, int count, CodecPackets& packets) override;
     int GetMaxBlockSize() override { return maxBlockSize; }
+    int GetFrameSize() const override { return frameSize; }
 
     /** Samples waiting for the next frame. */
     int getPendingCount() const { return static_cast<int> (pendingSamples.size()); }

@@ -31,6 +31,11 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
     std::signal (SIGPIPE, SIG_IGN);
 
     loadAudioSettings();
+    // The latency of the default rate, set before the host's wrapper watches the processor: a
+    // host that prepares at that rate sees no change, and so gets no change report from a thread
+    // of the plug-in's own, which is all the framework can use until the host gives it a run loop.
+    if (processor != nullptr)
+        processor->setLatencySamples (samplesToBuffer.load());
     {
         // The password is kept by the settings in the system's secret store, not in the file.
         auto storedPassword = userSettings.getPassword();
@@ -55,6 +60,7 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
 Session::~Session()
 {
     shuttingDown = true;
+    latencyReport.detach(); // no report reaches the processor from here on
     endConnectionThreads(); // the sign-in thread uses the Session
 
     for (int id = streamTimer; id <= userIdleTimer; ++id)

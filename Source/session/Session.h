@@ -324,6 +324,7 @@ private:
             resume,
             latency,            // a: samples
             capture,            // a: kept; b: back-off left; c: dropped; d, e: samples (NaN: none)
+            returnSurplus,      // a: return channel; b: samples dropped
         };
         Kind kind;
         int64_t a = 0;
@@ -340,6 +341,10 @@ private:
                   bool& underflowed) noexcept;
     void applyRecord (const double* record) noexcept;
     float correctReturnRingsOnAudioThread() noexcept;
+    void dropReturnSurplus (int numSamples) noexcept;
+
+    /** How far a return ring may run ahead of the buffering delay before the surplus is dropped. */
+    static constexpr double returnSurplusMarginMs = 250.0;
 
     // [Session] the return side, for the dispatcher (decodeLock held for audio)
     void appendReturnAudio (int channel, const std::string& packet);
@@ -354,15 +359,32 @@ private:
     void finishPlaybackStop (float delta);
     void sendCorrection (float delta);
 
-    /** Sets the processor's latency on the message thread, where hosts read it. */
+    /** Sets the processor's latency on the message thread, from where the framework tells the
+        host (through the host's run loop once the host has given the plug-in one). A report on
+        its way or running when the Session goes is safe: detach() lets the processor go under
+        the lock that the report holds. */
     struct LatencyReport : juce::AsyncUpdater
     {
         explicit LatencyReport (juce::AudioProcessor* p) : processor (p) {}
+        ~LatencyReport() override { detach(); }
+
+        // [any]
+        void detach()
+        {
+            cancelPendingUpdate();
+            const juce::ScopedLock sl (lock);
+            processor = nullptr;
+        }
+
+        // [message]
         void handleAsyncUpdate() override
         {
+            const juce::ScopedLock sl (lock);
             if (processor != nullptr)
                 processor->setLatencySamples (samples.load());
         }
+
+        juce::CriticalSection lock;
         juce::AudioProcessor* processor;
         std::atomic<int> samples { 0 };
     };

@@ -227,7 +227,7 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
         {
             auto& ring = clientToServer.chans[(size_t) i]->ring;
             anyFull = anyFull || ring.write_available() == 0;
-            ring.push (buffer.getReadPointer (i), (size_t) numSamples);
+            clientToServer.chans[(size_t) i]->pushInput (buffer.getReadPointer (i), (size_t) numSamples);
         }
         if (anyFull && numSamples > 0)
             raiseRingFull();
@@ -269,6 +269,12 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     bool underflowed = false;
     playOut (buffer, numSamples, playStartedFromPrebuffer, underflowed);
     juce::ignoreUnused (outs);
+    // Judged only while the input goes to the server. After a playback stop the return rings
+    // are off their balance on purpose until the server has changed its queue by the other half
+    // of the correction: no surplus is judged then either.
+    const bool muted = muteRequested || isTimerRunning (muteTimer);
+    if (live && playoutState != prebuffer && ! muted)
+        dropReturnSurplus (numSamples);
 
     // 10. Bypass output
     const int lines = std::min ((int) bypass->chans.size(), numChannels);
@@ -304,7 +310,7 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
         raiseUnderflow();
 
     // 14. Muted after a playback stop
-    if (muteRequested || isTimerRunning (muteTimer))
+    if (muted)
         for (int c = 0; c < numChannels; ++c)
             juce::FloatVectorOperations::clear (buffer.getWritePointer (c), numSamples);
 }
@@ -440,9 +446,9 @@ void Session::playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool pl
 
             // A record takes no output position.
             double record[ServerToClientChan::slotRecordSize];
-            const int size = ServerToClientChan::recordSize (chan.ring.front());
-            if ((int) chan.ring.pop (record, (size_t) size) == size)
-                applyRecord (record);
+            if (chan.popRecord (record) == 0)
+                break; // records reach the ring whole; this one would be a fault
+            applyRecord (record);
         }
 
         if (pos < numSamples)
@@ -454,6 +460,34 @@ void Session::playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool pl
     }
 
     playoutCount -= n;
+}
+
+void Session::dropReturnSurplus (int numSamples) noexcept
+{
+    // A server can only answer input that has left as packets, so with the playout run to this
+    // block's end a return ring holds at most samplesToBuffer less its input channel's unsent
+    // samples, and less what is on its way back. Audio above that answers no input (a flood, an
+    // oversized or corrupt packet) and would delay the channel for good: each channel's watch
+    // learns how much is usually on its way and says what to drop from the ring's front. Each
+    // channel is judged on its own, so the channels end up aligned again.
+    const int target = samplesToBuffer.load();
+    const double rate = sampleRate.load();
+    const auto margin = (int64_t) (rate * returnSurplusMarginMs / 1000.0);
+    const int ins = (int) clientToServer.chans.size();
+    for (int c = 0; c < (int) serverToClient.chans.size() && ins > 0; ++c)
+    {
+        auto& chan = *serverToClient.chans[(size_t) c];
+        const int64_t held = chan.heldAudio(); // first: whatever it holds answers input counted below
+        const int64_t unsent = clientToServer.chans[(size_t) std::min (c, ins - 1)]->unsentCount();
+        bool episodeStarted = false;
+        const int64_t surplus = chan.surplusWatch.judge (held + unsent - target, numSamples, margin, rate, episodeStarted);
+        if (surplus <= 0)
+            continue;
+        const auto count = (int) std::min<int64_t> (surplus, std::numeric_limits<int>::max());
+        const int dropped = chan.dropAudio (count, [this] (const double* record) { applyRecord (record); });
+        if (episodeStarted)
+            raiseAudioEvent ({ AudioEvent::returnSurplus, c, (double) dropped });
+    }
 }
 
 void Session::applyRecord (const double* record) noexcept
@@ -522,6 +556,10 @@ void Session::handleAudioEvents()
 
             case AudioEvent::latency:
                 reportLatency ((int) e.a);
+                break;
+
+            case AudioEvent::returnSurplus:
+                log (SessionText::returnSurplusDropped + juce::String (e.a) + ", samples: " + juce::String ((juce::int64) e.b));
                 break;
 
             case AudioEvent::capture:

@@ -90,6 +90,8 @@ void Session::playbackStop()
 {
     // The stop found by the pause handler: the return rings are changed through their
     // Session-side queue, under the list lock.
+    // Muted, and the surplus of the return rings left alone, from before the correction on.
+    muteRequested = true;
     float delta = std::numeric_limits<float>::quiet_NaN();
     if (queueTickCount >= ticksForCorrection)
     {

@@ -41,7 +41,11 @@ inline constexpr const char* captureStop = OfflineText::captureStop;
 inline constexpr const char* processingStart = OfflineText::processingStart;
 inline constexpr const char* processingStop = OfflineText::processingStop;
 
-/** Every text above; nothing else is ever broadcast by the Session. */
+// Log texts that tests look for.
+/** Followed by the return channel and ", samples: " with the count dropped; once per episode. */
+inline constexpr const char* returnSurplusDropped = "return stream ahead of the input, surplus dropped, chan: ";
+
+/** Every broadcast text above; nothing else is ever broadcast by the Session. */
 inline constexpr const char* allBroadcasts[] = {
     settingsUpdated, serverUpdated, fileLoadFail, fileLoadFailFormat, connectFailAuthTimeout,
     connectFailInvalidEmail, connectFailUnknownUser, connectFailInvalidPassword,

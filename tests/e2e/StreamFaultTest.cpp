@@ -3,6 +3,7 @@
 // again.
 #include <gtest/gtest.h>
 
+#include "helpers/CodecSignals.h"
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/LargeReplies.h"
 #include "helpers/LoopbackListener.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cmath>
+#include <iostream>
 #include <optional>
 #include <iostream>
 #include <random>
@@ -384,6 +386,138 @@ TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
     for (size_t i = 0; i < delays.size(); ++i)
         EXPECT_EQ (delays[i], latency) << "take " << i;
     f.session.disconnect();
+    }
+}
+
+namespace
+{
+/** The lag (within `range` of `expected`) at which output[from, to) best matches the input, by
+    normalised correlation: every fourth lag, then every lag around the best. */
+int lagByCorrelation (const std::vector<float>& input, const std::vector<float>& output, int expected, int range, int from, int to)
+{
+    const auto similarity = [&] (int d) {
+        double dot = 0.0, energy = 0.0;
+        for (int i = from; i < to; ++i)
+        {
+            dot += (double) output[(size_t) i] * input[(size_t) (i - d)];
+            energy += (double) input[(size_t) (i - d)] * input[(size_t) (i - d)];
+        }
+        return dot / std::sqrt (std::max (energy, 1e-12));
+    };
+    const auto search = [&] (int low, int high, int stride) {
+        int best = low;
+        double bestScore = -1e300;
+        for (int d = low; d <= high; d += stride)
+            if (const double score = similarity (d); score > bestScore)
+            {
+                bestScore = score;
+                best = d;
+            }
+        return best;
+    };
+    const int coarse = search (expected - range, expected + range, 4);
+    return search (coarse - 4, coarse + 4, 1);
+}
+
+/** The correlation coefficient of output[from, to) with the input `lag` samples earlier: near 1
+    where the output is the input delayed by that much. */
+double matchAt (const std::vector<float>& input, const std::vector<float>& output, int lag, int from, int to)
+{
+    double dot = 0.0, in = 0.0, out = 0.0;
+    for (int i = from; i < to; ++i)
+    {
+        const double x = input[(size_t) (i - lag)], y = output[(size_t) i];
+        dot += x * y;
+        in += x * x;
+        out += y * y;
+    }
+    return dot / std::sqrt (std::max (in * out, 1e-24));
+}
+} // namespace
+
+// A server whose stream runs ahead of the input it was given (oversized FLAC packets, a corrupt
+// Opus stream, a flood of audio for three seconds), against the stand-in that answers at once:
+// the client goes on, logs once per channel that ran ahead, and a second after the fault the
+// channels that ran ahead are back near the reported latency, the others exactly at it.
+TEST (StreamFaultTest, ReturnStreamThatRunsAheadComesBackToTheLatency)
+{
+    const struct
+    {
+        const char* fault;
+        UserSettings::Format format;
+        int faultMs;       // how long the fault lasts once the server has started it
+        int channelsAhead; // the channels it puts ahead of their input
+    } cases[] = {
+        { "oversized-flac@AUDIO:300", UserSettings::flac24at48k, 0, 1 },
+        { "corrupt-opus@AUDIO:300", UserSettings::opus128k, 0, 1 },
+        { "flood@AUDIO:300", UserSettings::flac24at48k, 3000, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fault);
+        StreamingSession f ({ "--session", "--fault", c.fault });
+        f.session.setFormat (c.format);
+        ASSERT_TRUE (f.connect());
+        const int latency = f.processor.getLatencySamples();
+        ASSERT_EQ (latency, f.session.getSamplesToBuffer());
+
+        // The same music on both channels, so that channels out of line show.
+        const auto music = makeMusicLikeSignal ((int) (StreamingSession::rate * 30.0), StreamingSession::rate, 11);
+        std::vector<float> in, out0, out1;
+        juce::AudioBuffer<float> buffer (2, f.block);
+        const auto playMs = [&] (int ms) {
+            for (int b = 0; b < (int) (StreamingSession::rate * ms / 1000.0 / f.block) && in.size() + (size_t) f.block <= music.size(); ++b)
+            {
+                const float* source = music.data() + in.size();
+                buffer.copyFrom (0, 0, source, f.block);
+                buffer.copyFrom (1, 0, source, f.block);
+                in.insert (in.end(), source, source + f.block);
+                f.session.processBlock (buffer, false);
+                f.head.position += f.block;
+                out0.insert (out0.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + f.block);
+                out1.insert (out1.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + f.block);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (1000.0 * f.block / StreamingSession::rate));
+            }
+        };
+
+        const auto faulted = [&] {
+            return ! f.server.waitForRecord ({ "\"type\":\"FAULT\"" }, 1, std::chrono::milliseconds (1)).empty();
+        };
+        for (int waited = 0; waited < 15000 && ! faulted(); waited += 300)
+            playMs (300);
+        ASSERT_TRUE (faulted()) << "the server did its fault";
+        playMs (c.faultMs + 1000);
+
+        // The second after that, channel by channel. A channel that the fault did not touch is
+        // exact; one that ran ahead is back within the margin (before, a fault left it seconds
+        // late). The delays are printed: on a loaded machine, whose stalls the client takes for
+        // stops, a channel that ran ahead has been seen to end up to 4600 samples late.
+        const int from = (int) in.size();
+        playMs (1000);
+        const int to = (int) in.size();
+        const int margin = (int) (StreamingSession::rate * 0.25);
+        const std::vector<float>* outs[] = { &out0, &out1 };
+        int lags[2] {};
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            SCOPED_TRACE (ch);
+            lags[ch] = lagByCorrelation (in, *outs[ch], latency, 2 * margin, from, to);
+            EXPECT_GT (matchAt (in, *outs[ch], lags[ch], from, to), 0.5) << "the output is the input, delayed (muted a while after a stall)";
+            const bool ranAhead = ch < c.channelsAhead;
+            if (ranAhead)
+                EXPECT_LE (std::abs (lags[ch] - latency), margin);
+            else if (c.format == UserSettings::flac24at48k)
+                EXPECT_EQ (lags[ch], latency);
+            else
+                EXPECT_NEAR (lags[ch], latency, 1);
+        }
+        std::cout << "[ measured ] " << c.fault << ": latency " << latency << ", delay of channel 0 " << lags[0]
+                  << ", of channel 1 " << lags[1] << " (host stalls taken for stops: " << f.log.count (" audio pause") << ")"
+                  << std::endl;
+        EXPECT_EQ (f.log.countStartingWith (juce::String (" ") + SessionText::returnSurplusDropped), c.channelsAhead);
+        EXPECT_EQ (f.session.getConnectionState(), (int) Session::connected);
+        EXPECT_TRUE (f.allFinite);
+        f.session.disconnect();
     }
 }
 

@@ -225,9 +225,11 @@ TEST_F (ProcessorTest, ResetRebuildsTheSessionExceptInCubase)
 TEST_F (ProcessorTest, CubaseHearsOfTheLatencyAfterTheNextBlock)
 {
     auto processor = makeProcessor (juce::PluginHostType::SteinbergCubase10);
+    const int before = processor->getLatencySamples(); // the settings' delay at the default rate
     processor->getSession().setDelay (UserSettings::delay150ms);
+    ASSERT_NE (before, 7200);
     processor->prepareToPlay (48000.0, 512);
-    EXPECT_EQ (processor->getLatencySamples(), 0);
+    EXPECT_EQ (processor->getLatencySamples(), before);
 
     juce::AudioBuffer<float> buffer (2, 512);
     buffer.clear();

@@ -1083,3 +1083,105 @@ TEST (SessionAudioTest, EchoedStreamIsTheInputDelayedBySamplesToBuffer)
         Access::setConnectionState (f.session, 0);
     }
 }
+
+//==============================================================================
+// A server that sends more audio than it was given (oversized packets on one channel, a flood on
+// both) would delay the output for good: the surplus is dropped from the front of each return
+// ring that runs ahead, once per episode in the log, and once the fault is over both channels
+// play the input delayed by exactly samplesToBuffer again, also when the server always keeps
+// some of its answer in hand (as an encoder that finishes a frame once the next has begun). A
+// well-behaved server's stream is never touched.
+TEST (SessionAudioTest, ReturnStreamThatRunsAheadIsCutBackToTheLatency)
+{
+    const int block = 512;
+    const double rate = 48000.0;
+    const int total = (int) (rate * 7.0);
+    const auto input = makeNoise (2, total, 23);
+    // Extra audio: packets of the transmit format that answer no input.
+    const auto extraPackets = [] (int count) {
+        Codec codec (48000.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS);
+        const auto noise = makeNoise (1, 540 * count, 5);
+        CodecPackets packets;
+        codec.Encode (noise.getReadPointer (0), 540 * count, packets);
+        std::vector<std::string> result;
+        for (const auto& p : packets)
+            result.emplace_back (p->data(), p->size());
+        return result;
+    };
+
+    const struct
+    {
+        const char* name;
+        int faultFromBlock, faultBlocks; // while the fault lasts, after the playout has started; the
+                                         // fault takes effect on the blocks that end a timer period
+        bool oversizedOnChannel0;       // else: a flood, every answer sent twice on both channels
+        int episodes;                   // one per channel that ran ahead
+    } cases[] = {
+        { "well-behaved", 0, 0, false, 0 },
+        { "oversized packets on channel 0", 251, 1, true, 1 },
+        { "flood on both channels", 250, 100, false, 2 },
+    };
+
+    for (const bool keepsLastPacket : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (keepsLastPacket ? ", server keeps its last packet" : ", server answers at once"));
+            AudioFixture f (rate, UserSettings::delay150ms, 2, 2, block);
+            Access::setConnectionState (f.session, 2);
+            f.session.reset (true);
+            Access::setCodecConfirmed (f.session, true);
+            const int delay = f.session.getSamplesToBuffer();
+            auto& out = Access::clientToServer (f.session);
+            juce::AudioBuffer<float> output (2, total);
+            const int faultEnd = c.faultFromBlock + c.faultBlocks;
+            std::string keptPacket[2];
+
+            for (int start = 0, b = 0; start < total; start += block, ++b)
+            {
+                f.run (input, start, std::min (block, total - start), 2, output);
+
+                // The streaming timer every 32 ms; the server answers each packet at once, or
+                // each but its last one, which goes with the next tick's.
+                if (b % 3 != 2)
+                    continue;
+                const bool faulty = b >= c.faultFromBlock && b < faultEnd;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    auto& chan = *out.chans[(size_t) ch];
+                    if (chan.ring.read_available() <= 1024)
+                        continue;
+                    CodecPackets packets;
+                    chan.takeAndEncode (ClientToServerChan::inputPlaces, packets);
+                    std::vector<std::string> answers;
+                    if (! keptPacket[ch].empty())
+                        answers.push_back (std::move (keptPacket[ch]));
+                    keptPacket[ch].clear();
+                    for (const auto& p : packets)
+                        answers.emplace_back (p->data(), p->size());
+                    if (keepsLastPacket && ! answers.empty())
+                    {
+                        keptPacket[ch] = std::move (answers.back());
+                        answers.pop_back();
+                    }
+                    for (const auto& packet : answers)
+                    {
+                        Access::dispatchAudio (f.session, ch, packet);
+                        if (faulty && ! c.oversizedOnChannel0)
+                            Access::dispatchAudio (f.session, ch, packet);
+                    }
+                    if (faulty && c.oversizedOnChannel0 && ch == 0)
+                        for (const auto& extra : extraPackets (60)) // 0.68 s
+                            Access::dispatchAudio (f.session, 0, extra);
+                }
+            }
+            pumpMessages (50); // the log lines of the audio thread's events
+
+            // From a second after the fault on, both channels are exact again.
+            const int settled = c.faultBlocks > 0 ? (faultEnd * block + (int) rate) : 0;
+            const float step = 1.0f / (float) (1 << 23);
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (mismatches (output, ch, input, ch, delay, settled, step), 0) << "channel " << ch;
+            EXPECT_EQ (f.log.countStartingWith (juce::String (" ") + SessionText::returnSurplusDropped), c.episodes);
+            Access::setConnectionState (f.session, 0);
+        }
+}

@@ -1438,6 +1438,31 @@ TEST (AudioServerTest, FaultsWriteWhatTheClientMustSurvive)
               EXPECT_TRUE (std::isinf (ms[0].status_rsp().cost_per_hour()));
               EXPECT_TRUE (std::isnan (ms[0].status_rsp().status (0).min_per_credit()));
           } },
+        // Audio that answers no input: valid packets, far longer than any the client sends.
+        { "oversized-flac", [] (const std::string& raw) {
+              std::vector<size_t> lengths;
+              for (const auto& m : parseAll (raw))
+              {
+                  EXPECT_EQ (m.audio().channel(), 0);
+                  lengths.push_back (decodeFlacFrames ({ m.audio().data() }).size());
+              }
+              EXPECT_EQ (lengths, (std::vector<size_t> { 16384, 65535 }));
+          } },
+        { "corrupt-opus", [] (const std::string& raw) {
+              int error = 0;
+              auto* dec = opus_decoder_create (48000, 1, &error);
+              ASSERT_EQ (error, OPUS_OK);
+              std::vector<float> out (5760);
+              std::vector<int> lengths;
+              for (const auto& m : parseAll (raw))
+              {
+                  EXPECT_EQ (m.audio().channel(), 0);
+                  lengths.push_back (opus_decode_float (dec, reinterpret_cast<const unsigned char*> (m.audio().data().data()),
+                                                        (opus_int32) m.audio().data().size(), out.data(), 5760, 0));
+              }
+              opus_decoder_destroy (dec);
+              EXPECT_EQ (lengths, std::vector<int> (8, 5760));
+          } },
     };
 
     AudioServerProcess server;

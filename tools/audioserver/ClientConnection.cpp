@@ -193,6 +193,21 @@ void ClientConnection::perform (FaultSpec::Kind kind)
         case FaultSpec::Kind::audioBeforeCodec:
             codecAnswerLate = true;
             break;
+        case FaultSpec::Kind::flood:
+            floodUntilMs = nowMs() + floodMs;
+            break;
+        case FaultSpec::Kind::oversizedFlac:
+        case FaultSpec::Kind::corruptOpus:
+            try
+            {
+                for (auto& bytes : FaultFrames::badAudio (kind, lastCodec))
+                    outbox.push (std::move (bytes));
+            }
+            catch (const std::exception& e)
+            {
+                recordEvent ("FAULT_FAILED", e.what());
+            }
+            break;
         default:
             for (auto& bytes : FaultFrames::build (kind, fixture))
                 outbox.push (std::move (bytes));
@@ -560,8 +575,12 @@ void ClientConnection::handleAudio (const ClientAudio::msg_audio& audio, JsonLin
     }
     line.add ("decoded", decoded).add ("echoed", (int) echoed.size());
 
+    const bool flooding = nowMs() < floodUntilMs.load();
     for (auto& packet : echoed)
     {
+        auto& destination = holdingEcho ? heldEcho : replies;
+        if (flooding)
+            destination.push_back ({ ServerMessages::audio (packet.channel, packet.data), 0, true, std::nullopt });
         auto out = ServerMessages::audio (packet.channel, std::move (packet.data));
         // Held echo is bounded (about a minute of packets); a client that never starts loses the oldest.
         if (holdingEcho && heldEcho.size() >= 20000)

@@ -105,6 +105,12 @@ private:
     std::atomic<bool> ended { false };
     std::atomic<bool> dropReported { false };
     std::atomic<bool> codecAnswerLate { false };   // audio-before-codec
+    std::atomic<int64_t> floodUntilMs { 0 };       // flood: the echo goes out twice until then
+    static constexpr int64_t floodMs = 3000;
+    static int64_t nowMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
 
     std::mutex faultLock;
     std::vector<FaultSpec> waitingFaults;

@@ -1,5 +1,6 @@
 #include "FaultFrames.h"
 
+#include "FlacPacketEncoder.h"
 #include "Fixture.h"
 #include "FrameSocket.h"
 #include "PacketEncoder.h"
@@ -175,6 +176,33 @@ std::vector<std::string> FaultFrames::build (FaultSpec::Kind kind, const Fixture
 
         default: return {};
     }
+}
+
+std::vector<std::string> FaultFrames::badAudio (FaultSpec::Kind kind, const CodecSettings& codec)
+{
+    std::vector<std::string> frames;
+    if (kind == FaultSpec::Kind::oversizedFlac)
+    {
+        const double rate = codec.sampleRate > 0.0 && std::isfinite (codec.sampleRate) ? codec.sampleRate : 48000.0;
+        for (int size : { 16384, 65535 })
+        {
+            FlacPacketEncoder encoder (codec.bitDepth == 16 ? 16 : 24, (int) rate, size);
+            // The encoder finishes a frame once the sample after it has come.
+            const std::vector<float> silence ((size_t) size + 1, 0.0f);
+            std::vector<std::string> packets;
+            encoder.encode (silence.data(), size + 1, packets);
+            for (auto& p : packets)
+                frames.push_back (frameOf (ServerMessages::audio (0, std::move (p))));
+        }
+    }
+    else if (kind == FaultSpec::Kind::corruptOpus)
+    {
+        // Table of contents: configuration 31 (CELT, full band, 20 ms), mono, code 3 (a count
+        // of frames follows); then constant bit rate, six frames; then six frames of 100 bytes.
+        for (unsigned seed = 0; seed < 8; ++seed)
+            frames.push_back (frameOf (ServerMessages::audio (0, std::string ("\xfb\x06", 2) + randomBytes (600, 500 + seed))));
+    }
+    return frames;
 }
 
 std::vector<std::string> FaultFrames::loudTone (const CodecSettings& codec, int outputs, int ms)

@@ -23,5 +23,9 @@ struct FaultFrames
         encoded with the given codec: audio that a client must never play. Throws
         std::runtime_error when the codec cannot be built. */
     static std::vector<std::string> loudTone (const CodecSettings& codec, int outputs, int ms);
+
+    /** The AUDIO frames of oversized-flac (at the codec's depth and rate) and corrupt-opus;
+        empty for any other kind. Throws std::runtime_error when the FLAC encoder cannot be built. */
+    static std::vector<std::string> badAudio (FaultSpec::Kind kind, const CodecSettings& codec);
 };
 } // namespace audioserver

@@ -37,6 +37,9 @@ constexpr KindName kindNames[] {
     { FaultSpec::Kind::nanQueue, "nan-queue" },
     { FaultSpec::Kind::infQueue, "inf-queue" },
     { FaultSpec::Kind::nanStatus, "nan-status" },
+    { FaultSpec::Kind::oversizedFlac, "oversized-flac" },
+    { FaultSpec::Kind::corruptOpus, "corrupt-opus" },
+    { FaultSpec::Kind::flood, "flood" },
     { FaultSpec::Kind::audioBeforeCodec, "audio-before-codec" },
 };
 } // namespace

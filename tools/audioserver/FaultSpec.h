@@ -34,6 +34,12 @@ namespace audioserver
       nan-queue        a QUEUE_SIZE whose fill values are NaN
       inf-queue        a QUEUE_SIZE whose fill values are +inf and -inf
       nan-status       a STATUS_RSP whose credits, cost and prices are NaN and infinite
+    Audio that answers no input (the connection goes on; a client must keep its delay):
+      oversized-flac   two FLAC packets of silence on channel 0, of 16384 and 65535 samples, at the
+                       depth and rate of the last SET_CODEC
+      corrupt-opus     eight packets on channel 0 of six 20-ms Opus frames each (120 ms) whose
+                       bytes are random: 0.96 s that a decoder turns into noise
+      flood            for 3 s every packet of the echo goes out twice
     Out of order (from then on):
       audio-before-codec  the answers to SET_CODEC wait until the client's playout has started
                        (AUDIO_START); then 200 ms of a loud tone (1 kHz, peak 0.9) go out as AUDIO
@@ -67,6 +73,9 @@ struct FaultSpec
         nanQueue,
         infQueue,
         nanStatus,
+        oversizedFlac,
+        corruptOpus,
+        flood,
         audioBeforeCodec
     };
 

@@ -5,8 +5,10 @@
 
 namespace audioserver
 {
-FlacPacketEncoder::FlacPacketEncoder (int depth, int sampleRate) : bitDepth (depth)
+FlacPacketEncoder::FlacPacketEncoder (int depth, int sampleRate, int blockSize) : bitDepth (depth)
 {
+    if (blockSize < 0 || blockSize > 65535)
+        throw std::runtime_error ("FLAC encoder invalid block size " + std::to_string (blockSize));
     if (bitDepth != 16 && bitDepth != 24)
         throw std::runtime_error ("FLAC encoder invalid bit depth " + std::to_string (bitDepth));
     if (sampleRate <= 0 || sampleRate > 655350)
@@ -21,7 +23,9 @@ FlacPacketEncoder::FlacPacketEncoder (int depth, int sampleRate) : bitDepth (dep
     ok = FLAC__stream_encoder_set_channels (handle, 1) && ok;
     ok = FLAC__stream_encoder_set_bits_per_sample (handle, (uint32_t) bitDepth) && ok;
     ok = FLAC__stream_encoder_set_sample_rate (handle, (uint32_t) sampleRate) && ok;
-    ok = FLAC__stream_encoder_set_blocksize (handle, bitDepth == 16 ? 860u : 540u) && ok;
+    const auto size = blockSize > 0 ? (uint32_t) blockSize : (bitDepth == 16 ? 860u : 540u);
+    ok = FLAC__stream_encoder_set_streamable_subset (handle, size <= 4608u) && ok;
+    ok = FLAC__stream_encoder_set_blocksize (handle, size) && ok;
     if (! ok
         || FLAC__stream_encoder_init_stream (handle, writeCallback, nullptr, nullptr, nullptr, this)
                != FLAC__STREAM_ENCODER_INIT_STATUS_OK)

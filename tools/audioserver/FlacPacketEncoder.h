@@ -13,7 +13,9 @@ namespace audioserver
 class FlacPacketEncoder : public PacketEncoder
 {
 public:
-    FlacPacketEncoder (int bitDepth, int sampleRate);
+    /** A `blockSize` of 0 takes the client's own (860 or 540); any other (up to 65535) gives
+        frames of that size, outside FLAC's streamable subset where it has to. */
+    FlacPacketEncoder (int bitDepth, int sampleRate, int blockSize = 0);
     ~FlacPacketEncoder() override;
 
     // [network] reader thread
