@@ -59,6 +59,17 @@ public:
 
     bool isInEpisode() const noexcept { return inEpisode; }
 
+    /** Moves the level by `samples`: a playback-stop correction that adds `samples` to the
+        return ring (fewer when negative) asks the server to change its queue by as many the
+        other way, which changes how much of the answer is on its way for good. */
+    void shiftLevel (int64_t samples) noexcept
+    {
+        for (auto& span : spans)
+            if (span != unknown)
+                span += samples;
+        episodeLevel = std::min<int64_t> (episodeLevel + samples, 0);
+    }
+
     /** The level that the balance of a well-behaved stream keeps to, as learnt so far. */
     int64_t level() const noexcept
     {

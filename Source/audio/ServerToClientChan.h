@@ -133,6 +133,10 @@ public:
     /** How far the ring runs ahead of the input it answers; audio thread only. */
     ReturnSurplusWatch surplusWatch;
 
+    /** [any] What playback-stop corrections added to the ring (less what they took) since the
+        audio thread last moved the watch's level by it. */
+    std::atomic<int> levelShift { 0 };
+
     //==============================================================================
     // [any]
     /** Milliseconds of audio waiting for the output. */

@@ -269,11 +269,12 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     bool underflowed = false;
     playOut (buffer, numSamples, playStartedFromPrebuffer, underflowed);
     juce::ignoreUnused (outs);
-    // Judged only while the input goes to the server. After a playback stop the return rings
+    // Judged only while the server's stream plays: before that, a server that holds its output
+    // until the playout starts has all of it in hand. After a playback stop the return rings
     // are off their balance on purpose until the server has changed its queue by the other half
     // of the correction: no surplus is judged then either.
     const bool muted = muteRequested || isTimerRunning (muteTimer);
-    if (live && playoutState != prebuffer && ! muted)
+    if (live && playoutState == play && ! muted)
         dropReturnSurplus (numSamples);
 
     // 10. Bypass output
@@ -397,6 +398,7 @@ float Session::correctReturnRingsOnAudioThread() noexcept
                 chan->pushZeros (k);
             else
                 chan->discard += -k;
+            chan->levelShift += k;
         }
     }
     lastReturnMs = 0.0f;
@@ -477,6 +479,8 @@ void Session::dropReturnSurplus (int numSamples) noexcept
     for (int c = 0; c < (int) serverToClient.chans.size() && ins > 0; ++c)
     {
         auto& chan = *serverToClient.chans[(size_t) c];
+        if (chan.levelShift.load (std::memory_order_relaxed) != 0)
+            chan.surplusWatch.shiftLevel (chan.levelShift.exchange (0));
         const int64_t held = chan.heldAudio(); // first: whatever it holds answers input counted below
         const int64_t unsent = clientToServer.chans[(size_t) std::min (c, ins - 1)]->unsentCount();
         bool episodeStarted = false;

@@ -104,6 +104,7 @@ void Session::playbackStop()
                 chan->appendZeros (k);
             else
                 chan->discard += -k;
+            chan->levelShift += k;
         }
     }
     lastReturnMs = 0.0f;
