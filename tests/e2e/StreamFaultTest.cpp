@@ -395,9 +395,11 @@ namespace
     normalised correlation: every fourth lag, then every lag around the best. */
 int lagByCorrelation (const std::vector<float>& input, const std::vector<float>& output, int expected, int range, int from, int to)
 {
+    // Only where both the output sample and the input it is matched with exist.
     const auto similarity = [&] (int d) {
         double dot = 0.0, energy = 0.0;
-        for (int i = from; i < to; ++i)
+        const int first = std::max (from, d), last = std::min ({ to, (int) output.size(), (int) input.size() + d });
+        for (int i = first; i < last; ++i)
         {
             dot += (double) output[(size_t) i] * input[(size_t) (i - d)];
             energy += (double) input[(size_t) (i - d)] * input[(size_t) (i - d)];
@@ -415,8 +417,8 @@ int lagByCorrelation (const std::vector<float>& input, const std::vector<float>&
             }
         return best;
     };
-    const int coarse = search (expected - range, expected + range, 4);
-    return search (coarse - 4, coarse + 4, 1);
+    const int coarse = search (std::max (0, expected - range), expected + range, 4);
+    return search (std::max (0, coarse - 4), coarse + 4, 1);
 }
 
 /** The correlation coefficient of output[from, to) with the input `lag` samples earlier: near 1
@@ -488,10 +490,11 @@ TEST (StreamFaultTest, ReturnStreamThatRunsAheadComesBackToTheLatency)
         ASSERT_TRUE (faulted()) << "the server did its fault";
         playMs (c.faultMs + 1000);
 
-        // The second after that, channel by channel. A channel that the fault did not touch is
-        // exact; one that ran ahead is held here to be back within the margin (before, a fault
-        // left it seconds late), and its delay is printed: it has come back exact, also on a
-        // loaded machine whose stalls the client took for stops.
+        // The second after that, channel by channel: each is back at the latency (FLAC exactly,
+        // Opus within a sample), so the two are aligned again. A machine that held the test's
+        // thread back long enough for the client to take it for a stop moves the stream by what
+        // the stop correction does; then a channel that ran ahead is held to the margin only
+        // (before, a fault left it seconds late), and its delay is printed.
         const int from = (int) in.size();
         playMs (1000);
         const int to = (int) in.size();
@@ -504,7 +507,7 @@ TEST (StreamFaultTest, ReturnStreamThatRunsAheadComesBackToTheLatency)
             lags[ch] = lagByCorrelation (in, *outs[ch], latency, 2 * margin, from, to);
             EXPECT_GT (matchAt (in, *outs[ch], lags[ch], from, to), 0.5) << "the output is the input, delayed (muted a while after a stall)";
             const bool ranAhead = ch < c.channelsAhead;
-            if (ranAhead)
+            if (ranAhead && f.log.count (" audio pause") > 0)
                 EXPECT_LE (std::abs (lags[ch] - latency), margin);
             else if (c.format == UserSettings::flac24at48k)
                 EXPECT_EQ (lags[ch], latency);
