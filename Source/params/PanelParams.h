@@ -28,6 +28,9 @@ public:
     /** The ids of slots 0 to 8, indexed by slot. [any] (read-only) */
     static const std::vector<AudioParamIds> audioParamIds;
 
+    /** Whether the slot has parameters (0 to 8). [any] */
+    static bool isSlot (int slot) noexcept { return slot >= 0 && slot < (int) audioParamIds.size(); }
+
     /** Creates the 63 slot parameters in the store, slot 0's seven first, in the order of
         AudioParamIds. Called once per plug-in instance, before any equipment parameter.
         [the thread that constructs the processor] */

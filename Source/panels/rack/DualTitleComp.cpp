@@ -2,7 +2,6 @@
 
 #include "Artwork.h"
 #include "panels/PanelTexts.h"
-#include "panels/rack/StereoMeterGainComp.h"
 #include "session/Equip.h"
 
 #include <algorithm>
@@ -37,20 +36,9 @@ DualTitleComp::DualTitleComp (int slot_, Session* session_, std::shared_ptr<Equi
         recallUnit (*rightPanel, entry->getChildElement (1));
     }
 
-    leftGainMeter = std::make_unique<StereoMeterGainComp> (slot, session);
-    rightGainMeter = std::make_unique<StereoMeterGainComp> (slot + 1, session);
-    formatLabel.setText (PanelText::formatStereo, juce::dontSendNotification);
-
-    const auto& unit = leftPanel->getEquip();
-    conversionLabel.setText (PanelText::conversionCaption + (unit != nullptr ? unit->converter : juce::String()),
-                             juce::dontSendNotification);
-
     addAndMakeVisible (*leftPanel);
     addAndMakeVisible (*rightPanel);
-    addAndMakeVisible (*leftGainMeter);
-    addAndMakeVisible (*rightGainMeter);
-
-    msSelector.setVisible (unit == nullptr || unit->category != PanelText::chainCategory);
+    addGainStrips (false, leftPanel->getEquip().get());
     linkMode = EquipComp::linkNone;
     linkSelector.setVisible (true);
 

@@ -28,15 +28,10 @@ MeterGainComp::~MeterGainComp()
     stopTimer();
 }
 
-bool MeterGainComp::hasParameters (int s) noexcept
-{
-    return s >= 0 && s < (int) PanelParams::audioParamIds.size();
-}
-
 void MeterGainComp::bindControls()
 {
     auto* tree = session != nullptr ? session->getParameterStore() : nullptr;
-    const bool bound = hasParameters (slot);
+    const bool bound = PanelParams::isSlot (slot);
     const auto ids = bound ? PanelParams::audioParamIds[(size_t) slot] : PanelParams::AudioParamIds {};
 
     // An empty id drops a binding and leaves the parameter as it is.

@@ -53,9 +53,6 @@ public:
 
     int getSlot() const noexcept { return slot; }
 
-    /** True when the slot has host parameters (0 to 8). */
-    static bool hasParameters (int slot) noexcept;
-
 protected:
     /** Only the subclasses build strips: plateData/plateSize is the encoded plate. [message] */
     MeterGainComp (int slot, Session* session, const void* plateData, int plateSize);

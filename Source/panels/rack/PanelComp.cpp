@@ -32,7 +32,7 @@ PanelComp::PanelComp (int slot_, Session* session_)
       leftMeter (Artwork::strip_meter_bar_jpg, Artwork::strip_meter_bar_jpgSize, meterTopOffset),
       rightMeter (Artwork::strip_meter_bar_jpg, Artwork::strip_meter_bar_jpgSize, meterTopOffset)
 {
-    jassert (isSlot (slot));
+    jassert (PanelParams::isSlot (slot));
 
     // A click on an empty part of the strip reaches the editor behind it.
     setInterceptsMouseClicks (false, true);
@@ -54,11 +54,6 @@ PanelComp::~PanelComp()
     stopTimer();
 }
 
-bool PanelComp::isSlot (int s) noexcept
-{
-    return s >= 0 && s < (int) PanelParams::audioParamIds.size();
-}
-
 int PanelComp::widthInRow (int numStrips) noexcept
 {
     return numStrips > 0 ? std::min (stripWidth, rowWidth / numStrips) : stripWidth;
@@ -69,7 +64,7 @@ void PanelComp::bindControls()
     // A first binding adopts the slot's values; a re-binding carries the old slot's values over.
     // A slot without parameters binds nothing (never indexes past the table).
     auto* tree = session != nullptr ? session->getParameterStore() : nullptr;
-    const auto ids = isSlot (slot) ? PanelParams::audioParamIds[(size_t) slot] : PanelParams::AudioParamIds {};
+    const auto ids = PanelParams::isSlot (slot) ? PanelParams::audioParamIds[(size_t) slot] : PanelParams::AudioParamIds {};
     mixKnob.makeAttachment (tree, ids.mix, false);
     inOutSwitch.makeAttachment (tree, ids.inOut, false);
 }
@@ -168,7 +163,7 @@ void PanelComp::timerCallback()
 void PanelComp::move (int delta)
 {
     const int target = slot + delta;
-    if (! isSlot (target))
+    if (! PanelParams::isSlot (target))
         return; // the strip keeps its slot and every binding
 
     slot = target;

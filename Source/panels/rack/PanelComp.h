@@ -84,9 +84,6 @@ public:
         so that every one of up to nine strips can be seen and reached. */
     static int widthInRow (int numStrips) noexcept;
 
-    /** True for a slot that has host parameters (0 to 8). */
-    static bool isSlot (int slot) noexcept;
-
 protected:
     /** Builds the children and binds the knob and the switch to the slot's "Mix" and "In/Out"
         (keeping their values); starts the 30 ms poll. Only the subclasses build strips. */

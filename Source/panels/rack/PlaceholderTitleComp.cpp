@@ -1,9 +1,7 @@
 #include "panels/rack/PlaceholderTitleComp.h"
 
 #include "panels/PanelTexts.h"
-#include "panels/rack/MonoMeterGainComp.h"
 #include "panels/rack/PanelComp.h"
-#include "panels/rack/StereoMeterGainComp.h"
 #include "session/Equip.h"
 
 #include <initializer_list>
@@ -31,25 +29,7 @@ PlaceholderTitleComp::PlaceholderTitleComp (int slot_, Session* session_, int le
     for (auto* c : std::initializer_list<juce::Component*> { &presetSelector, &saveButton, &deleteButton })
         c->setVisible (false);
 
-    const bool mono = isMonoStrip (rightId, leftUnit.get());
-    if (mono)
-    {
-        leftGainMeter = std::make_unique<MonoMeterGainComp> (slot, session);
-        rightGainMeter = std::make_unique<MonoMeterGainComp> (slot + 1, session);
-        formatLabel.setText (PanelText::formatMono, juce::dontSendNotification);
-    }
-    else
-    {
-        leftGainMeter = std::make_unique<StereoMeterGainComp> (slot, session);
-        rightGainMeter = std::make_unique<StereoMeterGainComp> (slot + 1, session);
-        formatLabel.setText (PanelText::formatStereo, juce::dontSendNotification);
-        msSelector.setVisible (leftUnit == nullptr || leftUnit->category != PanelText::chainCategory);
-    }
-    conversionLabel.setText (PanelText::conversionCaption + (leftUnit != nullptr ? leftUnit->converter : juce::String()),
-                             juce::dontSendNotification);
-
-    addAndMakeVisible (*leftGainMeter);
-    addAndMakeVisible (*rightGainMeter);
+    addGainStrips (isMonoStrip (rightId, leftUnit.get()), leftUnit.get());
 
     auto name = nameOf (leftId, leftUnit.get());
     if (isPair (leftId, rightId))

@@ -1,8 +1,6 @@
 #include "panels/rack/SingleTitleComp.h"
 
 #include "panels/PanelTexts.h"
-#include "panels/rack/MonoMeterGainComp.h"
-#include "panels/rack/StereoMeterGainComp.h"
 #include "session/Equip.h"
 
 SingleTitleComp::SingleTitleComp (int slot_, Session* session_, std::shared_ptr<EquipComp> unitPanel,
@@ -17,26 +15,8 @@ SingleTitleComp::SingleTitleComp (int slot_, Session* session_, std::shared_ptr<
         panel->recallParamatersFromPreset (entry);
 
     const auto& unit = panel->getEquip();
-    const bool mono = unit != nullptr && unit->numChannels == 1;
-    if (mono)
-    {
-        leftGainMeter = std::make_unique<MonoMeterGainComp> (slot, session);
-        rightGainMeter = std::make_unique<MonoMeterGainComp> (slot + 1, session);
-        formatLabel.setText (PanelText::formatMono, juce::dontSendNotification);
-    }
-    else
-    {
-        leftGainMeter = std::make_unique<StereoMeterGainComp> (slot, session);
-        rightGainMeter = std::make_unique<StereoMeterGainComp> (slot + 1, session);
-        formatLabel.setText (PanelText::formatStereo, juce::dontSendNotification);
-        msSelector.setVisible (unit == nullptr || unit->category != PanelText::chainCategory);
-    }
-    conversionLabel.setText (PanelText::conversionCaption + (unit != nullptr ? unit->converter : juce::String()),
-                             juce::dontSendNotification);
-
     addAndMakeVisible (*panel);
-    addAndMakeVisible (*leftGainMeter);
-    addAndMakeVisible (*rightGainMeter);
+    addGainStrips (unit != nullptr && unit->numChannels == 1, unit.get());
 
     linkSelector.setVisible (panel->hasLinkPairs());
     titleLabel.setText (unit != nullptr ? unit->longName : juce::String(), juce::dontSendNotification);

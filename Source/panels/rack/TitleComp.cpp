@@ -3,6 +3,8 @@
 #include "Artwork.h"
 #include "panels/PanelTexts.h"
 #include "panels/frames/FilmStrip.h"
+#include "panels/rack/MonoMeterGainComp.h"
+#include "panels/rack/StereoMeterGainComp.h"
 #include "params/PanelParams.h"
 #include "session/Equip.h"
 #include "session/Session.h"
@@ -292,4 +294,25 @@ void TitleComp::showCountdown (const Equip::Status& status)
 
 void TitleComp::labelTextChanged (juce::Label*)
 {
+}
+
+void TitleComp::addGainStrips (bool mono, const Equip* unit)
+{
+    if (mono)
+    {
+        leftGainMeter = std::make_unique<MonoMeterGainComp> (slot, session);
+        rightGainMeter = std::make_unique<MonoMeterGainComp> (slot + 1, session);
+        formatLabel.setText (PanelText::formatMono, juce::dontSendNotification);
+    }
+    else
+    {
+        leftGainMeter = std::make_unique<StereoMeterGainComp> (slot, session);
+        rightGainMeter = std::make_unique<StereoMeterGainComp> (slot + 1, session);
+        formatLabel.setText (PanelText::formatStereo, juce::dontSendNotification);
+        msSelector.setVisible (unit == nullptr || unit->category != PanelText::chainCategory);
+    }
+    conversionLabel.setText (PanelText::conversionCaption + (unit != nullptr ? unit->converter : juce::String()),
+                             juce::dontSendNotification);
+    addAndMakeVisible (*leftGainMeter);
+    addAndMakeVisible (*rightGainMeter);
 }

@@ -122,6 +122,11 @@ protected:
     /** Binds the two selectors to the current slot's parameters. */
     void bindSelectors();
 
+    /** Builds and adds the gain strips of the slot and the next (mono or stereo), and sets the
+        format and conversion texts from the unit (none: no converter named). A stereo bar offers
+        the M/S selector, except for a chain. */
+    void addGainStrips (bool mono, const Equip* unit);
+
     Session* session;
     int slot;
 
