@@ -216,7 +216,7 @@ void MainEditor::writeRackAndSend()
 void MainEditor::initParams (int slot)
 {
     auto* store = session->getParameterStore();
-    if (store == nullptr || ! PanelComp::isSlot (slot))
+    if (store == nullptr || ! PanelParams::isSlot (slot))
         return;
 
     const auto& ids = PanelParams::audioParamIds[(size_t) slot];
