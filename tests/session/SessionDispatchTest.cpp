@@ -174,7 +174,9 @@ TEST (SessionDispatchTest, StatusAndQueueReports)
     pumpUntil ([] { return false; }, 100);
     const auto early = f.broadcasts.count (SessionText::serverUnderflow);
     if (f.session.isTimerRunning (Session::resetSettleTimer))
+    {
         EXPECT_EQ (early, 0);
+    }
 
     ASSERT_TRUE (pumpUntil ([&] { return ! f.session.isTimerRunning (Session::resetSettleTimer); }, 3000));
     ASSERT_TRUE (f.server.control ("underflow"));
