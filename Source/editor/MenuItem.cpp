@@ -13,6 +13,20 @@ double hourlyPrice (float minPerCredit)
     return minPerCredit != 0.0f ? 60.0 / (double) minPerCredit : 0.0;
 }
 
+/** The fixed statuses, made once: a menu of a thousand items would otherwise make a text of
+    each for every item. */
+struct FixedTexts
+{
+    const juce::String updatePlugin { MenuTexts::updatePlugin }, unavailable { MenuTexts::unavailable },
+        inRack { MenuTexts::inRack }, free { MenuTexts::free }, reserved { MenuTexts::reserved };
+};
+
+const FixedTexts& texts()
+{
+    static const FixedTexts t;
+    return t;
+}
+
 void setUpLabel (juce::Label& label, juce::Justification justification)
 {
     label.setJustificationType (justification);
@@ -73,23 +87,23 @@ const juce::Label& MenuItem::getStatusLabel() const
 MenuItem::Status MenuItem::unitStatus (const Equip* unit)
 {
     if (unit == nullptr)
-        return { MenuTexts::unavailable, white, false };
+        return { texts().unavailable, white, false };
     if (unit->unknownModel)
-        return { MenuTexts::updatePlugin, updateColour, false };
+        return { texts().updatePlugin, updateColour, false };
     if (! unit->available)
-        return { MenuTexts::unavailable, white, false };
+        return { texts().unavailable, white, false };
 
     const auto s = unit->getStatus();
     if (s.inUse == Equip::useInRack)
-        return { MenuTexts::inRack, lightGreen, false };
+        return { texts().inRack, lightGreen, false };
     if (s.inUse == Equip::useElsewhere)
-        return { MenuTexts::unavailable, white, false };
+        return { texts().unavailable, white, false };
     if (s.inUse != Equip::useFree)
         return { {}, std::nullopt, true };
     if (s.state == Equip::stateFree)
-        return { MenuTexts::free, lightGreen, true };
+        return { texts().free, lightGreen, true };
     if (s.state == Equip::stateReserved)
-        return { MenuTexts::reserved, lightGreen, true };
+        return { texts().reserved, lightGreen, true };
     return { priceText (hourlyPrice (s.minPerCredit)), white, true };
 }
 
@@ -100,10 +114,10 @@ MenuItem::Status MenuItem::groupStatus (const std::vector<std::shared_ptr<Equip>
 
     for (const auto& u : units)
         if (u != nullptr && u->unknownModel)
-            return { MenuTexts::updatePlugin, updateColour, false };
+            return { texts().updatePlugin, updateColour, false };
     for (const auto& u : units)
         if (u == nullptr || ! u->available)
-            return { MenuTexts::unavailable, white, false };
+            return { texts().unavailable, white, false };
 
     bool allFree = true, allStateFree = true, someReserved = false, someInRack = false, someElsewhere = false;
     double price = 0.0;
@@ -119,13 +133,13 @@ MenuItem::Status MenuItem::groupStatus (const std::vector<std::shared_ptr<Equip>
     }
 
     if (allFree && allStateFree)
-        return { MenuTexts::free, lightGreen, true };
+        return { texts().free, lightGreen, true };
     if (allFree && someReserved)
-        return { MenuTexts::reserved, lightGreen, true };
+        return { texts().reserved, lightGreen, true };
     if (allFree || someInRack)
         return { priceText (price), white, true };
     if (someElsewhere)
-        return { MenuTexts::unavailable, white, false };
+        return { texts().unavailable, white, false };
     return { {}, std::nullopt, true };
 }
 

@@ -89,26 +89,27 @@ juce::String RackPresetMenu::modelOf (const juce::String& unitName)
 
 bool RackPresetMenu::namesModel (const juce::String& unitName, const juce::String& model)
 {
-    // Compared in place: a menu of a thousand presets checks thousands of names.
-    if (unitName == model)
+    // Compared byte by byte in place (UTF-8 texts are equal when their bytes are): a menu of a
+    // thousand presets checks thousands of names.
+    const char* u = unitName.toRawUTF8();
+    for (const char* m = model.toRawUTF8(); *m != 0; ++m, ++u)
+        if (*u != *m)
+            return false;
+    if (*u == 0)
         return true;
-    const int n = model.length();
-    if (unitName.length() <= n + 1 || ! unitName.startsWith (model) || unitName[n] != '_')
+    if (*u++ != '_' || *u == 0)
         return false;
-    for (auto p = unitName.getCharPointer() + (n + 1); ! p.isEmpty(); ++p)
-        if (! juce::CharacterFunctions::isDigit (*p))
+    for (; *u != 0; ++u)
+        if (*u < '0' || *u > '9')
             return false;
     return true;
 }
 
-std::optional<int> RackPresetMenu::readId (const juce::XmlElement& entry)
+std::optional<int> RackPresetMenu::parseId (const juce::String& text)
 {
-    if (! entry.hasAttribute (PresetText::unitId))
-        return 0;
-
     // Read in place (blanks around the number allowed): a menu of a thousand presets reads
     // thousands of ids.
-    auto p = entry.getStringAttribute (PresetText::unitId).getCharPointer();
+    auto p = text.getCharPointer();
     while (juce::CharacterFunctions::isWhitespace (*p))
         ++p;
     const bool negative = *p == '-';
@@ -134,13 +135,24 @@ std::optional<int> RackPresetMenu::readId (const juce::XmlElement& entry)
 
 std::shared_ptr<Equip> RackPresetMenu::unitFor (const juce::XmlElement& single, const EquipMenu::EquipMap& units)
 {
-    const auto equipId = readId (single);
+    if (! single.hasAttribute (PresetText::unitId))
+        return unitFor (single, juce::String ("0"), units);
+    return unitFor (single, single.getStringAttribute (PresetText::unitId), units);
+}
+
+std::shared_ptr<Equip> RackPresetMenu::unitFor (const juce::XmlElement& single, const juce::String& idText,
+                                               const EquipMenu::EquipMap& units)
+{
+    const auto equipId = parseId (idText);
     if (! equipId.has_value())
         return nullptr;
     auto unit = EquipMenu::find (units, *equipId);
     if (unit == nullptr)
         return nullptr;
-    if (single.hasAttribute (PresetText::name) && ! namesModel (single.getStringAttribute (PresetText::name), unit->model))
+    // Each attribute is looked up once: an empty text is told apart from a missing one only
+    // when it turns up.
+    const auto& name = single.getStringAttribute (PresetText::name);
+    if ((name.isNotEmpty() || single.hasAttribute (PresetText::name)) && ! namesModel (name, unit->model))
         return nullptr;
     return unit;
 }
@@ -149,18 +161,23 @@ std::vector<std::shared_ptr<Equip>> RackPresetMenu::unitsOf (const juce::XmlElem
 {
     std::vector<std::shared_ptr<Equip>> found;
     found.reserve (4);
+    const auto add = [&] (const juce::XmlElement& single)
+    {
+        const auto& idText = single.getStringAttribute (PresetText::unitId);
+        if (idText.isNotEmpty() || single.hasAttribute (PresetText::unitId))
+            found.push_back (unitFor (single, idText, units));
+    };
     for (auto* entry : preset.getChildIterator())
     {
         // Exact tags, as the recall takes them (hasTagName would ignore the case).
         if (entry->getTagName() == PresetText::dual)
         {
             for (auto* single : entry->getChildIterator())
-                if (single->hasAttribute (PresetText::unitId))
-                    found.push_back (unitFor (*single, units));
+                add (*single);
         }
-        else if (entry->getTagName() == PresetText::single && entry->hasAttribute (PresetText::unitId))
+        else if (entry->getTagName() == PresetText::single)
         {
-            found.push_back (unitFor (*entry, units));
+            add (*entry);
         }
     }
     return found;

@@ -61,14 +61,18 @@ public:
         modelOf (unitName) == model, without making strings. */
     static bool namesModel (const juce::String& unitName, const juce::String& model);
 
-    /** An entry's equipment id: a missing "id" counts as 0; one that is not a plain decimal
-        integer gives nothing. */
-    static std::optional<int> readId (const juce::XmlElement& entry);
+    /** An entry's "id" text as an equipment id; a text that is not a plain decimal integer
+        (blanks around it allowed) gives nothing. */
+    static std::optional<int> parseId (const juce::String& text);
 
     /** The unit a "Single" element names: found by its id, and, when the entry has a "name",
         of the model that name gives (the name itself or the name without its last "_N").
-        Null otherwise. */
+        A missing "id" counts as 0. Null otherwise. */
     static std::shared_ptr<Equip> unitFor (const juce::XmlElement& single, const EquipMenu::EquipMap& units);
+
+    /** unitFor with the entry's "id" text already read. */
+    static std::shared_ptr<Equip> unitFor (const juce::XmlElement& single, const juce::String& idText,
+                                           const EquipMenu::EquipMap& units);
 
     /** The units a preset's menu item stands for: each "Single" with an "id", and each child
         with an "id" of each "Dual" (a missing unit as an empty pointer). */

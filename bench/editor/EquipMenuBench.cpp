@@ -5,11 +5,14 @@
 // holds as many text items (in one list, each item's text a unit's name).
 //
 // Printed: the number of items, the median and best time of one build of each in microseconds,
-// and the ratio of the medians (the target is at most 3).
+// and the ratio of the medians (the target is at most 3). For scale, a third menu holds the
+// plain menu's items each drawn by the menu's item component with a fixed status: the least
+// any menu of such items costs.
 //
 //     EquipMenuBench [rounds, default 200]
 #include "ClientAudioMsgs.h"
 #include "editor/EquipMenu.h"
+#include "editor/MenuItem.h"
 #include "editor/RackPresetMenu.h"
 
 #include <algorithm>
@@ -17,6 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -134,6 +141,15 @@ std::vector<double> time (int rounds, Build build)
 int main (int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max (1, std::atoi (argv[1])) : 200;
+#if defined(__GLIBC__)
+    // Both builds free what they made before the next one runs. Left to itself the allocator
+    // hands large blocks back to the system and maps them afresh, so that a build's time
+    // depends on page faults set off by the build before it rather than on the build's own
+    // work: the plain menu's one list of 1345 items then took from one to twelve times its
+    // best. Keeping freed memory in the process times the work alone.
+    mallopt (M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt (M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
     juce::ScopedJuceInitialiser_GUI gui;
 
     std::unique_ptr<juce::XmlElement> factory;
@@ -171,7 +187,7 @@ int main (int argc, char** argv)
     for (int i = 0; i < numItems; ++i)
         names.add ("Unit " + juce::String (100 + i % numUnits) + " (#1)");
 
-    std::vector<double> equip, plain;
+    std::vector<double> equip, plain, drawn;
     for (int r = 0; r < rounds; ++r) // alternating, so both share the machine's load
     {
         const auto e = time (1, [&]
@@ -186,16 +202,27 @@ int main (int argc, char** argv)
                                  for (int i = 0; i < numItems; ++i)
                                      menu.addItem (1000 + i, names[i]);
                              });
+        const auto c = time (1, [&]
+                             {
+                                 juce::PopupMenu menu;
+                                 for (int i = 0; i < numItems; ++i)
+                                     EquipMenu::addItem (menu, 1000 + i, std::make_unique<MenuItem> (names[i], nullptr),
+                                                         names[i], true);
+                             });
         equip.push_back (e.front());
         plain.push_back (p.front());
+        drawn.push_back (c.front());
     }
     std::sort (equip.begin(), equip.end());
     std::sort (plain.begin(), plain.end());
+    std::sort (drawn.begin(), drawn.end());
     const double equipMedian = equip[equip.size() / 2], plainMedian = plain[plain.size() / 2];
     std::printf ("items: %d (%d units, %d chains, %d pairs, %d factory and %d user rack presets)\n", numItems, numUnits,
                  numChains, numPairs, numFactoryPresets, numUserPresets);
     std::printf ("equipment menu: median %.1f us, best %.1f us\n", equipMedian, equip.front());
     std::printf ("plain menu:     median %.1f us, best %.1f us\n", plainMedian, plain.front());
-    std::printf ("ratio of medians: %.2f (target at most 3)\n", equipMedian / plainMedian);
+    std::printf ("drawn items:    median %.1f us, best %.1f us\n", drawn[drawn.size() / 2], drawn.front());
+    std::printf ("ratio of medians: %.2f (target at most 3); plain items drawn by the menu's item component: %.2f\n",
+                 equipMedian / plainMedian, drawn[drawn.size() / 2] / plainMedian);
     return 0;
 }
