@@ -117,7 +117,7 @@ std::optional<int> RackPresetMenu::parseId (const juce::String& text)
         ++p;
     juce::int64 value = 0;
     int digits = 0;
-    for (; juce::CharacterFunctions::isDigit (*p); ++p)
+    for (; *p >= '0' && *p <= '9'; ++p)
     {
         if (++digits > 10)
             return std::nullopt;
