@@ -5,28 +5,23 @@
 
 namespace
 {
-/** The point from which rounding reaches the largest value anyway (32766.5 / 32768 and
-    8388606.5 / 8388608); both are exact single-precision values. */
-constexpr double upperLimit16 = static_cast<double> (0.9999542236328125f);
-constexpr double upperLimit24 = static_cast<double> (0.99999982118606567f);
-
 constexpr double scaleOut16 = 32768.0;
 constexpr double scaleOut24 = 8388608.0;
 constexpr double scaleIn16 = 1.0 / 32768.0;
 constexpr double scaleIn24 = 1.0 / 8388608.0;
 
+/** Scales, rounds half away from zero and clips to the range; a value that is not a number
+    gives 0. Written without branches, so that the compiler can convert a block several samples
+    at a time: the upload of a long file converts every sample. From 32766.5 / 32768 and
+    8388606.5 / 8388608 up, rounding reaches the largest value. */
 template <int minValue, int maxValue>
-inline int32_t quantise (double v, double scale, double upperLimit) noexcept
+inline int32_t quantise (double v, double scale) noexcept
 {
-    if (std::isnan (v))
-        return 0;
-    if (v <= -1.0)
-        return minValue;
-    if (v >= upperLimit)
-        return maxValue;
-    if (v < 0.0)
-        return static_cast<int32_t> (v * scale - 0.5); // truncates toward zero
-    return static_cast<int32_t> (v * scale + 0.5);
+    double x = v * scale + std::copysign (0.5, v);
+    x = x < (double) minValue ? (double) minValue : x;
+    x = x > (double) maxValue ? (double) maxValue : x;
+    x = x == x ? x : 0.0;
+    return static_cast<int32_t> (x); // truncates toward zero
 }
 
 inline void storeWord (int32_t value, unsigned char* dst) noexcept
@@ -53,7 +48,7 @@ template <typename Sample>
 void toInt16 (const Sample* src, int count, unsigned char* dst) noexcept
 {
     for (int i = 0; i < count; ++i)
-        storeWord (quantise<-32768, 32767> (static_cast<double> (src[i]), scaleOut16, upperLimit16),
+        storeWord (quantise<-32768, 32767> (static_cast<double> (src[i]), scaleOut16),
                    dst + 4 * i);
 }
 
@@ -61,7 +56,7 @@ template <typename Sample>
 void toInt24 (const Sample* src, int count, unsigned char* dst) noexcept
 {
     for (int i = 0; i < count; ++i)
-        storeWord (quantise<-8388608, 8388607> (static_cast<double> (src[i]), scaleOut24, upperLimit24),
+        storeWord (quantise<-8388608, 8388607> (static_cast<double> (src[i]), scaleOut24),
                    dst + 4 * i);
 }
 

@@ -1,7 +1,7 @@
 // Measures, best in a Release build, a wave file's upload to the stand-in audio server on
 // loopback: a stereo 48 kHz 24-bit file of the given length (ten minutes unless told) goes
-// through Offline::loadAudio; the process's CPU time while the upload thread runs (the other
-// threads idle meanwhile) beside bare libFLAC encoding of the same samples at the same settings
+// through Offline::loadAudio; the upload thread's CPU time (and, for scale, the whole process's
+// while it runs) beside bare libFLAC encoding of the same samples at the same settings
 // (mono 24-bit streams, verified, compression 5, 540-sample frames, fed in the same blocks), and
 // the wall time beside the floor that the pause after every block sets.
 //
@@ -21,7 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <random>
+#include <set>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -45,6 +48,29 @@ double threadCpuSeconds()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+/** The threads of this process, by id. */
+std::set<int> threadIds()
+{
+    std::set<int> ids;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*",
+                                                            juce::File::findDirectories))
+        ids.insert (entry.getFile().getFileName().getIntValue());
+    return ids;
+}
+
+/** A thread's time on a processor so far in seconds (the kernel's scheduler count, in
+    nanoseconds), or a negative number once the thread has gone. */
+double threadRunSeconds (int tid)
+{
+    std::FILE* f = std::fopen (("/proc/self/task/" + std::to_string (tid) + "/schedstat").c_str(), "r");
+    if (f == nullptr)
+        return -1.0;
+    unsigned long long ns = 0;
+    const bool read = std::fscanf (f, "%llu", &ns) == 1;
+    std::fclose (f);
+    return read ? 1.0e-9 * (double) ns : -1.0;
 }
 
 /** A connection to the stand-in whose callbacks do nothing. */
@@ -229,13 +255,14 @@ int main (int argc, char** argv)
                                             connection.getGeneration());
     sender->start();
 
-    double uploadCpu = 0.0, wall = 0.0;
+    double uploadCpu = 0.0, processCpu = 0.0, wall = 0.0;
     uint64_t sent = 0;
     {
         Offline offline (nullptr);
         offline.setSender (sender);
         offline.reset (2, 2, 48000.0);
         offline.processEvent (Offline::CONNECT);
+        const auto before = threadIds();
         const double cpuBefore = processCpuSeconds(), mainBefore = threadCpuSeconds();
         const auto start = Clock::now();
         if (! offline.loadAudio (file))
@@ -243,11 +270,22 @@ int main (int argc, char** argv)
             std::printf ("the file was refused\n");
             return 1;
         }
+        // The upload thread is the thread the load starts; its time is read until it ends (a
+        // last poll's worth of it is missed).
+        std::map<int, double> started;
         while (offline.isWorkerRunning())
+        {
+            for (int tid : threadIds())
+                if (before.count (tid) == 0)
+                    if (const double t = threadRunSeconds (tid); t >= 0.0)
+                        started[tid] = t;
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
         wall = std::chrono::duration<double> (Clock::now() - start).count();
         // The process's CPU time but this thread's own (it only waits and polls).
-        uploadCpu = processCpuSeconds() - cpuBefore - (threadCpuSeconds() - mainBefore);
+        processCpu = processCpuSeconds() - cpuBefore - (threadCpuSeconds() - mainBefore);
+        for (const auto& [tid, seconds] : started)
+            uploadCpu += seconds;
         if (const auto chan = offline.getCaptureChannel (0))
             sent = chan->sent.load();
         offline.setSender (nullptr);
@@ -262,7 +300,9 @@ int main (int argc, char** argv)
 
     std::printf ("\nupload of %lld frames per channel (%llu sent on channel 0), %.0f blocks\n", (long long) frames,
                  (unsigned long long) sent, blocks);
-    std::printf ("%-42s %10.2f s\n", "upload CPU (the process's, less main's)", uploadCpu);
+    std::printf ("%-42s %10.2f s\n", "upload thread CPU", uploadCpu);
+    std::printf ("%-42s %10.2f s   (the sender's and the reader's threads too)\n",
+                 "process CPU while uploading, less main's", processCpu);
     std::printf ("%-42s %10.2f s   (%.1f MB of frames)\n", "bare libFLAC, same samples and settings", bare, (double) bytes / 1.0e6);
     std::printf ("%-42s %10.2f x   (bound 1.3)\n", "ratio", uploadCpu / bare);
     std::printf ("%-42s %10.2f s\n", "upload wall time", wall);
