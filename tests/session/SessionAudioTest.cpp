@@ -105,6 +105,20 @@ int mismatches (const juce::AudioBuffer<float>& output, int ch, const juce::Audi
     return bad;
 }
 
+/** What the streaming timer sends of a channel: its encoded packets, once more than 1024
+    samples wait. */
+std::vector<std::string> takeStreamed (ClientToServerChan& chan)
+{
+    std::vector<std::string> sent;
+    if (chan.ring.read_available() <= 1024)
+        return sent;
+    CodecPackets packets;
+    chan.takeAndEncode (ClientToServerChan::inputPlaces, packets);
+    for (const auto& p : packets)
+        sent.emplace_back (p->data(), p->size());
+    return sent;
+}
+
 std::vector<Msg> parse (const std::vector<std::string>& payloads)
 {
     std::vector<Msg> result;
@@ -1038,15 +1052,8 @@ TEST (SessionAudioTest, EchoedStreamIsTheInputDelayedBySamplesToBuffer)
 
             if (b % 3 == 2) // the streaming timer, every 32 ms
                 for (int ch = 0; ch < 2; ++ch)
-                {
-                    auto& chan = *out.chans[(size_t) ch];
-                    if (chan.ring.read_available() <= 1024)
-                        continue;
-                    CodecPackets packets;
-                    chan.takeAndEncode (ClientToServerChan::inputPlaces, packets);
-                    for (const auto& p : packets)
-                        held[(size_t) ch].emplace_back (p->data(), p->size());
-                }
+                    for (auto& packet : takeStreamed (*out.chans[(size_t) ch]))
+                        held[(size_t) ch].push_back (std::move (packet));
 
             if (start > (int) rate)
                 for (auto& chan : Access::serverToClient (f.session).chans)
@@ -1147,17 +1154,15 @@ TEST (SessionAudioTest, ReturnStreamThatRunsAheadIsCutBackToTheLatency)
                 const bool faulty = b >= c.faultFromBlock && b < faultEnd;
                 for (int ch = 0; ch < 2; ++ch)
                 {
-                    auto& chan = *out.chans[(size_t) ch];
-                    if (chan.ring.read_available() <= 1024)
+                    auto streamed = takeStreamed (*out.chans[(size_t) ch]);
+                    if (streamed.empty())
                         continue;
-                    CodecPackets packets;
-                    chan.takeAndEncode (ClientToServerChan::inputPlaces, packets);
                     std::vector<std::string> answers;
                     if (! keptPacket[ch].empty())
                         answers.push_back (std::move (keptPacket[ch]));
                     keptPacket[ch].clear();
-                    for (const auto& p : packets)
-                        answers.emplace_back (p->data(), p->size());
+                    for (auto& packet : streamed)
+                        answers.push_back (std::move (packet));
                     if (keepsLastPacket && ! answers.empty())
                     {
                         keptPacket[ch] = std::move (answers.back());
