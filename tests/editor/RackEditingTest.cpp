@@ -9,13 +9,12 @@
 #include "helpers/EditorWindow.h"
 #include "helpers/PresetFiles.h"
 #include "helpers/PresetWindow.h"
+#include "helpers/ScriptedRunners.h"
 #include "panels/rack/DualPanelComp.h"
 #include "params/PanelParams.h"
 #include "session/SessionTexts.h"
-#include "ui/MenuRunner.h"
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <thread>
 
@@ -45,61 +44,14 @@ const juce::ModifierKeys rightButton (juce::ModifierKeys::rightButtonModifier);
 const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
 const juce::ModifierKeys ctrlLeft (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
 
-/** Installed for its lifetime: records each menu's top-level texts and its target, and answers
-    it on a later turn of the message loop with the next scripted id (0 = dismissed); a menu with
-    no scripted answer waits for answer(). */
-class MenuScript : public MenuRunner
+/** The texts of a recorded menu's top level. */
+std::vector<juce::String> titlesOf (const ScriptedMenuRunner::Request& request)
 {
-public:
-    struct Request
-    {
-        std::vector<juce::String> titles;
-        juce::Component* target = nullptr;
-    };
-
-    MenuScript() : previous (MenuRunner::install (this)) {}
-    ~MenuScript() override { MenuRunner::install (previous); }
-
-    void script (int id) { scripted.push_back (id); }
-
-    /** Answers the oldest menu still waiting; false when none waits. */
-    bool answer (int id)
-    {
-        if (waiting.empty())
-            return false;
-        post (std::move (waiting.front()), id);
-        waiting.pop_front();
-        return true;
-    }
-
-    std::vector<Request> requests;
-
-protected:
-    void run (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> done) override
-    {
-        Request request { {}, options.getTargetComponent() };
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            request.titles.push_back (it.getItem().text);
-        requests.push_back (std::move (request));
-        if (scripted.empty())
-        {
-            waiting.push_back (std::move (done));
-            return;
-        }
-        post (std::move (done), scripted.front());
-        scripted.pop_front();
-    }
-
-private:
-    static void post (std::function<void (int)> done, int id)
-    {
-        juce::MessageManager::callAsync ([done = std::move (done), id] { done (id); });
-    }
-
-    MenuRunner* previous;
-    std::deque<int> scripted;
-    std::deque<std::function<void (int)>> waiting;
-};
+    std::vector<juce::String> titles;
+    for (const auto& item : request.items)
+        titles.push_back (item.text);
+    return titles;
+}
 
 /** The window, connected to the stand-in, with the menus answered by script. */
 struct RackFixture : EditorWindow
@@ -181,7 +133,7 @@ struct RackFixture : EditorWindow
     }
 
     bool factoryInstalled = false;
-    MenuScript menus;
+    ScriptedMenuRunner menus;
     std::unique_ptr<MainEditor> editor;
 };
 } // namespace
@@ -219,7 +171,7 @@ TEST (RackEditingTest, RemoveTable)
 
         f.choose (f.onStrip (c.clicked), 2);
         ASSERT_FALSE (f.menus.requests.empty());
-        EXPECT_EQ (f.menus.requests.back().titles,
+        EXPECT_EQ (titlesOf (f.menus.requests.back()),
                    (std::vector<juce::String> { MenuTexts::remove, MenuTexts::clearAll, MenuTexts::insert }));
 
         ASSERT_EQ (f.stripRows(), c.after);
@@ -310,7 +262,7 @@ TEST (RackEditingTest, ClickTable)
         {
             const auto& request = f.menus.requests.back();
             EXPECT_EQ (request.target, f.editor.get());
-            const auto& t = request.titles;
+            const auto t = titlesOf (request);
             ASSERT_FALSE (t.empty());
             if (c.menu == stripMenu)
                 EXPECT_EQ (t, (std::vector<juce::String> { MenuTexts::remove, MenuTexts::clearAll, MenuTexts::insert }));
@@ -565,7 +517,7 @@ TEST (RackEditingTest, PresetChosenInTheMenuIsRecalledAndSentOnce)
 {
     PresetWindow f;
     ASSERT_TRUE (PresetWindow::installPresetFiles());
-    MenuScript menus;
+    ScriptedMenuRunner menus;
     ASSERT_TRUE (f.connect());
     f.putInRack ({ { 22, 200 } });
     auto editor = f.open();
@@ -578,7 +530,7 @@ TEST (RackEditingTest, PresetChosenInTheMenuIsRecalledAndSentOnce)
     pumpMessages (100);
 
     ASSERT_EQ (menus.requests.size(), 1u);
-    EXPECT_EQ (menus.requests[0].titles.back(), MenuTexts::presets);
+    EXPECT_EQ (titlesOf (menus.requests[0]).back(), MenuTexts::presets);
     ASSERT_EQ (editor->factoryPresetMap.count (30000), 1u);
     EXPECT_EQ (editor->factoryPresetMap[30000]->getStringAttribute ("name"), "Two Compressors");
     const std::vector<std::pair<int, int>> recalled { { 21, 21 }, { 25, 200 } };

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "helpers/MessagePump.h"
 #include "helpers/StubProcessor.h"
 
 namespace tessivar::test
@@ -39,8 +40,6 @@ public:
     juce::AudioProcessorValueTreeState tree;
 };
 
-/** Runs the message loop for a while, so that asynchronous updates arrive. */
-inline void pumpMessages (int ms = 20) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 /** A mouse event on `c` at `pos`, with the button pressed at `downPos` (a wheel event passes
     no modifiers). */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helpers/MessagePump.h"
 #include "ui/DialogRunner.h"
 #include "ui/FileChooserRunner.h"
 #include "ui/MenuRunner.h"
@@ -14,11 +15,6 @@
 
 namespace tessivar::test
 {
-/** Runs the message loop for a while, so that answers posted by the scripted runners arrive. */
-inline void pumpMessages (int milliseconds = 50)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
 
 //==============================================================================
 /** One item of a recorded menu, submenus included. */

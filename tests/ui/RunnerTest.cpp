@@ -89,7 +89,7 @@ TEST (RunnerTest, MenuIsRecordedAndAnsweredOnALaterTurn)
         asker.openMenu (menu);
 
         EXPECT_FALSE (asker.menuResult.has_value()) << "answered before the loop turned";
-        pumpMessages();
+        pumpMessages (50);
         ASSERT_TRUE (asker.menuResult.has_value());
         EXPECT_EQ (*asker.menuResult, c.answer);
 
@@ -130,7 +130,7 @@ TEST (RunnerTest, MenuAnsweredAfterTheAskerWasDeletedDoesNothing)
         asker.reset();
     }
     ASSERT_TRUE (runner.answer (2));
-    pumpMessages();
+    pumpMessages (50);
     EXPECT_FALSE (continued);
 }
 
@@ -143,7 +143,7 @@ TEST (RunnerTest, BoxIsRecordedWithIconTitleAndText)
     MessageBoxRunner::showAsync (nullptr, { juce::MessageBoxIconType::InfoIcon, "Notice", "No requester" });
 
     EXPECT_EQ (asker.boxesDismissed, 0);
-    pumpMessages();
+    pumpMessages (50);
     EXPECT_EQ (asker.boxesDismissed, 1);
     ASSERT_EQ (runner.boxes.size(), 2u);
     EXPECT_EQ (runner.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
@@ -190,7 +190,7 @@ TEST (RunnerTest, DialogReportsHowItEnded)
 
         c.end (runner, content);
         EXPECT_FALSE (asker.dialogOutcome.has_value()) << "reported before the loop turned";
-        pumpMessages();
+        pumpMessages (50);
         ASSERT_TRUE (asker.dialogOutcome.has_value());
         EXPECT_EQ (asker.dialogOutcome->ending, c.ending);
         EXPECT_EQ (asker.dialogOutcome->result, c.result);
@@ -199,7 +199,7 @@ TEST (RunnerTest, DialogReportsHowItEnded)
         // Presses after the dialog has ended change nothing.
         EXPECT_FALSE (runner.pressCloseButton());
         content.ok.triggerClick();
-        pumpMessages();
+        pumpMessages (50);
         EXPECT_EQ (asker.dialogsEnded, 1);
         EXPECT_EQ (asker.dialogOutcome->ending, c.ending);
         EXPECT_FALSE (content.isInDialog()) << "the content keeps no close function after its dialog";
@@ -216,7 +216,7 @@ TEST (RunnerTest, DialogEscapeIsIgnoredWhenTheDialogDoesNotAllowIt)
     DialogRunner::launch (asker, dialog, [&asker] (DialogRunner::Outcome o) { asker.dialogOutcome = o; });
 
     EXPECT_FALSE (runner.pressEscape());
-    pumpMessages();
+    pumpMessages (50);
     EXPECT_FALSE (asker.dialogOutcome.has_value());
     EXPECT_TRUE (runner.isOpen (0));
 }
@@ -244,7 +244,7 @@ TEST (RunnerTest, ChooserIsRecordedAndAnswered)
                                    chooserFor ("Select File", FileChooserRunner::Mode::saveFile, desktop.getChildFile ("Morlade.txt")),
                                    [&asker] (const juce::Array<juce::File>& files) { asker.chosen = files; });
         EXPECT_FALSE (asker.chosen.has_value());
-        pumpMessages();
+        pumpMessages (50);
         ASSERT_TRUE (asker.chosen.has_value());
         EXPECT_EQ (*asker.chosen, c.answer);
 
@@ -267,7 +267,7 @@ TEST (RunnerTest, ChooserAndDialogContinuationsDoNothingOnceTheAskerIsGone)
         DialogRunner::launch (asker, dialogFor ("Settings", content, 400, 420), [&continued] (DialogRunner::Outcome) { continued = true; });
     }
     content.ok.triggerClick();
-    pumpMessages();
+    pumpMessages (50);
     EXPECT_FALSE (continued);
     EXPECT_FALSE (content.isInDialog());
 }
