@@ -10,10 +10,10 @@
 #include "helpers/OfflineServiceConfig.h"
 #include "helpers/PrivateSecretService.h"
 #include "helpers/SettingsFixture.h"
+#include "helpers/SignedInUser.h"
 #include "helpers/WebServiceStandIn.h"
 #include "helpers/WindowDisplay.h"
 #include "settings/Paths.h"
-#include "settings/ServiceConfig.h"
 
 #include <thread>
 
@@ -78,26 +78,9 @@ TEST_F (EditorHostWindowTest, ConnectedWindowShowsTheServersRack)
 
     AudioServerProcess server ({ "--units", (juce::String (TESSIVAR_SOURCE_DIR) + "/tests/editor/units/window.txt").toStdString(),
                                  "--session", "--news", "Stand-in news" });
-    const auto maker = ServiceConfig::defaults().maker.name;
-    const juce::String email = "window@example.org", password = "window-secret-1";
-    const auto line = (maker + ",127.0.0.1," + juce::String (server.getPort()) + ",euphonix").quoted();
-    WebServiceStandIn web ("{\"accounts\": {\"" + email + "\": \"" + password + "\"}, \"server_replies\": [{\"lines\": [" + line + "]}]}");
-    ASSERT_TRUE (web.isRunning());
-    web.writeServiceConfig();
-
-    juce::XmlElement user ("user");
-    auto* settings = user.createNewChildElement ("settings");
-    settings->setAttribute ("email", email);
-    settings->setAttribute ("password", juce::Base64::toBase64 (password));
-    settings->setAttribute ("server", 0);
-    settings->setAttribute ("delaySize", 1);
-    settings->setAttribute ("enableIdleTimeout", "no");
-    auto* info = user.createNewChildElement ("serverListings")->createNewChildElement ("serverInfo");
-    info->setAttribute ("name", maker);
-    info->setAttribute ("ipAddr", "127.0.0.1");
-    info->setAttribute ("port", server.getPort());
-    info->setAttribute ("converter", "euphonix");
-    writeUserFile (user.toString());
+    SignedInUser signedIn ("window@example.org", "window-secret-1", server.getPort());
+    ASSERT_TRUE (signedIn.web.isRunning());
+    writeUserFile (signedIn.user.toString());
 
     const auto png = windowCheckFolder().getChildFile ("editor-host-connected.png");
     png.deleteFile();

@@ -17,21 +17,6 @@ using namespace tessivar::test;
 
 namespace
 {
-struct OwnerWindow : juce::Component
-{
-    OwnerWindow()
-    {
-        setName ("Menu Owner");
-        setBounds (60, 60, 600, 500);
-        addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
-        setVisible (true);
-        toFront (true);
-    }
-    ~OwnerWindow() override { removeFromDesktop(); }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff303030)); }
-};
-
 std::shared_ptr<Equip> makeUnit (int id, const juce::String& model, const juce::String& longName, const juce::String& category,
                                  int state, int inUse, double minPerCredit, bool available = true)
 {
@@ -69,20 +54,13 @@ std::vector<juce::Component*> itemsOf (juce::Component& menuWindow)
     return items;
 }
 
-bool ownerReady (OwnerWindow& owner)
-{
-    if (! pumpUntil ([&] { return owner.isShowing(); }, 5000))
-        return false;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    return true;
-}
 } // namespace
 
 TEST (EquipMenuWindowTest, ChosenOnPressIgnoredWhenDisabled)
 {
     TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
-    OwnerWindow owner;
-    ASSERT_TRUE (ownerReady (owner));
+    OwnerWindow owner ("Menu Owner", { 60, 60, 600, 500 }, juce::Colour (0xff303030));
+    ASSERT_TRUE (owner.waitUntilShown());
 
     juce::PopupMenu menu;
     auto add = [&menu] (int id, std::shared_ptr<Equip> unit)
@@ -130,8 +108,8 @@ TEST (EquipMenuWindowTest, ChosenOnPressIgnoredWhenDisabled)
 TEST (EquipMenuWindowTest, CategorySubmenuShowsStatuses)
 {
     TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
-    OwnerWindow owner;
-    ASSERT_TRUE (ownerReady (owner));
+    OwnerWindow owner ("Menu Owner", { 60, 60, 600, 500 }, juce::Colour (0xff303030));
+    ASSERT_TRUE (owner.waitUntilShown());
 
     EquipMenu::Sources sources;
     sources.serverName = "Stand-in Audio Server";

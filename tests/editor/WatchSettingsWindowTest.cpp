@@ -19,27 +19,6 @@ using namespace tessivar::test;
 
 namespace
 {
-/** A plain top-level window with the window's dark background. */
-struct OwnerWindow : juce::Component
-{
-    OwnerWindow (const juce::String& name, juce::Rectangle<int> bounds)
-    {
-        setName (name);
-        setBounds (bounds);
-        addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
-        setVisible (true);
-        toFront (true);
-    }
-    ~OwnerWindow() override { removeFromDesktop(); }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff222222)); }
-};
-
-juce::String findWindow (const juce::String& title)
-{
-    const auto run = runXdotool ({ "search", "--sync", "--onlyvisible", "--name", "^" + title + "$" });
-    return run.exitCode == 0 ? run.output.upToFirstOccurrenceOf ("\n", false, false).trim() : juce::String();
-}
-
 bool settle (juce::Component& c)
 {
     if (! tessivar::test::pumpUntil ([&] { return c.isShowing(); }, 5000))

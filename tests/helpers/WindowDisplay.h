@@ -102,4 +102,41 @@ inline bool saveScreen (const juce::String& name)
     juce::PNGImageFormat png;
     return out.openedOk() && png.writeImageToStream (image, out);
 }
+
+/** The X id of the one window whose name is exactly this title, waiting for it to appear;
+    empty when none appears. */
+inline juce::String findWindow (const juce::String& title)
+{
+    const auto run = runXdotool ({ "search", "--sync", "--onlyvisible", "--name", "^" + title + "$" });
+    return run.exitCode == 0 ? run.output.upToFirstOccurrenceOf ("\n", false, false).trim() : juce::String();
+}
+
+/** A plain top-level window on the test display that asks for menus, dialogs and boxes. */
+struct OwnerWindow : juce::Component
+{
+    OwnerWindow (const juce::String& name, juce::Rectangle<int> bounds, juce::Colour background = juce::Colour (0xff222222))
+        : colour (background)
+    {
+        setName (name);
+        setBounds (bounds);
+        addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
+        toFront (true);
+    }
+    ~OwnerWindow() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (colour); }
+
+    /** Waits until the window shows, then lets the window manager place it; false when it never
+        shows. */
+    bool waitUntilShown()
+    {
+        if (! pumpUntil ([&] { return isShowing(); }, 5000))
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        return true;
+    }
+
+    const juce::Colour colour;
+};
 } // namespace tessivar::test

@@ -11,11 +11,11 @@
 #include "helpers/PrivateSecretService.h"
 #include "helpers/RiffWave.h"
 #include "helpers/SettingsFixture.h"
+#include "helpers/SignedInUser.h"
 #include "helpers/WavFixtures.h"
 #include "helpers/WebServiceStandIn.h"
 #include "helpers/WindowDisplay.h"
 #include "settings/Paths.h"
-#include "settings/ServiceConfig.h"
 
 #include <sys/stat.h>
 
@@ -118,29 +118,12 @@ TEST_F (OfflineStripHostWindowTest, TakeProcessedAndSavedOnScreen)
 
     AudioServerProcess server ({ "--session", "--process", "--offline-dir", results.getFullPathName().toStdString(),
                                  "--offline-answer-ms", "20" });
-    const auto maker = ServiceConfig::defaults().maker.name;
-    const juce::String email = "offline@example.org", password = "offline-secret-1";
-    const auto line = (maker + ",127.0.0.1," + juce::String (server.getPort()) + ",euphonix").quoted();
-    WebServiceStandIn web ("{\"accounts\": {\"" + email + "\": \"" + password + "\"}, \"server_replies\": [{\"lines\": [" + line + "]}]}");
-    ASSERT_TRUE (web.isRunning());
-    web.writeServiceConfig();
-
-    juce::XmlElement user ("user");
-    auto* settings = user.createNewChildElement ("settings");
-    settings->setAttribute ("email", email);
-    settings->setAttribute ("password", juce::Base64::toBase64 (password));
-    settings->setAttribute ("server", 0);
-    settings->setAttribute ("delaySize", 1);
-    settings->setAttribute ("enableIdleTimeout", "no");
-    settings->setAttribute ("offlineSampleRate", rate);
-    settings->setAttribute ("logToFile", "yes");
-    settings->setAttribute ("logFileName", work.getChildFile ("plugin.log").getFullPathName());
-    auto* info = user.createNewChildElement ("serverListings")->createNewChildElement ("serverInfo");
-    info->setAttribute ("name", maker);
-    info->setAttribute ("ipAddr", "127.0.0.1");
-    info->setAttribute ("port", server.getPort());
-    info->setAttribute ("converter", "euphonix");
-    writeUserFile (user.toString());
+    SignedInUser signedIn ("offline@example.org", "offline-secret-1", server.getPort());
+    ASSERT_TRUE (signedIn.web.isRunning());
+    signedIn.settings.setAttribute ("offlineSampleRate", rate);
+    signedIn.settings.setAttribute ("logToFile", "yes");
+    signedIn.settings.setAttribute ("logFileName", work.getChildFile ("plugin.log").getFullPathName());
+    writeUserFile (signedIn.user.toString());
 
     // Blocks of 4096: the plug-in takes some 250 ms without a block as the host stopping, so that
     // a loaded machine holding the host's thread back for a moment does not end the take early.

@@ -14,22 +14,6 @@ using namespace tessivar::test;
 
 namespace
 {
-/** A plain top-level window that asks for menus, dialogs and boxes. */
-struct OwnerWindow : juce::Component
-{
-    OwnerWindow()
-    {
-        setName ("Runner Owner");
-        setBounds (80, 80, 420, 300);
-        addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
-        setVisible (true);
-        toFront (true);
-    }
-    ~OwnerWindow() override { removeFromDesktop(); }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff222222)); }
-};
-
 struct OkCancelContent : juce::Component, DialogContent
 {
     juce::TextButton ok { "OK" }, cancel { "Cancel" };
@@ -48,29 +32,13 @@ struct OkCancelContent : juce::Component, DialogContent
         cancel.setBounds (getWidth() / 2 - 70, getHeight() - 40, 60, 20);
     }
 };
-
-/** The X id of the one window whose name is exactly this title, waiting for it to appear. */
-juce::String findWindow (const juce::String& title)
-{
-    const auto run = runXdotool ({ "search", "--sync", "--onlyvisible", "--name", "^" + title + "$" });
-    return run.exitCode == 0 ? run.output.upToFirstOccurrenceOf ("\n", false, false).trim() : juce::String();
-}
-
-/** Waits until the window is mapped and the window manager has placed and focused it. */
-bool ownerReady (OwnerWindow& owner)
-{
-    if (! pumpUntil ([&] { return owner.isShowing(); }, 5000))
-        return false;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    return true;
-}
 } // namespace
 
 TEST (RunnerWindowTest, MenuItemClickedOnScreenReachesTheContinuation)
 {
     TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
-    OwnerWindow owner;
-    ASSERT_TRUE (ownerReady (owner));
+    OwnerWindow owner ("Runner Owner", { 80, 80, 420, 300 });
+    ASSERT_TRUE (owner.waitUntilShown());
 
     juce::PopupMenu menu;
     menu.addItem (11, "First");
@@ -105,8 +73,8 @@ TEST (RunnerWindowTest, MenuItemClickedOnScreenReachesTheContinuation)
 TEST (RunnerWindowTest, DialogClosedByEscapeReportsIt)
 {
     TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
-    OwnerWindow owner;
-    ASSERT_TRUE (ownerReady (owner));
+    OwnerWindow owner ("Runner Owner", { 80, 80, 420, 300 });
+    ASSERT_TRUE (owner.waitUntilShown());
 
     OkCancelContent content;
     DialogRunner::Dialog dialog;
@@ -134,8 +102,8 @@ TEST (RunnerWindowTest, DialogClosedByEscapeReportsIt)
 TEST (RunnerWindowTest, BoxIsATopLevelWindowWithItsTitleAndIsDismissed)
 {
     TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
-    OwnerWindow owner;
-    ASSERT_TRUE (ownerReady (owner));
+    OwnerWindow owner ("Runner Owner", { 80, 80, 420, 300 });
+    ASSERT_TRUE (owner.waitUntilShown());
 
     bool dismissed = false;
     MessageBoxRunner::showAsync (&owner, { juce::MessageBoxIconType::WarningIcon, "Runner Box", "Missing email address" },
