@@ -347,11 +347,16 @@ TEST_F (ServerListTest, RetriesEverySecondUntilAConnectionSucceeds)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (all[i]["kind"].toString(), "refused");
     EXPECT_EQ (all[3]["kind"].toString(), "request");
+#ifdef TESSIVAR_TEST_SANITIZED
+    const double longestGap = 8.0; // each refused handshake is slow there
+#else
+    const double longestGap = 4.0; // generous: loaded CI machines
+#endif
     for (int i = 1; i < all.size(); ++i)
     {
         const double gap = (double) all[i]["t"] - (double) all[i - 1]["t"];
         EXPECT_GT (gap, 0.9) << i;
-        EXPECT_LT (gap, 4.0) << i; // generous: loaded CI machines
+        EXPECT_LT (gap, longestGap) << i;
     }
     EXPECT_EQ (log.countStartingWith (" exception: "), 0);
 }
