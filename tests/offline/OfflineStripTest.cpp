@@ -382,6 +382,7 @@ TEST (OfflineStripTest, ATakeArmedPlayedProcessedAndSavedThroughTheStripIsTheSer
             x = dist (rng);
     juce::AudioBuffer<float> buffer (2, block);
     road.playHead.playing = true;
+    bool sawUpload = false;
     for (int at = 0; at < total; at += block)
     {
         const int n = std::min (block, total - at);
@@ -390,17 +391,24 @@ TEST (OfflineStripTest, ATakeArmedPlayedProcessedAndSavedThroughTheStripIsTheSer
             buffer.copyFrom (ch, 0, road.take[(size_t) ch].data() + at, n);
         road.s.session.processBlock (buffer, false);
         road.playHead.position += n;
-        if (at == block * 10)
+
+        // The strip follows the engine on its own timer. The message loop runs a little between
+        // blocks rather than for long at once: a host that sends no block for a while has
+        // stopped, and the take would end with it.
+        if (at >= block * 10 && ! sawUpload)
         {
-            // The strip follows the engine on its own timer; a slow build needs more than one tick.
-            pumpUntil ([&] { return statusText (strip) == juce::String (T::uploading); }, 5000);
-            EXPECT_EQ (engine.getState(), Offline::CAPTURING);
-            EXPECT_FALSE (findButton (strip, T::arm)->getToggleState()) << "the capture's start switches Arm off";
-            EXPECT_EQ (enabledControls (strip), "Cancel rate");
-            EXPECT_EQ (statusText (strip), T::uploading);
-            saveScreen (strip, "offline-strip-uploading");
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            if (statusText (strip) == juce::String (T::uploading))
+            {
+                sawUpload = true;
+                EXPECT_EQ (engine.getState(), Offline::CAPTURING);
+                EXPECT_FALSE (findButton (strip, T::arm)->getToggleState()) << "the capture's start switches Arm off";
+                EXPECT_EQ (enabledControls (strip), "Cancel rate");
+                saveScreen (strip, "offline-strip-uploading");
+            }
         }
     }
+    EXPECT_TRUE (sawUpload) << "the strip never showed the upload while the take played";
     // Stopped blocks until the Session has seen the stop (a block that meets the reset the
     // playback start made comes back silent without looking at the play head).
     road.playHead.playing = false;
