@@ -8,7 +8,6 @@
 #include "helpers/AudioServerProcess.h"
 #include "helpers/HeadlessHostRun.h"
 #include "helpers/OfflineServiceConfig.h"
-#include "helpers/PrivateSecretService.h"
 #include "helpers/SettingsFixture.h"
 #include "helpers/SignedInUser.h"
 #include "helpers/WebServiceStandIn.h"
@@ -69,12 +68,9 @@ TEST_F (EditorHostWindowTest, DisconnectedWindowShowsPlaceholderStrips)
 TEST_F (EditorHostWindowTest, ConnectedWindowShowsTheServersRack)
 {
     TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
-    std::string why;
-    if (! WebServiceStandIn::ensureTrustedCa (why))
-        GTEST_SKIP() << why;
-    PrivateSecretService keyring;
-    if (! keyring.isReady())
-        GTEST_SKIP() << keyring.problem();
+    SignInServices services;
+    if (! services.isReady())
+        GTEST_SKIP() << services.why;
 
     AudioServerProcess server ({ "--units", (juce::String (TESSIVAR_SOURCE_DIR) + "/tests/editor/units/window.txt").toStdString(),
                                  "--session", "--news", "Stand-in news" });

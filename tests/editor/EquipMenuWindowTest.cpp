@@ -32,28 +32,6 @@ std::shared_ptr<Equip> makeUnit (int id, const juce::String& model, const juce::
     return u;
 }
 
-/** The open menu windows other than the owner, latest last. */
-std::vector<juce::Component*> menuWindows (const juce::Component& owner)
-{
-    std::vector<juce::Component*> found;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != &owner && c->isShowing())
-            found.push_back (c);
-    return found;
-}
-
-/** The shown item components of a menu window, top to bottom. */
-std::vector<juce::Component*> itemsOf (juce::Component& menuWindow)
-{
-    std::vector<juce::Component*> items;
-    for (auto* c : menuWindow.getChildren())
-        if (c->isVisible() && c->getHeight() > 0)
-            items.push_back (c);
-    std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
-    return items;
-}
-
 } // namespace
 
 TEST (EquipMenuWindowTest, ChosenOnPressIgnoredWhenDisabled)

@@ -15,28 +15,6 @@ using namespace tessivar::test;
 
 namespace
 {
-/** The open menu windows, latest last. */
-std::vector<juce::Component*> menuWindows (const juce::Component& owner)
-{
-    std::vector<juce::Component*> found;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != &owner && c->isShowing() && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
-            found.push_back (c);
-    return found;
-}
-
-/** The shown item components of a menu window, top to bottom. */
-std::vector<juce::Component*> itemsOf (juce::Component& menuWindow)
-{
-    std::vector<juce::Component*> items;
-    for (auto* c : menuWindow.getChildren())
-        if (c->isVisible() && c->getHeight() > 0)
-            items.push_back (c);
-    std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
-    return items;
-}
-
 ToolRun moveTo (juce::Point<int> p)
 {
     return runXdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });

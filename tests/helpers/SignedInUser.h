@@ -1,12 +1,40 @@
 #pragma once
 
+#include "helpers/PrivateSecretService.h"
 #include "helpers/WebServiceStandIn.h"
 #include "settings/ServiceConfig.h"
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+#include <string>
+
 namespace tessivar::test
 {
+/** What a sign-in by the built plug-in needs beside the stand-ins, for the test's lifetime: the
+    stand-in's test CA trusted, then a private Secret Service running. A test skips when either
+    is missing.
+
+        SignInServices services;
+        if (! services.isReady())
+            GTEST_SKIP() << services.why; */
+struct SignInServices
+{
+    SignInServices()
+    {
+        if (! WebServiceStandIn::ensureTrustedCa (why))
+            return;
+        keyring.emplace();
+        if (! keyring->isReady())
+            why = keyring->problem();
+    }
+
+    bool isReady() const { return why.empty(); }
+
+    std::string why;
+    std::optional<PrivateSecretService> keyring;
+};
+
 /** The web service stand-in with one account whose server list names the stand-in audio server
     at `port`, pointed to by the service file, and the tree of a user file that signs the
     account in to that server (the list's first, the shortest buffering delay, no idle

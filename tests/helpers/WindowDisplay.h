@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace tessivar::test
 {
@@ -109,6 +111,29 @@ inline juce::String findWindow (const juce::String& title)
 {
     const auto run = runXdotool ({ "search", "--sync", "--onlyvisible", "--name", "^" + title + "$" });
     return run.exitCode == 0 ? run.output.upToFirstOccurrenceOf ("\n", false, false).trim() : juce::String();
+}
+
+/** The windows on the desktop other than the owner, such as open menu windows, latest last
+    (tooltips left out). */
+inline std::vector<juce::Component*> menuWindows (const juce::Component& owner)
+{
+    std::vector<juce::Component*> found;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != &owner && c->isShowing() && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
+            found.push_back (c);
+    return found;
+}
+
+/** The shown item components of a menu window, top to bottom. */
+inline std::vector<juce::Component*> itemsOf (juce::Component& menuWindow)
+{
+    std::vector<juce::Component*> items;
+    for (auto* c : menuWindow.getChildren())
+        if (c->isVisible() && c->getHeight() > 0)
+            items.push_back (c);
+    std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+    return items;
 }
 
 /** A plain top-level window on the test display that asks for menus, dialogs and boxes. */

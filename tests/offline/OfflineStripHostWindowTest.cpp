@@ -8,7 +8,6 @@
 
 #include "helpers/AudioServerProcess.h"
 #include "helpers/HeadlessHostRun.h"
-#include "helpers/PrivateSecretService.h"
 #include "helpers/RiffWave.h"
 #include "helpers/SettingsFixture.h"
 #include "helpers/SignedInUser.h"
@@ -91,12 +90,9 @@ class OfflineStripHostWindowTest : public SettingsFixture
 TEST_F (OfflineStripHostWindowTest, TakeProcessedAndSavedOnScreen)
 {
     TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
-    std::string why;
-    if (! WebServiceStandIn::ensureTrustedCa (why))
-        GTEST_SKIP() << why;
-    PrivateSecretService keyring;
-    if (! keyring.isReady())
-        GTEST_SKIP() << keyring.problem();
+    SignInServices services;
+    if (! services.isReady())
+        GTEST_SKIP() << services.why;
 
     const juce::File source (juce::String (TESSIVAR_BINARY_DIR) + "/artwork/test-machine/" + pluginFiles + "Images");
     ASSERT_TRUE (source.copyDirectoryTo (Paths::getMachineLibraryFolder().getChildFile (pluginFiles + "Images")));

@@ -3,7 +3,7 @@
 #include "helpers/AudioServerProcess.h"
 #include "helpers/HeadlessHostRun.h"
 #include "helpers/OfflineServiceConfig.h"
-#include "helpers/PrivateSecretService.h"
+#include "helpers/SignedInUser.h"
 #include "helpers/SettingsFixture.h"
 #include "helpers/WebServiceStandIn.h"
 #include "processor/MainProcessor.h"
@@ -489,12 +489,9 @@ TEST_F (HeadlessHostTest, SavedBlockComesBackByItsAgeAndIsRefusedWhenUnfit)
 // A host that re-creates a running instance gets it back on the same server of the list.
 TEST_F (HeadlessHostTest, FreshBlockReconnectsToTheSavedServer)
 {
-    std::string why;
-    if (! tessivar::test::WebServiceStandIn::ensureTrustedCa (why))
-        GTEST_SKIP() << why;
-    tessivar::test::PrivateSecretService keyring;
-    if (! keyring.isReady())
-        GTEST_SKIP() << keyring.problem();
+    tessivar::test::SignInServices services;
+    if (! services.isReady())
+        GTEST_SKIP() << services.why;
 
     // The list: the maker's server and the first partner's, each a stand-in of its own.
     tessivar::test::AudioServerProcess first ({ "--session" }), second ({ "--session" });
