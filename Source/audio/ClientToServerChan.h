@@ -69,7 +69,5 @@ private:
     int64_t encodedFrames = 0;               // [Session] packets handed back by the encoder
     std::atomic<int64_t> sentCount { 0 };    // [Session] writer: the samples those packets carry, at the host rate
 
-public:
-
     JUCE_DECLARE_NON_COPYABLE (ClientToServerChan)
 };

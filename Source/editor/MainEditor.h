@@ -209,6 +209,11 @@ private:
     StripSnapshot snapshotStrips() const;
     bool stripsUnchangedSince (const StripSnapshot& before) const;
     void finishEdit (int choice);
+    /** This window's rack writes, and their count when the choice being carried out was made:
+        a choice whose handling wrote and sent the rack itself, as a rack preset's recall does,
+        is not sent a second time. */
+    int rackWrites = 0;
+    int rackWritesAtChoice = 0;
     void removeStrip (int index);
     void writeSelected();
     /** One level of a rack-preset submenu into table, ids below idEnd; user levels begin with

@@ -21,12 +21,6 @@ void log (const juce::String& text)
 
 /** The context menu's own items; the equipment menu's ids all lie above them. */
 constexpr int clearAllId = 1, removeId = 2;
-
-/** Rack writes of every window, and their count when the choice being carried out was made
-    (message thread only): a choice whose handling wrote and sent the rack itself, as a rack
-    preset's recall does, is not sent a second time. */
-int rackWrites = 0;
-int rackWritesAtChoice = 0;
 } // namespace
 
 void MainEditor::mouseDown (const juce::MouseEvent& event)

@@ -225,9 +225,9 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
         bool anyFull = false;
         for (int i = 0; i < ins; ++i)
         {
-            auto& ring = clientToServer.chans[(size_t) i]->ring;
-            anyFull = anyFull || ring.write_available() == 0;
-            clientToServer.chans[(size_t) i]->pushInput (buffer.getReadPointer (i), (size_t) numSamples);
+            auto& chan = *clientToServer.chans[(size_t) i];
+            anyFull = anyFull || chan.ring.write_available() == 0;
+            chan.pushInput (buffer.getReadPointer (i), (size_t) numSamples);
         }
         if (anyFull && numSamples > 0)
             raiseRingFull();

@@ -20,11 +20,6 @@ juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
     return nullptr;
 }
 
-bool clickOnScreen (juce::Component& c)
-{
-    const auto p = c.getScreenBounds().getCentre();
-    return runXdotool ({ "mousemove", juce::String (p.x), juce::String (p.y), "sleep", "0.4", "click", "1" }).exitCode == 0;
-}
 } // namespace
 
 TEST (BatchPanelWindowTest, OpenedAndClosedByClicksOnScreen)
@@ -44,16 +39,14 @@ TEST (BatchPanelWindowTest, OpenedAndClosedByClicksOnScreen)
 
     auto* open = buttonWithText (*editor->offlineStrip, OfflineStripText::batch);
     ASSERT_NE (open, nullptr);
-    ASSERT_TRUE (clickOnScreen (*open));
-    ASSERT_TRUE (pumpUntil ([&] { return editor->batchPanel->isShowing(); }, 5000));
+    ASSERT_TRUE (clickUntil (*open, [&] { return editor->batchPanel->isShowing(); }));
     EXPECT_EQ (f.session().offline.batchState.load(), 1);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
     EXPECT_TRUE (saveScreen ("editor-batch-panel"));
 
     auto* cancel = editor->batchPanel->findChildWithID (BatchComp::cancelId);
     ASSERT_NE (cancel, nullptr);
-    ASSERT_TRUE (clickOnScreen (*cancel));
-    ASSERT_TRUE (pumpUntil ([&] { return ! editor->batchPanel->isVisible(); }, 5000));
+    ASSERT_TRUE (clickUntil (*cancel, [&] { return ! editor->batchPanel->isVisible(); }));
     EXPECT_EQ (f.session().offline.batchState.load(), 0);
 
     editor->removeFromDesktop();

@@ -288,11 +288,10 @@ TEST_F (TopPanelTest, ControlsFollowTheConnection)
         { "Connect pressed again", [&] { p.buttonClicked (&p.connectButton); }, { "Connect", false, false, false } },
         { "server connected", notice (SessionText::serverConnected), { "Disconnect", true, false, true } },
         { "capture start", notice (SessionText::captureStart), { "Disconnect", true, false, false } },
-        { "capture stop", notice (SessionText::captureStop), { "Disconnect", true, false, true } },
-        { "processing start", notice (SessionText::processingStart), { "Disconnect", true, false, false } },
-        { "processing stop", notice (SessionText::processingStop), { "Disconnect", true, false, true } },
-        { "a connect failure", notice (SessionText::connectFailAudioServer), { "Disconnect", true, true, true } },
+        { "a connect failure", notice (SessionText::connectFailAudioServer), { "Disconnect", true, true, false } },
         { "server disconnected", notice (SessionText::serverDisconnected), { "Connect", true, true, false } },
+        // Not connected: the offline engine's cancel on a lost connection reports this after the loss.
+        { "processing stop while not connected", notice (SessionText::processingStop), { "Connect", true, true, false } },
     };
     for (const auto& step : steps)
     {
@@ -318,6 +317,18 @@ TEST (TopPanelConnectedTest, BuiltConnectedAndDisconnectPressed)
     TopPanelComp p (&s.session);
     p.setBounds (0, 0, panelWidth, 109);
     EXPECT_EQ (stateOf (p), (ControlState { "Disconnect", true, false, true }));
+
+    // Offline work pauses the feed while connected.
+    const std::pair<const char*, bool> pauses[] = {
+        { SessionText::captureStart, false }, { SessionText::captureStop, true },
+        { SessionText::processingStart, false }, { SessionText::processingStop, true },
+    };
+    for (const auto& [notice, running] : pauses)
+    {
+        SCOPED_TRACE (notice);
+        p.actionListenerCallback (notice);
+        EXPECT_EQ (stateOf (p), (ControlState { "Disconnect", true, false, running }));
+    }
 
     p.buttonClicked (&p.connectButton);
     EXPECT_TRUE (s.log.contains (" connect button pressed, isConnected: 1"));

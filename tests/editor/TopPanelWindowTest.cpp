@@ -13,19 +13,6 @@
 
 using namespace tessivar::test;
 
-namespace
-{
-/** Clicks the middle of a component with the pointer, as the user does. */
-bool clickOnScreen (juce::Component& c)
-{
-    // A move with --sync waits for the pointer to change place, so it first leaves the spot.
-    const auto centre = c.getScreenBounds().getCentre();
-    return runXdotool ({ "mousemove", juce::String (centre.x + 200), juce::String (centre.y + 200), "mousemove", "--sync",
-                         juce::String (centre.x), juce::String (centre.y), "click", "1" })
-               .exitCode
-           == 0;
-}
-} // namespace
 
 TEST (TopPanelWindowTest, ConnectAndDisconnectClickedOnScreen)
 {
@@ -67,7 +54,9 @@ TEST (TopPanelWindowTest, ConnectAndDisconnectClickedOnScreen)
         EXPECT_EQ (panel.connectButton.getButtonText(), "Connect");
         EXPECT_TRUE (panel.serverCombo.isEnabled());
 
-        ASSERT_TRUE (clickOnScreen (panel.connectButton));
+        // A click that was taken greys the button until the connection is made or has failed.
+        const auto taken = [&] (const char* next) { return ! panel.connectButton.isEnabled() || panel.connectButton.getButtonText() == next; };
+        ASSERT_TRUE (clickUntil (panel.connectButton, [&] { return taken ("Disconnect"); }));
         ASSERT_TRUE (pumpUntil ([&] { return panel.connectButton.getButtonText() == "Disconnect"; }, 30000))
             << "broadcasts: " << juce::StringArray ([&] {
                    juce::StringArray a;
@@ -90,7 +79,7 @@ TEST (TopPanelWindowTest, ConnectAndDisconnectClickedOnScreen)
         pumpUntil ([] { return false; }, 300);
         EXPECT_TRUE (saveScreen ("top-panel-connected"));
 
-        ASSERT_TRUE (clickOnScreen (panel.connectButton));
+        ASSERT_TRUE (clickUntil (panel.connectButton, [&] { return taken ("Connect"); }));
         ASSERT_TRUE (pumpUntil ([&] { return panel.connectButton.getButtonText() == "Connect"; }, 15000));
         EXPECT_TRUE (panel.connectButton.isEnabled());
         EXPECT_TRUE (panel.serverCombo.isEnabled());

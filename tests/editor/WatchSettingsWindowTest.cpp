@@ -53,9 +53,7 @@ TEST_F (WatchSettingsWindowTest, SettingsDialogEndsOnOk)
     EXPECT_EQ (settings.getOkButton().getBounds(), juce::Rectangle<int> (150, 365, 100, 20).withX ((settings.getWidth() - 100) / 2));
     EXPECT_TRUE (saveScreen ("settings-dialog"));
 
-    const auto ok = settings.getOkButton().getScreenBounds().getCentre();
-    EXPECT_EQ (runXdotool ({ "mousemove", juce::String (ok.x), juce::String (ok.y), "sleep", "0.4", "click", "1" }).exitCode, 0);
-    ASSERT_TRUE (tessivar::test::pumpUntil ([&] { return outcome.has_value(); }, 5000));
+    ASSERT_TRUE (clickUntil (settings.getOkButton(), [&] { return outcome.has_value(); }));
     EXPECT_EQ (outcome->ending, DialogRunner::Ending::content);
     EXPECT_FALSE (settings.isShowing());
     EXPECT_TRUE (tessivar::test::pumpUntil ([&] { return f.broadcasts.count (SessionText::settingsUpdated) == 1; }, 2000));

@@ -76,6 +76,40 @@ inline ToolRun runXdotool (const juce::StringArray& args, int timeoutMs = 10000)
     return run;
 }
 
+/** Clicks the middle of a component with the pointer, as the user does. Its window is raised
+    and focused first, so that the click is not taken as the one that focuses it; a move with
+    --sync waits for the pointer to change place, so it first leaves the spot. */
+inline bool clickOnScreen (juce::Component& c, int button = 1)
+{
+    const auto p = c.getScreenBounds().getCentre();
+    juce::StringArray args;
+    if (auto* peer = c.getPeer(); peer != nullptr && peer->getComponent().getParentComponent() == nullptr)
+        args.addArray ({ "windowactivate", "--sync", juce::String ((juce::pointer_sized_uint) peer->getNativeHandle()) });
+    args.addArray ({ "mousemove", juce::String (p.x + 150), juce::String (p.y + 150), "mousemove", "--sync",
+                     juce::String (p.x), juce::String (p.y), "sleep", "0.2", "click", juce::String (button) });
+    return runXdotool (args).exitCode == 0;
+}
+
+/** Clicks the component until what the click should bring about holds, reading its place
+    afresh each time: a window manager that moves or focuses the window late can take the
+    first click. Gives up after a few tries spread over timeoutMs; true when it held. A try is
+    made only while the component still shows, so a click that landed late never falls through
+    to whatever lies beneath. */
+inline bool clickUntil (juce::Component& c, const std::function<bool()>& condition, int timeoutMs = 9000)
+{
+    constexpr int tries = 3;
+    for (int i = 0; i < tries; ++i)
+    {
+        if (! c.isShowing())
+            return pumpUntil (condition, timeoutMs / tries);
+        if (! clickOnScreen (c))
+            return false;
+        if (pumpUntil (condition, timeoutMs / tries))
+            return true;
+    }
+    return false;
+}
+
 /** The folder the window checks leave their screenshots in, for a person to look at. */
 inline juce::File windowCheckFolder()
 {

@@ -345,7 +345,9 @@ void TopPanelComp::handleNotice (const juce::String& message)
         stopFeed();
         return;
     }
-    if (message == SessionText::captureStop || message == SessionText::processingStop)
+    // The feed runs only while connected: the offline engine also reports "processing stop"
+    // when a lost connection cancels it, and that may arrive after "server disconnected".
+    if ((message == SessionText::captureStop || message == SessionText::processingStop) && session->isConnected())
         startTimer (feedIntervalMs);
 }
 
