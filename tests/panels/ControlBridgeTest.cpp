@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -246,7 +247,13 @@ TEST (ControlBridgeTest, FullSendQueueKeepsControlsPendingAndLogsOnce)
         ProcessorServer::automate (f.param (ua1176Key, c), 1.0f);
     settle (450); // several flushes meet the full queue
     EXPECT_EQ (f.log.count (PanelText::sendQueueFull), 1);
-    EXPECT_TRUE (f.processor.getControlKeeper()->isFlushArmed());
+    // A flush that meets the full queue arms the next; a look taken while one runs may fall
+    // between the two, so the test waits a little for it.
+    const auto* keeper = f.processor.getControlKeeper();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+    while (! keeper->isFlushArmed() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_TRUE (keeper->isFlushArmed());
 
     sender->release();
     ASSERT_TRUE (sender->waitForWrites (queued + 1 + 3, 20000));
