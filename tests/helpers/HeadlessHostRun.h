@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/SlowBuild.h"
+
 #include <cstdlib>
 
 #include <juce_core/juce_core.h>
@@ -71,7 +73,7 @@ enum class HostDisplay
 
 /** Runs the headless host binary with the given arguments and no display (unless asked to keep
     it), waits for it (at most `timeoutMs`) and parses the records that it printed. */
-inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::StringArray& args, int timeoutMs = 60000,
+inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::StringArray& args, int timeoutMs = 60000 * slowBuild,
                                 HostDisplay display = HostDisplay::none)
 {
     juce::StringArray command { "/usr/bin/env" };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helpers/SlowBuild.h"
 #include "session/Session.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -12,14 +13,6 @@
 
 namespace tessivar::test
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TESSIVAR_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TESSIVAR_TEST_SANITIZED 1
-#endif
-#endif
-
 /** Stands in for the host's audio thread: calls Session::processBlock with a stereo sine, one
     block every block duration, in real time, until it is stopped; it records the slowest call
     and whether every output sample was finite. The Session must already have its host settings
@@ -46,11 +39,7 @@ public:
 
     /** How many times slower this build runs than a plain one: sanitizer builds get looser time
         bounds. */
-#ifdef TESSIVAR_TEST_SANITIZED
-    static constexpr double slowdown = 4.0;
-#else
-    static constexpr double slowdown = 1.0;
-#endif
+    static constexpr double slowdown = slowBuild;
 
     /** A block that waited on the network or on a slow thread would take seconds; 20 ms (more in
         a sanitizer build) leaves room for a busy machine preempting the audio thread. */

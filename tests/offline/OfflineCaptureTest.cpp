@@ -6,6 +6,7 @@
 #include "codec/SampleConverters.h"
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/ServerSession.h"
+#include "helpers/SlowBuild.h"
 #include "offline/OfflineTexts.h"
 #include "session/Equip.h"
 #include "session/SessionTexts.h"
@@ -176,7 +177,7 @@ TEST (OfflineCaptureTest, ReceivingGatesTheSessionsOwnTraffic)
             ASSERT_EQ (s.session.offline.getState(), Offline::RECEIVING);
         }
         const auto unit = s.session.getEquipList().at (11);
-        ASSERT_TRUE (pumpUntil ([&] { return ! s.session.isTimerRunning (Session::resetSettleTimer); }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! s.session.isTimerRunning (Session::resetSettleTimer); }, 3000 * slowBuild));
         auto count = [&] (const char* type) {
             return (int) s.server.recordLinesWith ({ "\"dir\":\"in\"", std::string ("\"type\":\"") + type + "\"" }).size();
         };

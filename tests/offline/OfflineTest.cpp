@@ -6,6 +6,7 @@
 #include "helpers/LogCapture.h"
 #include "helpers/RecordingSender.h"
 #include "helpers/ScopedEnv.h"
+#include "helpers/SlowBuild.h"
 #include "offline/Offline.h"
 #include "offline/OfflineTexts.h"
 #include "protocol/Messages.h"
@@ -703,8 +704,11 @@ TEST (OfflineTest, EventsFromThreeThreadsWhileTakesEnd)
             std::this_thread::sleep_for (std::chrono::microseconds (300));
         }
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
-    for (int i = 0; std::chrono::steady_clock::now() < until; ++i)
+    // At least 1.5 s, and on a slow build until a few takes have started and one has ended.
+    const auto begun = std::chrono::steady_clock::now();
+    const auto until = begun + std::chrono::milliseconds (1500), latest = begun + std::chrono::milliseconds (3000 * tessivar::test::slowBuild);
+    const auto enough = [&] { return starts.load() > 5 && stops.load() > 0; };
+    for (int i = 0; std::chrono::steady_clock::now() < until || (! enough() && std::chrono::steady_clock::now() < latest); ++i)
     {
         offline.processEvent (i % 3 == 2 ? Offline::CANCEL : Offline::ARM);
         if (i % 5 == 0)

@@ -2,6 +2,7 @@
 // audio server as SET_CONTROL, when, and with which value.
 #include "helpers/ProcessorServer.h"
 #include "helpers/RecordingSender.h"
+#include "helpers/SlowBuild.h"
 #include "panels/ControlKeeper.h"
 #include "panels/ControlMgr.h"
 #include "panels/EquipComp.h"
@@ -256,7 +257,7 @@ TEST (ControlBridgeTest, FullSendQueueKeepsControlsPendingAndLogsOnce)
     EXPECT_TRUE (keeper->isFlushArmed());
 
     sender->release();
-    ASSERT_TRUE (sender->waitForWrites (queued + 1 + 3, 20000));
+    ASSERT_TRUE (sender->waitForWrites (queued + 1 + 3, 20000 * slowBuild));
     settle();
     int controls = 0;
     for (const auto& payload : sender->writtenPayloads())

@@ -275,6 +275,9 @@ TEST (GainStripTest, MetersShowTheSlotWhilePlayingAndGoDarkWhenStopped)
     for (int waited = 0; waited < 5000 && f.session().getAudioIndicators (9).left == 0.0f; waited += 50)
         f.play (50);
     ASSERT_GT (f.session().getAudioIndicators (9).left, 0.0f) << "the slot meters arrived with the audio";
+    // The strips poll every 30 ms; a slow build may take a few polls to show them.
+    for (int waited = 0; waited < 3000 && (strip->rightMeter.getLitHeight() == 0 || lastStrip->leftMeter.getLitHeight() == 0); waited += 30)
+        f.play (30);
     f.play (60);
 
     MeterComp expected (Artwork::gain_meter_bar_png, Artwork::gain_meter_bar_pngSize, 13);

@@ -536,8 +536,9 @@ TEST_F (HeadlessHostTest, FreshBlockReconnectsToTheSavedServer)
     const auto connectedRecord = std::vector<std::string> { "\"type\":\"CONNECTED\"" };
     const auto block = folder.getChildFile ("running.bin");
     // Signing in and connecting take a few seconds on a loaded machine, more in a sanitizer build.
+    const juce::String connectMs (30000 * tessivar::test::slowBuild);
     const auto running = host ({ "--signal", "silence", "--seconds", "0.2", "--connect-server", "1", "--connect-timeout",
-                                 "30000", "--save-chunk", block.getFullPathName() });
+                                 connectMs, "--save-chunk", block.getFullPathName() });
     ASSERT_EQ (running.exitCode, 0) << running.output << log.loadFileAsString();
     ASSERT_EQ (second.waitForRecord (connectedRecord).size(), 1u);
     const auto saved = blockXml (block);
@@ -545,7 +546,7 @@ TEST_F (HeadlessHostTest, FreshBlockReconnectsToTheSavedServer)
     EXPECT_EQ (saved->getChildByName ("settings")->getIntAttribute ("server"), 1);
     EXPECT_TRUE (saved->getChildByName ("settings")->getBoolAttribute ("connected"));
 
-    const auto copy = host ({ "--load-chunk", block.getFullPathName(), "--chunk-age", "0", "--wait-connected", "30000", "--show-state" });
+    const auto copy = host ({ "--load-chunk", block.getFullPathName(), "--chunk-age", "0", "--wait-connected", connectMs, "--show-state" });
     // Without the hundreds of parameter lines, so that whatever ended the run shows.
     juce::StringArray shown;
     for (const auto& line : juce::StringArray::fromLines (copy.output))

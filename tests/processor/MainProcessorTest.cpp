@@ -464,8 +464,11 @@ TEST_F (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
     }
     EXPECT_EQ (settingsCount, 1);
 
-    // restored at once (a copied instance): the rack stays
-    copy.setStateInformation (second.getData(), (int) second.getSize());
+    // restored at once (a copied instance): the rack stays. A block taken just now, since a
+    // slow build can spend the time that makes a state fresh on the checks above.
+    juce::MemoryBlock now;
+    source.getStateInformation (now);
+    copy.setStateInformation (now.getData(), (int) now.getSize());
     const auto rack = copy.getParameterStore().state.getChildWithName ("rack");
     ASSERT_EQ (rack.getNumChildren(), 1);
     EXPECT_EQ ((int) rack.getChild (0)["left"], 3);
