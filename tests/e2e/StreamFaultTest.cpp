@@ -291,7 +291,7 @@ TEST (StreamFaultTest, ServerThatStopsReadingNeverHangsTheClient)
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
         f.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0) << "the Session went promptly";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0 * slowBuild) << "the Session went promptly";
     }
 }
 

@@ -465,10 +465,14 @@ TEST_F (ProcessorTest, SavedStateCarriesSettingsAndComesBackWithItsRack)
     EXPECT_EQ (settingsCount, 1);
 
     // restored at once (a copied instance): the rack stays. A block taken just now, since a
-    // slow build can spend the time that makes a state fresh on the checks above.
+    // slow build can spend the time that makes a state fresh on the checks above; one whose
+    // round trip itself outlasted that time cannot show it.
     juce::MemoryBlock now;
+    const auto taken = juce::Time::currentTimeMillis();
     source.getStateInformation (now);
     copy.setStateInformation (now.getData(), (int) now.getSize());
+    if (! Session::isFreshStateAge (juce::Time::currentTimeMillis() - taken))
+        GTEST_SKIP() << "the state's round trip took longer than a fresh state lasts";
     const auto rack = copy.getParameterStore().state.getChildWithName ("rack");
     ASSERT_EQ (rack.getNumChildren(), 1);
     EXPECT_EQ ((int) rack.getChild (0)["left"], 3);

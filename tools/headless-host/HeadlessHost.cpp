@@ -270,6 +270,7 @@ bool HeadlessHost::restoreChunk()
     if (! readPluginState (chunk))
         return false;
 
+    juce::int64 stampedAt = 0;
     if (options.chunkAge)
     {
         const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
@@ -280,7 +281,8 @@ bool HeadlessHost::restoreChunk()
             return false;
         }
         // Stamped last, just before the plug-in reads it.
-        settings->setAttribute ("timestamp", juce::String (juce::Time::currentTimeMillis() - *options.chunkAge));
+        stampedAt = juce::Time::currentTimeMillis();
+        settings->setAttribute ("timestamp", juce::String (stampedAt - *options.chunkAge));
         block.reset();
         juce::AudioProcessor::copyXmlToBinary (*xml, block);
     }
@@ -288,10 +290,14 @@ bool HeadlessHost::restoreChunk()
     chunk.replacePluginBlock (block);
     const auto state = chunk.build();
     instance->setStateInformation (state.getData(), (int) state.getSize());
+    // How long the stamp was old once the plug-in had it: a slow machine can age a block that
+    // was stamped fresh before the plug-in reads it.
+    const auto restoredAfterMs = stampedAt != 0 ? juce::Time::currentTimeMillis() - stampedAt : (juce::int64) 0;
     pumpMessages (20);
     line ("state", { { "action", "chunk-restored" },
                      { "bytes", juce::String ((juce::int64) block.getSize()) },
-                     { "file", options.loadChunk.getFullPathName() } });
+                     { "file", options.loadChunk.getFullPathName() },
+                     { "restored-after-ms", juce::String (restoredAfterMs) } });
     return true;
 }
 
