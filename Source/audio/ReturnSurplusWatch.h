@@ -18,7 +18,8 @@
     latest spans are left out, so that audio creeping ahead is caught before it is learnt.
 
     A balance more than the margin above the level starts an episode: from then on whatever lies
-    above the level is surplus, to be dropped from the front of the ring, until a second has
+    above the level is surplus, to be dropped from the newest end of the ring (what came in
+    beyond the expected stream), until a second has
     passed without any; the spans that saw the start of the episode are forgotten. A drop that
     left some surplus (the answers on their way were fewer than usual at that moment) is
     completed by a later one, so the channel ends exactly where it was before the fault.
@@ -59,11 +60,17 @@ public:
 
     bool isInEpisode() const noexcept { return inEpisode; }
 
-    /** Moves the level by `samples`: a playback-stop correction that adds `samples` to the
-        return ring (fewer when negative) asks the server to change its queue by as many the
-        other way, which changes how much of the answer is on its way for good. */
-    void shiftLevel (int64_t samples) noexcept
+    /** Allows for a playback-stop correction that added `samples` to the return ring (took
+        them, when negative) and asked the server to change its queue by as many the other way.
+        A server may carry that out in its queue (the ring's share stays changed for good) or on
+        the stream at once (silence sent straight away, or the next audio dropped: the ring's
+        share comes back). Either is right, so the level rises by what was added, and stays
+        where it was for what was taken until the stream shows the lower level: neither reading
+        ever makes returned audio count as surplus. */
+    void allowCorrection (int64_t samples) noexcept
     {
+        if (samples <= 0)
+            return;
         for (auto& span : spans)
             if (span != unknown)
                 span += samples;

@@ -104,37 +104,71 @@ public:
     /** Audio samples waiting in the ring and in `incoming` (the records left out). */
     int64_t heldAudio() const noexcept;
 
-    /** Drops up to `count` audio samples from the front of the ring; the records among them are
-        handed to `applyRecord` as if played. Returns the count dropped. */
+    /** Drops up to `count` of the newest audio samples of the ring: what came in beyond the
+        expected stream, while the audio already waiting in order stays. The records among them
+        are handed to `applyRecord`, oldest first, as if played. Returns the count dropped.
+        Audio thread only (it both fills and plays the ring). */
     template <typename ApplyRecord>
-    int dropAudio (int count, ApplyRecord&& applyRecord) noexcept
+    int dropNewestAudio (int count, ApplyRecord&& applyRecord) noexcept
     {
-        int dropped = 0;
-        while (dropped < count && ring.read_available() > 0)
+        const size_t filled = ring.read_available();
+        if (count <= 0 || filled == 0)
+            return 0;
+        if (recordValues.load() == 0) // audio only
+            return (int) ring.retract (std::min (filled, (size_t) count));
+
+        // Records reach the ring whole, so its front starts one: walk it to find where the
+        // newest `count` audio samples begin.
+        const auto runs = ring.readRuns (filled);
+        const auto valueAt = [&runs] (size_t i) {
+            return i < runs.firstSize ? runs.first[i] : runs.second[i - runs.firstSize];
+        };
+        size_t audio = 0;
+        for (size_t i = 0; i < filled;)
         {
-            if (ring.front() >= unitRecord)
+            const int size = recordSize (valueAt (i));
+            audio += size == 1 ? 1 : 0;
+            i += (size_t) size;
+        }
+        const size_t drop = std::min (audio, (size_t) count);
+        size_t keep = audio - drop, cut = 0;
+        while (cut < filled && (keep > 0 || valueAt (cut) >= unitRecord))
+        {
+            const int size = recordSize (valueAt (cut));
+            if (size == 1)
+            {
+                if (keep == 0)
+                    break;
+                --keep;
+            }
+            cut += (size_t) size;
+        }
+        // The records behind the cut are applied, then everything from the cut on goes.
+        int recordValuesDropped = 0;
+        for (size_t i = cut; i < filled;)
+        {
+            const int size = recordSize (valueAt (i));
+            if (size > 1 && i + (size_t) size <= filled)
             {
                 double record[slotRecordSize];
-                if (popRecord (record) == 0)
-                    break;
+                for (int v = 0; v < size; ++v)
+                    record[v] = valueAt (i + (size_t) v);
                 applyRecord (record);
-                continue;
+                recordValuesDropped += size;
             }
-            const auto runs = ring.readRuns ((size_t) (count - dropped));
-            size_t audio = audioBeforeRecord (runs.first, runs.firstSize);
-            if (audio == runs.firstSize)
-                audio += audioBeforeRecord (runs.second, runs.secondSize);
-            ring.commitRead (audio);
-            dropped += (int) audio;
+            i += (size_t) size;
         }
-        return dropped;
+        ring.retract (filled - std::min (cut, filled));
+        recordValues -= recordValuesDropped;
+        return (int) drop;
     }
 
     /** How far the ring runs ahead of the input it answers; audio thread only. */
     ReturnSurplusWatch surplusWatch;
 
-    /** [any] What playback-stop corrections added to the ring (less what they took) since the
-        audio thread last moved the watch's level by it. */
+    /** [any] What playback-stop corrections added to the ring since the audio thread last
+        allowed for it in the watch's level (what they took is not counted: see
+        ReturnSurplusWatch::allowCorrection). */
     std::atomic<int> levelShift { 0 };
 
     //==============================================================================

@@ -139,6 +139,24 @@ public:
     }
 
     //==============================================================================
+    // [producer and consumer on one thread]
+    /** Takes back up to `count` of the newest values, as if they had never been pushed; returns
+        how many. Only for a ring whose one thread both pushes and pops: a watcher that reads the
+        fill meanwhile sees at most what was there before. */
+    size_t retract (size_t count) noexcept
+    {
+        const auto n = std::min (count, read_available());
+        writeCount.store (writeCount.load (std::memory_order_relaxed) - n, std::memory_order_release);
+        return n;
+    }
+
+    /** The value `index` places after the oldest; only below read_available(). */
+    const T& at (size_t index) const noexcept
+    {
+        return storage[(size_t) ((readCount.load (std::memory_order_relaxed) + index) % cap)];
+    }
+
+    //==============================================================================
     // [neither side running]
     /** Empties the ring. */
     void reset() noexcept

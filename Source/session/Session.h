@@ -325,6 +325,7 @@ private:
             latency,            // a: samples
             capture,            // a: kept; b: back-off left; c: dropped; d, e: samples (NaN: none)
             returnSurplus,      // a: return channel; b: samples dropped
+            underflowOver,      // a: output samples missing in the episode; b: its length in samples
         };
         Kind kind;
         int64_t a = 0;
@@ -338,7 +339,8 @@ private:
     void followTransport() noexcept;
     void captureInput (const juce::AudioBuffer<float>& buffer) noexcept;
     void playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool playStartedFromPrebuffer,
-                  bool& underflowed) noexcept;
+                  int& missing) noexcept;
+    void followUnderflow (int missing, bool counted, int numSamples) noexcept;
     void applyRecord (const double* record) noexcept;
     float correctReturnRingsOnAudioThread() noexcept;
     void dropReturnSurplus (int numSamples) noexcept;
@@ -400,6 +402,15 @@ private:
     // What may come with every block is counted, never queued, so that it cannot crowd a
     // transport change out of the queue.
     std::atomic<uint32_t> underflowsRaised { 0 };
+    // An underflow episode, audio thread only: it ends once a second has played with nothing
+    // missing, and is told once when it starts and once, with its length, when it ends.
+    struct UnderflowEpisode
+    {
+        bool running = false;
+        int64_t missing = 0;       // output samples that found the ring empty
+        int64_t length = 0;        // from its first block to the end of its last short one
+        int64_t sinceShort = 0;    // samples played whole since its last short block
+    } underflowEpisode;
     std::atomic<bool> ringFullRaised { false };
     DeadlineTimer audioEventWake { "Session audio events", [this] {
         audioEventWake.stop();

@@ -266,8 +266,8 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     captureInput (buffer);
 
     // 9. Output from the return rings
-    bool underflowed = false;
-    playOut (buffer, numSamples, playStartedFromPrebuffer, underflowed);
+    int missing = 0;
+    playOut (buffer, numSamples, playStartedFromPrebuffer, missing);
     juce::ignoreUnused (outs);
     // Judged only while the server's stream plays: before that, a server that holds its output
     // until the playout starts has all of it in hand. After a playback stop the return rings
@@ -307,8 +307,8 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     blockSinceTick.store (true, std::memory_order_relaxed);
 
     // 13. Underflow
-    if (underflowed && ! isTimerRunning (resetSettleTimer) && offlineState != Offline::RECEIVING)
-        raiseUnderflow();
+    followUnderflow (missing, missing > 0 && ! isTimerRunning (resetSettleTimer) && offlineState != Offline::RECEIVING,
+                     numSamples);
 
     // 14. Muted after a playback stop
     if (muted)
@@ -398,7 +398,7 @@ float Session::correctReturnRingsOnAudioThread() noexcept
                 chan->pushZeros (k);
             else
                 chan->discard += -k;
-            chan->levelShift += k;
+            chan->levelShift += std::max (k, 0);
         }
     }
     lastReturnMs = 0.0f;
@@ -407,8 +407,33 @@ float Session::correctReturnRingsOnAudioThread() noexcept
     return delta;
 }
 
+void Session::followUnderflow (int missing, bool counted, int numSamples) noexcept
+{
+    auto& episode = underflowEpisode;
+    if (counted)
+    {
+        if (! episode.running)
+        {
+            episode = { true, 0, 0, 0 };
+            raiseUnderflow();
+        }
+        episode.missing += missing;
+        episode.length += episode.sinceShort + numSamples;
+        episode.sinceShort = 0;
+        return;
+    }
+    if (! episode.running)
+        return;
+    episode.sinceShort += numSamples;
+    if ((double) episode.sinceShort >= sampleRate.load())
+    {
+        episode.running = false;
+        raiseAudioEvent ({ AudioEvent::underflowOver, episode.missing, (double) episode.length });
+    }
+}
+
 void Session::playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool playStartedFromPrebuffer,
-                       bool& underflowed) noexcept
+                       int& missing) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     if (playoutState != play)
@@ -457,7 +482,7 @@ void Session::playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool pl
         {
             juce::FloatVectorOperations::clear (out + pos, numSamples - pos);
             chan.discard += numSamples - pos;
-            underflowed = true;
+            missing = std::max (missing, numSamples - pos);
         }
     }
 
@@ -470,8 +495,9 @@ void Session::dropReturnSurplus (int numSamples) noexcept
     // block's end a return ring holds at most samplesToBuffer less its input channel's unsent
     // samples, and less what is on its way back. Audio above that answers no input (a flood, an
     // oversized or corrupt packet) and would delay the channel for good: each channel's watch
-    // learns how much is usually on its way and says what to drop from the ring's front. Each
-    // channel is judged on its own, so the channels end up aligned again.
+    // learns how much is usually on its way and says how much to drop. What goes is the newest
+    // audio, which came in beyond the expected stream; the audio already waiting in order plays.
+    // Each channel is judged on its own, so the channels end up aligned again.
     const int target = samplesToBuffer.load();
     const double rate = sampleRate.load();
     const auto margin = (int64_t) (rate * returnSurplusMarginMs / 1000.0);
@@ -480,7 +506,7 @@ void Session::dropReturnSurplus (int numSamples) noexcept
     {
         auto& chan = *serverToClient.chans[(size_t) c];
         if (chan.levelShift.load (std::memory_order_relaxed) != 0)
-            chan.surplusWatch.shiftLevel (chan.levelShift.exchange (0));
+            chan.surplusWatch.allowCorrection (chan.levelShift.exchange (0));
         const int64_t held = chan.heldAudio(); // first: whatever it holds answers input counted below
         const int64_t unsent = clientToServer.chans[(size_t) std::min (c, ins - 1)]->unsentCount();
         bool episodeStarted = false;
@@ -488,7 +514,7 @@ void Session::dropReturnSurplus (int numSamples) noexcept
         if (surplus <= 0)
             continue;
         const auto count = (int) std::min<int64_t> (surplus, std::numeric_limits<int>::max());
-        const int dropped = chan.dropAudio (count, [this] (const double* record) { applyRecord (record); });
+        const int dropped = chan.dropNewestAudio (count, [this] (const double* record) { applyRecord (record); });
         if (episodeStarted)
             raiseAudioEvent ({ AudioEvent::returnSurplus, c, (double) dropped });
     }
@@ -562,6 +588,11 @@ void Session::handleAudioEvents()
                 reportLatency ((int) e.a);
                 break;
 
+            case AudioEvent::underflowOver:
+                log (SessionText::clientUnderflowOver + juce::String (e.a) + ", over ms: "
+                     + juce::String (e.b * 1000.0 / std::max (1.0, sampleRate.load()), 1));
+                break;
+
             case AudioEvent::returnSurplus:
                 log (SessionText::returnSurplusDropped + juce::String (e.a) + ", samples: " + juce::String ((juce::int64) e.b));
                 break;
@@ -575,7 +606,7 @@ void Session::handleAudioEvents()
         }
     }
 
-    // Underflows that came while this thread was busy are told once.
+    // An underflow episode is told once when it starts (its end comes as an event).
     if (underflowsRaised.exchange (0, std::memory_order_relaxed) > 0)
     {
         log (SessionText::clientUnderflow);

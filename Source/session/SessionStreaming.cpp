@@ -104,7 +104,7 @@ void Session::playbackStop()
                 chan->appendZeros (k);
             else
                 chan->discard += -k;
-            chan->levelShift += k;
+            chan->levelShift += std::max (k, 0);
         }
     }
     lastReturnMs = 0.0f;

@@ -43,6 +43,7 @@ inline constexpr const char* processingStop = OfflineText::processingStop;
 
 // Log texts that tests look for.
 /** Followed by the return channel and ", samples: " with the count dropped; once per episode. */
+inline constexpr const char* clientUnderflowOver = "client underflow over, samples missing: ";
 inline constexpr const char* returnSurplusDropped = "return stream ahead of the input, surplus dropped, chan: ";
 
 /** Every broadcast text above; nothing else is ever broadcast by the Session. */

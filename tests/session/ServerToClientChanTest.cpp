@@ -76,3 +76,105 @@ TEST (ServerToClientChanTest, ConversionStopsAtTheFirstRecord)
             ASSERT_EQ (out[i], i < c.recordAt ? (float) values[i] : 123.0f) << i;
     }
 }
+
+// A surplus goes from the newest end of the ring: the audio already waiting in order stays and
+// plays first, the records behind the cut are applied (oldest first), those before it stay, and
+// the held count follows. Also across the ring's wrap.
+TEST (ServerToClientChanTest, SurplusGoesFromTheNewestAudio)
+{
+    const struct
+    {
+        const char* name;
+        int drop;
+        std::vector<double> kept;       // what the ring holds afterwards
+        std::vector<double> applied;    // the first values of the records applied
+    } cases[] = {
+        { "behind the record", 5, { 1, 2, 3, 10007, 0, 0.5, 4, 5, 6, 7, 8 }, {} },
+        { "just after the record", 10, { 1, 2, 3, 10007, 0, 0.5 }, {} },
+        { "across the record", 11, { 1, 2 }, { 10007 } },
+        { "more than there is", 99, { 10001, 0, 0.25 }, { 10007 } },
+    };
+    for (const bool wrapped : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (wrapped ? ", wrapped" : ""));
+            ServerToClientChan chan (48000.0, 48000.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS);
+            if (wrapped) // move the ring's positions close to its end
+            {
+                chan.ring.pushFill (0.0, (size_t) ServerToClientChan::ringCapacity - 6);
+                chan.ring.skip ((size_t) ServerToClientChan::ringCapacity - 6);
+            }
+            const double head[] = { 10001, 0, 0.25 }; // only in the last case's ring
+            if (c.drop == 99)
+                chan.appendRecord (head, 3);
+            const float audio[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 };
+            chan.appendAudio (audio, 3);
+            const double record[] = { 10007, 0, 0.5 };
+            chan.appendRecord (record, 3);
+            chan.appendAudio (audio + 3, 10);
+            chan.moveIncoming();
+
+            std::vector<double> applied;
+            const int heldBefore = (int) chan.heldAudio();
+            const int dropped = chan.dropNewestAudio (c.drop, [&] (const double* r) { applied.push_back (r[0]); });
+            EXPECT_EQ (dropped, std::min (c.drop, heldBefore));
+            EXPECT_EQ (chan.heldAudio(), heldBefore - dropped);
+            std::vector<double> kept ((size_t) chan.ring.read_available());
+            chan.ring.pop (kept.data(), kept.size());
+            EXPECT_EQ (kept, c.kept);
+            EXPECT_EQ (applied, c.applied);
+        }
+}
+
+// The surplus watch against the two ways a server may carry out the queue change that follows a
+// playback-stop correction: kept in its queue (the ring's share stays changed) or on the stream
+// at once (the ring's share comes back). Neither is ever taken for a surplus, whichever way the
+// correction went; a flood after the correction still is.
+TEST (ServerToClientChanTest, SurplusWatchAllowsEitherReadingOfACorrection)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const int64_t margin = 12000;
+    const struct
+    {
+        const char* name;
+        int64_t usual;       // the balance a server keeps to (some of its answer in hand)
+        int64_t correction;  // added to the ring (taken when negative)
+        bool inQueue;        // else: at once
+        int64_t flood;       // added to the balance two seconds after the correction
+    } cases[] = {
+        // A server can only take time from its queue that it holds: an added correction comes
+        // with a balance at least as far below 0.
+        { "taken, kept in the queue", -700, -13000, true, 0 },
+        { "taken, sent at once", -700, -13000, false, 0 },
+        { "added, kept in the queue", -15000, 13000, true, 0 },
+        { "added, dropped at once", -15000, 13000, false, 0 },
+        { "taken, sent at once, then a flood", -700, -13000, false, 20000 },
+        { "added, kept in the queue, then a flood", -15000, 13000, true, 20000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ReturnSurplusWatch watch;
+        bool started = false;
+        int64_t droppedTotal = 0;
+        const auto run = [&] (int64_t balance, double seconds) {
+            for (int b = 0; b < (int) (seconds * rate / block); ++b)
+            {
+                const auto drop = watch.judge (balance - droppedTotal, block, margin, rate, started);
+                droppedTotal += drop;
+            }
+        };
+        const int64_t usual = c.usual;
+        run (usual, 4.0);
+        ASSERT_EQ (droppedTotal, 0);
+        watch.allowCorrection (c.correction);
+        // The ring right after the correction, then the stream's answer to the queue change.
+        run (usual + c.correction, 0.1);
+        const int64_t settled = c.inQueue ? usual + c.correction : usual;
+        run (settled, 2.0);
+        EXPECT_EQ (droppedTotal, 0) << "returned audio taken for a surplus";
+        run (settled + c.flood, 4.0);
+        EXPECT_EQ (droppedTotal, c.flood) << "the flood, all of it and no more";
+    }
+}

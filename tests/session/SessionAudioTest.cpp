@@ -1093,7 +1093,7 @@ TEST (SessionAudioTest, EchoedStreamIsTheInputDelayedBySamplesToBuffer)
 
 //==============================================================================
 // A server that sends more audio than it was given (oversized packets on one channel, a flood on
-// both) would delay the output for good: the surplus is dropped from the front of each return
+// both) would delay the output for good: the surplus is dropped from the newest end of each return
 // ring that runs ahead, once per episode in the log, and once the fault is over both channels
 // play the input delayed by exactly samplesToBuffer again, also when the server always keeps
 // some of its answer in hand (as an encoder that finishes a frame once the next has begun). A

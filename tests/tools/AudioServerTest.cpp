@@ -1100,6 +1100,12 @@ TEST (AudioServerTest, QueueChangesInsertOrDropSilenceInTheReturnedStream)
           join ({ slice (0, 1720), zeros960, slice (1720, 4300 - 960), slice (4300, 8600) }), 0.0, "\"applied_samples\":-960" },
         { "unknown channel", { { 2, 3, 10.0 } }, input, 0.0, "\"ignored\":\"unknown channel or value\"" },
         { "a queue from the start", {}, join ({ zeros480, input }), 10.0, nullptr, { "--queue-ms", "10" } },
+        // Carried out on the stream at once: the queue keeps its 10 ms, the silence goes behind
+        // what was received (which leaves at once), and a drop takes from what arrives next.
+        { "at once: insert 10 ms", { { 2, 0, 10.0 } }, join ({ zeros480, slice (0, 1720), zeros480, slice (1720, 8600) }), 10.0,
+          "\"applied_samples\":480", { "--queue-ms", "10", "--modify-queue", "at-once" } },
+        { "at once: drop 10 ms", { { 2, 0, -10.0 } }, join ({ zeros480, slice (0, 1720), slice (2200, 8600) }), 10.0,
+          "\"applied_samples\":-480", { "--queue-ms", "10", "--modify-queue", "at-once" } },
     };
     for (const auto& c : cases)
     {

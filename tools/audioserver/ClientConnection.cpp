@@ -622,13 +622,26 @@ void ClientConnection::handleModifyQueue (const ClientAudio::msg_modify_queue_si
         line.add ("ignored", "no codec");
         return;
     }
-    const auto applied = echo.modifyQueue (modify.channel(), modify.delta_ms());
+    echoed.clear();
+    std::optional<long> applied;
+    try
+    {
+        applied = echo.modifyQueue (modify.channel(), modify.delta_ms(), behaviour.queueChangesAtOnce, echoed);
+    }
+    catch (const std::exception& e)
+    {
+        line.add ("error", e.what());
+    }
     if (! applied)
     {
         line.add ("ignored", "unknown channel or value");
         return;
     }
     line.add ("applied_samples", (int64_t) *applied);
+    if (behaviour.queueChangesAtOnce)
+        line.add ("sent_at_once", (int) echoed.size());
+    for (auto& packet : echoed)
+        (holdingEcho ? heldEcho : replies).push_back ({ ServerMessages::audio (packet.channel, std::move (packet.data)), 0, false, std::nullopt });
     queueQueueReport (true);
 }
 } // namespace audioserver

@@ -89,22 +89,28 @@ int EchoPath::process (int inputChannel, const std::string& packet, bool applyUn
         const auto dropped = (long) std::min ((size_t) q.pendingDrop, work.size());
         q.pendingDrop -= dropped;
         q.samples.insert (q.samples.end(), work.begin() + dropped, work.end());
-        if ((long) q.samples.size() <= q.target)
-            continue;
-
-        const auto leave = q.samples.size() - (size_t) q.target;
-        leaving.assign (q.samples.begin(), q.samples.begin() + (long) leave);
-        q.samples.erase (q.samples.begin(), q.samples.begin() + (long) leave);
-
-        encoded.clear();
-        encoders[(size_t) o]->encode (leaving.data(), (int) leaving.size(), encoded);
-        for (auto& p : encoded)
-            out.push_back ({ o, std::move (p) });
+        releaseAboveTarget (o, out);
     }
     return (int) decoded.size();
 }
 
-std::optional<long> EchoPath::modifyQueue (int inputChannel, double deltaMs)
+void EchoPath::releaseAboveTarget (int o, std::vector<Packet>& out)
+{
+    auto& q = queues[(size_t) o];
+    if ((long) q.samples.size() <= q.target)
+        return;
+
+    const auto leave = q.samples.size() - (size_t) q.target;
+    leaving.assign (q.samples.begin(), q.samples.begin() + (long) leave);
+    q.samples.erase (q.samples.begin(), q.samples.begin() + (long) leave);
+
+    encoded.clear();
+    encoders[(size_t) o]->encode (leaving.data(), (int) leaving.size(), encoded);
+    for (auto& p : encoded)
+        out.push_back ({ o, std::move (p) });
+}
+
+std::optional<long> EchoPath::modifyQueue (int inputChannel, double deltaMs, bool atOnce, std::vector<Packet>& out)
 {
     if (inputChannel < 0 || inputChannel >= (int) decoders.size() || ! std::isfinite (deltaMs))
         return std::nullopt;
@@ -117,7 +123,19 @@ std::optional<long> EchoPath::modifyQueue (int inputChannel, double deltaMs)
         if (std::min (o, lastInput) != inputChannel)
             continue;
         auto& q = queues[(size_t) o];
-        if (count > 0)
+        if (atOnce)
+        {
+            if (count > 0)
+            {
+                q.samples.insert (q.samples.end(), (size_t) count, 0.0f);
+                releaseAboveTarget (o, out);
+            }
+            else if (count < 0)
+            {
+                q.pendingDrop = std::min ((long) limit, q.pendingDrop - count);
+            }
+        }
+        else if (count > 0)
         {
             q.samples.insert (q.samples.begin(), (size_t) count, 0.0f);
             q.target = std::min ((long) limit, q.target + count);

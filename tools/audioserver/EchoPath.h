@@ -24,6 +24,9 @@ namespace audioserver
     changes: a positive change puts that much silence at the head of the queue (the returned
     stream gets it next) and raises the target by as much, a negative one drops that much audio
     from the head (or from the next audio, when the queue is shorter) and lowers the target.
+    Carried out at once instead, the queue keeps its target: added time is put behind what was
+    received and what that pushes over the target goes back straight away, and taken time is
+    dropped from the audio that arrives next.
     Owned by its ClientConnection; used on its reader thread only. */
 class EchoPath
 {
@@ -65,10 +68,11 @@ public:
     int process (int inputChannel, const std::string& packet, bool applyUnits, std::vector<Packet>& out);
 
     /** Changes the queue of every output that input channel `inputChannel` feeds by deltaMs,
-        counted as trunc(deltaMs x rate / 1000) samples. Returns that count (positive: silence
-        inserted, negative: audio dropped), or nothing for an unknown channel, a path without
-        codec or a value that is not finite. */
-    std::optional<long> modifyQueue (int inputChannel, double deltaMs);
+        counted as trunc(deltaMs x rate / 1000) samples, in the queue or (`atOnce`) on the
+        stream; what goes back at once is appended to `out`. Returns that count (positive:
+        silence inserted, negative: audio dropped), or nothing for an unknown channel, a path
+        without codec or a value that is not finite. */
+    std::optional<long> modifyQueue (int inputChannel, double deltaMs, bool atOnce, std::vector<Packet>& out);
 
     /** Each output's queue in milliseconds. */
     std::vector<double> getQueueMs() const;
@@ -83,6 +87,9 @@ private:
         long target = 0;
         long pendingDrop = 0;
     };
+
+    /** Encodes and sends what output `o`'s queue holds above its target. */
+    void releaseAboveTarget (int o, std::vector<Packet>& out);
 
     std::vector<std::unique_ptr<PacketDecoder>> decoders;
     std::vector<std::unique_ptr<PacketEncoder>> encoders;

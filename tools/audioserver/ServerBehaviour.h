@@ -53,6 +53,7 @@ public:
     const int queueReportMs;
     const double queueMs;
     const bool holdUntilStart;
+    const bool queueChangesAtOnce;
     const std::string offlineDir;
 
     // Offline uploads: the answer's delay (-1: never), the slow read, the drop mid-upload (-1: no).

@@ -140,6 +140,13 @@ ServerOptions ServerOptions::parse (int argc, const char* const* argv)
             o.queueMs = parseDouble (value(), arg, 0.0, 10000.0);
         else if (arg == "--hold-until-start")
             o.holdUntilStart = true;
+        else if (arg == "--modify-queue")
+        {
+            const auto how = value();
+            if (how != "hold" && how != "at-once")
+                throw std::invalid_argument ("--modify-queue takes hold or at-once, not: " + how);
+            o.queueChangesAtOnce = how == "at-once";
+        }
         else if (arg == "--min-version")
             o.minVersion = parseVersion (value());
         else if (arg == "--credits")
@@ -197,6 +204,10 @@ const char* ServerOptions::usage()
            "  --queue-ms MS        each returned channel's queue at the start (default 0)\n"
            "  --hold-until-start   after an AUDIO_RESET keep the echo back until AUDIO_START\n"
            "                       (by default the echo goes back as soon as it is processed)\n"
+           "  --modify-queue HOW   how MODIFY_QUEUE_SIZE is carried out: hold (the default) changes\n"
+           "                       the queue and keeps it changed; at-once sends added time as\n"
+           "                       silence straight away (queued behind what was received) and\n"
+           "                       drops taken time from the audio that arrives next\n"
            "  --min-version V      refuse versions below V with \"invalid plugin version\"\n"
            "                       (0x60000 or 393216; default 0: any)\n"
            "  --credits X          each connection's opening credit balance (default 100)\n"
