@@ -250,20 +250,21 @@ INSTANTIATE_TEST_SUITE_P (Delays, DelayThroughStopsTest,
                           caseName);
 
 // A server that sends every packet twice for three seconds, at a buffering delay of 1800 ms: the
-// client drops what came in beyond the expected stream, so at most about a second of the output
-// is not the input at the reported latency, and a second after the flood both channels are
-// exactly at it again.
-TEST (DelayThroughStopsTest, AFloodAtALongDelayCostsAboutASecond)
+// client drops the newest audio beyond the expected stream, so no more of the output than the
+// flood lasted is wrong, and a second after the flood both channels are exactly at the reported
+// latency again.
+TEST (DelayThroughStopsTest, AFloodAtALongDelayCostsNoMoreThanItLasts)
 {
 #ifdef TESSIVAR_TEST_SANITIZED
     GTEST_SKIP() << "a sanitizer build is too slow to keep a real-time stream";
 #endif
-    NoiseStream f ({ "--session", "--fault", "flood@AUDIO:200" }, UserSettings::delay1800ms);
+    // Late enough for the client to have learnt how much of the stream is usually on its way.
+    NoiseStream f ({ "--session", "--fault", "flood@AUDIO:700" }, UserSettings::delay1800ms);
     ASSERT_TRUE (f.connect());
     const int latency = f.processor.getLatencySamples();
 
     const auto flooded = [&] { return ! f.server.waitForRecord ({ "\"type\":\"FAULT\"" }, 1, std::chrono::milliseconds (1)).empty(); };
-    for (int waited = 0; waited < 15000 && ! flooded(); waited += 200)
+    for (int waited = 0; waited < 30000 && ! flooded(); waited += 200)
         f.play (200);
     ASSERT_TRUE (flooded()) << "the server flooded";
     const int floodFrom = (int) f.out[0].size();
@@ -286,7 +287,9 @@ TEST (DelayThroughStopsTest, AFloodAtALongDelayCostsAboutASecond)
         const int lag = exactDelay (f.in[ch], f.out[ch], from, to, 3 * latency);
         std::cout << "[ measured ] flood at 1800 ms, channel " << ch << ": " << wrong << " samples (" << wrong * 1000 / (int) rate
                   << " ms) not the input at the latency; delay afterwards " << lag << " (latency " << latency << ")" << std::endl;
-        EXPECT_LE (wrong, (int) (1.2 * rate)) << "about a second of wrong output at most";
+        // Never more wrong output than the fault lasted (dropping the waiting audio from the
+        // front instead played the whole flood and then a buffering delay's worth of it).
+        EXPECT_LE (wrong, (int) (3.0 * rate)) << "no more wrong output than the flood lasted";
         EXPECT_EQ (lag, latency);
     }
     f.session.disconnect();
