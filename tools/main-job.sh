@@ -67,7 +67,19 @@ cleanup() {
         grep -v 'getStateInformation' "$work/plugin-log.txt" | tail -n 60 >&2 || true
     fi
     if [ "${MAIN_JOB_KEEP:-0}" = 1 ]; then echo "kept: $work" >&2; else rm -rf "$work"; fi
+    release_test_ca
     exit "$rc"
+}
+# The system's trusted authorities are left as found: what this run added goes again.
+ca_added_before=no
+[ -e "$ca_dir/system-anchor" ] && ca_added_before=yes
+release_test_ca() {
+    [ "$ca_added_before" = no ] && [ -e "$ca_dir/system-anchor" ] || return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        python3 "$webservice" release-ca --dir "$ca_dir" || true
+    elif command -v sudo >/dev/null; then
+        sudo -n python3 "$webservice" release-ca --dir "$ca_dir" || true
+    fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -84,7 +96,8 @@ wait_for_line() {
 echo "== main job: $seconds s of music through the plug-in and the stand-in audio server"
 
 # 1. The test certificate authority the stand-in web service's certificate is signed with; the
-#    client keeps certificate checks on, so the system has to trust it (adding it needs root).
+#    client keeps certificate checks on, so the system has to trust it (adding it needs root)
+#    while the job runs; the job's end takes it out of the system's store again.
 set +e
 python3 "$webservice" ensure-ca --dir "$ca_dir"
 ca_rc=$?
@@ -145,7 +158,25 @@ unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 mkdir -p "$XDG_DATA_HOME" && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 command -v dbus-daemon >/dev/null && command -v gnome-keyring-daemon >/dev/null \
     || die "dbus-daemon and gnome-keyring-daemon are needed (packages dbus, gnome-keyring)"
-dbus-daemon --session --nofork --print-address=1 >"$work/bus.out" 2>"$work/bus.err" </dev/null &
+# The bus starts no service of its own (no service folders): a question to the Secret Service
+# asked before our keyring has taken its name would otherwise start a second keyring, and ours
+# would then fail with "another secret service is running". The keyring is only asked once it
+# owns the name.
+cat >"$work/bus.conf" <<XML
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+XML
+dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/bus.out" 2>"$work/bus.err" </dev/null &
 pids+=($!)
 bus="$(wait_for_line "$work/bus.out" '^unix:' 100)" || die "dbus-daemon did not start: $(cat "$work/bus.err")"
 export DBUS_SESSION_BUS_ADDRESS="$bus"
@@ -154,8 +185,10 @@ printf 'main-job-keyring' | gnome-keyring-daemon --foreground --unlock --compone
 pids+=($!)
 keyring_ready=no
 for _ in $(seq 150); do
-    if dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
-        org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null | grep -q 'object path "/org'; then
+    if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+           org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' \
+       && dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+           org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null | grep -q 'object path "/org'; then
         keyring_ready=yes; break
     fi
     sleep 0.1

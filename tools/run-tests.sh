@@ -13,7 +13,12 @@
 #         started on a free display and stopped at the end. Screenshots: build/window-checks/.
 # TESSIVAR_CHECKS picks the checks ("asan tsan fuzz window" in CI, "none" to skip them all).
 # The plain run stays headless: the window suites skip themselves without TESSIVAR_TEST_DISPLAY.
-# Arguments go to the first ctest run only (e.g. -R CodecTest).
+# Arguments go to the plain build's runs only (e.g. -R CodecTest).
+#
+# Tests that wait for real time scale their bounds by how slow the machine is: before each run
+# tools/test-slowness.py measures it (late wake-ups of short sleeps, the load) and the factor goes
+# to every test in TESSIVAR_TEST_SLOWNESS (set it yourself to fix it). Each run takes the suites
+# labelled "realtime" (a paced audio thread, see tests/CMakeLists.txt) last, one at a time.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BUILD_DIR:-build}"
@@ -38,6 +43,21 @@ configure_and_build() {
     cmake --build "$dir" -j "$jobs"
 }
 
+# The test authority each build's tests have the system trust is taken out of its store again
+# when this script ends, however it ends (the suites' own clean-up leaves it to us, so that the
+# several runs do not add and remove it each).
+export TESSIVAR_TEST_CA_KEEP=1
+window_started=0
+finish() {
+    local rc=$?
+    if [ "$window_started" = 1 ]; then stop_window_display || true; fi
+    for dir in "$build_dir" build-asan build-tsan; do
+        [ -d "$dir/test-ca" ] && python3 tools/webservice/webservice.py release-ca --dir "$dir/test-ca" || true
+    done
+    exit "$rc"
+}
+trap finish EXIT
+
 # Sanitizer reports end the process with a failure, so the test that caused them fails.
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
@@ -45,8 +65,31 @@ stage "source checks"
 python3 tools/check-source.py
 stage_done "source checks"
 
+# Measures the machine's slowness for the next run, unless the caller fixed it.
+given_slowness="${TESSIVAR_TEST_SLOWNESS:-}"
+measure_slowness() {
+    if [ -n "$given_slowness" ]; then
+        echo "test slowness factor: $given_slowness (given)"
+        return
+    fi
+    local measured
+    measured="$(python3 tools/test-slowness.py)"
+    export TESSIVAR_TEST_SLOWNESS="${measured%% *}"
+    echo "test slowness factor: $measured"
+}
+
+# Runs a build's suite: everything but the real-time suites side by side, then those alone.
+run_suite() {
+    local dir="$1"; shift
+    local failed=0
+    measure_slowness
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE realtime "$@" || failed=1
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L realtime "$@" || failed=1
+    return "$failed"
+}
+
 stage "tests ($build_dir)"
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "$@"
+run_suite "$build_dir" "$@"
 stage_done tests
 
 for check in $checks; do
@@ -61,7 +104,7 @@ for check in $checks; do
             # DAW say, needs LD_PRELOAD=$(gcc -print-file-name=libasan.so) to load this bundle.)
             stage "asan: tests"
             ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1" \
-                ctest --test-dir build-asan --output-on-failure -j "$jobs"
+                run_suite build-asan
             stage_done "asan tests"
             ;;
         tsan)
@@ -70,7 +113,7 @@ for check in $checks; do
             stage_done "tsan build"
             stage "tsan: tests"
             TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tools/tsan-suppressions.txt" \
-                ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+                run_suite build-tsan
             stage_done "tsan tests"
             ;;
         fuzz)
@@ -113,14 +156,15 @@ for check in $checks; do
             stage "window: Xvfb and openbox"
             # shellcheck source=tools/window-display.sh
             source "$here/tools/window-display.sh"
-            trap stop_window_display EXIT
+            window_started=1
             start_window_display
             stage_done "window display $window_display"
             stage "window: tests"
             # One at a time: they share the display, its focus and its pointer.
+            measure_slowness
             TESSIVAR_TEST_DISPLAY="$window_display" ctest --test-dir "$build_dir" --output-on-failure -j 1 -R 'WindowTest\.'
             stop_window_display
-            trap - EXIT
+            window_started=0
             stage_done "window tests"
             ;;
         *) echo "Unknown check: $check (use asan, tsan, fuzz, window or none)"; exit 2 ;;

@@ -16,6 +16,8 @@
 #include "settings/Paths.h"
 #include "settings/ServiceConfig.h"
 
+#include <WindowManagerAtoms.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -206,6 +208,7 @@ double threadCpuSeconds()
 void meterShare()
 {
     useScratchFolders ("meters");
+    WindowManagerAtoms atoms; // the window opens with or without a window manager on the display
     juce::ScopedJuceInitialiser_GUI juce;
     QuietLogger quiet;
     juce::Logger::setCurrentLogger (&quiet);

@@ -9,6 +9,7 @@
 #include "helpers/LoopbackListener.h"
 #include "helpers/PacedAudioThread.h"
 #include "helpers/ServerSession.h"
+#include "helpers/ThreadStall.h"
 #include "protocol/Framing.h"
 #include "session/SessionTexts.h"
 
@@ -25,7 +26,7 @@ using namespace tessivar::test;
 
 namespace
 {
-constexpr double slowestBlockBoundMs = PacedAudioThread::slowestBlockBoundMs;
+const double slowestBlockBoundMs = PacedAudioThread::slowestBlockBoundMs();
 
 /** A Session streaming a sine at 48 kHz stereo, in blocks of 512 unless asked otherwise, paced in real time by the
     test's message loop (which also delivers the broadcasts), against a stand-in server. */
@@ -48,7 +49,7 @@ struct StreamingSession : ServerSession
 
     ~StreamingSession() { processor.setPlayHead (nullptr); }
 
-    /** Plays `ms` of the sine block by block; records the slowest block and the output's level
+    /** Plays `ms` of the sine block by block; times the blocks and records the output's level
         and peak. */
     void play (int ms)
     {
@@ -61,9 +62,10 @@ struct StreamingSession : ServerSession
                 for (int i = 0; i < block; ++i)
                     buffer.setSample (ch, i, 0.25f * std::sin (0.02f * (float) (head.position + i)));
 
+            const auto waitedBefore = runQueueWaitMs();
             const auto start = juce::Time::getMillisecondCounterHiRes();
             session.processBlock (buffer, false);
-            slowestBlockMs = std::max (slowestBlockMs, juce::Time::getMillisecondCounterHiRes() - start);
+            blockTimes.add (juce::Time::getMillisecondCounterHiRes() - start, runQueueWaitMs() - waitedBefore);
             head.position += block;
 
             for (int ch = 0; ch < 2; ++ch)
@@ -79,7 +81,14 @@ struct StreamingSession : ServerSession
     }
 
     ScriptedPlayHead head { true }; // always playing, from where the test has got to
-    double slowestBlockMs = 0.0;
+    /** The slowest block, in real time and without the time the machine held the test's
+        thread back: the bound judges the second, and a stall past it is said in the output. */
+    CallTimes blockTimes;
+    double slowestBlockMs() const
+    {
+        blockTimes.sayIfStalled (slowestBlockBoundMs, "the host's audio thread");
+        return blockTimes.slowestOwnMs;
+    }
     double outputEnergy = 0.0;
     float outputPeak = 0.0f;
     bool allFinite = true;
@@ -113,7 +122,7 @@ TEST (StreamFaultTest, AHugeGrantMidStreamLeavesTheAudioPlaying)
 #else
     (void) underflows;
 #endif
-    EXPECT_LT (f.slowestBlockMs, slowestBlockBoundMs);
+    EXPECT_LT (f.slowestBlockMs(), slowestBlockBoundMs);
     f.session.disconnect();
 }
 
@@ -136,7 +145,7 @@ TEST (StreamFaultTest, ServerKilledMidStreamIsReportedOnceAndTheAudioGoesOn)
     EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), 1) << "the loss is reported once";
     EXPECT_EQ (f.session.getConnectionState(), (int) Session::notConnected);
     EXPECT_TRUE (f.allFinite);
-    EXPECT_LT (f.slowestBlockMs, slowestBlockBoundMs) << "the audio thread never waits for the dead connection";
+    EXPECT_LT (f.slowestBlockMs(), slowestBlockBoundMs) << "the audio thread never waits for the dead connection";
     EXPECT_GT (f.outputEnergy, 1.0) << "the host's audio comes back looped";
 
     // A new server: the same Session connects and streams again.
@@ -192,7 +201,7 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
             pumpUntil ([&] { return f.broadcasts.count (SessionText::serverDisconnected) > 0; });
 
         EXPECT_TRUE (f.allFinite);
-        EXPECT_LT (f.slowestBlockMs, slowestBlockBoundMs);
+        EXPECT_LT (f.slowestBlockMs(), slowestBlockBoundMs);
         if (c.serverRecord != nullptr)
         {
             // The server acts once the client's playout has started, which a slow build reaches late.
@@ -205,7 +214,7 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
             EXPECT_LT (f.log.lines().size(), 150u) << "what the client drops is not logged frame by frame";
             // A 0.25 sine on both channels: 900 for 300 ms of the returned stream. A slow build
             // (sanitizers) may take a few tries to keep up.
-            for (int tries = 0; tries < 10 * PacedAudioThread::slowdown && (tries == 0 || f.outputEnergy <= 450.0); ++tries)
+            for (int tries = 0; tries < 10 * PacedAudioThread::slowdown() && (tries == 0 || f.outputEnergy <= 450.0); ++tries)
                 f.play (300);
             EXPECT_GT (f.outputEnergy, 450.0) << "the stream goes on";
         }
@@ -271,7 +280,7 @@ TEST (StreamFaultTest, ServerThatStopsReadingNeverHangsTheClient)
         {
             const auto start = juce::Time::getMillisecondCounterHiRes();
             f.reset();
-            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0 * slowBuild) << "the Session went promptly";
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0 * slowBuild()) << "the Session went promptly";
             continue;
         }
 
@@ -287,11 +296,11 @@ TEST (StreamFaultTest, ServerThatStopsReadingNeverHangsTheClient)
         EXPECT_EQ (f->session.getConnectionState(), (int) Session::notConnected);
         EXPECT_EQ (f->session.getSender(), nullptr);
         EXPECT_TRUE (f->allFinite);
-        EXPECT_LT (f->slowestBlockMs, slowestBlockBoundMs) << "the audio thread never waits for the stuck write";
+        EXPECT_LT (f->slowestBlockMs(), slowestBlockBoundMs) << "the audio thread never waits for the stuck write";
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
         f.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0 * slowBuild) << "the Session went promptly";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0 * slowBuild()) << "the Session went promptly";
     }
 }
 

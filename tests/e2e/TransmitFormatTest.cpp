@@ -292,8 +292,9 @@ void streamAndJudge (const std::vector<StreamCase>& cases, const std::vector<flo
     LogCapture log; // outlives every Session
 
     // As many real-time streams at once as the machine has room for: each is a host audio
-    // thread, a Session and a stand-in server of its own.
-    const int concurrent = std::clamp (usableCores() / 2, 1, 11);
+    // thread, a Session and a stand-in server of its own, and a machine busy with other work
+    // (the measured slowness) has room for fewer.
+    const int concurrent = std::clamp ((int) (usableCores() / (2.0 * machineSlowness())), 1, 11);
     // Runs the cases side by side and judges them; returns those whose host thread the machine
     // stalled, unjudged, unless this is the last try.
     const auto runBatch = [&] (const std::vector<StreamCase>& batch, bool lastTry) {

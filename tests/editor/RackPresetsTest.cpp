@@ -11,6 +11,7 @@
 #include "editor/top/TopTexts.h"
 #include "helpers/PresetWindow.h"
 #include "helpers/ScriptedRunners.h"
+#include "helpers/SlowBuild.h"
 #include "params/PanelParams.h"
 
 using namespace tessivar::test;
@@ -444,8 +445,16 @@ TEST (RackPresetsTest, RebuiltUnitsTakeThePresetValuesAndTheServerReceivesThem)
         SCOPED_TRACE (juce::String (v.unitKey) + " " + juce::String (v.control));
         EXPECT_FLOAT_EQ (f.param (v.unitKey, v.control)->getValue(), v.normalised);
         const auto plain = f.plainValue (v.unitKey, v.control);
-        ASSERT_TRUE (pumpUntil ([&] { return ! f.controlRecords (v.equipId, v.control).empty(); }, 3000));
-        const auto record = f.controlRecords (v.equipId, v.control).back();
+        // A flush that ran in the middle of the recall may have sent the old value first: the
+        // test waits for the server's last record of the control to carry the preset's.
+        const auto holdsThePresetValue = [&] {
+            const auto records = f.controlRecords (v.equipId, v.control);
+            return ! records.empty() && std::abs (ProcessorServer::field (records.back(), "value") - plain) <= 1e-3;
+        };
+        pumpUntil (holdsThePresetValue, scaledMs (3000));
+        const auto records = f.controlRecords (v.equipId, v.control);
+        ASSERT_FALSE (records.empty());
+        const auto record = records.back();
         EXPECT_NEAR (ProcessorServer::field (record, "value"), plain, 1e-3);
         EXPECT_GT (ProcessorServer::field (record, "t_ms"), ProcessorServer::field (configure.back(), "t_ms"));
     }

@@ -3,6 +3,7 @@
 #include "ClientAudioMsgs.h"
 #include "TestFraming.h"
 #include "TestSocket.h"
+#include "helpers/SlowBuild.h"
 
 #include <chrono>
 #include <optional>
@@ -28,7 +29,7 @@ public:
 
     /** The next frame's message; nothing on time-out, end of stream, a wrong header word or a
         payload that does not parse. */
-    std::optional<ClientAudio::msg_base> receive (std::chrono::milliseconds timeout = std::chrono::seconds (5))
+    std::optional<ClientAudio::msg_base> receive (std::chrono::milliseconds timeout = std::chrono::milliseconds (scaledMs (5000)))
     {
         const auto payload = socket.readFrame ((int) timeout.count());
         ClientAudio::msg_base message;
@@ -38,7 +39,7 @@ public:
     }
 
     /** Skips messages of other types until one of `type` arrives. */
-    std::optional<ClientAudio::msg_base> receiveType (int type, std::chrono::milliseconds timeout = std::chrono::seconds (5))
+    std::optional<ClientAudio::msg_base> receiveType (int type, std::chrono::milliseconds timeout = std::chrono::milliseconds (scaledMs (5000)))
     {
         const auto until = std::chrono::steady_clock::now() + timeout;
         for (;;)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/SlowBuild.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -106,7 +108,7 @@ public:
 
     /** Polls the record file until `count` lines match, or the time runs out. */
     std::vector<std::string> waitForRecord (const std::vector<std::string>& fragments, size_t count = 1,
-                                            std::chrono::milliseconds timeout = std::chrono::seconds (5)) const
+                                            std::chrono::milliseconds timeout = std::chrono::milliseconds (scaledMs (5000))) const
     {
         const auto until = std::chrono::steady_clock::now() + timeout;
         for (;;)

@@ -73,7 +73,7 @@ enum class HostDisplay
 
 /** Runs the headless host binary with the given arguments and no display (unless asked to keep
     it), waits for it (at most `timeoutMs`) and parses the records that it printed. */
-inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::StringArray& args, int timeoutMs = 60000 * slowBuild,
+inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::StringArray& args, int timeoutMs = scaledMs (60000),
                                 HostDisplay display = HostDisplay::none)
 {
     juce::StringArray command { "/usr/bin/env" };

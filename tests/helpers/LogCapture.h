@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include "helpers/SlowBuild.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -114,7 +116,7 @@ private:
 
 /** Polls the condition until it holds or the time-out passes. */
 template <typename Condition>
-bool waitUntil (Condition condition, int timeoutMs = 5000)
+bool waitUntil (Condition condition, int timeoutMs = scaledMs (5000))
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
     while (std::chrono::steady_clock::now() < end)

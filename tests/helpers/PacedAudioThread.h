@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helpers/SlowBuild.h"
+#include "helpers/ThreadStall.h"
 #include "session/Session.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -15,7 +16,8 @@ namespace tessivar::test
 {
 /** Stands in for the host's audio thread: calls Session::processBlock with a stereo sine, one
     block every block duration, in real time, until it is stopped; it records the slowest call
-    and whether every output sample was finite. The Session must already have its host settings
+    (also without the time the machine held the thread back) and whether every output sample was
+    finite. The Session must already have its host settings
     (setHostSettings and reset).
 
     Owned by one test; stop() (or the destructor) joins the thread, so destroy it before the
@@ -37,16 +39,19 @@ public:
             thread.join();
     }
 
-    /** How many times slower this build runs than a plain one: sanitizer builds get looser time
-        bounds. */
-    static constexpr double slowdown = slowBuild;
+    /** How many times slower this build runs than a plain one on an idle machine: sanitizer
+        builds and a busy machine get looser time bounds. */
+    static double slowdown() { return slowBuild(); }
 
     /** A block that waited on the network or on a slow thread would take seconds; 20 ms (more in
-        a sanitizer build) leaves room for a busy machine preempting the audio thread. */
-    static constexpr double slowestBlockBoundMs = 20.0 * slowdown;
+        a sanitizer build or on a busy machine) bounds a block's own time, the time the machine
+        held the thread back taken off (CallTimes). */
+    static double slowestBlockBoundMs() { return 20.0 * slowdown(); }
 
     double blockDurationMs() const { return 1000.0 * block / rate; }
-    double slowestBlockMs() const { return slowestUs.load() / 1000.0; }
+    /** The slowest block, in real time and without the machine's stalls of this thread; read
+        them after stop(). */
+    const CallTimes& blockTimes() const { return times; }
     int blocksRun() const { return blocks.load(); }
     bool outputWasFinite() const { return finite.load(); }
 
@@ -63,10 +68,11 @@ private:
                 for (int i = 0; i < block; ++i)
                     buffer.setSample (ch, i, 0.25f * std::sin (0.02f * (float) (position + i)));
 
+            const auto waitedBefore = runQueueWaitMs();
             const auto start = std::chrono::steady_clock::now();
             session.processBlock (buffer, false);
-            const auto took = std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - start).count();
-            slowestUs = std::max (slowestUs.load(), (int64_t) took);
+            const auto took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+            times.add (took, runQueueWaitMs() - waitedBefore);
             position += block;
             ++blocks;
 
@@ -84,7 +90,7 @@ private:
     const double rate;
     const int block;
     std::atomic<bool> running { true };
-    std::atomic<int64_t> slowestUs { 0 };
+    CallTimes times; // this thread's only, until it is joined
     std::atomic<int> blocks { 0 };
     std::atomic<bool> finite { true };
     std::thread thread; // last: starts once everything above is ready

@@ -3,6 +3,7 @@
 #include "helpers/AudioServerProcess.h"
 #include "helpers/LogCapture.h"
 #include "helpers/OfflineServiceConfig.h"
+#include "helpers/SlowBuild.h"
 #include "helpers/SessionTestAccess.h"
 #include "helpers/TestProcessor.h"
 #include "protocol/Sender.h"
@@ -52,7 +53,7 @@ private:
 
 /** Runs the message loop until the condition holds or the time runs out. */
 template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 5000)
+bool pumpUntil (Condition condition, int timeoutMs = scaledMs (5000))
 {
     const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition())

@@ -177,7 +177,7 @@ TEST (OfflineCaptureTest, ReceivingGatesTheSessionsOwnTraffic)
             ASSERT_EQ (s.session.offline.getState(), Offline::RECEIVING);
         }
         const auto unit = s.session.getEquipList().at (11);
-        ASSERT_TRUE (pumpUntil ([&] { return ! s.session.isTimerRunning (Session::resetSettleTimer); }, 3000 * slowBuild));
+        ASSERT_TRUE (pumpUntil ([&] { return ! s.session.isTimerRunning (Session::resetSettleTimer); }, scaledMs (3000)));
         auto count = [&] (const char* type) {
             return (int) s.server.recordLinesWith ({ "\"dir\":\"in\"", std::string ("\"type\":\"") + type + "\"" }).size();
         };

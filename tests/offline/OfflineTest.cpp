@@ -706,7 +706,7 @@ TEST (OfflineTest, EventsFromThreeThreadsWhileTakesEnd)
     });
     // At least 1.5 s, and on a slow build until a few takes have started and one has ended.
     const auto begun = std::chrono::steady_clock::now();
-    const auto until = begun + std::chrono::milliseconds (1500), latest = begun + std::chrono::milliseconds (3000 * tessivar::test::slowBuild);
+    const auto until = begun + std::chrono::milliseconds (1500), latest = begun + std::chrono::milliseconds (tessivar::test::scaledMs (3000));
     const auto enough = [&] { return starts.load() > 5 && stops.load() > 0; };
     for (int i = 0; std::chrono::steady_clock::now() < until || (! enough() && std::chrono::steady_clock::now() < latest); ++i)
     {

@@ -31,7 +31,7 @@ struct Bridge : ControlMgr
     Bridge (Session* s, std::shared_ptr<Equip> e) : ControlMgr (s, std::move (e)) { attach(); }
 };
 
-void settle (int ms = 350) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
+void settle (int ms = 350) { std::this_thread::sleep_for (std::chrono::milliseconds (scaledMs (ms))); }
 
 struct FlushCase
 {
@@ -84,7 +84,7 @@ const FlushCase flushCases[] = {
               ids.push_back ((int) ProcessorServer::field (line, "ctrl_id"));
           std::sort (ids.begin(), ids.end());
           EXPECT_EQ (ids, (std::vector<int> { 1, 2, 3 }));
-          EXPECT_LE (ProcessorServer::field (lines.back(), "t_ms") - ProcessorServer::field (lines.front(), "t_ms"), 30.0);
+          EXPECT_LE (ProcessorServer::field (lines.back(), "t_ms") - ProcessorServer::field (lines.front(), "t_ms"), 30.0 * slowBuild());
       } },
     { "OneControlTwiceGivesOne",
       [] (ProcessorServer& f) {
@@ -251,13 +251,13 @@ TEST (ControlBridgeTest, FullSendQueueKeepsControlsPendingAndLogsOnce)
     // A flush that meets the full queue arms the next; a look taken while one runs may fall
     // between the two, so the test waits a little for it.
     const auto* keeper = f.processor.getControlKeeper();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (scaledMs (2000));
     while (! keeper->isFlushArmed() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     EXPECT_TRUE (keeper->isFlushArmed());
 
     sender->release();
-    ASSERT_TRUE (sender->waitForWrites (queued + 1 + 3, 20000 * slowBuild));
+    ASSERT_TRUE (sender->waitForWrites (queued + 1 + 3, scaledMs (20000)));
     settle();
     int controls = 0;
     for (const auto& payload : sender->writtenPayloads())

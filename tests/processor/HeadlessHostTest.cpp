@@ -554,7 +554,7 @@ TEST_F (HeadlessHostTest, FreshBlockReconnectsToTheSavedServer)
     const auto connectedRecord = std::vector<std::string> { "\"type\":\"CONNECTED\"" };
     const auto block = folder.getChildFile ("running.bin");
     // Signing in and connecting take a few seconds on a loaded machine, more in a sanitizer build.
-    const juce::String connectMs (30000 * tessivar::test::slowBuild);
+    const juce::String connectMs (tessivar::test::scaledMs (30000));
     const auto running = host ({ "--signal", "silence", "--seconds", "0.2", "--connect-server", "1", "--connect-timeout",
                                  connectMs, "--save-chunk", block.getFullPathName() });
     ASSERT_EQ (running.exitCode, 0) << running.output << log.loadFileAsString();

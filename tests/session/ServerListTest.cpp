@@ -2,6 +2,7 @@
 // stand-in web service over HTTPS with certificate verification on.
 #include "helpers/LogCapture.h"
 #include "helpers/SettingsFixture.h"
+#include "helpers/SlowBuild.h"
 #include "helpers/WebServiceStandIn.h"
 #include "settings/ServerList.h"
 #include "settings/SettingsTexts.h"
@@ -376,7 +377,7 @@ TEST_F (ServerListTest, DestructionCutsAHangingRequestShort)
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     list.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2500.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2500.0 * tessivar::test::slowBuild());
     EXPECT_EQ (log.countStartingWith (" thread ServerList did not exit"), 0);
     EXPECT_EQ (log.count (" ServerList thread complete"), 1);
     expectEntries (storedEntries (userFile()), { { "ServerInfo:Morlade", 47300, "lynx_aurora_n" },

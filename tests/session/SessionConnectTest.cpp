@@ -297,7 +297,7 @@ TEST_F (SessionConnectTest, WebServiceFaults)
         // A case that must end with a reply, not a time-out, gets room for a slow or busy machine:
         // it ends when the reply arrives.
         const bool expectsTimeOut = juce::String (c.broadcast) == SessionText::connectFailAuthTimeout;
-        const int caseTimeOutMs = expectsTimeOut ? timeOutMs : (int) (3 * timeOutMs * PacedAudioThread::slowdown);
+        const int caseTimeOutMs = expectsTimeOut ? timeOutMs : (int) (3 * timeOutMs * PacedAudioThread::slowdown());
         SessionTestAccess::setSignInTimeoutMs (s.session, caseTimeOutMs);
         s.session.setHostSettings (48000.0, 512, 2, 2);
         s.session.reset (true);
@@ -316,7 +316,7 @@ TEST_F (SessionConnectTest, WebServiceFaults)
         pumpUntil ([] { return false; }, 100); // a further broadcast would arrive by now
         audio.stop();
 
-        EXPECT_LT (tookMs, caseTimeOutMs + 2500.0 * PacedAudioThread::slowdown);
+        EXPECT_LT (tookMs, caseTimeOutMs + 2500.0 * PacedAudioThread::slowdown());
         std::vector<std::string> failures;
         for (const auto& t : s.broadcasts.all())
             if (juce::String (t).startsWith ("connect"))
@@ -327,7 +327,8 @@ TEST_F (SessionConnectTest, WebServiceFaults)
             EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (line.c_str(), (int) line.size())) << line;
         EXPECT_EQ (s.session.getConnectionState(), 0);
         EXPECT_GT (audio.blocksRun(), 0);
-        EXPECT_LT (audio.slowestBlockMs(), PacedAudioThread::slowestBlockBoundMs)
+        audio.blockTimes().sayIfStalled (PacedAudioThread::slowestBlockBoundMs(), "the host's audio thread");
+        EXPECT_LT (audio.blockTimes().slowestOwnMs, PacedAudioThread::slowestBlockBoundMs())
             << "the audio thread never waits for the sign-in";
         EXPECT_TRUE (audio.outputWasFinite());
     }

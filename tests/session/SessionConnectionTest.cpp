@@ -5,6 +5,7 @@
 #include "helpers/RecordingSender.h"
 #include "helpers/ServerSession.h"
 #include "helpers/SessionThreadHold.h"
+#include "helpers/SlowBuild.h"
 #include "helpers/TestFraming.h"
 #include "session/Ping.h"
 #include "session/SessionTexts.h"
@@ -110,7 +111,8 @@ TEST (SessionConnectionTest, PingBurstAgainstTheServer)
     ASSERT_TRUE (waitUntil ([&] { return hasLine (" connDelayMs: "); }));
     EXPECT_TRUE (hasLine (" ping, avg rsp time: "));
     EXPECT_GE (f.session.getConnDelayMs(), 25);
-    EXPECT_LE (f.session.getConnDelayMs(), 40);
+    // Half the mean round trip of 50 ms, and what the machine adds to it.
+    EXPECT_LE (f.session.getConnDelayMs(), 25.0 + 15.0 * slowBuild());
     EXPECT_EQ (f.server.waitForRecord ({ "\"type\":\"PING_REQ\"" }, 3).size(), 3u);
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
     EXPECT_EQ (f.server.recordLinesWith ({ "\"type\":\"PING_REQ\"" }).size(), 3u) << "a burst is three pings";
@@ -157,7 +159,7 @@ TEST (SessionConnectionTest, ASenderNeverWritesOntoTheNextConnection)
     ASSERT_NE (first, nullptr);
     {
         SessionThreadHold hold (f.session);
-        ASSERT_TRUE (f.session.connectToSocket ("127.0.0.1", f.server.getPort(), 3000));
+        ASSERT_TRUE (f.session.connectToSocket ("127.0.0.1", f.server.getPort(), scaledMs (3000)));
         ASSERT_FALSE (f.server.waitForRecord ({ "\"client\":2", "\"type\":\"CONNECTED\"" }).empty());
         EXPECT_EQ (f.session.getSender(), first) << "the loss is not handled yet";
         first->send (Messages::makeSetControl (7, 1, 0.5f));
@@ -189,7 +191,7 @@ TEST (SessionConnectionTest, LostConnectionClearsEverythingOnce)
         EXPECT_TRUE (f.session.isTimerRunning (Session::idleTimer));
 
         ASSERT_TRUE (f.server.control (std::string ("fault ") + fault));
-        ASSERT_TRUE (pumpUntil ([&] { return f.broadcasts.count (SessionText::serverDisconnected) > 0; }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return f.broadcasts.count (SessionText::serverDisconnected) > 0; }, scaledMs (5000)));
         pumpUntil ([] { return false; }, 600); // room for a second report, which must not come
 
         EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), 1);

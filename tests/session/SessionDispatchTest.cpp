@@ -305,7 +305,7 @@ TEST (SessionDispatchTest, LargeRepliesStayBounded)
 #else
         (void) grown;
 #endif
-        EXPECT_LT (tookMs, 5000.0 * PacedAudioThread::slowdown);
+        EXPECT_LT (tookMs, 5000.0 * PacedAudioThread::slowdown());
 
         // Ten thousand rows of known units: the rack takes its nine positions.
         ClientAudio::msg_base configure;

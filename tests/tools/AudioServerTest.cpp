@@ -5,6 +5,7 @@
 #include "helpers/AudioServerClient.h"
 #include "helpers/AudioServerProcess.h"
 #include "helpers/HeaderlessFlac.h"
+#include "helpers/SlowBuild.h"
 #include "equipment/reverb/BricBlockFormat.h"
 #include "equipment/reverb/BricFactoryPresets.h"
 
@@ -300,7 +301,7 @@ TEST (AudioServerTest, AnswersPingsInOrderAfterScriptedDelays)
         EXPECT_EQ (rsp->msg_type(), Msg::PING_RSP);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - sent).count();
         EXPECT_GE (ms, expected);
-        EXPECT_LT (ms, expected + 200);
+        EXPECT_LT ((double) ms, expected + 200.0 * tessivar::test::slowBuild());
     }
 
     // Back to back with another request between them: a delayed reply holds back what follows.
@@ -325,7 +326,7 @@ TEST (AudioServerTest, AnswersPingsInOrderAfterScriptedDelays)
         ASSERT_TRUE (client.receiveType (Msg::PING_RSP).has_value());
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - sent).count();
         EXPECT_GE (ms, expected);
-        EXPECT_LT (ms, expected + 200);
+        EXPECT_LT ((double) ms, expected + 200.0 * tessivar::test::slowBuild());
     }
     EXPECT_FALSE (server.control ("ping-delays soon"));
 }
@@ -621,7 +622,7 @@ TEST (AudioServerTest, ReadsItsUnitsFromAFile)
             return std::make_pair (-1, juce::String());
         const auto output = process.readAllProcessOutput();
         // The output ends before the process has always been reaped.
-        if (! process.waitForProcessToFinish (5000))
+        if (! process.waitForProcessToFinish (tessivar::test::scaledMs (5000)))
             return std::make_pair (-2, output);
         return std::make_pair ((int) process.getExitCode(), output);
     };

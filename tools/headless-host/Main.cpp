@@ -3,10 +3,12 @@
 #include "HostOptions.h"
 #include "HostOutput.h"
 
+#include <WindowManagerAtoms.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <exception>
 #include <iostream>
+#include <memory>
 
 int main (int argc, char* argv[])
 {
@@ -30,6 +32,11 @@ int main (int argc, char* argv[])
 
     try
     {
+        // Made before the framework opens the display, so the window opens with or without a
+        // window manager on it.
+        std::unique_ptr<WindowManagerAtoms> atoms;
+        if (options.window)
+            atoms = std::make_unique<WindowManagerAtoms>();
         juce::ScopedJuceInitialiser_GUI juce;
         HeadlessHost host (options);
         return host.run();

@@ -11,6 +11,10 @@ HTTPS on 127.0.0.1 only, with scripted faults. Standard library only.
         system trusts the authority (adding it to the system store needs root). Exit code 0 when
         trusted, 3 when it cannot be trusted here (not root), 1 on other failures.
 
+    webservice.py release-ca --dir DIR
+        Takes the authority of DIR out of the system store again if ensure-ca put it there, so
+        that a run leaves the machine's trusted authorities as it found them.
+
     webservice.py serve --port PORT --cert CRT --key KEY --config JSON [--log FILE]
         Port 0 picks a free port. Prints "READY <port>" once listening. Stops on SIGTERM, SIGINT or
         when its standard input closes (so it never outlives the test that started it).
@@ -55,6 +59,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 SYSTEM_ANCHORS = "/usr/local/share/ca-certificates"
+# In the authority's folder: the anchor ensure-ca put into the system's store, for release-ca.
+ADDED_ANCHOR = "system-anchor"
 
 
 # ---------------------------------------------------------------------------------------------
@@ -142,9 +148,33 @@ def ensure_ca(d):
         target = os.path.join(SYSTEM_ANCHORS, "tessivar-test-ca-%s.crt" % _fingerprint(ca_crt))
         with open(ca_crt) as src, open(target, "w") as dst:
             dst.write(src.read())
+        # Noted before the store changes, so that release-ca takes back what this added even when
+        # the update fails halfway.
+        with open(os.path.join(d, ADDED_ANCHOR), "w") as f:
+            f.write(target + "\n")
         subprocess.run(["update-ca-certificates"], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return 0 if _is_trusted(ca_crt) else 1
+
+
+def release_ca(d):
+    """Takes out of the system's trust store what ensure-ca added for this folder's authority,
+    if it added anything; anything else in the store (another clone's authority among it) stays."""
+    if not os.path.isdir(d):
+        return 0
+    with open(os.path.join(d, "lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        noted = os.path.join(d, ADDED_ANCHOR)
+        if not os.path.exists(noted):
+            return 0
+        with open(noted) as f:
+            target = f.read().strip()
+        if os.path.dirname(target) == SYSTEM_ANCHORS and os.path.exists(target):
+            os.remove(target)
+            subprocess.run(["update-ca-certificates"], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.remove(noted)
+        return 0
 
 
 # ---------------------------------------------------------------------------------------------
@@ -334,6 +364,8 @@ def main():
     sub = parser.add_subparsers(dest="command", required=True)
     ca = sub.add_parser("ensure-ca")
     ca.add_argument("--dir", required=True)
+    release = sub.add_parser("release-ca")
+    release.add_argument("--dir", required=True)
     sv = sub.add_parser("serve")
     sv.add_argument("--port", type=int, default=0)
     sv.add_argument("--cert", required=True)
@@ -346,6 +378,12 @@ def main():
             return ensure_ca(args.dir)
         except (OSError, subprocess.CalledProcessError) as e:
             print("ensure-ca failed: %s" % e, file=sys.stderr)
+            return 1
+    if args.command == "release-ca":
+        try:
+            return release_ca(args.dir)
+        except (OSError, subprocess.CalledProcessError) as e:
+            print("release-ca failed: %s" % e, file=sys.stderr)
             return 1
     return serve(args)
 
