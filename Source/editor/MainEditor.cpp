@@ -9,6 +9,8 @@
 #include "session/Equip.h"
 #include "session/Session.h"
 #include "session/SessionTexts.h"
+#include "ui/DialogRunner.h"
+#include "ui/MessageBoxRunner.h"
 
 namespace
 {
@@ -63,6 +65,26 @@ MainEditor::MainEditor (juce::AudioProcessor* processorToUse, Session* sessionTo
     presets = PresetStore::getDefault();
     presets->prepareUserFile();
 
+    // A host may build the window on a thread of its own while it holds the message manager's
+    // lock (a Linux VST3 host does, before it attaches the view): the strips, their panels and
+    // the connected children then follow on the message thread, where they must live.
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        buildFromSession();
+    }
+    else
+    {
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainEditor> (this)]
+                                         {
+                                             if (safe != nullptr)
+                                                 safe->buildFromSession();
+                                         });
+    }
+}
+
+void MainEditor::buildFromSession()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
     int selected = 0;
     readRack (selected);
     refreshPanels (selected);
@@ -77,6 +99,9 @@ MainEditor::MainEditor (juce::AudioProcessor* processorToUse, Session* sessionTo
 
 MainEditor::~MainEditor()
 {
+    // Boxes and dialogs opened from the window go with it, while their requesters still exist.
+    MessageBoxRunner::closeBoxesOf (*this);
+    DialogRunner::closeDialogsOf (*this);
     session->removeActionListener (this);
     setLookAndFeel (nullptr);
     deleteStrips();
@@ -309,6 +334,13 @@ void MainEditor::actionListenerCallback (const juce::String& message)
     {
         newsLabel.setText (session->getNews(), juce::dontSendNotification);
         createConnectedChildren();
+
+        // The unit records are in place now: a rack restored before the connection (its strips
+        // built as placeholders) shows its panels without waiting for a configuration from the
+        // server, which may never come when it keeps the rack it was just sent.
+        int selected = 0;
+        readRack (selected);
+        refreshPanels (selected);
         resized();
         repaint();
     }

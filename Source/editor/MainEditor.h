@@ -167,6 +167,11 @@ private:
         when there is none. */
     std::vector<RackRow> readRack (int& selected);
 
+    /** The strips from the rack configuration and, while connected, the news and the connected
+        children: at construction, or just after it on the message thread when the window was
+        built on another thread. [message] */
+    void buildFromSession();
+
     /** Removes every row of "rack" under the rack lock; "selected" stays. */
     void clearRack();
 

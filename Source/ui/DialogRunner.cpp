@@ -1,7 +1,9 @@
 #include "ui/DialogRunner.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -36,6 +38,14 @@ public:
     /** How the dialog ended: a recorded ending, or otherwise its close button. */
     DialogRunner::Outcome outcome() const { return ending.value_or (DialogRunner::Outcome { DialogRunner::Ending::closeButton, 0 }); }
 
+    /** The open window, when it was launched for `owner` or a component inside it. */
+    juce::Component* windowFor (juce::Component& owner) const
+    {
+        if (window == nullptr || requester == nullptr)
+            return window.getComponent();
+        return requester == &owner || owner.isParentOf (requester) ? window.getComponent() : nullptr;
+    }
+
     void detach()
     {
         if (window != nullptr)
@@ -67,6 +77,13 @@ private:
     std::optional<DialogRunner::Outcome> ending;
 };
 
+/** The product runner's dialogs, while their windows are open. */
+std::vector<std::weak_ptr<OpenDialog>>& openDialogs()
+{
+    static std::vector<std::weak_ptr<OpenDialog>> dialogs;
+    return dialogs;
+}
+
 /** The framework's dialog window, launched asynchronously. */
 class AsyncDialogRunner : public DialogRunner
 {
@@ -88,6 +105,9 @@ protected:
 
         auto* window = options.launchAsync();
         open->attach (window);
+        auto& dialogs = openDialogs();
+        dialogs.erase (std::remove_if (dialogs.begin(), dialogs.end(), [] (const auto& d) { return d.expired(); }), dialogs.end());
+        dialogs.push_back (open);
         juce::ModalComponentManager::getInstance()->attachCallback (
             window, juce::ModalCallbackFunction::create ([open, finished = std::move (finished)] (int)
                                                          {
@@ -143,4 +163,17 @@ void DialogRunner::launch (juce::Component& requester, const Dialog& dialog, Con
                                 });
     if (closable != nullptr)
         closable->closer = std::move (close);
+}
+
+void DialogRunner::closeDialogsOf (juce::Component& owner)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    // Taken out first: deleting a window ends its dialog, whose callback may launch another.
+    std::vector<juce::Component*> closing;
+    for (const auto& d : openDialogs())
+        if (auto open = d.lock())
+            if (auto* window = open->windowFor (owner))
+                closing.push_back (window);
+    for (auto* window : closing)
+        delete window;
 }

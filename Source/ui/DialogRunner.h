@@ -69,6 +69,13 @@ public:
         requester is gone by then. */
     static void launch (juce::Component& requester, const Dialog& dialog, Continuation continuation);
 
+    /** Deletes at once the windows of the product runner's open dialogs that were launched for
+        `owner` or a component inside it (or whose requester is gone): a window that closes
+        takes its dialogs with it, on its own thread, rather than leaving them to the
+        framework's shutdown. Each ends as by its close button; its continuation runs only
+        while its requester exists. Called with the message manager locked. */
+    static void closeDialogsOf (juce::Component& owner);
+
     /** Installs a runner for this process (nullptr puts the product's back); returns the one
         installed before, nullptr for the product's. */
     static DialogRunner* install (DialogRunner* runner);

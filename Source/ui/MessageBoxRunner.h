@@ -38,6 +38,13 @@ public:
     static void askAsync (juce::Component* requester, const Box& box, const juce::String& confirmText,
                           std::function<void (bool confirmed)> answer);
 
+    /** Closes at once the product runner's open boxes that were shown for `owner` or a
+        component inside it, or whose requester is gone: a window that closes takes its boxes
+        with it, on its own thread, rather than leaving them to the framework's shutdown. A
+        continuation still runs only while its requester exists. Called with the message
+        manager locked (on the message thread, or by a host that holds its lock). */
+    static void closeBoxesOf (juce::Component& owner);
+
     /** Installs a runner for this process (nullptr puts the product's back); returns the one
         installed before, nullptr for the product's. */
     static MessageBoxRunner* install (MessageBoxRunner* runner);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/EditorWindow.h"
+#include "helpers/SlowBuild.h"
 #include "protocol/Messages.h"
 #include "session/SessionTexts.h"
 
@@ -71,6 +72,46 @@ TEST (EditorThreadsTest, RackRewritesStateSavesAndRebuildsDoNotRace)
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ (editor->strips[(size_t) i]->getLeftEquipId(), (int) rack.getChild (i).getProperty (StateKeys::left));
     EXPECT_EQ (editor->selectedStrip, 0);
+    editor.reset();
+    f.disconnect();
+}
+
+// A Linux VST3 host builds the window on its own thread while it holds the message manager's
+// lock, with the plug-in connected and a full rack of units: nothing of the panels is built off
+// the message thread (any framework or plug-in assertion fails the test), and the strips, their
+// panels and the connected children appear once the message thread has run.
+TEST (EditorThreadsTest, AWindowBuiltOnTheHostsThreadBuildsItsPanelsOnTheMessageThread)
+{
+    EditorWindow f;
+    ASSERT_TRUE (f.connect());
+    const std::vector<std::pair<int, int>> rows { { 5, 7 }, { 8, 8 }, { 6, 200 }, { 8, 8 }, { 5, 7 }, { 6, 200 }, { 8, 8 }, { 5, 7 }, { 8, 8 } };
+    f.setRack (rows, 2);
+
+    std::unique_ptr<MainEditor> editor;
+    std::atomic<bool> built { false };
+    std::thread host ([&]
+    {
+        const juce::MessageManagerLock lock;
+        editor = f.open();
+        built = true;
+    });
+    const bool returned = pumpUntil ([&] { return built.load(); }, 10000 * slowBuild);
+    host.join();
+    ASSERT_TRUE (returned) << "stalled: the host's thread did not get the window built";
+    ASSERT_NE (editor, nullptr);
+
+    ASSERT_TRUE (pumpUntil ([&] { return editor->strips.size() == rows.size() && editor->watchList != nullptr; }, 5000 * slowBuild))
+        << "stalled: the strips were not built on the message thread";
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE ("strip " + std::to_string (i));
+        ASSERT_NE (editor->strips[i]->titleComp, nullptr);
+        EXPECT_NE (editor->strips[i]->titleComp->panel, nullptr);
+        EXPECT_EQ (editor->strips[i]->getLeftEquipId(), rows[i].first);
+    }
+    EXPECT_EQ (editor->selectedStrip, 2);
+    EXPECT_NE (editor->offlineStrip, nullptr);
+    EXPECT_NE (editor->batchPanel, nullptr);
     editor.reset();
     f.disconnect();
 }

@@ -9,6 +9,7 @@
 #include "editor/EditorTexts.h"
 #include "helpers/EditorWindow.h"
 #include "helpers/ScriptedPlayHead.h"
+#include "helpers/SlowBuild.h"
 #include "offline/OfflineTexts.h"
 #include "ui/FileChooserRunner.h"
 #include "panels/rack/DualPanelComp.h"
@@ -190,6 +191,40 @@ TEST (MainEditorTest, SelectionShowsOneTitleBarAndReceivedConfigSelectsTheFirst)
     ASSERT_EQ (editor->strips.size(), 4u);
     expectSelected (*editor, 0);
     EXPECT_EQ ((int) f.rack().getProperty (StateKeys::selected), 1) << "the window does not write \"selected\"";
+}
+
+// A rack restored before the connection (rows in the state, the window open, no unit records
+// yet) shows placeholders, and its panels once connected, with the selection it was saved with
+// and nothing inserted again; the server is sent the restored rows. The stand-in keeps the rack
+// it is sent and sends no configuration of its own.
+TEST (MainEditorTest, ARestoredRackShowsItsPanelsOnceConnected)
+{
+    EditorWindow f;
+    f.setRack ({ { EditorWindow::pairLeft, EditorWindow::pairRight }, { EditorWindow::stereoUnit, EditorWindow::stereoUnit } }, 1);
+    auto editor = f.open();
+    ASSERT_EQ (editor->strips.size(), 2u);
+    for (auto& strip : editor->strips)
+        EXPECT_NE (dynamic_cast<PlaceholderPanelComp*> (strip.get()), nullptr);
+
+    ASSERT_TRUE (f.connect());
+    const bool shown = pumpUntil ([&]
+                                  {
+                                      return editor->strips.size() == 2 && dynamic_cast<DualPanelComp*> (editor->strips[0].get()) != nullptr
+                                             && dynamic_cast<SinglePanelComp*> (editor->strips[1].get()) != nullptr;
+                                  }, 5000 * slowBuild);
+    ASSERT_TRUE (shown) << "the restored rack still shows placeholders after the connection";
+    for (auto& strip : editor->strips)
+    {
+        ASSERT_NE (strip->titleComp, nullptr);
+        EXPECT_NE (strip->titleComp->panel, nullptr);
+    }
+    EXPECT_EQ (editor->selectedStrip, 1);
+    EXPECT_TRUE (editor->strips[1]->titleComp->isVisible());
+    EXPECT_EQ (f.rack().getNumChildren(), 2);
+    EXPECT_TRUE (pumpUntil ([&] { return ! f.server.recordLinesWith ({ "\"type\":\"CONFIGURE\"", "[[5,7],[8,8]]" }).empty(); }, 5000 * slowBuild));
+    saveWindow (*editor, "editor-restored-rack-connected");
+    editor.reset();
+    f.disconnect();
 }
 
 // Row table, connected: a row becomes a strip of one unit, a pair or a placeholder, by what

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <numeric>
 #include <thread>
+#include <tuple>
 
 using namespace tessivar::test;
 
@@ -219,6 +220,11 @@ TEST (SwitchLampPanelsTest, MapaBandLampsFollowTheirSwitchesThroughLinkModes)
     auto probe = s.probe (s.unit ("MA_MAPA_1"));
     auto& panel = *probe.engine;
     EXPECT_EQ (mapaLamps (probe), onlyLit ({}));
+
+    // The channel knobs stand where the plate has them: the left pass knobs two pixels right of
+    // the left In button, the right ones in line with theirs.
+    for (const auto& [id, x, y] : { std::tuple { 21, 393, 81 }, { 22, 393, 155 }, { 23, 393, 211 }, { 25, 473, 81 }, { 26, 471, 155 }, { 27, 471, 211 } })
+        EXPECT_EQ (panel.getSlider (id)->getPosition(), juce::Point<int> (x, y)) << id;
 
     // Three clicks from 1: 2 (boost), 0 (cut), 1 (both dark).
     auto& lowL = *panel.getSlider (mapaSwitch[0]);

@@ -1,8 +1,10 @@
 // The product's runners on a real X display (Xvfb with a window manager, started by
 // tools/run-tests.sh's window check): menus, dialogs and boxes are real top-level windows, and
-// xdotool answers them as a user would. Skipped when no test display is set.
+// xdotool answers them as a user would; boxes and dialogs go with the plug-in window they were
+// opened from. Skipped when no test display is set.
 #include <gtest/gtest.h>
 
+#include "helpers/EditorWindow.h"
 #include "helpers/WindowDisplay.h"
 #include "ui/DialogRunner.h"
 #include "ui/MenuRunner.h"
@@ -119,4 +121,35 @@ TEST (RunnerWindowTest, BoxIsATopLevelWindowWithItsTitleAndIsDismissed)
     EXPECT_EQ (runXdotool ({ "key", "Return" }).exitCode, 0);
     ASSERT_TRUE (pumpUntil ([&] { return dismissed; }, 5000));
     EXPECT_NE (runXdotool ({ "search", "--onlyvisible", "--name", "^Runner Box$" }).exitCode, 0) << "the box is still shown";
+}
+
+// A box and a dialog opened from the plug-in window, still open when the host closes it: both
+// go with the window, at once and on the thread that closes it, their continuations never run,
+// and nothing is left for the framework to delete at shutdown.
+TEST (RunnerWindowTest, BoxesAndDialogsCloseWithThePluginWindow)
+{
+    TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
+    EditorWindow f;
+    OkCancelContent content;
+    auto editor = f.open();
+    ASSERT_NE (editor, nullptr);
+
+    const int before = juce::Desktop::getInstance().getNumComponents();
+    bool boxDone = false, dialogDone = false;
+    MessageBoxRunner::showAsync (&editor->topPanel, { juce::MessageBoxIconType::WarningIcon, "Closing Box", "Still open" },
+                                 [&boxDone] { boxDone = true; });
+    DialogRunner::launch (editor->topPanel, { "Closing Dialog", &content, 300, 200 }, [&dialogDone] (DialogRunner::Outcome) { dialogDone = true; });
+    ASSERT_TRUE (findWindow ("Closing Box").isNotEmpty());
+    ASSERT_TRUE (findWindow ("Closing Dialog").isNotEmpty());
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), before + 2);
+
+    editor.reset();
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), before) << "the box and the dialog outlived the window";
+    pumpMessages (300);
+    EXPECT_FALSE (boxDone);
+    EXPECT_FALSE (dialogDone);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    for (const char* title : { "^Closing Box$", "^Closing Dialog$" })
+        EXPECT_NE (runXdotool ({ "search", "--onlyvisible", "--name", title }).exitCode, 0) << title;
+    content.setVisible (false);
 }

@@ -85,13 +85,14 @@ void addBand (std::vector<ControlRow>& rows, int firstId, int x)
     rows.push_back (ControlRow::toggle (firstId + 4, shelfBell, x + 49, 28));
 }
 
-/** A channel section from its In button at (x, 36): In, Gain, Low Pass Freq, High Pass Freq. */
-void addChannel (std::vector<ControlRow>& rows, int firstId, int x)
+/** A channel section from its In button at (x, 36): In, Gain, Low Pass Freq, High Pass Freq;
+    the two pass knobs stand at `passX`. */
+void addChannel (std::vector<ControlRow>& rows, int firstId, int x, int passX)
 {
     rows.push_back (ControlRow::toggle (firstId, inButton, x, 36));
     rows.push_back (ControlRow::knob (firstId + 1, channelGain, 90, x + 2, 81));
-    rows.push_back (ControlRow::stepped (firstId + 2, passKnob, 6, x, 155));
-    rows.push_back (ControlRow::stepped (firstId + 3, passKnob, 6, x, 211));
+    rows.push_back (ControlRow::stepped (firstId + 2, passKnob, 6, passX, 155));
+    rows.push_back (ControlRow::stepped (firstId + 3, passKnob, 6, passX, 211));
 }
 
 // The bands' first control ids and their Boost/Cut switches' x, left Low to Hi, then right.
@@ -105,8 +106,8 @@ const ModelTable& panelTable()
         ModelTable m;
         for (int b = 0; b < 4; ++b)
             addBand (m.controls, bandIds[b], bandX[b]);
-        addChannel (m.controls, 20, 391);
-        addChannel (m.controls, 24, 471);
+        addChannel (m.controls, 20, 391, 393);
+        addChannel (m.controls, 24, 471, 471);
         for (int b = 4; b < 8; ++b)
             addBand (m.controls, bandIds[b], bandX[b]);
 

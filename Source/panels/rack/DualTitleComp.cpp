@@ -48,6 +48,7 @@ DualTitleComp::DualTitleComp (int slot_, Session* session_, std::shared_ptr<Equi
     viewLabel.attachToComponent (&viewSwitch, true);
     viewSwitch.addListener (this);
     addAndMakeVisible (viewSwitch);
+    keepBarInFront();
 
     // Controls beyond the shorter list stay unpaired.
     const auto leftSliders = leftPanel->getLinkableSliders();

@@ -17,6 +17,7 @@ SingleTitleComp::SingleTitleComp (int slot_, Session* session_, std::shared_ptr<
     const auto& unit = panel->getEquip();
     addAndMakeVisible (*panel);
     addGainStrips (unit != nullptr && unit->numChannels == 1, unit.get());
+    keepBarInFront();
 
     linkSelector.setVisible (panel->hasLinkPairs());
     titleLabel.setText (unit != nullptr ? unit->longName : juce::String(), juce::dontSendNotification);

@@ -172,6 +172,16 @@ int64_t TitleComp::nowMs() const
     return clock ? clock() : (int64_t) juce::Time::currentTimeMillis();
 }
 
+void TitleComp::keepBarInFront()
+{
+    juce::Array<juce::Component*> own;
+    for (auto* child : getChildren())
+        if (dynamic_cast<EquipComp*> (child) == nullptr)
+            own.add (child);
+    for (auto* child : own)
+        child->toFront (false);
+}
+
 //==============================================================================
 void TitleComp::resized()
 {

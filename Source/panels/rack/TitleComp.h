@@ -127,6 +127,12 @@ protected:
         the M/S selector, except for a chain. */
     void addGainStrips (bool mono, const Equip* unit);
 
+    /** Raises the bar's own children (the title row, the format line, the gain strips and any
+        a subclass added) above its panels, keeping their order among themselves: a plate taller
+        than the room between the rows leaves them visible and clickable. Subclasses call it once
+        their panels are added. */
+    void keepBarInFront();
+
     Session* session;
     int slot;
 
