@@ -174,6 +174,9 @@ public:
     std::shared_ptr<Sender> getSender() const;
 
     int getConnectionState() const noexcept { return connectionState.load(); }
+    /** How many connections have been granted so far; a new one counts before its state is
+        "connected". */
+    int getConnectionCount() const noexcept { return connectionCount.load(); }
     double getDelayMs() const noexcept { return delayMs.load(); }
     int getSamplesToBuffer() const noexcept { return samplesToBuffer.load(); }
     float getCreditBalance() const noexcept { return creditBalance.load(); }
@@ -262,6 +265,7 @@ private:
     //==============================================================================
     juce::AudioProcessorValueTreeState* treeState;
     std::atomic<int> connectionState { notConnected };
+    std::atomic<int> connectionCount { 0 };
     std::atomic<int> playoutState { 0 };
     std::map<int, AudioInd> audioIndicators;
     juce::AudioProcessor* processor;
