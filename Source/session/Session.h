@@ -314,6 +314,16 @@ private:
     std::atomic<bool> blockSinceTick { false };
     std::atomic<int> blocksSkipped { 0 }; // [audio] blocks that found the audio path being rebuilt
     int64_t captureBackoff = 0; // [audio] only
+    // The capture events of a take's back-off, one per block, are folded into one while the
+    // last one raised is still queued, so that they never take the room of a start or a stop.
+    struct CaptureTally
+    {
+        int64_t kept = 0, dropped = 0;
+        double backoffLeft = 0.0, first = 0.0, next = 0.0;
+        bool any = false;
+    };
+    CaptureTally captureTally;                         // [audio] only
+    std::atomic<bool> captureEventQueued { false };   // set by the audio thread, cleared by "Session"
 
     //==============================================================================
     // The audio road: channels towards the server and back, delay lines, and what the audio
@@ -327,7 +337,8 @@ private:
             transportStop,      // b: queue difference in ms (NaN: too few ticks to correct)
             resume,
             latency,            // a: samples
-            capture,            // a: kept; b: back-off left; c: dropped; d, e: samples (NaN: none)
+            capture,            // a: kept; b: back-off left; c: dropped; d, e: samples (NaN: none);
+                                // the sums of the blocks folded into it, the samples of the last
             returnSurplus,      // a: return channel; b: samples dropped
         };
         Kind kind;
@@ -336,7 +347,8 @@ private:
     };
 
     // [audio]
-    void raiseAudioEvent (const AudioEvent& event) noexcept;
+    /** Queues the event; false when it found no room (never for a start or a stop). */
+    bool raiseAudioEvent (const AudioEvent& event) noexcept;
     void raiseUnderflow() noexcept;
     void raiseRingFull() noexcept;
     void followTransport() noexcept;
@@ -401,6 +413,7 @@ private:
     std::atomic<bool> latencyReportDeferred { false };
     std::atomic<bool> muteRequested { false }; // a stop was seen; timer 2 is about to start
     boost::lockfree::spsc_queue<AudioEvent, boost::lockfree::capacity<256>> audioEvents;
+    static constexpr size_t reservedForTransport = 8; // places only a start or a stop may take
     // What may come with every block is counted, never queued, so that it cannot crowd a
     // transport change out of the queue.
     std::atomic<uint32_t> underflowsRaised { 0 };
