@@ -295,7 +295,8 @@ private:
     std::atomic<CodecBitDepth> codecBitDepth { BIT_DEPTH_24 };
     std::atomic<CodecBitRate> codecBitRate { BIT_RATE_LOSSLESS };
 
-    mutable juce::CriticalSection accountLock; // email, password, news, serverName
+    mutable juce::CriticalSection accountLock; // email, password, news, serverName, passwordToRemember
+    std::optional<juce::String> passwordToRemember;
     juce::String email, password, news, serverName;
     std::atomic<float> creditBalance { 0.0f }, creditCostPerHour { 0.0f };
 
@@ -446,6 +447,11 @@ public:
         returns at once. An attempt asked for while one runs follows it; attempts never overlap.
         [any] */
     void tryToConnect();
+
+    /** Starts an attempt as tryToConnect() does, remembering the password first (for the stored
+        e-mail address, in the user settings' secret store) on the sign-in thread, so that a slow
+        secret store never holds the caller. [message] */
+    void rememberPasswordAndConnect (const juce::String& newPassword);
 
     /** Held by every reader and writer of the "rack" child of the parameter store's state (the
         editor, the processor's save and restore, the Session's handlers). [any] */
