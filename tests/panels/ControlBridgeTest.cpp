@@ -196,10 +196,9 @@ TEST (ControlBridgeTest, RestoredValueReachesTheServerAfterConnectAndReconnect)
     juce::MemoryBlock state;
     f.processor.getStateInformation (state);
 
+    // Restored at once: a state taken this recently is a running instance's, whose rack stays.
     ProcessorServer::automate (f.param (ua1176Key, 0), 0.1f);
     f.putInRack ({});
-    settle();
-    EXPECT_FALSE (f.processor.getControlKeeper()->isFlushArmed());
     f.processor.setStateInformation (state.getData(), (int) state.getSize());
     ASSERT_FLOAT_EQ (f.plainValue (ua1176Key, 0), saved);
 
@@ -255,6 +254,7 @@ TEST (ControlBridgeTest, FullSendQueueKeepsControlsPendingAndLogsOnce)
     auto& session = f.session();
     SessionTestAccess::addUnit (session, ua1176, Equip::create (ua1176, "UA_1176", ua1176Key, 2));
     f.putInRack ({ { ua1176, ua1176 } });
+    settle(); // the rack change's flush runs while not connected
 
     auto sender = std::make_shared<RecordingSender> (true);
     sender->start();
