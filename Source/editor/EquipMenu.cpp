@@ -3,6 +3,7 @@
 #include "editor/MenuItem.h"
 #include "editor/MenuTexts.h"
 #include "log/LogText.h"
+#include "params/IdText.h"
 
 #include <cstring>
 
@@ -76,9 +77,17 @@ juce::XmlElement* EquipMenu::findChildIgnoringCase (juce::XmlElement* parent, co
     return nullptr;
 }
 
-std::pair<int, int> EquipMenu::pairIds (const juce::XmlElement& pair)
+std::optional<std::pair<int, int>> EquipMenu::pairIds (const juce::XmlElement& pair)
 {
-    return { pair.getIntAttribute ("left", 0), pair.getIntAttribute ("right", 0) };
+    const auto left = IdText::attribute (pair, "left");
+    const auto right = IdText::attribute (pair, "right");
+    if (! left.has_value() || ! right.has_value())
+    {
+        juce::Logger::writeToLog (MenuTexts::pairIdRefused + pair.getStringAttribute ("left") + ", "
+                                  + pair.getStringAttribute ("right"));
+        return std::nullopt;
+    }
+    return std::pair<int, int> { *left, *right };
 }
 
 juce::String EquipMenu::withoutNumber (const juce::String& longName)
@@ -118,9 +127,12 @@ void EquipMenu::append (juce::PopupMenu& menu, const Sources& sources, Tables ta
         int j = 0;
         for (auto* pair : list->getChildIterator())
         {
+            const auto ids = pairIds (*pair);
+            if (! ids.has_value())
+                continue;
             const int id = dualMonoBase + j++;
             tables.dualMono[id] = pair;
-            const auto [leftId, rightId] = pairIds (*pair);
+            const auto [leftId, rightId] = *ids;
             auto left = find (sources.equipment, leftId);
             auto right = find (sources.equipment, rightId);
             const auto name = left != nullptr ? withoutNumber (left->longName)

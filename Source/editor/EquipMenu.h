@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "session/Chain.h"
 #include "session/Equip.h"
@@ -92,8 +93,9 @@ public:
     /** The first child of parent with the tag, letter case ignored, or null. */
     static juce::XmlElement* findChildIgnoringCase (juce::XmlElement* parent, const juce::String& tag);
 
-    /** The equipment ids of a dual-mono pair element ("left", "right"; missing ones are 0). */
-    static std::pair<int, int> pairIds (const juce::XmlElement& pair);
+    /** The equipment ids of a dual-mono pair element ("left", "right"; missing ones are 0), or
+        nothing, with a log line, when either is present but not an id within range. */
+    static std::optional<std::pair<int, int>> pairIds (const juce::XmlElement& pair);
 
     /** A unit's long name without the " (#N)" ending that tells units of one model apart. */
     static juce::String withoutNumber (const juce::String& longName);

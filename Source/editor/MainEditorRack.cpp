@@ -259,9 +259,11 @@ void MainEditor::insertEquipment (int id, int pos)
         else if (const auto it = dualMonoMap.find (id); it != dualMonoMap.end() && it->second != nullptr)
         {
             const juce::ScopedLock sl (presets->getLock());
-            const auto [l, r] = EquipMenu::pairIds (*it->second);
-            left = EquipMenu::find (units, l);
-            right = EquipMenu::find (units, r);
+            if (const auto ids = EquipMenu::pairIds (*it->second))
+            {
+                left = EquipMenu::find (units, ids->first);
+                right = EquipMenu::find (units, ids->second);
+            }
             if (right == nullptr)
                 left = nullptr;
         }

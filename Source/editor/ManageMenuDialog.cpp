@@ -29,6 +29,7 @@ ManageMenuDialog::ManageMenuDialog (const juce::XmlElement& level)
         const auto name = child->getStringAttribute (PresetText::name);
         if (name.isNotEmpty())
             existingBox.addItem (name, position);
+        entryTags.add (child->getTagName());
     }
     existingBox.setSelectedId (1, juce::sendNotificationAsync);
     addChildComponent (existingBox);
@@ -125,13 +126,31 @@ bool ManageMenuDialog::applyTo (juce::XmlElement& level, const std::function<voi
 
     // Nothing shown (no entry with a name): nothing is removed, not even an unnamed entry.
     const auto shown = existingBox.getText();
-    if (shown.isEmpty())
+    const int position = existingBox.getSelectedId();
+    if (shown.isEmpty() || position < 1 || position > entryTags.size())
         return false;
-    for (auto* child : level.getChildIterator())
-        if (child->getStringAttribute (PresetText::name) == shown)
-        {
-            level.removeChildElement (child, true);
-            return true;
-        }
-    return false;
+
+    // The chosen entry is the one at the chosen position, a preset and a category of the same
+    // name told apart by their tags. Should the level have changed since the dialog opened,
+    // the first entry of the same kind and name goes.
+    const auto& tag = entryTags[position - 1];
+    const auto isChosen = [&] (const juce::XmlElement* child)
+    {
+        return child != nullptr && child->getTagName() == tag && child->getStringAttribute (PresetText::name) == shown;
+    };
+    auto* chosen = level.getChildElement (position - 1);
+    if (! isChosen (chosen))
+    {
+        chosen = nullptr;
+        for (auto* child : level.getChildIterator())
+            if (isChosen (child))
+            {
+                chosen = child;
+                break;
+            }
+    }
+    if (chosen == nullptr)
+        return false;
+    level.removeChildElement (chosen, true);
+    return true;
 }

@@ -60,7 +60,8 @@ public:
 
     /** Carries out what the dialog was closed with on level (it must be the level the dialog was
         made for): Add with a name appends a "Category", or a "Preset" that fillPreset then
-        fills; Remove takes the first entry of the shown name with everything inside it. An
+        fills; Remove takes the chosen entry with everything inside it (a preset and a category
+        of one name, or two entries of one name, told apart by their places). An
         empty name, or a name that no entry carries, changes nothing. Does nothing unless OK
         was pressed. @returns true when level changed. */
     bool applyTo (juce::XmlElement& level, const std::function<void (juce::XmlElement&)>& fillPreset) const;
@@ -76,6 +77,8 @@ public:
     juce::TextButton okButton;
 
 private:
+    juce::StringArray entryTags; // the level's entries' tags, by position from 0
+
     void editorShown (juce::Label*, juce::TextEditor&) override;
     void labelTextChanged (juce::Label*) override {}
 

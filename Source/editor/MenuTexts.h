@@ -39,6 +39,7 @@ inline constexpr const char* priceEnding = " cr/hr";
 inline constexpr const char* skippedUnitId = "equipment menu, unit left out, id out of range: ";
 inline constexpr const char* skippedChainId = "equipment menu, chain left out, id out of range: ";
 inline constexpr const char* insertRackFull = "rack edit, insertion refused, the rack holds nine strips";
+inline constexpr const char* pairIdRefused = "dual-mono pair skipped, id out of range or not a number: ";
 inline constexpr const char* insertMissingUnit = "rack edit, nothing inserted, unit not available: ";
 inline constexpr const char* chainRowsDropped = "rack edit, chain rows beyond the ninth slot not added: ";
 inline constexpr const char* sendFailed = "rack edit, configuration not sent: ";

@@ -3,6 +3,7 @@
 #include "editor/MenuItem.h"
 #include "editor/MenuTexts.h"
 #include "editor/PresetTexts.h"
+#include "params/IdText.h"
 
 #include <limits>
 
@@ -107,30 +108,7 @@ bool RackPresetMenu::namesModel (const juce::String& unitName, const juce::Strin
 
 std::optional<int> RackPresetMenu::parseId (const juce::String& text)
 {
-    // Read in place (blanks around the number allowed): a menu of a thousand presets reads
-    // thousands of ids.
-    auto p = text.getCharPointer();
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    juce::int64 value = 0;
-    int digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-    {
-        if (++digits > 10)
-            return std::nullopt;
-        value = value * 10 + (*p - '0');
-    }
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-    if (digits == 0 || ! p.isEmpty())
-        return std::nullopt;
-    value = negative ? -value : value;
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return (int) value;
+    return IdText::parse (text);
 }
 
 std::shared_ptr<Equip> RackPresetMenu::unitFor (const juce::XmlElement& single, const EquipMenu::EquipMap& units)

@@ -6,6 +6,7 @@
 #include "protocol/ProtocolTexts.h"
 #include "session/Equip.h"
 #include "session/Session.h"
+#include "session/SessionTexts.h"
 
 #include <stdexcept>
 
@@ -47,10 +48,24 @@ ControlKeeper::ControlKeeper (Session& s, juce::AudioProcessorValueTreeState& st
                 watches.push_back (std::make_unique<Watch> (*this, *unit, (int) i));
                 store.addParameterListener (param->paramID, watches.back().get());
             }
+
+    {
+        // The Session's thread changes the rack under this lock, and hears the tree meanwhile.
+        const juce::ScopedLock sl (session.rackLock);
+        store.state.addListener (this);
+    }
+    session.addActionListener (this);
+    if (session.getConnectionState() == Session::connected)
+        arm();
 }
 
 ControlKeeper::~ControlKeeper()
 {
+    session.removeActionListener (this);
+    {
+        const juce::ScopedLock sl (session.rackLock);
+        store.state.removeListener (this);
+    }
     roads.clear();
     // Unregistering waits for a notification in progress on another thread; none comes after.
     for (auto& watch : watches)
@@ -84,6 +99,36 @@ void ControlKeeper::arm() noexcept
 {
     if (! armed.exchange (true))
         timer.start (flushDelayMs);
+}
+
+//==============================================================================
+bool ControlKeeper::isRackTree (const juce::ValueTree& tree)
+{
+    return tree.hasType (StateKeys::rack) || tree.getParent().hasType (StateKeys::rack);
+}
+
+void ControlKeeper::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+{
+    if (isRackTree (tree))
+        arm();
+}
+
+void ControlKeeper::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (isRackTree (parent) || child.hasType (StateKeys::rack))
+        arm();
+}
+
+void ControlKeeper::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (isRackTree (parent) || child.hasType (StateKeys::rack))
+        arm();
+}
+
+void ControlKeeper::actionListenerCallback (const juce::String& message)
+{
+    if (message == SessionText::serverConnected || message == SessionText::receivedConfig)
+        arm();
 }
 
 //==============================================================================
@@ -128,9 +173,43 @@ std::map<juce::String, int> ControlKeeper::rackUnits (Session& session, juce::Au
     return found;
 }
 
+void ControlKeeper::markEnteredUnits (const std::map<juce::String, int>& targets)
+{
+    const int connection = session.getConnectionCount();
+    if (session.getConnectionState() != Session::connected)
+    {
+        upToDate.clear();
+        return;
+    }
+    if (connection != syncedConnection)
+    {
+        upToDate.clear();
+        syncedConnection = connection;
+    }
+
+    for (auto it = upToDate.begin(); it != upToDate.end();)
+    {
+        const auto target = targets.find (it->first);
+        it = target == targets.end() || target->second != it->second ? upToDate.erase (it) : std::next (it);
+    }
+
+    for (auto& unit : units)
+    {
+        const auto target = targets.find (unit->key);
+        if (target == targets.end() || upToDate.count (unit->key) != 0)
+            continue;
+        upToDate[unit->key] = target->second;
+        for (size_t i = 0; i < unit->params.size(); ++i)
+            unit->pending[i] = true;
+        unit->anyPending = true;
+    }
+}
+
 void ControlKeeper::flushLocked (Unit* only, int onlyEquipId)
 {
     const auto targets = only == nullptr ? rackUnits (session, store) : std::map<juce::String, int> {};
+    if (only == nullptr)
+        markEnteredUnits (targets);
 
     for (auto& unitPtr : units)
     {

@@ -23,6 +23,12 @@ class Session;
     nothing is kept for later; only controls that found the send queue full stay pending for
     the next flush.
 
+    So that the hardware holds what the knobs show, every control of a unit is sent once, by
+    the same flush, when the unit enters the rack (inserted, recalled, restored) while connected
+    and after every new connection: the keeper remembers which units it has brought up to date
+    on the current connection, and a change of the rack configuration (heard on the state tree)
+    or a new connection (heard from the Session's broadcast) arms a flush that finds the others.
+
     A model that sends its settings itself gets, per unit, the road that the processor's road
     maker builds for it (a UnitRoad): the road hears the unit's parameters and sends them its
     own way, whether or not a panel exists; the keeper owns it and hands it to the unit's panel
@@ -41,7 +47,8 @@ class Session;
     Ownership: one per plug-in instance, owned by the processor, built once the instance's
     parameters exist and destroyed before the Session and the parameter store. Found from the
     store through Owner. */
-class ControlKeeper
+class ControlKeeper : private juce::ValueTree::Listener,
+                      private juce::ActionListener
 {
 public:
     /** Implemented by the processor that owns the keeper, so that code given only the parameter
@@ -75,7 +82,7 @@ public:
                    const RoadMaker& roadMaker = {});
 
     /** Destroys the roads, stops the timer and stops listening; nothing pending is sent. [message] */
-    ~ControlKeeper();
+    ~ControlKeeper() override;
 
     //==============================================================================
     // [message]
@@ -127,6 +134,19 @@ private:
 
     // with flushLock held
     void flushLocked (Unit* only, int onlyEquipId);
+    /** Marks every control of the rack's units that were not yet brought up to date on the
+        current connection. */
+    void markEnteredUnits (const std::map<juce::String, int>& targets);
+
+    // The rack configuration in the state tree [the thread that changes it]
+    static bool isRackTree (const juce::ValueTree& tree);
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
+    void valueTreeRedirected (juce::ValueTree&) override { arm(); }
+
+    // The Session's broadcasts [message]
+    void actionListenerCallback (const juce::String& message) override;
 
     Session& session;
     juce::AudioProcessorValueTreeState& store;
@@ -136,6 +156,8 @@ private:
 
     std::mutex flushLock;       // one flush at a time; never taken on the audio thread
     bool queueFullLogged = false; // guarded by flushLock
+    std::map<juce::String, int> upToDate; // unit key -> equipment id, on connection syncedConnection; flushLock
+    int syncedConnection = -1;            // guarded by flushLock
 
     std::atomic<bool> armed { false };
     DeadlineTimer timer;        // last: its thread ends before anything its callback uses goes

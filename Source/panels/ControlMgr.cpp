@@ -2,6 +2,7 @@
 
 #include "panels/ControlKeeper.h"
 #include "panels/PanelTexts.h"
+#include "params/IdText.h"
 #include "session/Equip.h"
 #include "session/Session.h"
 
@@ -79,7 +80,14 @@ void ControlMgr::recallParamatersFromPreset (const juce::XmlElement* preset)
     const auto& params = *unitParams;
     for (auto* entry : preset->getChildIterator())
     {
-        const int id = entry->getIntAttribute (PanelText::presetParamId);
+        // An id too large for an int is refused rather than wrapped onto a small one.
+        const auto parsed = IdText::leading (entry->getStringAttribute (PanelText::presetParamId));
+        if (! parsed.has_value())
+        {
+            juce::Logger::writeToLog (PanelText::presetIdRefused + entry->getStringAttribute (PanelText::presetParamId));
+            continue;
+        }
+        const int id = *parsed;
         if (id < 0 || id >= (int) params.size() || params[(size_t) id] == nullptr)
             continue;
 

@@ -82,8 +82,8 @@ public:
     /** Sets the unit's parameters from the entries (children of any tag) of a preset element or
         of a "Single" element: "id" (leading digits, 0 when absent or not a number) picks the
         parameter by position, "value" (0 when absent) is its normalised value. Entries whose id
-        lies outside the unit's list, or whose value is not a finite number, are skipped; other
-        values are limited to 0..1. Each parameter is set and notifies all its listeners (host,
+        is too large for an int (logged, never wrapped) or lies outside the unit's list, or whose
+        value is not a finite number, are skipped; other values are limited to 0..1. Each parameter is set and notifies all its listeners (host,
         controls, store) as a change by the host would, without a gesture; the keeper sends the
         changed controls on. A null element sets nothing. */
     void recallParamatersFromPreset (const juce::XmlElement* preset);

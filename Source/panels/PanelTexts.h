@@ -37,6 +37,7 @@ inline constexpr const char* presetPreset = "Preset";
 inline constexpr const char* presetParam = "PARAM";
 inline constexpr const char* presetParamId = "id";
 inline constexpr const char* presetParamValue = "value";
+inline constexpr const char* presetIdRefused = "preset entry skipped, control id out of range or not a number: ";
 
 // A rack preset's unit entries: one unit (its short name and equipment id) and a dual-mono pair.
 inline constexpr const char* presetSingle = "Single";

@@ -7,8 +7,6 @@
 #include "protocol/Sender.h"
 #include "session/SessionTexts.h"
 
-#include <csignal>
-
 //==============================================================================
 Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTreeState* treeStateIn)
     : juce::Thread ("Session"),
@@ -27,8 +25,10 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
     updateSettings();
     routeProtobufLog();
 
+    // No process-wide signal disposition is changed: the host owns those. Every socket write
+    // of this plug-in asks for no SIGPIPE itself (MSG_NOSIGNAL, and the web transfers' library
+    // does the same, over its TLS layer too).
     startThread (juce::Thread::Priority::high);
-    std::signal (SIGPIPE, SIG_IGN);
 
     loadAudioSettings();
     // The latency of the default rate, set before the host's wrapper watches the processor: a

@@ -174,6 +174,9 @@ public:
     std::shared_ptr<Sender> getSender() const;
 
     int getConnectionState() const noexcept { return connectionState.load(); }
+    /** How many connections have been granted so far; a new one counts before its state is
+        "connected". */
+    int getConnectionCount() const noexcept { return connectionCount.load(); }
     double getDelayMs() const noexcept { return delayMs.load(); }
     int getSamplesToBuffer() const noexcept { return samplesToBuffer.load(); }
     float getCreditBalance() const noexcept { return creditBalance.load(); }
@@ -262,6 +265,7 @@ private:
     //==============================================================================
     juce::AudioProcessorValueTreeState* treeState;
     std::atomic<int> connectionState { notConnected };
+    std::atomic<int> connectionCount { 0 };
     std::atomic<int> playoutState { 0 };
     std::map<int, AudioInd> audioIndicators;
     juce::AudioProcessor* processor;
@@ -291,7 +295,8 @@ private:
     std::atomic<CodecBitDepth> codecBitDepth { BIT_DEPTH_24 };
     std::atomic<CodecBitRate> codecBitRate { BIT_RATE_LOSSLESS };
 
-    mutable juce::CriticalSection accountLock; // email, password, news, serverName
+    mutable juce::CriticalSection accountLock; // email, password, news, serverName, passwordToRemember
+    std::optional<juce::String> passwordToRemember;
     juce::String email, password, news, serverName;
     std::atomic<float> creditBalance { 0.0f }, creditCostPerHour { 0.0f };
 
@@ -310,6 +315,16 @@ private:
     std::atomic<bool> blockSinceTick { false };
     std::atomic<int> blocksSkipped { 0 }; // [audio] blocks that found the audio path being rebuilt
     int64_t captureBackoff = 0; // [audio] only
+    // The capture events of a take's back-off, one per block, are folded into one while the
+    // last one raised is still queued, so that they never take the room of a start or a stop.
+    struct CaptureTally
+    {
+        int64_t kept = 0, dropped = 0;
+        double backoffLeft = 0.0, first = 0.0, next = 0.0;
+        bool any = false;
+    };
+    CaptureTally captureTally;                         // [audio] only
+    std::atomic<bool> captureEventQueued { false };   // set by the audio thread, cleared by "Session"
 
     //==============================================================================
     // The audio road: channels towards the server and back, delay lines, and what the audio
@@ -323,7 +338,8 @@ private:
             transportStop,      // b: queue difference in ms (NaN: too few ticks to correct)
             resume,
             latency,            // a: samples
-            capture,            // a: kept; b: back-off left; c: dropped; d, e: samples (NaN: none)
+            capture,            // a: kept; b: back-off left; c: dropped; d, e: samples (NaN: none);
+                                // the sums of the blocks folded into it, the samples of the last
             returnSurplus,      // a: return channel; b: samples dropped
             underflowOver,      // a: output samples missing in the episode; b: its length in samples
         };
@@ -333,7 +349,8 @@ private:
     };
 
     // [audio]
-    void raiseAudioEvent (const AudioEvent& event) noexcept;
+    /** Queues the event; false when it found no room (never for a start or a stop). */
+    bool raiseAudioEvent (const AudioEvent& event) noexcept;
     void raiseUnderflow() noexcept;
     void raiseRingFull() noexcept;
     void followTransport() noexcept;
@@ -399,6 +416,7 @@ private:
     std::atomic<bool> latencyReportDeferred { false };
     std::atomic<bool> muteRequested { false }; // a stop was seen; timer 2 is about to start
     boost::lockfree::spsc_queue<AudioEvent, boost::lockfree::capacity<256>> audioEvents;
+    static constexpr size_t reservedForTransport = 8; // places only a start or a stop may take
     // What may come with every block is counted, never queued, so that it cannot crowd a
     // transport change out of the queue.
     std::atomic<uint32_t> underflowsRaised { 0 };
@@ -440,6 +458,11 @@ public:
         returns at once. An attempt asked for while one runs follows it; attempts never overlap.
         [any] */
     void tryToConnect();
+
+    /** Starts an attempt as tryToConnect() does, remembering the password first (for the stored
+        e-mail address, in the user settings' secret store) on the sign-in thread, so that a slow
+        secret store never holds the caller. [message] */
+    void rememberPasswordAndConnect (const juce::String& newPassword);
 
     /** Held by every reader and writer of the "rack" child of the parameter store's state (the
         editor, the processor's save and restore, the Session's handlers). [any] */

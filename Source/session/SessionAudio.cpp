@@ -160,12 +160,16 @@ void Session::reportLatency (int samples)
 // The audio block. Everything slow that it finds (log lines, messages, timers, broadcasts) is
 // handed to the thread "Session" through a fixed-size queue.
 
-void Session::raiseAudioEvent (const AudioEvent& event) noexcept
+bool Session::raiseAudioEvent (const AudioEvent& event) noexcept
 {
     // Only events that come at most once per transport change, reset, pause or take travel
-    // here; what may come every block (underflow, a full ring) is counted beside the queue.
-    audioEvents.push (event);
+    // here, and capture events folded to one in the queue at a time; what may come every block
+    // (underflow, a full ring) is counted beside the queue. The last places are kept for the
+    // transport's start and stop, which must never be lost.
+    const bool transport = event.kind == AudioEvent::transportStart || event.kind == AudioEvent::transportStop;
+    const bool queued = (transport || audioEvents.write_available() > reservedForTransport) && audioEvents.push (event);
     audioEventWake.start (1);
+    return queued;
 }
 
 void Session::raiseUnderflow() noexcept
@@ -318,23 +322,36 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
 
 void Session::captureInput (const juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (offline.getState() != Offline::CAPTURING)
-        return;
+    const bool capturing = offline.getState() == Offline::CAPTURING;
 
     // The back-off at the head of the take is dropped first.
     const int numSamples = buffer.getNumSamples();
-    const auto dropped = (int) std::clamp<int64_t> (captureBackoff, 0, numSamples);
+    const auto dropped = capturing ? (int) std::clamp<int64_t> (captureBackoff, 0, numSamples) : 0;
     captureBackoff -= dropped;
     const int ins = std::min (numInputs.load(), buffer.getNumChannels());
+    auto& tally = captureTally;
     if (dropped > 0 && ins > 0)
     {
         const float* in = buffer.getReadPointer (0);
         const auto next = dropped + 1;
-        raiseAudioEvent ({ AudioEvent::capture, numSamples - dropped, (double) captureBackoff, (double) dropped,
-                           numSamples > 0 ? (double) in[0] : std::numeric_limits<double>::quiet_NaN(),
-                           next < numSamples ? (double) in[next] : std::numeric_limits<double>::quiet_NaN() });
+        tally.kept += numSamples - dropped;
+        tally.dropped += dropped;
+        tally.backoffLeft = (double) captureBackoff;
+        tally.first = numSamples > 0 ? (double) in[0] : std::numeric_limits<double>::quiet_NaN();
+        tally.next = next < numSamples ? (double) in[next] : std::numeric_limits<double>::quiet_NaN();
+        tally.any = true;
     }
-    offline.capture (buffer.getArrayOfReadPointers(), ins, dropped, numSamples);
+    // One capture report in the queue at a time: the blocks that come meanwhile, and those
+    // after the take, tell theirs once it has been read.
+    if (tally.any && ! captureEventQueued.exchange (true))
+    {
+        if (raiseAudioEvent ({ AudioEvent::capture, tally.kept, tally.backoffLeft, (double) tally.dropped, tally.first, tally.next }))
+            tally = {};
+        else
+            captureEventQueued = false; // kept for a later block
+    }
+    if (capturing)
+        offline.capture (buffer.getArrayOfReadPointers(), ins, dropped, numSamples);
 }
 
 void Session::followTransport() noexcept
@@ -356,6 +373,7 @@ void Session::followTransport() noexcept
             // An armed engine starts capturing with this very block; the rest of the start
             // (commands, the capture thread) follows on the thread "Session".
             const bool armed = offline.beginCapture();
+            captureTally = {};
             double backoff = -1.0;
             if (armed)
             {
@@ -598,6 +616,7 @@ void Session::handleAudioEvents()
                 break;
 
             case AudioEvent::capture:
+                captureEventQueued = false;
                 log ("offline, size: " + juce::String ((juce::int64) e.a) + ", trash: " + juce::String ((juce::int64) e.b)
                      + ", count: " + juce::String ((juce::int64) e.c));
                 log ("offline, buffer[0]: " + (std::isnan (e.d) ? juce::String ("none") : juce::String (e.d))

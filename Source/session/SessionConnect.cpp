@@ -56,6 +56,15 @@ void Session::tryToConnect()
     signInThread->request();
 }
 
+void Session::rememberPasswordAndConnect (const juce::String& newPassword)
+{
+    {
+        const juce::ScopedLock sl (accountLock);
+        passwordToRemember = newPassword;
+    }
+    tryToConnect();
+}
+
 void Session::endConnectionThreads()
 {
     std::unique_ptr<SignInThread> thread;
@@ -74,6 +83,14 @@ juce::String Session::connStatusToken() const
 
 void Session::runSignIn (SignInThread& thread)
 {
+    std::optional<juce::String> toRemember;
+    {
+        const juce::ScopedLock sl (accountLock);
+        toRemember.swap (passwordToRemember);
+    }
+    if (toRemember.has_value())
+        userSettings.setPassword (*toRemember);
+
     log ("authenticating...");
 
     // Basic authentication over every byte of the UTF-8 form. Neither the password nor the

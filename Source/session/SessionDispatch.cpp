@@ -153,6 +153,7 @@ void Session::handleConnRsp (const ClientAudio::msg_conn_rsp& rsp)
     }
     sendActionMessage (SessionText::serverEquipListUpdated);
 
+    ++connectionCount;
     connectionState = connected;
     startTimer (streamTimer, 33);
     startTimer (pingTimer, 10000);

@@ -231,8 +231,8 @@ TEST (EquipMenuTest, SubmenusIdsAndTables)
     EXPECT_FALSE (byId (pairs, 32001)->enabled);
     EXPECT_FALSE (byId (pairs, 32002)->enabled);
     ASSERT_EQ (tables.dualMono.size(), 3u);
-    EXPECT_EQ (EquipMenu::pairIds (*tables.dualMono.at (32000)), std::make_pair (3, 2));
-    EXPECT_EQ (EquipMenu::pairIds (*tables.dualMono.at (32002)), std::make_pair (0, 0));
+    EXPECT_EQ (EquipMenu::pairIds (*tables.dualMono.at (32000)), std::make_optional (std::make_pair (3, 2)));
+    EXPECT_EQ (EquipMenu::pairIds (*tables.dualMono.at (32002)), std::make_optional (std::make_pair (0, 0)));
 
     // Presets: an empty Factory, a User with "Add/Remove..." on the server's new elements.
     const auto* presets = findItem (items, MenuTexts::presets);
@@ -275,6 +275,49 @@ TEST (EquipMenuTest, NoPairsListAndNoDocuments)
         EXPECT_EQ (titles (items), (std::vector<juce::String> { MenuTexts::compressors, MenuTexts::presets }));
         EXPECT_TRUE (tables.dualMono.empty());
     }
+}
+
+// A pair's ids come from a file: one too large for an int is refused with a log line, never
+// wrapped onto a unit's id, and its pair is left out of the menu.
+TEST (EquipMenuTest, PairIdsOutOfRangeAreRefused)
+{
+    struct Case
+    {
+        const char* pair;
+        std::optional<std::pair<int, int>> ids;
+    };
+    const Case cases[] = {
+        { R"(<P left="2" right="3"/>)", std::make_pair (2, 3) },
+        { R"(<P left=" 2 " right="-7"/>)", std::make_pair (2, -7) },
+        { R"(<P right="3"/>)", std::make_pair (0, 3) },
+        { R"(<P left="4294967298" right="3"/>)", std::nullopt },
+        { R"(<P left="2" right="4294967296"/>)", std::nullopt },
+        { R"(<P left="2147483648" right="2"/>)", std::nullopt },
+        { R"(<P left="-2147483649" right="2"/>)", std::nullopt },
+        { R"(<P left="2x" right="3"/>)", std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pair);
+        LogCapture log;
+        const auto pair = parse (c.pair);
+        ASSERT_NE (pair, nullptr);
+        EXPECT_EQ (EquipMenu::pairIds (*pair), c.ids);
+        EXPECT_EQ (log.countStartingWith (MenuTexts::pairIdRefused), c.ids.has_value() ? 0 : 1);
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    EquipMenu::Sources sources;
+    sources.serverName = "Studio A";
+    sources.equipment[2] = free5 (2);
+    auto factory = parse (R"(<Top><Server name="Studio A"><DualMono><P left="4294967298" right="4294967298"/>)"
+                          R"(<P left="2" right="2"/></DualMono></Server></Top>)");
+    sources.factoryRoot = factory.get();
+    juce::PopupMenu menu;
+    MenuTables tables;
+    EquipMenu::append (menu, sources, tables);
+    ASSERT_EQ (tables.dualMono.size(), 1u);
+    EXPECT_EQ (EquipMenu::pairIds (*tables.dualMono.begin()->second), std::make_optional (std::make_pair (2, 2)));
 }
 
 TEST (EquipMenuTest, IdRanges)

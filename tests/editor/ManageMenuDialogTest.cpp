@@ -138,6 +138,8 @@ TEST (ManageMenuDialogTest, DialogTable)
         End end;
         juce::StringArray after; // the level's children's names afterwards
         bool newServer = false;  // the user file starts without the stand-in server's branch
+        const char* first = nullptr; // an entry put first in the level before the dialog opens
+        int occurrence = -1;     // for Remove, which of the entries of the name is chosen; -1 the last
     };
     const juce::StringArray top { "Mine", "Drums", "Mine", "Lower-case category", "Upper-case preset",
                                   "Half Pair", "Ghost", "Wrong Model", "Ten" };
@@ -148,7 +150,13 @@ TEST (ManageMenuDialogTest, DialogTable)
         { "add a preset in a category", "Drums", 1, 1, "Tom", End::ok, { "Kick", "Snares", "Tom" } },
         { "a repeated name", "Drums", 1, 1, "Kick", End::ok, { "Kick", "Snares", "Kick" } },
         { "remove a category with all inside", nullptr, 2, 1, "Drums", End::ok, without (top, 1) },
-        { "remove takes the first of two names", nullptr, 2, 1, "Mine", End::ok, without (top, 0) },
+        { "remove takes the second of two names when it is chosen", nullptr, 2, 1, "Mine", End::ok, without (top, 2) },
+        { "remove takes the first of two names when it is chosen", nullptr, 2, 1, "Mine", End::ok, without (top, 0),
+          false, nullptr, 0 },
+        { "remove of a category leaves the preset of its name", "Drums", 2, 1, "Snares", End::ok, { "Snares", "Kick" },
+          false, "<Preset name=\"Snares\"/>" },
+        { "remove of a preset leaves the category of its name", "Drums", 2, 1, "Snares", End::ok, { "Kick", "Snares" },
+          false, "<Preset name=\"Snares\"/>", 0 },
         { "an empty name changes nothing", nullptr, 1, 2, "", End::ok, top },
         { "cancel", nullptr, 1, 2, "Mix", End::cancel, top },
         { "escape", nullptr, 1, 2, "Mix", End::escape, top },
@@ -173,6 +181,11 @@ TEST (ManageMenuDialogTest, DialogTable)
         if (c.level != nullptr)
             level = PresetWindow::named (editor->presets->getRoot (PresetStore::user), c.level);
         ASSERT_NE (level, nullptr);
+        if (c.first != nullptr)
+        {
+            const juce::ScopedLock sl (editor->presets->getLock());
+            level->insertChildElement (juce::parseXML (juce::String (c.first)).release(), 0);
+        }
         const auto before = level->toString();
 
         editor->runPresetDialog (level);
@@ -188,12 +201,9 @@ TEST (ManageMenuDialogTest, DialogTable)
         }
         else
         {
-            for (int i = 0; i < dialog->existingBox.getNumItems(); ++i)
-                if (dialog->existingBox.getItemText (i) == c.text)
-                {
-                    // The second of two equal names chosen: the first goes all the same.
+            for (int i = 0, seen = 0; i < dialog->existingBox.getNumItems(); ++i)
+                if (dialog->existingBox.getItemText (i) == c.text && (c.occurrence < 0 || seen++ == c.occurrence))
                     dialog->existingBox.setSelectedItemIndex (i, juce::sendNotificationSync);
-                }
             ASSERT_EQ (dialog->existingBox.getText(), c.text);
         }
         switch (c.end)
@@ -240,9 +250,14 @@ TEST (ManageMenuDialogTest, DialogTable)
             EXPECT_EQ (items.back().subMenu[0].text, MenuTexts::addRemove);
             EXPECT_EQ (editor->userPresetMap.at (items.back().subMenu[0].id), top->getChildElement (top->getNumChildElements() - 1));
         }
-        if (juce::String (c.name) == "remove a category with all inside")
+        if (juce::String (c.name) == "remove a category with all inside"
+            || juce::String (c.name) == "remove of a category leaves the preset of its name")
         {
             EXPECT_EQ (PresetWindow::named (editor->presets->getRoot (PresetStore::user), "Snare"), nullptr);
+        }
+        if (juce::String (c.name) == "remove of a preset leaves the category of its name")
+        {
+            EXPECT_NE (PresetWindow::named (editor->presets->getRoot (PresetStore::user), "Snare"), nullptr);
         }
         f.disconnect();
     }

@@ -495,7 +495,7 @@ TEST (RackEditingTest, EditsAndAnotherWriterShareTheRackLock)
                         {
                             while (! stop.load())
                             {
-                                f.putInRack ({ { 12, 200 }, { 16, 16 } });
+                                f.putInRack ({ { 12, 200 }, { 16, 16 } }, false);
                                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
                             }
                         });

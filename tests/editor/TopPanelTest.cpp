@@ -12,6 +12,7 @@
 #include "helpers/ScriptedRunners.h"
 #include "helpers/ServerSession.h"
 #include "helpers/SettingsFixture.h"
+#include "helpers/SlowBuild.h"
 #include "session/SessionTexts.h"
 #include "settings/SecretStore.h"
 
@@ -528,18 +529,31 @@ TEST_F (TopPanelTest, StoredValuesOutsideTheChoices)
 }
 
 // The e-mail is stored and used lower-cased without surrounding blanks, never logged; the field
-// shows what was typed.
+// shows what was typed. The Session uses it at once; the file is written once, after the typing
+// stops, or at once when the field loses the focus.
 TEST_F (TopPanelTest, EmailIsStoredCleanedAndNotLogged)
 {
     auto& p = makePanel();
     const auto linesBefore = log.lines().size();
-    type (p.emailEditor, "  Ana.Lee@Example.ORG \t");
+    const juce::String typed ("  Ana.Lee@Example.ORG \t");
+    for (int n = 1; n <= typed.length(); ++n)
+        type (p.emailEditor, typed.substring (0, n)); // key by key, 30 ms apart
     EXPECT_EQ (log.lines().size(), linesBefore) << "an e-mail edit writes no log line";
-    EXPECT_EQ (p.emailEditor.getText(), "  Ana.Lee@Example.ORG \t");
+    EXPECT_EQ (p.emailEditor.getText(), typed);
+    EXPECT_EQ (session->getEmail(), "ana.lee@example.org");
+    EXPECT_TRUE (p.isEmailSavePending());
+    EXPECT_FALSE (userFile().loadFileAsString().contains ("ana.lee")) << "nothing written while typing";
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.isEmailSavePending(); }, 5000 * slowBuild));
     EXPECT_EQ (session->userSettings.getSetting ("email").toString(), "ana.lee@example.org");
     EXPECT_EQ (readUserFile()->getChildByName ("settings")->getStringAttribute ("email"), "ana.lee@example.org");
-    EXPECT_EQ (session->getEmail(), "ana.lee@example.org");
     EXPECT_FALSE (logHas ("ana.lee")) << "no log line carries the address";
+
+    type (p.emailEditor, "bo@example.org");
+    EXPECT_TRUE (p.isEmailSavePending());
+    p.textEditorFocusLost (p.emailEditor);
+    EXPECT_FALSE (p.isEmailSavePending());
+    EXPECT_EQ (readUserFile()->getChildByName ("settings")->getStringAttribute ("email"), "bo@example.org");
 }
 
 // A password edit stays in memory; Connect remembers it in the secret store for the stored
@@ -563,8 +577,9 @@ TEST_F (TopPanelTest, PasswordGoesToTheSecretStoreOnlyOnConnect)
         << "an edit alone remembers nothing";
     EXPECT_EQ (storedPassword(), "");
 
-    p.buttonClicked (&p.connectButton);
-    EXPECT_EQ (SecretStore::lookup ("ana@example.org", found), SecretStore::Result::ok);
+    p.buttonClicked (&p.connectButton); // the sign-in thread remembers it: the click never waits on the store
+    EXPECT_TRUE (waitUntil ([&] { return SecretStore::lookup ("ana@example.org", found) == SecretStore::Result::ok; },
+                            10000 * slowBuild));
     EXPECT_EQ (found, password);
     EXPECT_EQ (storedPassword(), "");
     pumpUntil ([&] { return ! boxes.boxes.empty(); }, 30000); // the attempt ends
@@ -588,7 +603,8 @@ TEST_F (TopPanelTest, PasswordWithoutASecretStore)
     type (p.passwordEditor, "open sesame");
     EXPECT_EQ (storedPassword(), "") << "an edit writes nothing";
     p.buttonClicked (&p.connectButton);
-    EXPECT_EQ (storedPassword(), juce::Base64::toBase64 ("open sesame")) << "kept as the settings keep it without a store";
+    EXPECT_TRUE (waitUntil ([&] { return storedPassword() == juce::Base64::toBase64 ("open sesame"); }, 10000 * slowBuild))
+        << "kept as the settings keep it without a store";
     EXPECT_FALSE (logHas ("open sesame"));
     pumpUntil ([&] { return ! boxes.boxes.empty(); }, 30000);
 }

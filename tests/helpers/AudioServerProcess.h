@@ -82,7 +82,16 @@ public:
         toServer = -1;
     }
 
+    /** The record's lines after the last markRecord() (all of them before any mark). */
     std::vector<std::string> recordLines() const
+    {
+        auto lines = allRecordLines();
+        lines.erase (lines.begin(), lines.begin() + (std::ptrdiff_t) std::min (recordMark, lines.size()));
+        return lines;
+    }
+
+    /** Every line of the record, the mark regardless. */
+    std::vector<std::string> allRecordLines() const
     {
         std::vector<std::string> lines;
         std::ifstream in (record);
@@ -90,6 +99,10 @@ public:
             lines.push_back (line);
         return lines;
     }
+
+    /** Later look-ups (recordLines, recordLinesWith, waitForRecord) see only the lines written
+        after this call. */
+    void markRecord() { recordMark = allRecordLines().size(); }
 
     /** The record lines that contain every one of the given fragments. */
     std::vector<std::string> recordLinesWith (const std::vector<std::string>& fragments) const
@@ -227,6 +240,7 @@ private:
     std::filesystem::path folder, record;
     pid_t pid = -1;
     int port = 0;
+    size_t recordMark = 0;
     int toServer = -1, fromServer = -1;
     std::string pending;
 };

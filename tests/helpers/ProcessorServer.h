@@ -5,6 +5,8 @@
 #include "helpers/OfflineServiceConfig.h"
 #include "helpers/ServerSession.h"
 #include "helpers/SessionTestAccess.h"
+#include "helpers/SlowBuild.h"
+#include "panels/ControlKeeper.h"
 #include "processor/MainProcessor.h"
 #include "params/StateKeys.h"
 #include "protocol/Sender.h"
@@ -13,6 +15,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -63,19 +66,45 @@ struct ProcessorServer
         session().disconnect();
     }
 
-    /** Writes the rack configuration: one position per pair of equipment ids. */
-    void putInRack (const std::vector<std::pair<int, int>>& rows)
+    /** Writes the rack configuration: one position per pair of equipment ids. While connected,
+        the units that enter the rack send each of their controls once; unless told otherwise
+        this waits for those and marks the record after them (markRecords), so that a test sees
+        only what its own actions sent. */
+    void putInRack (const std::vector<std::pair<int, int>>& rows, bool markAfterEntries = true)
     {
-        const juce::ScopedLock sl (session().rackLock);
-        auto rack = store().state.getOrCreateChildWithName (StateKeys::rack, nullptr);
-        rack.removeAllChildren (nullptr);
-        for (size_t i = 0; i < rows.size(); ++i)
         {
-            juce::ValueTree pos ("pos" + juce::String ((int) i));
-            pos.setProperty (StateKeys::left, rows[i].first, nullptr);
-            pos.setProperty (StateKeys::right, rows[i].second, nullptr);
-            rack.appendChild (pos, nullptr);
+            const juce::ScopedLock sl (session().rackLock);
+            auto rack = store().state.getOrCreateChildWithName (StateKeys::rack, nullptr);
+            rack.removeAllChildren (nullptr);
+            for (size_t i = 0; i < rows.size(); ++i)
+            {
+                juce::ValueTree pos ("pos" + juce::String ((int) i));
+                pos.setProperty (StateKeys::left, rows[i].first, nullptr);
+                pos.setProperty (StateKeys::right, rows[i].second, nullptr);
+                rack.appendChild (pos, nullptr);
+            }
         }
+        if (markAfterEntries && session().getConnectionState() == Session::connected)
+            settleAndMark();
+    }
+
+    /** Waits until the control keeper has flushed and the stand-in's record has stopped
+        growing, then marks the record. */
+    void settleAndMark()
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        size_t seen = server.allRecordLines().size();
+        waitUntil ([&] {
+            std::this_thread::sleep_for (std::chrono::milliseconds (60));
+            const auto* keeper = processor.getControlKeeper();
+            const auto sender = session().getSender();
+            const size_t now = server.allRecordLines().size();
+            const bool still = now == seen && (keeper == nullptr || ! keeper->isFlushArmed())
+                               && (sender == nullptr || sender->getQueueSize() == 0);
+            seen = now;
+            return still;
+        }, 5000 * slowBuild);
+        markRecords();
     }
 
     /** The unit record of an equipment id, or null. */
@@ -102,14 +131,26 @@ struct ProcessorServer
     /** Sets a parameter as host automation does, on the calling thread. */
     static void automate (juce::RangedAudioParameter* p, float normalised) { p->setValueNotifyingHost (normalised); }
 
-    /** The SET_CONTROL records of one unit (and one control, unless -1). */
+    /** The SET_CONTROL records of one unit (any unit for -1; and one control, unless -1), after
+        the record's mark. */
     std::vector<std::string> controlRecords (int equipId, int control = -1)
     {
-        std::vector<std::string> fragments { "\"type\":\"SET_CONTROL\"", "\"equip_id\":" + std::to_string (equipId) + "," };
+        std::vector<std::string> fragments { "\"type\":\"SET_CONTROL\"" };
+        if (equipId >= 0)
+            fragments.push_back ("\"equip_id\":" + std::to_string (equipId) + ",");
         if (control >= 0)
             fragments.push_back ("\"ctrl_id\":" + std::to_string (control) + ",");
         return server.recordLinesWith (fragments);
     }
+
+    /** Waits until at least `count` SET_CONTROL records of the unit came after the mark. */
+    bool waitForControls (int equipId, size_t count, int timeoutMs = 5000)
+    {
+        return waitUntil ([&] { return controlRecords (equipId).size() >= count; }, timeoutMs);
+    }
+
+    /** Later look-ups of the record see only what was written after this call. */
+    void markRecords() { server.markRecord(); }
 
     /** A number field of a record line ("value", "t_ms", "ctrl_id"). */
     static double field (const std::string& line, const std::string& name)

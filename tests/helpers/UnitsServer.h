@@ -49,8 +49,8 @@ struct UnitsServer
         return RenderProbe (f, u, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&f.session(), u)));
     }
 
-    /** Every SET_CONTROL the stand-in received so far, for any unit. */
-    size_t allControlRecords() { return f.server.recordLinesWith ({ "\"type\":\"SET_CONTROL\"" }).size(); }
+    /** Every SET_CONTROL the stand-in received since the units entered the rack, for any unit. */
+    size_t allControlRecords() { return f.controlRecords (-1).size(); }
 
     ProcessorServer f;
     bool installed = false, connected = false;

@@ -36,7 +36,8 @@ void settle (int ms = 350) { std::this_thread::sleep_for (std::chrono::milliseco
 struct FlushCase
 {
     const char* name;
-    std::function<void (ProcessorServer&)> run; // acts and checks; the rack holds UA_1176_1
+    std::function<void (ProcessorServer&)> run; // acts and checks; the rack holds UA_1176_1, whose
+                                                // entry's records and log lines are behind the mark
 };
 
 void PrintTo (const FlushCase& c, std::ostream* os) { *os << c.name; }
@@ -75,7 +76,7 @@ const FlushCase flushCases[] = {
       [] (ProcessorServer& f) {
           for (int c : { 1, 2, 3 })
               ProcessorServer::automate (f.param (ua1176Key, c), 0.25f * (float) c);
-          ASSERT_EQ (f.server.waitForRecord ({ "\"type\":\"SET_CONTROL\"" }, 3).size(), 3u);
+          ASSERT_TRUE (f.waitForControls (ua1176, 3, 5000 * slowBuild));
           settle();
           const auto lines = f.controlRecords (ua1176);
           ASSERT_EQ (lines.size(), 3u);
@@ -105,7 +106,7 @@ const FlushCase flushCases[] = {
           settle();
           EXPECT_EQ (f.controlRecords (ua1176, 0).size(), 1u);
           EXPECT_TRUE (f.controlRecords (pultec).empty());
-          EXPECT_EQ (f.server.recordLinesWith ({ "\"type\":\"SET_CONTROL\"" }).size(), 1u);
+          EXPECT_EQ (f.controlRecords (-1).size(), 1u);
       } },
     { "PanelOverNeverAnnouncedParametersSendsEveryControlASecondNone",
       [] (ProcessorServer& f) {
@@ -113,7 +114,7 @@ const FlushCase flushCases[] = {
           {
               Bridge first (&f.session(), f.unit (ua1176));
               EXPECT_EQ (first.getUnitParams().size(), count);
-              EXPECT_EQ (f.server.waitForRecord ({ "\"type\":\"SET_CONTROL\"" }, count).size(), count);
+              EXPECT_TRUE (f.waitForControls (ua1176, count, 5000 * slowBuild));
           }
           {
               Bridge second (&f.session(), f.unit (ua1176));
@@ -127,7 +128,7 @@ const FlushCase flushCases[] = {
       [] (ProcessorServer& f) {
           const auto count = f.registry().getEquipParams (ua1176Key).size();
           auto bridge = std::make_unique<Bridge> (&f.session(), f.unit (ua1176));
-          ASSERT_EQ (f.server.waitForRecord ({ "\"type\":\"SET_CONTROL\"" }, count).size(), count);
+          ASSERT_TRUE (f.waitForControls (ua1176, count, 5000 * slowBuild));
           settle (150);
 
           ProcessorServer::automate (f.param (ua1176Key, 2), 0.9f);
@@ -167,8 +168,14 @@ TEST_P (ControlBridgeFlushTest, ReachesTheServerAsRecorded)
 {
     ProcessorServer f;
     ASSERT_TRUE (f.connect());
-    f.putInRack ({ { ua1176, ua1176 } });
+    f.putInRack ({ { ua1176, ua1176 } }); // waits for the entry's controls, and marks the record after them
     ASSERT_NE (f.unit (ua1176), nullptr);
+    size_t entered = 0;
+    for (const auto& line : f.server.allRecordLines())
+        entered += line.find ("\"type\":\"SET_CONTROL\"") != std::string::npos && line.find ("\"equip_id\":11,") != std::string::npos;
+    EXPECT_EQ (entered, f.registry().getEquipParams (ua1176Key).size())
+        << "the unit's entry into the rack sends each of its controls once";
+    f.log.clear();
     GetParam().run (f);
     f.disconnect();
 }
@@ -176,19 +183,42 @@ TEST_P (ControlBridgeFlushTest, ReachesTheServerAsRecorded)
 INSTANTIATE_TEST_SUITE_P (Cases, ControlBridgeFlushTest, ::testing::ValuesIn (flushCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// A change while not connected is dropped at its flush and never sent after connecting.
-TEST (ControlBridgeTest, ChangeWhileNotConnectedIsNeverSentLater)
+// The hardware holds what the knobs show: a value restored with the host's state (changed while
+// not connected) reaches the server once the connection is granted, with every other control of
+// the unit once, and all of them again after a reconnection.
+TEST (ControlBridgeTest, RestoredValueReachesTheServerAfterConnectAndReconnect)
 {
     ProcessorServer f;
+    const auto count = f.registry().getEquipParams (ua1176Key).size();
     f.putInRack ({ { ua1176, ua1176 } });
     ProcessorServer::automate (f.param (ua1176Key, 0), 0.8f);
-    settle();
-    EXPECT_FALSE (f.processor.getControlKeeper()->isFlushArmed());
-    ASSERT_TRUE (f.connect());
-    f.putInRack ({ { ua1176, ua1176 } });
-    settle();
-    EXPECT_TRUE (f.server.recordLinesWith ({ "\"type\":\"SET_CONTROL\"" }).empty());
-    f.disconnect();
+    const float saved = f.plainValue (ua1176Key, 0);
+    juce::MemoryBlock state;
+    f.processor.getStateInformation (state);
+
+    // Restored at once: a state taken this recently is a running instance's, whose rack stays.
+    ProcessorServer::automate (f.param (ua1176Key, 0), 0.1f);
+    f.putInRack ({});
+    f.processor.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_FLOAT_EQ (f.plainValue (ua1176Key, 0), saved);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "connect" : "reconnect");
+        f.markRecords();
+        ASSERT_TRUE (f.connect());
+        pumpUntil ([&] { return f.controlRecords (ua1176).size() >= count; }, 5000 * slowBuild);
+        settle();
+        pumpUntil ([] { return false; }, 50);
+        EXPECT_EQ (f.controlRecords (ua1176).size(), count) << "each control once";
+        for (int c = 0; c < (int) count; ++c)
+            EXPECT_EQ (f.controlRecords (ua1176, c).size(), 1u) << c;
+        const auto restored = f.controlRecords (ua1176, 0);
+        ASSERT_EQ (restored.size(), 1u);
+        EXPECT_FLOAT_EQ ((float) ProcessorServer::field (restored[0], "value"), saved);
+        f.disconnect();
+        ASSERT_TRUE (pumpUntil ([&] { return f.session().getConnectionState() == Session::notConnected; }));
+    }
 }
 
 // A unit whose key has no parameters builds an inert panel, and the lookup adds no key.
@@ -224,6 +254,7 @@ TEST (ControlBridgeTest, FullSendQueueKeepsControlsPendingAndLogsOnce)
     auto& session = f.session();
     SessionTestAccess::addUnit (session, ua1176, Equip::create (ua1176, "UA_1176", ua1176Key, 2));
     f.putInRack ({ { ua1176, ua1176 } });
+    settle(); // the rack change's flush runs while not connected
 
     auto sender = std::make_shared<RecordingSender> (true);
     sender->start();
@@ -256,8 +287,11 @@ TEST (ControlBridgeTest, FullSendQueueKeepsControlsPendingAndLogsOnce)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     EXPECT_TRUE (keeper->isFlushArmed());
 
+    // The unit's first flush on this connection sends each of its 12 controls once, the three
+    // changed ones among them.
+    const auto count = f.registry().getEquipParams (ua1176Key).size();
     sender->release();
-    ASSERT_TRUE (sender->waitForWrites (queued + 1 + 3, scaledMs (20000)));
+    ASSERT_TRUE (sender->waitForWrites (queued + 1 + count, scaledMs (20000)));
     settle();
     int controls = 0;
     for (const auto& payload : sender->writtenPayloads())
@@ -267,7 +301,7 @@ TEST (ControlBridgeTest, FullSendQueueKeepsControlsPendingAndLogsOnce)
         if (m.msg_type() == ClientAudio::msg_base::SET_CONTROL && m.set_control().equip_id() == ua1176)
             ++controls;
     }
-    EXPECT_EQ (controls, 3);
+    EXPECT_EQ (controls, (int) count);
     EXPECT_EQ (f.log.count (PanelText::sendQueueFull), 1);
 
     SessionTestAccess::setConnectionState (session, Session::notConnected);

@@ -160,6 +160,11 @@ TEST (UnitPresetsTest, RecallSetsParametersByPositionAndLimitsWhatTheFileHolds)
         { "id 99 of 12 is skipped", "<PARAM id=\"99\" value=\"0.9\"/>", -1, 0.0f },
         { "id 12 of 12 is skipped", "<PARAM id=\"12\" value=\"0.9\"/>", -1, 0.0f },
         { "a negative id is skipped", "<PARAM id=\"-1\" value=\"0.9\"/>", -1, 0.0f },
+        { "4294967296 is refused, not wrapped to 0", "<PARAM id=\"4294967296\" value=\"0.9\"/>", -1, 0.0f },
+        { "4294967298 is refused, not wrapped to 2", "<PARAM id=\"4294967298\" value=\"0.9\"/>", -1, 0.0f },
+        { "-4294967295 is refused, not wrapped to 1", "<PARAM id=\"-4294967295\" value=\"0.9\"/>", -1, 0.0f },
+        { "2147483648 is refused", "<PARAM id=\"2147483648\" value=\"0.9\"/>", -1, 0.0f },
+        { "leading zeros are no overflow", "<PARAM id=\"0000000000003\" value=\"0.9\"/>", 3, 0.9f },
         { "NaN is skipped", "<PARAM id=\"2\" value=\"nan\"/>", -1, 0.0f },
         { "infinity is skipped", "<PARAM id=\"2\" value=\"inf\"/>", -1, 0.0f },
         { "an overflow is skipped", "<PARAM id=\"2\" value=\"1e999\"/>", -1, 0.0f },
@@ -167,9 +172,11 @@ TEST (UnitPresetsTest, RecallSetsParametersByPositionAndLimitsWhatTheFileHolds)
         { "below 0 is limited to 0", "<PARAM id=\"0\" value=\"-2\"/>", 0, 0.0f },
     };
     auto panel = makePanel (processor->getSession(), "UA_1176", "UA_1176_2", 2);
+    LogCapture log;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        log.clear();
         setAll (params, 0.5f);
         auto before = valuesOf (params);
         const auto preset = juce::parseXML (presetXml ("p", c.entry));
@@ -180,6 +187,8 @@ TEST (UnitPresetsTest, RecallSetsParametersByPositionAndLimitsWhatTheFileHolds)
         const auto after = valuesOf (params);
         for (size_t i = 0; i < params.size(); ++i)
             EXPECT_FLOAT_EQ (after[i], before[i]) << "parameter " << i;
+        const bool overflow = juce::String (c.name).contains ("refused");
+        EXPECT_EQ (log.countStartingWith (PanelText::presetIdRefused), overflow ? 1 : 0) << "a refusal is logged";
     }
 
     // A stepped parameter takes its step; the later entries of a preset still count after a

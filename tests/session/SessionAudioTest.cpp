@@ -10,6 +10,7 @@
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/SessionTestAccess.h"
 #include "helpers/SessionThreadHold.h"
+#include "helpers/SlowBuild.h"
 #include "helpers/TestProcessor.h"
 #include "ClientAudioMsgs.h"
 #include "session/Equip.h"
@@ -755,6 +756,57 @@ TEST (SessionAudioTest, TransportStopSurvivesAFloodOfUnderflows)
     EXPECT_EQ (underflowLines, 1);
     EXPECT_EQ (f.broadcasts.count (SessionText::clientUnderflow), 1);
     Access::setConnectionState (f.session, Session::notConnected);
+}
+
+// A take's back-off raises a capture report with every block: about 300 of them with 64-sample
+// blocks, more than the event queue's 256 places, while the thread "Session" is held up. They are
+// folded together, so the stop behind them is still heard and no dropped sample goes untold.
+TEST (SessionAudioTest, StopAfterABackOffOfThreeHundredCaptureBlocksIsSeen)
+{
+    constexpr int block = 64;
+    AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
+    f.session.offline.setCaptureQueueCapacity (64 * block);
+    f.session.offline.processEvent (Offline::CONNECT);
+    f.session.offline.processEvent (Offline::ARM);
+    ASSERT_EQ (f.session.offline.getState(), Offline::ARMED);
+
+    const int64_t backoff = 19150; // just under 400 ms: 300 blocks of back-off
+    const int stopped = 2, playing = 310;
+    const auto input = makeNoise (2, block, 6);
+    juce::AudioBuffer<float> output (2, block);
+    {
+        SessionThreadHold hold (f.session);
+        for (int b = 0; b <= stopped + playing; ++b)
+        {
+            f.playHead.playing = b >= stopped && b < stopped + playing;
+            f.playHead.position = b < stopped ? 96000 : 96000 - backoff + (b - stopped) * block;
+            f.run (input, 0, block, 2, output);
+        }
+        EXPECT_EQ (Access::captureBackoff (f.session), 0);
+        EXPECT_EQ (f.session.offline.getState(), Offline::WAIT_FOR_CAPTURE_COMPLETE);
+    }
+    EXPECT_TRUE (f.log.waitFor (" playback stop", 5000 * tessivar::test::slowBuild)) << "the stop was lost (or the machine stalled)";
+    EXPECT_TRUE (f.log.waitFor (" offline capturing state: 1", 5000 * tessivar::test::slowBuild));
+
+    // What was folded meanwhile is told by a later block, once the first report has been read.
+    int64_t told = 0;
+    int reports = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (5 * tessivar::test::slowBuild);
+    while (told != backoff && std::chrono::steady_clock::now() < until)
+    {
+        f.run (input, 0, block, 2, output);
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        told = 0;
+        reports = 0;
+        for (const auto& line : f.log.lines())
+            if (const auto at = line.find (", count: "); line.rfind (" offline, size: ", 0) == 0 && at != std::string::npos)
+            {
+                told += std::stoll (line.substr (at + 9));
+                ++reports;
+            }
+    }
+    EXPECT_EQ (told, backoff) << "every dropped sample is told (or the machine stalled)";
+    EXPECT_LE (reports, 4) << "the blocks that came while one report was queued are folded into one";
 }
 
 //==============================================================================

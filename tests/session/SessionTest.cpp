@@ -13,6 +13,7 @@
 #include "session/SessionTexts.h"
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -100,6 +101,28 @@ TEST (SessionTest, ConstructAndDestroyInALoop)
         }
         EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr) << "the Session removes its logger";
     }
+}
+
+// The host owns the process's signal dispositions: a plug-in instance, made and gone, changes
+// none of them (its socket writes ask for no SIGPIPE each).
+TEST (SessionTest, LeavesTheProcessSignalDispositionsAlone)
+{
+    keepWebServiceLocal();
+    struct sigaction asHostHasIt {}, before {}, after {};
+    asHostHasIt.sa_handler = SIG_DFL;
+    ASSERT_EQ (::sigaction (SIGPIPE, &asHostHasIt, &before), 0);
+    bool unchanged = false;
+    {
+        TestProcessor processor;
+        Session session (&processor, &processor.treeState);
+        processor.attachState();
+        struct sigaction meanwhile {};
+        ::sigaction (SIGPIPE, nullptr, &meanwhile);
+        unchanged = meanwhile.sa_handler == SIG_DFL;
+    }
+    ASSERT_EQ (::sigaction (SIGPIPE, &before, &after), 0);
+    EXPECT_TRUE (unchanged) << "changed while the Session lived";
+    EXPECT_EQ (after.sa_handler, SIG_DFL) << "changed by the Session";
 }
 
 // Handlers posted from several threads at once run one at a time on one thread, each thread's

@@ -156,6 +156,7 @@ TopPanelComp::TopPanelComp (Session* s)
 TopPanelComp::~TopPanelComp()
 {
     stopTimer();
+    saveEmailNow();
     settings.setLookAndFeel (nullptr);
     session->removeActionListener (this);
     emailEditor.removeListener (this);
@@ -241,6 +242,8 @@ void TopPanelComp::connectPressed()
         return;
     }
 
+    saveEmailNow();
+
     // The fields are judged as typed: blanks alone count as an entry.
     if (emailEditor.getText().isEmpty())
     {
@@ -253,9 +256,9 @@ void TopPanelComp::connectPressed()
         return;
     }
 
-    // Remembered only now, for the stored e-mail address, in the system's secret store.
-    session->userSettings.setPassword (passwordEditor.getText());
-    session->tryToConnect();
+    // Remembered only now, for the stored e-mail address, in the system's secret store; the
+    // sign-in thread does it, since the store may take seconds to answer.
+    session->rememberPasswordAndConnect (passwordEditor.getText());
     connectButton.setEnabled (false);
     serverCombo.setEnabled (false);
 }
@@ -285,9 +288,12 @@ void TopPanelComp::textEditorTextChanged (juce::TextEditor& editor)
     if (&editor == &emailEditor)
     {
         // Stored and used without case or surrounding blanks; the field keeps what was typed.
-        const auto email = emailEditor.getText().toLowerCase().trim();
-        session->userSettings.setSetting ("email", email);
-        session->setEmail (email);
+        // The file is written once the typing stops, not with every key.
+        typedEmail = emailEditor.getText().toLowerCase().trim();
+        session->setEmail (typedEmail);
+        if (! emailSave.call)
+            emailSave.call = [this] { session->userSettings.setSetting ("email", typedEmail); };
+        emailSave.startTimer (emailSaveDelayMs);
     }
     else if (&editor == &passwordEditor)
     {
@@ -295,6 +301,18 @@ void TopPanelComp::textEditorTextChanged (juce::TextEditor& editor)
         log (TopText::passwordEdited);
         session->setPassword (passwordEditor.getText());
     }
+}
+
+void TopPanelComp::textEditorFocusLost (juce::TextEditor& editor)
+{
+    if (&editor == &emailEditor)
+        saveEmailNow();
+}
+
+void TopPanelComp::saveEmailNow()
+{
+    if (emailSave.isTimerRunning())
+        emailSave.timerCallback();
 }
 
 //==============================================================================

@@ -43,7 +43,16 @@ public:
 
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
+    /** The e-mail field keeps its text in the Session at once and writes it to the user
+        settings once, emailSaveDelayMs after the typing stops, or when the field loses the
+        focus, Connect is pressed or the strip goes, whichever comes first. */
     void textEditorTextChanged (juce::TextEditor&) override;
+    void textEditorFocusLost (juce::TextEditor&) override;
+
+    static constexpr int emailSaveDelayMs = 1000;
+
+    /** True while a typed e-mail address waits to be written. */
+    bool isEmailSavePending() const { return emailSave.isTimerRunning(); }
 
     /** The Session's broadcasts. */
     void actionListenerCallback (const juce::String& message) override;
@@ -83,6 +92,20 @@ public:
     Settings settings;
 
 private:
+    /** Runs a callback once, some time after it was last asked for. */
+    struct DeferredCall : juce::Timer
+    {
+        std::function<void()> call;
+        void timerCallback() override
+        {
+            stopTimer();
+            call();
+        }
+    };
+    DeferredCall emailSave;
+    juce::String typedEmail;
+
+    void saveEmailNow();
     void connectPressed();
     void showBox (const char* text);
     void connectFailed (const char* text);
