@@ -17,12 +17,12 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
       treeState (treeStateIn),
       processor (processorIn),
       workGuard (boost::asio::make_work_guard (ioContext)),
-      linkTimer ("Session audio link", [this] {
+      linkTimer ("Session link", [this] {
           linkTimer.stop();
           linkTimerArmed = false;
           timerCallback (audioLinkTimer);
       }),
-      pauseDetector ("Session pause detector", [this] { hiResTimerCallback(); })
+      pauseDetector ("Pause detector", [this] { hiResTimerCallback(); })
 {
     updateSettings();
     routeProtobufLog();

@@ -401,7 +401,7 @@ private:
     // transport change out of the queue.
     std::atomic<uint32_t> underflowsRaised { 0 };
     std::atomic<bool> ringFullRaised { false };
-    DeadlineTimer audioEventWake { "Session audio events", [this] {
+    DeadlineTimer audioEventWake { "Audio events", [this] {
         audioEventWake.stop();
         post ([this] { handleAudioEvents(); });
     } };

@@ -102,6 +102,19 @@ TEST (SessionTest, ConstructAndDestroyInALoop)
     }
 }
 
+// Every thread the Session starts carries its own name, which Linux keeps only when it fits in 15
+// characters (a longer one leaves the thread under the host's name in top and perf).
+TEST (SessionTest, ItsThreadsShowUnderTheirOwnNames)
+{
+    SessionFixture f;
+    const std::set<std::string> expected { "Session", "Session link", "Pause detector", "Audio events" };
+    std::set<std::string> running;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        running.insert (task.getChildFile ("comm").loadFileAsString().trim().toStdString());
+    for (const auto& name : expected)
+        EXPECT_EQ (running.count (name), 1u) << "no thread named " << name;
+}
+
 // Handlers posted from several threads at once run one at a time on one thread, each thread's
 // in the order it posted them; handlers still queued at destruction never run.
 TEST (SessionTest, PostedHandlersRunOneAtATimeInOrder)
