@@ -268,6 +268,20 @@ void Session::messageReceived (const juce::MemoryBlock& data)
     }
 }
 
+void Session::startTimer (int timerId, int intervalMs) noexcept
+{
+    // Armed before it starts and disarmed after it stops: in between, the audio thread errs
+    // towards the running timer (muted, no underflow raised).
+    timerArmed[(size_t) timerId].store (true, std::memory_order_release);
+    juce::MultiTimer::startTimer (timerId, intervalMs);
+}
+
+void Session::stopTimer (int timerId) noexcept
+{
+    juce::MultiTimer::stopTimer (timerId);
+    timerArmed[(size_t) timerId].store (false, std::memory_order_release);
+}
+
 void Session::timerCallback (int timerId)
 {
     if (shuttingDown)

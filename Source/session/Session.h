@@ -24,6 +24,7 @@
 #include "log/TimestampLogger.h"
 #include "settings/UserSettings.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -87,6 +88,17 @@ public:
         idleTimer = 5,
         userIdleTimer = 6,
     };
+
+    /** The multi-timer's start and stop, which also keep an atomic flag beside each timer:
+        the framework's isTimerRunning() takes its timer-list lock, which the audio thread must
+        never wait on, so it reads isTimerArmed() instead. A timer that stops itself does so
+        through stopTimer() here, which clears the flag. */
+    void startTimer (int timerId, int intervalMs) noexcept;
+    void stopTimer (int timerId) noexcept;
+    bool isTimerArmed (int timerId) const noexcept
+    {
+        return timerArmed[(size_t) timerId].load (std::memory_order_acquire);
+    }
 
     static constexpr int idleTimeoutMs = 900000;
     static constexpr int userIdleStepMs = 300000;
@@ -405,6 +417,9 @@ private:
         audioEventWake.stop();
         post ([this] { handleAudioEvents(); });
     } };
+
+    // Whether each multi-timer is running, for the audio thread (see isTimerArmed()).
+    std::array<std::atomic<bool>, (size_t) userIdleTimer + 1> timerArmed {};
 
     // Timer threads last, so that they are gone before anything their callbacks touch.
     std::atomic<bool> linkTimerArmed { false };

@@ -6,6 +6,7 @@
 #include "helpers/LoopbackListener.h"
 #include "helpers/OfflineServiceConfig.h"
 #include "helpers/SessionTestAccess.h"
+#include "helpers/SlowBuild.h"
 #include "helpers/TestProcessor.h"
 #include "offline/OfflineTexts.h"
 #include "settings/Paths.h"
@@ -284,6 +285,29 @@ TEST (SessionTest, IdleTimersRestart)
     f.session.resetIdleTimers();
     EXPECT_TRUE (f.session.isTimerRunning (Session::userIdleTimer));
     EXPECT_EQ (f.session.getTimerInterval (Session::userIdleTimer), 600000);
+}
+
+// The flags the audio thread reads in place of the framework's locked isTimerRunning() follow
+// the timers: set by a start, cleared by a stop and when a one-shot timer stops itself.
+TEST (SessionTest, TimerFlagsFollowTheTimersTheAudioThreadAsksAbout)
+{
+    SessionFixture f;
+    for (const int id : { (int) Session::muteTimer, (int) Session::resetSettleTimer })
+    {
+        SCOPED_TRACE (id);
+        EXPECT_FALSE (f.session.isTimerArmed (id));
+        f.session.startTimer (id, 60000);
+        EXPECT_TRUE (f.session.isTimerArmed (id));
+        f.session.stopTimer (id);
+        EXPECT_FALSE (f.session.isTimerArmed (id));
+
+        f.session.startTimer (id, 20);
+        EXPECT_TRUE (f.session.isTimerArmed (id));
+        for (int i = 0; i < 100 * tessivar::test::slowBuild && f.session.isTimerArmed (id); ++i)
+            pumpMessages (10);
+        EXPECT_FALSE (f.session.isTimerArmed (id)) << "the one-shot timer did not stop itself in time (stall?)";
+        EXPECT_FALSE (f.session.isTimerRunning (id));
+    }
 }
 
 // Each offline notice: the idle timers it stops or restarts, whether it resets the audio path, and
