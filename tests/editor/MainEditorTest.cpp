@@ -470,6 +470,8 @@ TEST (MainEditorTest, PaintsTheServerImageAndTheHintWhileConnected)
     EXPECT_FALSE (f.session().serverList.getCurrentEntry().backgroundImage.isValid());
     EXPECT_EQ (differingPixels (paintOf (*editor), background, box), 0);
     f.session().setCurrentServer (0);
+    EXPECT_EQ (readFrameCode (paintOf (*editor), drawn.toNearestInt(), 410.0f / 600.0f), code)
+        << "the first server's image again";
 
     ASSERT_TRUE (f.connect());
     image = paintOf (*editor);
