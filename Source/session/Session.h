@@ -315,6 +315,17 @@ private:
     std::map<int, std::shared_ptr<Chain>> chainMap;
 
     juce::CriticalSection audioLock, encodeLock, decodeLock;
+
+    // [Session] The stream tick's working storage, kept from tick to tick so that a warm tick
+    // allocates neither its lists nor the envelopes it sends.
+    struct TickStore
+    {
+        std::vector<double> fill;
+        std::vector<Messages::MsgPtr> messages;
+        Messages::EnvelopePool queueSizes { ClientAudio::msg_base::QUEUE_SIZE, 4 };
+        Messages::EnvelopePool audio { ClientAudio::msg_base::AUDIO, 64 };
+    } tickStore;
+
     std::atomic<int> queueTickCount { 0 };
     std::atomic<float> lastReturnMs { 0.0f }, lastServerMs { 0.0f };
     // Set by every audio block, taken by the streaming tick: a tick that finds no block since
