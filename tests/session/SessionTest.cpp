@@ -110,8 +110,15 @@ TEST (SessionTest, ItsThreadsShowUnderTheirOwnNames)
     SessionFixture f;
     const std::set<std::string> expected { "Session", "Session link", "Pause detector", "Audio events" };
     std::set<std::string> running;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        running.insert (task.getChildFile ("comm").loadFileAsString().trim().toStdString());
+    // Each thread names itself as it starts, a moment after the Session is made.
+    const auto allNamed = [&]
+    {
+        running.clear();
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            running.insert (task.getChildFile ("comm").loadFileAsString().trim().toStdString());
+        return std::includes (running.begin(), running.end(), expected.begin(), expected.end());
+    };
+    EXPECT_TRUE (waitUntil (allNamed)) << "not every thread named in time (stall?)";
     for (const auto& name : expected)
         EXPECT_EQ (running.count (name), 1u) << "no thread named " << name;
 }
