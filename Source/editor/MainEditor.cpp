@@ -50,6 +50,7 @@ MainEditor::MainEditor (juce::AudioProcessor* processorToUse, Session* sessionTo
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     background = juce::ImageCache::getFromMemory (Artwork::window_background_jpg, Artwork::window_background_jpgSize);
     setSize (windowWidth, windowHeight);
+    setOpaque (true); // the cached backdrop covers the whole window
 
     newsLabel.setJustificationType (juce::Justification::horizontallyCentred);
     newsLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xff555555));
@@ -267,13 +268,37 @@ void MainEditor::followTooltipSetting()
 //==============================================================================
 void MainEditor::paint (juce::Graphics& g)
 {
+    // Meters and lamps repaint about 30 times a second, each through the window's paint under
+    // its bounds: the window draws a cached copy of its backdrop, made again only when the
+    // server image, the connection, the size or the display scale changes.
+    const auto serverImage = session->serverList.getCurrentEntry().backgroundImage;
+    const bool connected = session->isConnected();
+    const auto scale = (float) g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! backdrop.isValid() || backdropServerImage != serverImage || backdropConnected != connected
+        || backdropScale != scale || backdropSize != getLocalBounds().getBottomRight())
+    {
+        backdropServerImage = serverImage;
+        backdropConnected = connected;
+        backdropScale = scale;
+        backdropSize = getLocalBounds().getBottomRight();
+        backdrop = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
+                                juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)), true);
+        juce::Graphics bg (backdrop);
+        bg.addTransform (juce::AffineTransform::scale (scale));
+        paintBackdrop (bg, serverImage, connected);
+    }
+    g.drawImageTransformed (backdrop, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void MainEditor::paintBackdrop (juce::Graphics& g, const juce::Image& serverImage, bool connected)
+{
+    g.fillAll (juce::Colours::black);
     g.drawImageAt (background, 0, 0);
 
     // An empty image (none installed for this server) draws nothing.
-    const auto serverImage = session->serverList.getCurrentEntry().backgroundImage;
     g.drawImageWithin (serverImage, 400, 320, getWidth() / 3, getHeight() / 3, juce::RectanglePlacement::centred);
 
-    if (session->isConnected())
+    if (connected)
     {
         g.setColour (juce::Colour (0x26ffffff));
         g.setFont (22.0f);

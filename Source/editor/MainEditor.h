@@ -226,8 +226,17 @@ private:
     juce::PopupMenu createPresetSubMenu (int& id, juce::XmlElement* level,
                                          std::map<int, juce::XmlElement*>& table, bool user, int idEnd);
 
+    /** Draws what paint() caches: the background, the server image and the hint. */
+    void paintBackdrop (juce::Graphics&, const juce::Image& serverImage, bool connected);
+
     Session* session;
     juce::Image background;
+    // The backdrop as last drawn, at the display's pixel scale, and what it was drawn from.
+    juce::Image backdrop;
+    juce::Image backdropServerImage;
+    bool backdropConnected = false;
+    float backdropScale = 1.0f;
+    juce::Point<int> backdropSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainEditor)
 };

@@ -631,6 +631,7 @@ void Offline::startWorker (std::function<void (const std::atomic<bool>&)> body)
     auto next = std::make_unique<Worker>();
     auto* w = next.get();
     w->thread = std::thread ([w, body = std::move (body)] {
+        juce::Thread::setCurrentThreadName ("Offline worker");
         body (w->cancel);
         w->done = true;
     });

@@ -5,6 +5,9 @@
 DeadlineTimer::DeadlineTimer (const juce::String& threadName, std::function<void()> cb)
     : juce::Thread (threadName), callback (std::move (cb))
 {
+    // Linux keeps at most 15 characters of a thread's name and refuses a longer one outright,
+    // leaving the thread under the host's name in top and perf.
+    jassert (threadName.length() <= 15);
     startThread();
 }
 

@@ -144,21 +144,57 @@ MsgPtr makeSetControl (int equipId, int ctrlId, float value)
 MsgPtr makeAudio (int channel, const void* data, size_t numBytes)
 {
     auto msg = makeEnvelope (msg_base::AUDIO);
-    auto* audio = msg->mutable_audio();
+    refillAudio (*msg, channel, data, numBytes);
+    return msg;
+}
+
+void refillAudio (msg_base& envelope, int channel, const void* data, size_t numBytes)
+{
+    auto* audio = envelope.mutable_audio();
     audio->set_channel (channel);
     if (data != nullptr && numBytes > 0)
-        audio->set_data (data, numBytes);
-    return msg;
+        audio->mutable_data()->assign (static_cast<const char*> (data), numBytes);
+    else
+        audio->clear_data();
 }
 
 MsgPtr makeQueueSize (const std::vector<double>& fillMs)
 {
     auto msg = makeEnvelope (msg_base::QUEUE_SIZE);
-    auto* queue = msg->mutable_queue_size();
-    queue->mutable_fill_ms()->Reserve (static_cast<int> (fillMs.size()));
-    for (double v : fillMs)
-        queue->add_fill_ms (v);
+    refillQueueSize (*msg, fillMs);
     return msg;
+}
+
+void refillQueueSize (msg_base& envelope, const std::vector<double>& fillMs)
+{
+    auto* fill = envelope.mutable_queue_size()->mutable_fill_ms();
+    fill->Clear(); // keeps its storage
+    fill->Reserve (static_cast<int> (fillMs.size()));
+    for (double v : fillMs)
+        fill->Add (v);
+}
+
+EnvelopePool::EnvelopePool (MsgType t, size_t n) : type (t), capacity (n)
+{
+    kept.reserve (capacity);
+}
+
+MsgPtr EnvelopePool::take()
+{
+    for (const auto& m : kept)
+    {
+        if (m.use_count() == 1)
+        {
+            // Pairs with the release of the last other holder's count, so that its reads of
+            // the envelope are over before this thread writes it again.
+            std::atomic_thread_fence (std::memory_order_acquire);
+            return m;
+        }
+    }
+    auto m = makeEnvelope (type);
+    if (kept.size() < capacity)
+        kept.push_back (m);
+    return m;
 }
 
 MsgPtr makeModifyQueueSize (int channel, double deltaMs)

@@ -3,6 +3,7 @@
 #include "ClientAudioMsgs.h"
 
 #include <cstddef>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,30 @@ MsgPtr makeOfflineUpload (double captureRate);
 MsgPtr makeOfflineProcess (double outputRate);
 
 MsgPtr makeOfflineAudio (int channel, const void* data, size_t numBytes);
+
+/** Fill an AUDIO or QUEUE_SIZE envelope made before (by the builder above or by this) again,
+    as the builder would have it; the payload's storage is reused where it is large enough. */
+void refillAudio (ClientAudio::msg_base& envelope, int channel, const void* data, size_t numBytes);
+void refillQueueSize (ClientAudio::msg_base& envelope, const std::vector<double>& fillMs);
+
+/** Envelopes of one type that one thread builds again and again (the stream tick's), kept for
+    reuse once every other holder, the Sender's queue above all, has let go of them: a warm
+    tick then allocates no envelope. At most `capacity` are kept; past that, take() hands out
+    new ones that are not kept. [one thread] */
+class EnvelopePool
+{
+public:
+    EnvelopePool (MsgType type, size_t capacity);
+
+    /** An envelope of the pool's type that no one else holds, or a new one. Its payload is
+        whatever it last carried: refill it before use. */
+    MsgPtr take();
+
+private:
+    const MsgType type;
+    std::vector<MsgPtr> kept;
+    size_t capacity;
+};
 MsgPtr makeMidiCmd (int equipId, const void* data, size_t numBytes);
 
 /** A sample rate in whole hertz as the offline commands carry it: truncated towards zero;

@@ -15,12 +15,12 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
       treeState (treeStateIn),
       processor (processorIn),
       workGuard (boost::asio::make_work_guard (ioContext)),
-      linkTimer ("Session audio link", [this] {
+      linkTimer ("Session link", [this] {
           linkTimer.stop();
           linkTimerArmed = false;
           timerCallback (audioLinkTimer);
       }),
-      pauseDetector ("Session pause detector", [this] { hiResTimerCallback(); })
+      pauseDetector ("Pause detector", [this] { hiResTimerCallback(); })
 {
     updateSettings();
     routeProtobufLog();
@@ -266,6 +266,20 @@ void Session::messageReceived (const juce::MemoryBlock& data)
     {
         log ("messageReceived, exception: unknown");
     }
+}
+
+void Session::startTimer (int timerId, int intervalMs) noexcept
+{
+    // Armed before it starts and disarmed after it stops: in between, the audio thread errs
+    // towards the running timer (muted, no underflow raised).
+    timerArmed[(size_t) timerId].store (true, std::memory_order_release);
+    juce::MultiTimer::startTimer (timerId, intervalMs);
+}
+
+void Session::stopTimer (int timerId) noexcept
+{
+    juce::MultiTimer::stopTimer (timerId);
+    timerArmed[(size_t) timerId].store (false, std::memory_order_release);
 }
 
 void Session::timerCallback (int timerId)

@@ -24,6 +24,7 @@
 #include "log/TimestampLogger.h"
 #include "settings/UserSettings.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -87,6 +88,17 @@ public:
         idleTimer = 5,
         userIdleTimer = 6,
     };
+
+    /** The multi-timer's start and stop, which also keep an atomic flag beside each timer:
+        the framework's isTimerRunning() takes its timer-list lock, which the audio thread must
+        never wait on, so it reads isTimerArmed() instead. A timer that stops itself does so
+        through stopTimer() here, which clears the flag. */
+    void startTimer (int timerId, int intervalMs) noexcept;
+    void stopTimer (int timerId) noexcept;
+    bool isTimerArmed (int timerId) const noexcept
+    {
+        return timerArmed[(size_t) timerId].load (std::memory_order_acquire);
+    }
 
     static constexpr int idleTimeoutMs = 900000;
     static constexpr int userIdleStepMs = 300000;
@@ -308,6 +320,17 @@ private:
     std::map<int, std::shared_ptr<Chain>> chainMap;
 
     juce::CriticalSection audioLock, encodeLock, decodeLock;
+
+    // [Session] The stream tick's working storage, kept from tick to tick so that a warm tick
+    // allocates neither its lists nor the envelopes it sends.
+    struct TickStore
+    {
+        std::vector<double> fill;
+        std::vector<Messages::MsgPtr> messages;
+        Messages::EnvelopePool queueSizes { ClientAudio::msg_base::QUEUE_SIZE, 4 };
+        Messages::EnvelopePool audio { ClientAudio::msg_base::AUDIO, 64 };
+    } tickStore;
+
     std::atomic<int> queueTickCount { 0 };
     std::atomic<float> lastReturnMs { 0.0f }, lastServerMs { 0.0f };
     // Set by every audio block, taken by the streaming tick: a tick that finds no block since
@@ -430,10 +453,13 @@ private:
         int64_t sinceShort = 0;    // samples played whole since its last short block
     } underflowEpisode;
     std::atomic<bool> ringFullRaised { false };
-    DeadlineTimer audioEventWake { "Session audio events", [this] {
+    DeadlineTimer audioEventWake { "Audio events", [this] {
         audioEventWake.stop();
         post ([this] { handleAudioEvents(); });
     } };
+
+    // Whether each multi-timer is running, for the audio thread (see isTimerArmed()).
+    std::array<std::atomic<bool>, (size_t) userIdleTimer + 1> timerArmed {};
 
     // Timer threads last, so that they are gone before anything their callbacks touch.
     std::atomic<bool> linkTimerArmed { false };

@@ -277,7 +277,7 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     // until the playout starts has all of it in hand. After a playback stop the return rings
     // are off their balance on purpose until the server has changed its queue by the other half
     // of the correction: no surplus is judged then either.
-    const bool muted = muteRequested || isTimerRunning (muteTimer);
+    const bool muted = muteRequested || isTimerArmed (muteTimer);
     if (live && playoutState == play && ! muted)
         dropReturnSurplus (numSamples);
 
@@ -311,7 +311,7 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     blockSinceTick.store (true, std::memory_order_relaxed);
 
     // 13. Underflow
-    followUnderflow (missing, missing > 0 && ! isTimerRunning (resetSettleTimer) && offlineState != Offline::RECEIVING,
+    followUnderflow (missing, missing > 0 && ! isTimerArmed (resetSettleTimer) && offlineState != Offline::RECEIVING,
                      numSamples);
 
     // 14. Muted after a playback stop

@@ -133,7 +133,7 @@ void Session::sendAudioCmd (ClientAudio::msg_audio_cmd::audio_cmd_e cmd)
 void Session::restartPauseDetector() noexcept
 {
     pauseDetector.stop();
-    if (codecConfirmed && ! isTimerRunning (resetSettleTimer))
+    if (codecConfirmed && ! isTimerArmed (resetSettleTimer))
         pauseDetector.start ((int) (3.0 * blockSize.load() * 1000.0 / sampleRate.load()));
 }
 

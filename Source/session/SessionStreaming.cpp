@@ -27,13 +27,16 @@ void Session::streamTick()
     // 1. The return queues, reported to the server
     if (connectionState == connected)
     {
-        std::vector<double> fill;
+        auto& fill = tickStore.fill; // kept between ticks, like the envelopes
+        fill.clear();
         {
             const juce::ScopedLock sl (serverToClient.lock);
             for (const auto& chan : serverToClient.chans)
                 fill.push_back (chan->fillMs());
         }
-        sendIfAllowed (Messages::makeQueueSize (fill));
+        auto message = tickStore.queueSizes.take();
+        Messages::refillQueueSize (*message, fill);
+        sendIfAllowed (std::move (message));
     }
 
     // 2. Queue statistics while the host plays the stream. A tick with no audio block since
@@ -51,7 +54,8 @@ void Session::streamTick()
 
     // 3. What waits towards the server, converted, encoded and queued
     const juce::ScopedLock encode (encodeLock);
-    std::vector<Messages::MsgPtr> messages;
+    auto& messages = tickStore.messages;
+    messages.clear();
     if (connectionState == connected)
     {
         const juce::ScopedLock sl (clientToServer.lock);
@@ -69,13 +73,18 @@ void Session::streamTick()
                 CodecPackets packets;
                 chan.takeAndEncode (std::min (waiting, ClientToServerChan::inputPlaces), packets);
                 for (const auto& packet : packets)
-                    messages.push_back (Messages::makeAudio ((int) i, packet->data(), packet->size()));
+                {
+                    auto message = tickStore.audio.take();
+                    Messages::refillAudio (*message, (int) i, packet->data(), packet->size());
+                    messages.push_back (std::move (message));
+                }
             }
             chan.lastRetrieveMs = now;
         }
     }
     for (auto& m : messages)
         sendIfAllowed (std::move (m));
+    messages.clear();
 
     // 4. Playout has begun: the server starts its output
     if (playoutStartPending)

@@ -211,7 +211,7 @@ TEST (MainEditorTest, ARestoredRackShowsItsPanelsOnceConnected)
                                   {
                                       return editor->strips.size() == 2 && dynamic_cast<DualPanelComp*> (editor->strips[0].get()) != nullptr
                                              && dynamic_cast<SinglePanelComp*> (editor->strips[1].get()) != nullptr;
-                                  }, 5000 * slowBuild);
+                                  }, 5000 * slowBuild());
     ASSERT_TRUE (shown) << "the restored rack still shows placeholders after the connection";
     for (auto& strip : editor->strips)
     {
@@ -221,7 +221,7 @@ TEST (MainEditorTest, ARestoredRackShowsItsPanelsOnceConnected)
     EXPECT_EQ (editor->selectedStrip, 1);
     EXPECT_TRUE (editor->strips[1]->titleComp->isVisible());
     EXPECT_EQ (f.rack().getNumChildren(), 2);
-    EXPECT_TRUE (pumpUntil ([&] { return ! f.server.recordLinesWith ({ "\"type\":\"CONFIGURE\"", "[[5,7],[8,8]]" }).empty(); }, 5000 * slowBuild));
+    EXPECT_TRUE (pumpUntil ([&] { return ! f.server.recordLinesWith ({ "\"type\":\"CONFIGURE\"", "[[5,7],[8,8]]" }).empty(); }, 5000 * slowBuild()));
     saveWindow (*editor, "editor-restored-rack-connected");
     editor.reset();
     f.disconnect();
@@ -505,6 +505,8 @@ TEST (MainEditorTest, PaintsTheServerImageAndTheHintWhileConnected)
     EXPECT_FALSE (f.session().serverList.getCurrentEntry().backgroundImage.isValid());
     EXPECT_EQ (differingPixels (paintOf (*editor), background, box), 0);
     f.session().setCurrentServer (0);
+    EXPECT_EQ (readFrameCode (paintOf (*editor), drawn.toNearestInt(), 410.0f / 600.0f), code)
+        << "the first server's image again";
 
     ASSERT_TRUE (f.connect());
     image = paintOf (*editor);

@@ -103,7 +103,7 @@ struct ProcessorServer
                                && (sender == nullptr || sender->getQueueSize() == 0);
             seen = now;
             return still;
-        }, 5000 * slowBuild);
+        }, 5000 * slowBuild());
         markRecords();
     }
 

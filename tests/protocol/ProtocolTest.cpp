@@ -679,3 +679,43 @@ TEST (ProtocolTest, NestedMessagesCarryEveryField)
         EXPECT_EQ (fieldsOf (c.bytes), c.fields) << describe (fieldsOf (c.bytes));
     }
 }
+
+// The stream tick's envelopes: one refilled after another payload carries exactly what a fresh
+// one would, and the pool hands an envelope out again only once no one else holds it, keeping
+// no more than its capacity.
+TEST (ProtocolTest, PooledEnvelopesRefillLikeFreshOnesAndAreReusedOnlyWhenReleased)
+{
+    Messages::EnvelopePool audio (ClientAudio::msg_base::AUDIO, 2);
+    const std::string big (3000, 'x'), small ("abc");
+
+    auto first = audio.take();
+    Messages::refillAudio (*first, 1, big.data(), big.size());
+    const auto* firstAddress = first.get();
+    auto second = audio.take();
+    EXPECT_NE (second.get(), firstAddress) << "handed out while still held";
+    second.reset();
+
+    first.reset(); // the Sender has written it
+    auto again = audio.take();
+    EXPECT_EQ (again.get(), firstAddress);
+    for (const auto& [data, size] : { std::pair<const void*, size_t> { small.data(), small.size() }, { nullptr, 0 } })
+    {
+        Messages::refillAudio (*again, 2, data, size);
+        EXPECT_EQ (again->SerializeAsString(), Messages::makeAudio (2, data, size)->SerializeAsString());
+    }
+
+    // Past its capacity the pool still gives envelopes, new ones it does not keep.
+    std::vector<Messages::MsgPtr> held { again, audio.take(), audio.take(), audio.take() };
+    std::set<const void*> distinct;
+    for (const auto& m : held)
+        distinct.insert (m.get());
+    EXPECT_EQ (distinct.size(), 4u);
+
+    Messages::EnvelopePool queue (ClientAudio::msg_base::QUEUE_SIZE, 1);
+    auto q = queue.take();
+    Messages::refillQueueSize (*q, { 1.0, 2.0, 3.0 });
+    q.reset();
+    q = queue.take();
+    Messages::refillQueueSize (*q, { 4.5 });
+    EXPECT_EQ (q->SerializeAsString(), Messages::makeQueueSize ({ 4.5 })->SerializeAsString());
+}

@@ -6,6 +6,7 @@
 #include "helpers/LoopbackListener.h"
 #include "helpers/OfflineServiceConfig.h"
 #include "helpers/SessionTestAccess.h"
+#include "helpers/SlowBuild.h"
 #include "helpers/TestProcessor.h"
 #include "offline/OfflineTexts.h"
 #include "settings/Paths.h"
@@ -123,6 +124,26 @@ TEST (SessionTest, LeavesTheProcessSignalDispositionsAlone)
     ASSERT_EQ (::sigaction (SIGPIPE, &before, &after), 0);
     EXPECT_TRUE (unchanged) << "changed while the Session lived";
     EXPECT_EQ (after.sa_handler, SIG_DFL) << "changed by the Session";
+}
+
+// Every thread the Session starts carries its own name, which Linux keeps only when it fits in 15
+// characters (a longer one leaves the thread under the host's name in top and perf).
+TEST (SessionTest, ItsThreadsShowUnderTheirOwnNames)
+{
+    SessionFixture f;
+    const std::set<std::string> expected { "Session", "Session link", "Pause detector", "Audio events" };
+    std::set<std::string> running;
+    // Each thread names itself as it starts, a moment after the Session is made.
+    const auto allNamed = [&]
+    {
+        running.clear();
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            running.insert (task.getChildFile ("comm").loadFileAsString().trim().toStdString());
+        return std::includes (running.begin(), running.end(), expected.begin(), expected.end());
+    };
+    EXPECT_TRUE (waitUntil (allNamed)) << "not every thread named in time (stall?)";
+    for (const auto& name : expected)
+        EXPECT_EQ (running.count (name), 1u) << "no thread named " << name;
 }
 
 // Handlers posted from several threads at once run one at a time on one thread, each thread's
@@ -294,6 +315,29 @@ TEST (SessionTest, IdleTimersRestart)
     f.session.resetIdleTimers();
     EXPECT_TRUE (f.session.isTimerRunning (Session::userIdleTimer));
     EXPECT_EQ (f.session.getTimerInterval (Session::userIdleTimer), 600000);
+}
+
+// The flags the audio thread reads in place of the framework's locked isTimerRunning() follow
+// the timers: set by a start, cleared by a stop and when a one-shot timer stops itself.
+TEST (SessionTest, TimerFlagsFollowTheTimersTheAudioThreadAsksAbout)
+{
+    SessionFixture f;
+    for (const int id : { (int) Session::muteTimer, (int) Session::resetSettleTimer })
+    {
+        SCOPED_TRACE (id);
+        EXPECT_FALSE (f.session.isTimerArmed (id));
+        f.session.startTimer (id, 60000);
+        EXPECT_TRUE (f.session.isTimerArmed (id));
+        f.session.stopTimer (id);
+        EXPECT_FALSE (f.session.isTimerArmed (id));
+
+        f.session.startTimer (id, 20);
+        EXPECT_TRUE (f.session.isTimerArmed (id));
+        for (int i = 0; i < 100 * tessivar::test::slowBuild && f.session.isTimerArmed (id); ++i)
+            pumpMessages (10);
+        EXPECT_FALSE (f.session.isTimerArmed (id)) << "the one-shot timer did not stop itself in time (stall?)";
+        EXPECT_FALSE (f.session.isTimerRunning (id));
+    }
 }
 
 // Each offline notice: the idle timers it stops or restarts, whether it resets the audio path, and
