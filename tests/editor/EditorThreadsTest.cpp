@@ -95,12 +95,12 @@ TEST (EditorThreadsTest, AWindowBuiltOnTheHostsThreadBuildsItsPanelsOnTheMessage
         editor = f.open();
         built = true;
     });
-    const bool returned = pumpUntil ([&] { return built.load(); }, 10000 * slowBuild());
+    const bool returned = pumpUntil ([&] { return built.load(); }, scaledMs (10000));
     host.join();
     ASSERT_TRUE (returned) << "stalled: the host's thread did not get the window built";
     ASSERT_NE (editor, nullptr);
 
-    ASSERT_TRUE (pumpUntil ([&] { return editor->strips.size() == rows.size() && editor->watchList != nullptr; }, 5000 * slowBuild()))
+    ASSERT_TRUE (pumpUntil ([&] { return editor->strips.size() == rows.size() && editor->watchList != nullptr; }, scaledMs (5000)))
         << "stalled: the strips were not built on the message thread";
     for (size_t i = 0; i < rows.size(); ++i)
     {

@@ -211,7 +211,7 @@ TEST (MainEditorTest, ARestoredRackShowsItsPanelsOnceConnected)
                                   {
                                       return editor->strips.size() == 2 && dynamic_cast<DualPanelComp*> (editor->strips[0].get()) != nullptr
                                              && dynamic_cast<SinglePanelComp*> (editor->strips[1].get()) != nullptr;
-                                  }, 5000 * slowBuild());
+                                  }, scaledMs (5000));
     ASSERT_TRUE (shown) << "the restored rack still shows placeholders after the connection";
     for (auto& strip : editor->strips)
     {
@@ -221,7 +221,7 @@ TEST (MainEditorTest, ARestoredRackShowsItsPanelsOnceConnected)
     EXPECT_EQ (editor->selectedStrip, 1);
     EXPECT_TRUE (editor->strips[1]->titleComp->isVisible());
     EXPECT_EQ (f.rack().getNumChildren(), 2);
-    EXPECT_TRUE (pumpUntil ([&] { return ! f.server.recordLinesWith ({ "\"type\":\"CONFIGURE\"", "[[5,7],[8,8]]" }).empty(); }, 5000 * slowBuild()));
+    EXPECT_TRUE (pumpUntil ([&] { return ! f.server.recordLinesWith ({ "\"type\":\"CONFIGURE\"", "[[5,7],[8,8]]" }).empty(); }, scaledMs (5000)));
     saveWindow (*editor, "editor-restored-rack-connected");
     editor.reset();
     f.disconnect();

@@ -544,7 +544,7 @@ TEST_F (TopPanelTest, EmailIsStoredCleanedAndNotLogged)
     EXPECT_TRUE (p.isEmailSavePending());
     EXPECT_FALSE (userFile().loadFileAsString().contains ("ana.lee")) << "nothing written while typing";
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! p.isEmailSavePending(); }, 5000 * slowBuild()));
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.isEmailSavePending(); }, scaledMs (5000)));
     EXPECT_EQ (session->userSettings.getSetting ("email").toString(), "ana.lee@example.org");
     EXPECT_EQ (readUserFile()->getChildByName ("settings")->getStringAttribute ("email"), "ana.lee@example.org");
     EXPECT_FALSE (logHas ("ana.lee")) << "no log line carries the address";
@@ -579,7 +579,7 @@ TEST_F (TopPanelTest, PasswordGoesToTheSecretStoreOnlyOnConnect)
 
     p.buttonClicked (&p.connectButton); // the sign-in thread remembers it: the click never waits on the store
     EXPECT_TRUE (waitUntil ([&] { return SecretStore::lookup ("ana@example.org", found) == SecretStore::Result::ok; },
-                            10000 * slowBuild()));
+                            scaledMs (10000)));
     EXPECT_EQ (found, password);
     EXPECT_EQ (storedPassword(), "");
     pumpUntil ([&] { return ! boxes.boxes.empty(); }, 30000); // the attempt ends
@@ -603,7 +603,7 @@ TEST_F (TopPanelTest, PasswordWithoutASecretStore)
     type (p.passwordEditor, "open sesame");
     EXPECT_EQ (storedPassword(), "") << "an edit writes nothing";
     p.buttonClicked (&p.connectButton);
-    EXPECT_TRUE (waitUntil ([&] { return storedPassword() == juce::Base64::toBase64 ("open sesame"); }, 10000 * slowBuild()))
+    EXPECT_TRUE (waitUntil ([&] { return storedPassword() == juce::Base64::toBase64 ("open sesame"); }, scaledMs (10000)))
         << "kept as the settings keep it without a store";
     EXPECT_FALSE (logHas ("open sesame"));
     pumpUntil ([&] { return ! boxes.boxes.empty(); }, 30000);

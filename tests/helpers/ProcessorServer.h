@@ -103,7 +103,7 @@ struct ProcessorServer
                                && (sender == nullptr || sender->getQueueSize() == 0);
             seen = now;
             return still;
-        }, 5000 * slowBuild());
+        }, scaledMs (5000));
         markRecords();
     }
 

@@ -76,7 +76,7 @@ const FlushCase flushCases[] = {
       [] (ProcessorServer& f) {
           for (int c : { 1, 2, 3 })
               ProcessorServer::automate (f.param (ua1176Key, c), 0.25f * (float) c);
-          ASSERT_TRUE (f.waitForControls (ua1176, 3, 5000 * slowBuild()));
+          ASSERT_TRUE (f.waitForControls (ua1176, 3, scaledMs (5000)));
           settle();
           const auto lines = f.controlRecords (ua1176);
           ASSERT_EQ (lines.size(), 3u);
@@ -85,7 +85,7 @@ const FlushCase flushCases[] = {
               ids.push_back ((int) ProcessorServer::field (line, "ctrl_id"));
           std::sort (ids.begin(), ids.end());
           EXPECT_EQ (ids, (std::vector<int> { 1, 2, 3 }));
-          EXPECT_LE (ProcessorServer::field (lines.back(), "t_ms") - ProcessorServer::field (lines.front(), "t_ms"), 30.0 * slowBuild());
+          EXPECT_LE (ProcessorServer::field (lines.back(), "t_ms") - ProcessorServer::field (lines.front(), "t_ms"), 30.scaledMs (0));
       } },
     { "OneControlTwiceGivesOne",
       [] (ProcessorServer& f) {
@@ -114,7 +114,7 @@ const FlushCase flushCases[] = {
           {
               Bridge first (&f.session(), f.unit (ua1176));
               EXPECT_EQ (first.getUnitParams().size(), count);
-              EXPECT_TRUE (f.waitForControls (ua1176, count, 5000 * slowBuild()));
+              EXPECT_TRUE (f.waitForControls (ua1176, count, scaledMs (5000)));
           }
           {
               Bridge second (&f.session(), f.unit (ua1176));
@@ -128,7 +128,7 @@ const FlushCase flushCases[] = {
       [] (ProcessorServer& f) {
           const auto count = f.registry().getEquipParams (ua1176Key).size();
           auto bridge = std::make_unique<Bridge> (&f.session(), f.unit (ua1176));
-          ASSERT_TRUE (f.waitForControls (ua1176, count, 5000 * slowBuild()));
+          ASSERT_TRUE (f.waitForControls (ua1176, count, scaledMs (5000)));
           settle (150);
 
           ProcessorServer::automate (f.param (ua1176Key, 2), 0.9f);
@@ -207,7 +207,7 @@ TEST (ControlBridgeTest, RestoredValueReachesTheServerAfterConnectAndReconnect)
         SCOPED_TRACE (round == 0 ? "connect" : "reconnect");
         f.markRecords();
         ASSERT_TRUE (f.connect());
-        pumpUntil ([&] { return f.controlRecords (ua1176).size() >= count; }, 5000 * slowBuild());
+        pumpUntil ([&] { return f.controlRecords (ua1176).size() >= count; }, scaledMs (5000));
         settle();
         pumpUntil ([] { return false; }, 50);
         EXPECT_EQ (f.controlRecords (ua1176).size(), count) << "each control once";

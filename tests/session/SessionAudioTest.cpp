@@ -785,13 +785,13 @@ TEST (SessionAudioTest, StopAfterABackOffOfThreeHundredCaptureBlocksIsSeen)
         EXPECT_EQ (Access::captureBackoff (f.session), 0);
         EXPECT_EQ (f.session.offline.getState(), Offline::WAIT_FOR_CAPTURE_COMPLETE);
     }
-    EXPECT_TRUE (f.log.waitFor (" playback stop", 5000 * tessivar::test::slowBuild)) << "the stop was lost (or the machine stalled)";
-    EXPECT_TRUE (f.log.waitFor (" offline capturing state: 1", 5000 * tessivar::test::slowBuild));
+    EXPECT_TRUE (f.log.waitFor (" playback stop", tessivar::test::scaledMs (5000))) << "the stop was lost (or the machine stalled)";
+    EXPECT_TRUE (f.log.waitFor (" offline capturing state: 1", tessivar::test::scaledMs (5000)));
 
     // What was folded meanwhile is told by a later block, once the first report has been read.
     int64_t told = 0;
     int reports = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (5 * tessivar::test::slowBuild);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (tessivar::test::scaledMs (5000));
     while (told != backoff && std::chrono::steady_clock::now() < until)
     {
         f.run (input, 0, block, 2, output);

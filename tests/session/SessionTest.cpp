@@ -333,7 +333,7 @@ TEST (SessionTest, TimerFlagsFollowTheTimersTheAudioThreadAsksAbout)
 
         f.session.startTimer (id, 20);
         EXPECT_TRUE (f.session.isTimerArmed (id));
-        for (int i = 0; i < 100 * tessivar::test::slowBuild && f.session.isTimerArmed (id); ++i)
+        for (int i = 0; i < tessivar::test::scaledMs (100) && f.session.isTimerArmed (id); ++i)
             pumpMessages (10);
         EXPECT_FALSE (f.session.isTimerArmed (id)) << "the one-shot timer did not stop itself in time (stall?)";
         EXPECT_FALSE (f.session.isTimerRunning (id));
