@@ -45,13 +45,16 @@ public:
     size_t pushInput (const float* samples, size_t count) noexcept
     {
         const auto pushed = ring.push (samples, count);
-        inputCount += (int64_t) pushed;
+        inputCount.store (inputCount.load (std::memory_order_relaxed) + (int64_t) pushed, std::memory_order_relaxed);
         return pushed;
     }
 
-    /** Input samples that have not left as packets yet (in the ring, the resampler or a frame
-        the encoder has not finished), at the host rate. */
-    int64_t unsentCount() const noexcept { return inputCount - sentCount.load (std::memory_order_acquire); }
+    /** [any] Input samples that have not left as packets yet (in the ring, the resampler or a
+        frame the encoder has not finished), at the host rate. */
+    int64_t unsentCount() const noexcept
+    {
+        return inputCount.load (std::memory_order_relaxed) - sentCount.load (std::memory_order_acquire);
+    }
 
     /** The millisecond counter at the streaming timer's last visit; the channel's making before
         the first. */
@@ -65,7 +68,7 @@ public:
     SpscRing<float> ring { (size_t) ringCapacity };
 
 private:
-    int64_t inputCount = 0;                  // [audio] samples pushed since the reset
+    std::atomic<int64_t> inputCount { 0 };   // [audio] writes: samples pushed since the reset
     int64_t encodedFrames = 0;               // [Session] packets handed back by the encoder
     std::atomic<int64_t> sentCount { 0 };    // [Session] writer: the samples those packets carry, at the host rate
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 /** One host output channel coming back from the audio server: the return ring that the audio
@@ -165,6 +166,11 @@ public:
 
     /** How far the ring runs ahead of the input it answers; audio thread only. */
     ReturnSurplusWatch surplusWatch;
+
+    /** [any] While the watch is in an episode, the balance that an arriving packet may bring
+        the channel up to; beyond it the packet came in beyond the expected stream and is not
+        appended. The audio thread sets it after each judgement; no limit outside an episode. */
+    std::atomic<int64_t> arrivalCeiling { std::numeric_limits<int64_t>::max() };
 
     /** [any] What playback-stop corrections added to the ring since the audio thread last
         allowed for it in the watch's level (what they took is not counted: see

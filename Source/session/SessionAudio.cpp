@@ -529,6 +529,9 @@ void Session::dropReturnSurplus (int numSamples) noexcept
         const int64_t unsent = clientToServer.chans[(size_t) std::min (c, ins - 1)]->unsentCount();
         bool episodeStarted = false;
         const int64_t surplus = chan.surplusWatch.judge (held + unsent - target, numSamples, margin, rate, episodeStarted);
+        chan.arrivalCeiling.store (chan.surplusWatch.isInEpisode() ? chan.surplusWatch.episodeCeiling()
+                                                                   : std::numeric_limits<int64_t>::max(),
+                                   std::memory_order_relaxed);
         if (surplus <= 0)
             continue;
         const auto count = (int) std::min<int64_t> (surplus, std::numeric_limits<int>::max());

@@ -2,7 +2,9 @@
 // audio, indicator values that travel with it) goes into the return channels.
 #include "session/Session.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 std::vector<double> Session::getReturnFillMs() const
@@ -26,6 +28,23 @@ void Session::appendReturnAudio (int channel, const std::string& packet)
     chan.codec->Decode (packet.data(), (int) packet.size(), decoded);
     if (decoded.empty())
         return;
+
+    // While the channel runs ahead of its input, a packet that would take it beyond the expected
+    // stream is what came in beyond it (a flood's second copy, an oversized or corrupt packet):
+    // it goes before it reaches the ring, so the audio already waiting plays in order.
+    const auto ceiling = chan.arrivalCeiling.load (std::memory_order_relaxed);
+    if (ceiling != std::numeric_limits<int64_t>::max())
+    {
+        int64_t unsent = 0;
+        {
+            const juce::ScopedLock input (clientToServer.lock);
+            if (! clientToServer.chans.empty())
+                unsent = clientToServer.chans[(size_t) std::min (channel, (int) clientToServer.chans.size() - 1)]->unsentCount();
+        }
+        const auto arriving = (int64_t) std::ceil ((double) decoded.size() * chan.clientRate / chan.transmitRate);
+        if (chan.heldAudio() + arriving + unsent - samplesToBuffer.load() > ceiling)
+            return;
+    }
 
     if (chan.clientRate == chan.transmitRate)
     {
