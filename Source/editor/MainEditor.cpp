@@ -96,6 +96,16 @@ void MainEditor::buildFromSession()
         createConnectedChildren();
         resized();
     }
+    else if (session->offline.holdsKeptResult())
+    {
+        // A window opened while disconnected still shows a processed result to be saved.
+        batchPanel = std::make_unique<BatchComp> (&session->offline);
+        addChildComponent (*batchPanel);
+        offlineStrip = std::make_unique<OfflineComp> (session, batchPanel.get());
+        addAndMakeVisible (*offlineStrip);
+        keepResultStrip();
+        resized();
+    }
 }
 
 MainEditor::~MainEditor()
@@ -250,6 +260,19 @@ void MainEditor::createConnectedChildren()
     addAndMakeVisible (*watchList);
 }
 
+void MainEditor::keepResultStrip()
+{
+    offlineStrip->updateUIState();
+    offlineStrip->onResultReleased = [this]
+    {
+        if (session->getConnectionState() == Session::connected)
+            return; // a new connection made new ones
+        offlineStrip.reset();
+        batchPanel.reset();
+        repaint();
+    };
+}
+
 void MainEditor::deleteConnectedChildren()
 {
     // The offline strip holds the batch panel: it goes first.
@@ -386,15 +409,7 @@ void MainEditor::actionListenerCallback (const juce::String& message)
         {
             offlineStrip = std::move (heldStrip);
             batchPanel = std::move (heldBatch);
-            offlineStrip->updateUIState();
-            offlineStrip->onResultReleased = [this]
-            {
-                if (session->getConnectionState() == Session::connected)
-                    return; // a new connection made new ones
-                offlineStrip.reset();
-                batchPanel.reset();
-                repaint();
-            };
+            keepResultStrip();
         }
         clearRack();
         resized();

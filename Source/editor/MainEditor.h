@@ -180,6 +180,9 @@ private:
     void deleteStrips();
     void createConnectedChildren();
     void deleteConnectedChildren();
+    /** The offline strip stays for a processed result kept while disconnected, until it is saved
+        or cancelled. */
+    void keepResultStrip();
     void followTooltipSetting();
 
     //==============================================================================

@@ -130,8 +130,8 @@ void Offline::processEvent (Event event)
         while (! applyEvent (event))
         {
         }
-        if (event == CANCEL)
-            clearWaveform();
+        if (event == CANCEL && ! (getState() == DISCONNECTED && resultKept.load()))
+            clearWaveform(); // a kept result keeps its overview until it is let go
         log (OfflineText::newState + juce::String (getStateName (state.load())));
     }
     catch (const std::exception& e)
@@ -154,11 +154,19 @@ bool Offline::applyEvent (Event event)
         case DISCONNECTED:
             if (event == CONNECT)
             {
-                setState (IDLE);
+                // A result kept across the lost connection is still there to be saved or
+                // cancelled: the new connection finds it as it was left.
+                const bool kept = resultKept.exchange (false) && hasResult();
+                resultCarried = kept;
+                setState (kept ? PROCESSED : IDLE);
+                if (kept)
+                    log (OfflineText::resultCarried);
                 sendActionMessage (OfflineText::offlineConnected);
             }
             else if (event == CANCEL)
             {
+                // The connection's loss cancels too: a kept result goes only when the user lets
+                // it go (releaseKeptResult).
                 sendActionMessage (OfflineText::processingStop);
             }
             return true;
@@ -264,7 +272,11 @@ bool Offline::applyEvent (Event event)
         case PROCESSED:
             if (current == PROCESSED && event == START_PROCESSING)
             {
-                startProcessing (true);
+                // The server of a new connection has no upload to process again.
+                if (resultCarried.load())
+                    log (OfflineText::processRefusedCarried);
+                else
+                    startProcessing (true);
             }
             else if (current == RECEIVING && event == PROCESS_COMPLETE)
             {
@@ -348,6 +360,7 @@ void Offline::startCaptureWork()
 
 void Offline::startProcessing (bool clearSender)
 {
+    resultCarried = false;
     setState (RECEIVING);
     {
         const juce::ScopedLock sl (chanLock);
@@ -445,6 +458,7 @@ bool Offline::beginCapture() noexcept
 {
     if (! changeState (ARMED, CAPTURING))
         return false;
+    captureOverflowed = false; // before this thread's first capture() of the take
     captureEndPending = false;
     captureStartPending = true;
     return true;
@@ -479,21 +493,70 @@ void Offline::captureStarted()
 void Offline::capture (const float* const* channels, int numChannels, int from, int numSamples) noexcept
 {
     // The flag goes up before the state and the list are read; whoever replaces the list waits
-    // for it to go down before the old list goes (publishOutChans).
+    // for it to go down before the old list goes (publishOutChans). A take that lost samples to
+    // a full queue takes nothing more: the capture thread drops it whole rather than upload a
+    // take with a hole in it.
     captureRunning.store (true);
-    if (getState() == CAPTURING && from < numSamples)
+    if (getState() == CAPTURING && from < numSamples && ! captureOverflowed.load (std::memory_order_relaxed))
         if (const ChanList* list = audioChans.load())
         {
             const auto count = (size_t) (numSamples - std::max (0, from));
             const int n = std::min (numChannels, (int) list->size());
+            bool full = false;
             for (int i = 0; i < n; ++i)
                 if (auto* chan = (*list)[(size_t) i].get())
                 {
-                    chan->queue.push (channels[i] + (numSamples - (int) count), count); // the rest is dropped when full
+                    full = chan->queue.push (channels[i] + (numSamples - (int) count), count) < count || full;
                     chan->pushed.fetch_add (count, std::memory_order_relaxed);
                 }
+            if (full)
+                captureOverflowed.store (true);
         }
     captureRunning.store (false);
+}
+
+//==============================================================================
+bool Offline::holdsKeptResult() const
+{
+    return getState() == DISCONNECTED && resultKept.load() && hasResult();
+}
+
+void Offline::releaseKeptResult()
+{
+    try
+    {
+        const EventScope scope (*this);
+        if (getState() == DISCONNECTED && resultKept.exchange (false))
+            dropKeptResult();
+    }
+    catch (const std::exception& e)
+    {
+        log (OfflineText::exceptionPrefix + juce::String (e.what()));
+    }
+}
+
+void Offline::dropKeptResult()
+{
+    resultCarried = false;
+    std::vector<std::shared_ptr<OfflineChanIn>> oldChans;
+    juce::File oldFile;
+    {
+        const std::lock_guard<std::mutex> l (resultLock);
+        oldChans.swap (inChans);
+        writer.reset();
+        oldFile = std::exchange (processedFile, juce::File());
+        resultOpen = false;
+        ++resultGeneration;
+    }
+    oldFile.deleteFile();
+    clearWaveform();
+    log (OfflineText::resultReleased);
+}
+
+bool Offline::hasResult() const
+{
+    const std::lock_guard<std::mutex> l (resultLock);
+    return ! inChans.empty() && processedFile.existsAsFile();
 }
 
 //==============================================================================
@@ -686,12 +749,18 @@ void Offline::runCapture (const std::atomic<bool>& cancelled, std::shared_ptr<co
     const ChanList& list = chans != nullptr ? *chans : none;
     CodecPackets packets;
 
+    bool overflowed = false;
     try
     {
         for (;;)
         {
             if (cancelled.load())
                 break;
+            if (captureOverflowed.load())
+            {
+                overflowed = true;
+                break;
+            }
 
             // Read before the pass: once the state is past CAPTURING and the audio thread is out
             // of capture(), nothing more arrives, so a pass that then finds nothing is the last.
@@ -719,8 +788,10 @@ void Offline::runCapture (const std::atomic<bool>& cancelled, std::shared_ptr<co
                 std::this_thread::sleep_for (std::chrono::milliseconds (capturePassMs));
         }
 
-        // The samples still in the encoders go out before the upload ends.
-        if (! cancelled.load())
+        // The samples still in the encoders go out before the upload ends; a take that lost
+        // samples went on until its last pass, and is dropped.
+        overflowed = overflowed || captureOverflowed.load();
+        if (! cancelled.load() && ! overflowed)
             flushAndSend (list, list.size(), packets);
     }
     catch (const std::exception& e)
@@ -728,7 +799,25 @@ void Offline::runCapture (const std::atomic<bool>& cancelled, std::shared_ptr<co
         log (OfflineText::captureFailed + juce::String (e.what()));
     }
 
+    if (overflowed)
+    {
+        failCapture (cancelled);
+        return;
+    }
     sendOfflineCmd (ClientAudio::msg_offline::OFFLINE_UPLOAD_END, true);
+}
+
+void Offline::failCapture (const std::atomic<bool>& cancelled)
+{
+    // Never ended as complete: the server is told to stop (CANCEL), so nothing is processed,
+    // and the user and the log hear why.
+    const EventScope scope (*this, cancelled);
+    const auto current = getState();
+    if (! scope.isHeld() || cancelled.load() || (current != CAPTURING && current != WAIT_FOR_CAPTURE_COMPLETE))
+        return;
+    log (OfflineText::captureOverflow);
+    processEvent (CANCEL);
+    sendActionMessage (OfflineText::offlineError);
 }
 
 void Offline::sendPackets (int channel, const CodecPackets& packets)

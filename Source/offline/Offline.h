@@ -134,8 +134,10 @@ public:
     bool endCapture() noexcept;
 
     /** While CAPTURING, hands the samples from `from` to `numSamples` - 1 of each channel that
-        has a capture channel to it, and adds their count to its `pushed`; samples that find the
-        queue full are dropped. Never waits and never allocates. */
+        has a capture channel to it, and adds their count to its `pushed`. A block that finds a
+        queue full ends what the take keeps: nothing more is queued, and the capture thread
+        drops the take with "offline error" (CANCEL, so that the server processes nothing).
+        Never waits and never allocates. */
     void capture (const float* const* channels, int numChannels, int from, int numSamples) noexcept;
 
     // [Session]
@@ -157,9 +159,23 @@ public:
         transitions, makes the capture channels anew for the new inputs and rate while ARMED
         (the old ones stay in use until the new ones are complete), else drops them. The result
         channels are dropped too, except while DISCONNECTED after a finished result (PROCESSED
-        when the connection went), which is kept to be saved. Call it with
+        when the connection went), which is kept to be saved: the next CONNECT makes it PROCESSED
+        again. Call it with
         no audio lock held. [any but audio] */
     void reset (int numInputChannels, int numOutputChannels, double sampleRate);
+
+    /** True while DISCONNECTED with a processed result kept from the lost connection, not yet
+        saved or cancelled (its file and result channels are still there). [any] */
+    bool holdsKeptResult() const;
+
+    /** A kept result that the user saved or cancelled while disconnected: its channels and file
+        go, and the next connection starts IDLE. Nothing while connected or with no result kept
+        (a CANCEL alone, which the connection's loss raises too, keeps it). [any but audio] */
+    void releaseKeptResult();
+
+    /** True while PROCESSED with a result kept from an earlier connection: it can be saved or
+        cancelled, not processed again (the new connection's server has no upload). [any] */
+    bool isResultCarried() const noexcept { return resultCarried.load(); }
 
     /** Handles an OFFLINE or OFFLINE_AUDIO message from the server; other types are ignored.
         [Session] */
@@ -284,6 +300,10 @@ private:
     void abandonResult();
     /** Drops the result channels (a reset), leaving file and writer. */
     void clearInChans();
+    /** Drops a result kept while disconnected: channels, writer, file and overview. */
+    void dropKeptResult();
+    /** Result channels are there and the result file exists. */
+    bool hasResult() const;
     void updateCapturedPath();
     void updateProcessedPath();
 
@@ -296,6 +316,9 @@ private:
 
     // [worker]
     void runCapture (const std::atomic<bool>& cancel, std::shared_ptr<const ChanList> chans);
+    /** A take that lost samples to a full queue: logged, CANCEL, "offline error"; nothing
+        when the worker is being stopped or the take has gone already. */
+    void failCapture (const std::atomic<bool>& cancel);
     void runUpload (const std::atomic<bool>& cancel, std::shared_ptr<WaveLoader> file, std::shared_ptr<const ChanList> chans);
     /** Takes a checked file's channel count, rate and ready channels and raises LOAD_START, in
         one transition; false when the engine is no longer IDLE or did not start loading. */
@@ -326,6 +349,7 @@ private:
     std::atomic<bool> captureRunning { false };              // capture() is inside audioChans
     std::atomic<bool> captureStartPending { false };         // beginCapture() made a take to start
     std::atomic<bool> captureEndPending { false };           // endCapture() ended a take, not yet told
+    std::atomic<bool> captureOverflowed { false };           // capture() found a queue full: the take is lost
     std::atomic<size_t> captureQueueCapacity { OfflineChanOut::queueCapacity };
     std::atomic<int> numInputChannels { 2 }, numOutputChannels { 2 };
     std::atomic<double> captureRate { 48000.0 };
@@ -334,6 +358,7 @@ private:
     std::atomic<double> hostRate { 48000.0 };
     std::atomic<bool> loading { false }; // a loadAudio() is between its checks and its thread
     std::atomic<bool> resultKept { false }; // the connection went while PROCESSED: reset keeps the result
+    std::atomic<bool> resultCarried { false }; // PROCESSED again on a new connection, from resultKept
 
     // The result being received; under resultLock, which receiveAudio holds per message, so that
     // nothing it uses is freed under it. Taken inside the event lock, never around it.

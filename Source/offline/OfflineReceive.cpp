@@ -189,6 +189,7 @@ void Offline::abandonResult()
         resultOpen = false;
         ++resultGeneration;
     }
+    resultCarried = false;
     oldWriter.reset();
     oldFile.deleteFile();
     sendActionMessage (OfflineText::processingStop);

@@ -30,6 +30,12 @@ inline constexpr const char* resetPrefix = "offline, reset, state: ";
 inline constexpr const char* prepareFailed = "offline, capture not prepared: ";
 inline constexpr const char* rawWriteFailed = "offline, error writing raw file: ";
 inline constexpr const char* captureFailed = "offline, capture thread stopped: ";
+inline constexpr const char* resultCarried = "offline, a processed result kept from the last connection is still to be saved";
+inline constexpr const char* resultReleased = "offline, the result kept from the last connection is released";
+inline constexpr const char* processRefusedCarried =
+    "offline, process refused: the result comes from an earlier connection, whose server has no upload left";
+inline constexpr const char* captureOverflow =
+    "offline error, the capture queue filled before the upload took it: the take is incomplete and is dropped";
 // The result of a processing run
 inline constexpr const char* resultFailed = "offline, result abandoned: ";
 inline constexpr const char* resultWriteFailed = "offline, error writing wav file";

@@ -358,7 +358,8 @@ private:
         enum Kind
         {
             transportStart,     // a: new play-head position; b: back-off in samples (-1: none)
-            transportStop,      // b: queue difference in ms (NaN: too few ticks to correct)
+            transportStop,      // b: queue difference in ms (NaN: too few ticks to correct); c: 1 when
+                                // the return rings are still to be corrected (seen during a reset)
             resume,
             latency,            // a: samples
             capture,            // a: kept; b: back-off left; c: dropped; d, e: samples (NaN: none);
@@ -376,7 +377,9 @@ private:
     bool raiseAudioEvent (const AudioEvent& event) noexcept;
     void raiseUnderflow() noexcept;
     void raiseRingFull() noexcept;
-    void followTransport() noexcept;
+    /** Follows the host's transport; `audioPathHeld` is false while a reset holds the audio
+        lock, when the return rings are left alone. */
+    void followTransport (bool audioPathHeld) noexcept;
     void captureInput (const juce::AudioBuffer<float>& buffer) noexcept;
     void playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool playStartedFromPrebuffer,
                   int& missing) noexcept;

@@ -192,16 +192,18 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     const juce::ScopedTryLock sl (audioLock);
     if (! sl.isLocked() || bypass == nullptr)
     {
-        // A reset is rebuilding the audio path (or none was built yet). The capture channels
-        // belong to the offline engine, so a take goes on without a gap.
+        // A reset is rebuilding the audio path (or none was built yet). The transport is followed
+        // all the same and the capture channels belong to the offline engine, so a take starts
+        // and ends at the very blocks where the host started and stopped, without a gap.
         blocksSkipped.fetch_add (1, std::memory_order_relaxed);
+        followTransport (false);
         captureInput (buffer);
         buffer.clear();
         return;
     }
 
     // 2. Transport
-    followTransport();
+    followTransport (true);
 
     // 3. Live
     const auto offlineState = offline.getState();
@@ -354,7 +356,7 @@ void Session::captureInput (const juce::AudioBuffer<float>& buffer) noexcept
         offline.capture (buffer.getArrayOfReadPointers(), ins, dropped, numSamples);
 }
 
-void Session::followTransport() noexcept
+void Session::followTransport (bool audioPathHeld) noexcept
 {
     auto* playHead = processor != nullptr ? processor->getPlayHead() : nullptr;
     if (playHead == nullptr)
@@ -392,8 +394,19 @@ void Session::followTransport() noexcept
             // A take ends before this block's input is captured; the rest of the stop (log,
             // timers, the engine's event) follows on the thread "Session".
             offline.endCapture();
-            const float delta = correctReturnRingsOnAudioThread();
-            raiseAudioEvent ({ AudioEvent::transportStop, 0, (double) delta });
+            if (audioPathHeld)
+            {
+                const float delta = correctReturnRingsOnAudioThread();
+                raiseAudioEvent ({ AudioEvent::transportStop, 0, (double) delta });
+            }
+            else
+            {
+                // The return rings are being rebuilt under the audio lock: their correction is
+                // left to the thread "Session", which changes them through their own queue
+                // (playbackStop). Muted from here on, as after a correction made here.
+                muteRequested = true;
+                raiseAudioEvent ({ AudioEvent::transportStop, 0, std::numeric_limits<double>::quiet_NaN(), 1.0 });
+            }
         }
         hostWasPlaying = playing;
     }
@@ -597,7 +610,10 @@ void Session::handleAudioEvents()
                 break;
 
             case AudioEvent::transportStop:
-                finishPlaybackStop ((float) e.b);
+                if (e.c != 0.0)
+                    playbackStop(); // seen while a reset held the return rings
+                else
+                    finishPlaybackStop ((float) e.b);
                 break;
 
             case AudioEvent::resume:

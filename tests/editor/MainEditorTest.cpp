@@ -11,6 +11,7 @@
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/SlowBuild.h"
 #include "offline/OfflineTexts.h"
+#include "offline/windows/OfflineComp.h"
 #include "ui/FileChooserRunner.h"
 #include "panels/rack/DualPanelComp.h"
 #include "panels/rack/PlaceholderPanelComp.h"
@@ -84,6 +85,68 @@ juce::Image embeddedBackground()
 void saveWindow (MainEditor& editor, const juce::String& name)
 {
     saveRender (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), name);
+}
+
+/** One second of a sine, captured and processed through the connected window's Session. */
+void processOneSecond (EditorWindow& f, ScriptedPlayHead& head)
+{
+    auto& offline = f.session().offline;
+    offline.processEvent (Offline::ARM);
+    ASSERT_EQ (offline.getState(), Offline::ARMED);
+    juce::AudioBuffer<float> buffer (2, 512);
+    head.playing = true;
+    for (int b = 0; b < 94; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, 0.5f * std::sin (0.01f * (float) (head.position + i)));
+        f.session().processBlock (buffer, false);
+        head.position += 512;
+    }
+    head.playing = false;
+    buffer.clear();
+    for (int i = 0; i < 200 && offline.getState() == Offline::CAPTURING; ++i)
+    {
+        f.session().processBlock (buffer, false);
+        pumpMessages (10);
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::CAPTURED; }, 30000 * slowBuild));
+    offline.processEvent (Offline::START_PROCESSING);
+    ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::PROCESSED; }, 30000 * slowBuild));
+}
+
+/** The strip's buttons that are enabled, in its order, in one text. */
+std::string enabledStripButtons (OfflineComp& strip)
+{
+    std::string on;
+    for (auto* child : strip.getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->isEnabled())
+            on += (on.empty() ? "" : " ") + b->getButtonText().toStdString();
+    return on;
+}
+
+juce::Button* stripButton (OfflineComp& strip, const juce::String& text)
+{
+    for (auto* child : strip.getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == text)
+            return b;
+    return nullptr;
+}
+
+/** Pixels of the strip's waveform display drawn in the result's orange (full, or dimmed while
+    disconnected); the render is saved for a person to look at. */
+int orangePixels (OfflineComp& strip, const juce::String& name)
+{
+    const auto image = strip.createComponentSnapshot (strip.getLocalBounds(), true, 1.0f);
+    saveRender (image, name);
+    int n = 0;
+    for (int y = 20; y < 80; ++y)
+        for (int x = 275; x < 275 + 517; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            n += c.getRed() > 0x60 && c.getRed() > c.getGreen() + 0x30 && c.getGreen() > c.getBlue() ? 1 : 0;
+        }
+    return n;
 }
 } // namespace
 
@@ -402,30 +465,8 @@ TEST (MainEditorTest, AnUnsavedOfflineResultKeepsTheOfflineStripUntilItIsSaved)
     auto editor = f.open();
     ASSERT_NE (editor->offlineStrip, nullptr);
     auto& offline = f.session().offline;
-
-    // One second of a sine, captured and processed.
-    offline.processEvent (Offline::ARM);
-    ASSERT_EQ (offline.getState(), Offline::ARMED);
-    juce::AudioBuffer<float> buffer (2, 512);
-    head.playing = true;
-    for (int b = 0; b < 94; ++b)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                buffer.setSample (ch, i, 0.5f * std::sin (0.01f * (float) (head.position + i)));
-        f.session().processBlock (buffer, false);
-        head.position += 512;
-    }
-    head.playing = false;
-    buffer.clear();
-    for (int i = 0; i < 200 && offline.getState() == Offline::CAPTURING; ++i)
-    {
-        f.session().processBlock (buffer, false);
-        pumpMessages (10);
-    }
-    ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::CAPTURED; }, 30000));
-    offline.processEvent (Offline::START_PROCESSING);
-    ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::PROCESSED; }, 30000));
+    processOneSecond (f, head);
+    ASSERT_EQ (offline.getState(), Offline::PROCESSED);
     juce::MemoryBlock result;
     ASSERT_TRUE (offline.getProcessedFile().loadFileAsData (result));
 
@@ -451,6 +492,136 @@ TEST (MainEditorTest, AnUnsavedOfflineResultKeepsTheOfflineStripUntilItIsSaved)
     EXPECT_TRUE (saved == result) << "the same bytes after the connection went";
 
     editor.reset();
+    f.processor.setPlayHead (nullptr);
+}
+
+// A processed result not yet saved comes back, with Save, in a window opened while disconnected,
+// after a reconnect (nothing the new connection does clears it; it cannot be processed again, the
+// new server has no upload) and in a window opened while connected; saved and cancelled, it goes.
+TEST (MainEditorTest, AnUnsavedOfflineResultSurvivesAReconnectAndAReopenedWindow)
+{
+    const auto target = juce::File (juce::String (std::getenv ("TMPDIR"))).getNonexistentChildFile ("kept", ".wav");
+    OneFileChooser chooser (target);
+    EditorWindow f;
+    ScriptedPlayHead head;
+    f.processor.setPlayHead (&head);
+    f.session().setHostSettings (48000.0, 512, 2, 2);
+    ASSERT_TRUE (f.connect());
+    f.session().reset (true);
+    auto editor = f.open();
+    auto& offline = f.session().offline;
+    processOneSecond (f, head);
+    ASSERT_EQ (offline.getState(), Offline::PROCESSED);
+    const auto resultFile = offline.getProcessedFile();
+    juce::MemoryBlock result;
+    ASSERT_TRUE (resultFile.loadFileAsData (result));
+    pumpMessages (50);
+    const int shown = orangePixels (*editor->offlineStrip, "offline-kept-0-processed");
+    EXPECT_GT (shown, 300);
+
+    f.disconnect();
+    ASSERT_TRUE (pumpUntil ([&] { return editor->watchList == nullptr; }));
+    editor.reset();
+    pumpMessages (20);
+
+    // Opened while disconnected: the strip alone, with the result.
+    editor = f.open();
+    ASSERT_NE (editor->offlineStrip, nullptr) << "a window opened while disconnected shows the kept result";
+    EXPECT_EQ (editor->offlineStrip->getBounds(), rect (0, 621, 1095, 95));
+    EXPECT_EQ (editor->watchList, nullptr);
+    EXPECT_EQ (enabledStripButtons (*editor->offlineStrip), "Cancel Save");
+    EXPECT_GT (orangePixels (*editor->offlineStrip, "offline-kept-1-reopened-disconnected"), 300);
+    saveWindow (*editor, "offline-kept-1-window-disconnected");
+
+    // Reconnected, twice over (the second time from a carried result): PROCESSED, Save enabled.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (f.connect());
+        ASSERT_TRUE (pumpUntil ([&] { return editor->watchList != nullptr; }));
+        pumpMessages (100); // the connection's resets and broadcasts
+        EXPECT_EQ (offline.getState(), Offline::PROCESSED);
+        EXPECT_TRUE (offline.isResultCarried());
+        ASSERT_NE (editor->offlineStrip, nullptr);
+        EXPECT_EQ (enabledStripButtons (*editor->offlineStrip), "Cancel Save") << "Process has nothing to process";
+        EXPECT_TRUE (resultFile.existsAsFile());
+        EXPECT_GT (orangePixels (*editor->offlineStrip, "offline-kept-2-reconnected-" + juce::String (round)), 300);
+        if (round == 0)
+        {
+            f.disconnect();
+            ASSERT_TRUE (pumpUntil ([&] { return editor->watchList == nullptr; }));
+            ASSERT_NE (editor->offlineStrip, nullptr);
+        }
+    }
+
+    // Opened again while connected.
+    editor.reset();
+    pumpMessages (20);
+    editor = f.open();
+    ASSERT_NE (editor->offlineStrip, nullptr);
+    EXPECT_EQ (enabledStripButtons (*editor->offlineStrip), "Cancel Save");
+    EXPECT_GT (orangePixels (*editor->offlineStrip, "offline-kept-3-reopened-connected"), 300);
+    saveWindow (*editor, "offline-kept-3-window-connected");
+
+    offline.processEvent (Offline::START_PROCESSING);
+    EXPECT_EQ (offline.getState(), Offline::PROCESSED) << "a carried result is not processed again";
+
+    auto* save = stripButton (*editor->offlineStrip, "Save");
+    ASSERT_NE (save, nullptr);
+    save->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return target.existsAsFile(); }));
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (target.loadFileAsData (saved));
+    EXPECT_TRUE (saved == result) << "the same bytes across the reconnect";
+
+    auto* cancel = stripButton (*editor->offlineStrip, "Cancel");
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+    pumpMessages (50);
+    EXPECT_EQ (offline.getState(), Offline::IDLE);
+    EXPECT_FALSE (resultFile.exists());
+    EXPECT_FALSE (offline.isResultCarried());
+
+    editor.reset();
+    f.disconnect();
+    f.processor.setPlayHead (nullptr);
+}
+
+// A kept result cancelled while disconnected is gone: the next connection starts IDLE.
+TEST (MainEditorTest, AKeptResultCancelledWhileDisconnectedIsGoneAtTheNextConnection)
+{
+    EditorWindow f;
+    ScriptedPlayHead head;
+    f.processor.setPlayHead (&head);
+    f.session().setHostSettings (48000.0, 512, 2, 2);
+    ASSERT_TRUE (f.connect());
+    f.session().reset (true);
+    auto editor = f.open();
+    auto& offline = f.session().offline;
+    processOneSecond (f, head);
+    ASSERT_EQ (offline.getState(), Offline::PROCESSED);
+    const auto resultFile = offline.getProcessedFile();
+
+    f.disconnect();
+    ASSERT_TRUE (pumpUntil ([&] { return editor->watchList == nullptr; }));
+    ASSERT_NE (editor->offlineStrip, nullptr);
+    auto* cancel = stripButton (*editor->offlineStrip, "Cancel");
+    ASSERT_NE (cancel, nullptr);
+    ASSERT_TRUE (cancel->isEnabled());
+    cancel->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return editor->offlineStrip == nullptr; }));
+    EXPECT_FALSE (resultFile.exists());
+    EXPECT_FALSE (offline.holdsKeptResult());
+
+    ASSERT_TRUE (f.connect());
+    ASSERT_TRUE (pumpUntil ([&] { return editor->watchList != nullptr; }));
+    pumpMessages (50);
+    EXPECT_EQ (offline.getState(), Offline::IDLE);
+    ASSERT_NE (editor->offlineStrip, nullptr);
+    EXPECT_LT (orangePixels (*editor->offlineStrip, "offline-kept-4-cancelled-reconnected"), 30) << "no waveform left";
+
+    editor.reset();
+    f.disconnect();
     f.processor.setPlayHead (nullptr);
 }
 

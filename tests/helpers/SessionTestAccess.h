@@ -48,6 +48,8 @@ public:
     static void setPaused (Session& s, bool on) { s.paused = on; }
     static int64_t captureBackoff (Session& s) { return s.captureBackoff; }
     static int blocksSkipped (Session& s) { return s.blocksSkipped.load(); }
+    /** The lock a reset holds while it rebuilds the audio path. */
+    static juce::CriticalSection& audioLock (Session& s) { return s.audioLock; }
     static void setOfflineState (Session& s, Offline::State state) { s.offline.processEvent (state == Offline::IDLE ? Offline::CONNECT : Offline::DISCONNECT); }
     static void setQueueStatistics (Session& s, int ticks, float serverMs, float returnMs)
     {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/SampleConverters.h"
+#include "helpers/AudioPathHold.h"
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/ServerSession.h"
 #include "helpers/SlowBuild.h"
@@ -13,6 +14,7 @@
 
 #include <fstream>
 #include <random>
+#include <thread>
 
 using namespace tessivar::test;
 
@@ -153,6 +155,84 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
     EXPECT_GT (answer, end);
 
     s.session.offline.removeActionListener (&offlineTexts);
+    s.processor.setPlayHead (nullptr);
+    s.disconnect();
+}
+
+// The host plays on a thread of its own while the message loop runs (and with it the Session's
+// own reset at the capture start). Resets hold the audio path over the take's start block and
+// over its stop block, and run again right after: the server still receives exactly the samples
+// the host played between its start and its stop.
+TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlayed)
+{
+    const auto folder = juce::File (juce::String (std::getenv ("TMPDIR"))).getChildFile ("offline-uploads-resets");
+    ASSERT_TRUE (folder.createDirectory());
+    ServerSession s ({ "--offline-dir", folder.getFullPathName().toStdString(), "--offline-answer-ms", "50" });
+    ScriptedPlayHead playHead;
+    s.processor.setPlayHead (&playHead);
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 512, lead = 12, playedBlocks = 190, tail = 12, heldFor = 4;
+    constexpr int blocks = lead + playedBlocks + tail, played = playedBlocks * block;
+    s.session.setHostSettings (rate, block, 2, 2);
+    ASSERT_TRUE (s.connect());
+    s.session.reset (true);
+    s.session.offline.processEvent (Offline::ARM);
+    ASSERT_EQ (s.session.offline.getState(), Offline::ARMED);
+
+    std::mt19937 rng (23);
+    std::uniform_real_distribution<float> dist (-0.95f, 0.95f);
+    std::vector<float> input[2] = { std::vector<float> (blocks * block), std::vector<float> (blocks * block) };
+    for (auto& channel : input)
+        for (auto& x : channel)
+            x = dist (rng);
+
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        juce::AudioBuffer<float> buffer (2, block);
+        std::unique_ptr<AudioPathHold> hold;
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b == lead || b == lead + playedBlocks)
+                hold = std::make_unique<AudioPathHold> (s.session);
+            if (b == lead + heldFor || b == lead + playedBlocks + heldFor)
+            {
+                hold.reset();
+                s.session.post ([&s] { s.session.reset (true); });
+            }
+            playHead.playing = b >= lead && b < lead + playedBlocks;
+            playHead.position = (int64_t) b * block;
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input[ch].data() + b * block, block);
+            s.session.processBlock (buffer, false);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        done = true;
+    });
+    const bool ran = pumpUntil ([&] { return done.load(); }, 60000 * slowBuild);
+    host.join();
+    ASSERT_TRUE (ran) << "stall: the host thread did not finish its blocks";
+    EXPECT_GE (SessionTestAccess::blocksSkipped (s.session), 2 * heldFor);
+
+    ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, 30000 * slowBuild))
+        << "stall: the take did not come back captured, state " << Offline::getStateName (s.session.offline.getState());
+    int wavRate = 0;
+    const auto wav = readWav24 (folder.getChildFile ("upload-1-1.wav").getFullPathName().toStdString(), wavRate);
+    ASSERT_EQ (wav.size(), 2u);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch);
+        EXPECT_EQ (wav[(size_t) ch].size(), (size_t) played) << "uploaded against played";
+        std::vector<int32_t> expected (played);
+        FloatToInt24SignExt32 (input[ch].data() + lead * block, played, reinterpret_cast<unsigned char*> (expected.data()));
+        int mismatches = 0, first = -1;
+        for (int i = 0; i < std::min (played, (int) wav[(size_t) ch].size()); ++i)
+            if (wav[(size_t) ch][(size_t) i] != expected[(size_t) i] && mismatches++ == 0)
+                first = i;
+        EXPECT_EQ (mismatches, 0) << "first at " << first;
+    }
+
+    s.session.offline.processEvent (Offline::CANCEL);
     s.processor.setPlayHead (nullptr);
     s.disconnect();
 }

@@ -161,6 +161,7 @@ TEST (OfflineStripTest, ControlsFollowTheEngineStateAndTheBatchState)
         const char* enabled; // Arm Load Batch Process Cancel Save rate
         bool armOff;
         std::optional<juce::String> status;
+        bool resultCarried = false; // PROCESSED from an earlier connection
     };
     const juce::String empty;
     const Row rows[] = {
@@ -174,6 +175,7 @@ TEST (OfflineStripTest, ControlsFollowTheEngineStateAndTheBatchState)
         { Offline::LOADING, false, "cancel rate", true, juce::String (T::uploading) },
         { Offline::RECEIVING, false, "cancel", false, std::nullopt },
         { Offline::PROCESSED, false, "process cancel save", false, empty },
+        { Offline::PROCESSED, false, "cancel save", false, empty, true },
     };
     // Only the DISCONNECTED row reads whether a result is held.
     EXPECT_EQ (OfflineComp::controlsFor (Offline::PROCESSED, 0, true).save, true);
@@ -195,8 +197,8 @@ TEST (OfflineStripTest, ControlsFollowTheEngineStateAndTheBatchState)
         for (const int batchState : { 0, 1, 2, 3 })
         {
             SCOPED_TRACE (std::string (Offline::getStateName (row.state)) + (row.resultHeld ? " with a result" : "")
-                          + ", batchState " + std::to_string (batchState));
-            const auto c = OfflineComp::controlsFor (row.state, batchState, row.resultHeld);
+                          + (row.resultCarried ? " carried over" : "") + ", batchState " + std::to_string (batchState));
+            const auto c = OfflineComp::controlsFor (row.state, batchState, row.resultHeld, row.resultCarried);
             EXPECT_EQ (describe (c), batchState == 0 ? std::string (row.enabled) : std::string());
             EXPECT_EQ (c.armOff, row.armOff);
             EXPECT_EQ (c.status, row.status);
@@ -349,7 +351,7 @@ TEST (OfflineStripTest, TheStripPaintsItsImagesAndTheWaveformFullInProcessedOnly
 }
 
 //==============================================================================
-TEST (OfflineStripTest, ATakeArmedPlayedProcessedAndSavedThroughTheStripIsTheServersResult)
+TEST (OfflineStripTest, ATakeArmedPlayedProcessedAndSavedThroughTheStripIsWhatTheHostPlayed)
 {
     ScriptedFileChooserRunner chooser;
     ScriptedMessageBoxRunner boxes;
@@ -392,12 +394,13 @@ TEST (OfflineStripTest, ATakeArmedPlayedProcessedAndSavedThroughTheStripIsTheSer
         road.s.session.processBlock (buffer, false);
         road.playHead.position += n;
 
-        // The strip follows the engine on its own timer. The message loop runs a little between
-        // blocks rather than for long at once: a host that sends no block for a while has
-        // stopped, and the take would end with it.
+        // The strip follows the engine on its own timer, and the Session resets the audio path
+        // at the capture's start. The message loop runs a little between blocks rather than for
+        // long at once: a host that sends no block for a while has stopped, and the take would
+        // end with it.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
         if (at >= block * 10 && ! sawUpload)
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
             if (statusText (strip) == juce::String (T::uploading))
             {
                 sawUpload = true;
@@ -409,8 +412,8 @@ TEST (OfflineStripTest, ATakeArmedPlayedProcessedAndSavedThroughTheStripIsTheSer
         }
     }
     EXPECT_TRUE (sawUpload) << "the strip never showed the upload while the take played";
-    // Stopped blocks until the Session has seen the stop (a block that meets the reset the
-    // playback start made comes back silent without looking at the play head).
+    // Stopped blocks until the Session has seen the stop: the first one ends the take, even
+    // while a reset holds the audio path; none of them may reach the take.
     road.playHead.playing = false;
     buffer.setSize (2, block);
     buffer.clear();
@@ -465,6 +468,8 @@ TEST (OfflineStripTest, ATakeArmedPlayedProcessedAndSavedThroughTheStripIsTheSer
     EXPECT_EQ (got.rate, 48000);
     EXPECT_EQ (got.channels, 2);
     expectSameSamples (got, sent.samples);
+    // The stand-in echoes the take: the saved file is what the host played, sample for sample.
+    expectSameSamples (got, road.takeAs24());
     juce::MemoryBlock a, b;
     ASSERT_TRUE (saved.loadFileAsData (a));
     ASSERT_TRUE (engine.getProcessedFile().loadFileAsData (b));

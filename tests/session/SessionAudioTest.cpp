@@ -3,6 +3,7 @@
 // with a scripted play head.
 #include <gtest/gtest.h>
 
+#include "helpers/AudioPathHold.h"
 #include "helpers/LogCapture.h"
 #include "helpers/NoiseBuffer.h"
 #include "helpers/OfflineServiceConfig.h"
@@ -20,6 +21,7 @@
 #include <limits>
 #include <random>
 
+using tessivar::test::AudioPathHold;
 using tessivar::test::keepWebServiceLocal;
 using tessivar::test::LogCapture;
 using tessivar::test::makeNoise;
@@ -718,6 +720,78 @@ TEST (SessionAudioTest, PlaybackStopEndsTheTakeBeforeTheStopBlock)
         auto chan = f.session.offline.getCaptureChannel (ch);
         ASSERT_NE (chan, nullptr);
         EXPECT_EQ (chan->pushed.load(), (uint64_t) (playing * block)) << "channel " << ch;
+    }
+}
+
+// Resets hold the audio path when the host starts and when it stops (the Session's reaction to a
+// capture start, a ping, a settings change): the transport is still followed on every block, so
+// the take holds exactly the blocks played, and the stop is told (return rings corrected by the
+// thread "Session").
+TEST (SessionAudioTest, ATakeIsTheBlocksPlayedWhateverResetsHoldTheAudioPath)
+{
+    constexpr int block = 512;
+    struct Case
+    {
+        const char* name;
+        bool atStart, atStop;
+    };
+    const Case cases[] = { { "held at the start", true, false }, { "held at the stop", false, true }, { "held at both", true, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
+        f.session.offline.setCaptureQueueCapacity (64 * block);
+        f.session.offline.processEvent (Offline::CONNECT);
+        f.session.offline.processEvent (Offline::ARM);
+        ASSERT_EQ (f.session.offline.getState(), Offline::ARMED);
+
+        const int blocks = 30, start = 3, stop = 20, heldFor = 3; // played: blocks start .. stop - 1
+        const auto input = makeNoise (2, blocks * block, 11);
+        juce::AudioBuffer<float> output (2, blocks * block);
+        const int skippedBefore = Access::blocksSkipped (f.session);
+        std::unique_ptr<AudioPathHold> hold;
+        for (int b = 0; b < blocks; ++b)
+        {
+            if ((b == start && c.atStart) || (b == stop && c.atStop))
+                hold = std::make_unique<AudioPathHold> (f.session);
+            if (hold != nullptr && (b == start + heldFor || b == stop + heldFor))
+            {
+                hold.reset();
+                f.session.reset (true); // the reset's own work, with the take under way or ending
+            }
+            f.playHead.playing = b >= start && b < stop;
+            f.playHead.position = b * block;
+            f.run (input, b * block, block, 2, output);
+            pumpMessages (1);
+        }
+        // The Session's own resets at the capture's start and stop skip blocks too.
+        EXPECT_GE (Access::blocksSkipped (f.session) - skippedBefore, heldFor * ((c.atStart ? 1 : 0) + (c.atStop ? 1 : 0)));
+        EXPECT_TRUE (f.log.waitFor (" playback stop"));
+        EXPECT_TRUE (f.log.waitFor (" offline capturing state: 1"));
+        EXPECT_EQ (f.session.offline.getState(), Offline::WAIT_FOR_CAPTURE_COMPLETE);
+
+        const int played = (stop - start) * block;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            SCOPED_TRACE (ch);
+            auto chan = f.session.offline.getCaptureChannel (ch);
+            ASSERT_NE (chan, nullptr);
+            EXPECT_EQ (chan->pushed.load(), (uint64_t) played) << "taken against played";
+            ASSERT_TRUE (waitUntil ([&] { return chan->sent.load() >= chan->pushed.load(); }, 5000 * tessivar::test::slowBuild)) << "stall: the capture thread did not drain the take";
+            ASSERT_TRUE (waitUntil ([&] { return ! f.session.offline.isWorkerRunning(); }, 5000 * tessivar::test::slowBuild))
+                << "stall: the capture thread did not end";
+            juce::MemoryBlock raw;
+            ASSERT_TRUE (chan->getRawFile().loadFileAsData (raw));
+            ASSERT_EQ (raw.getSize(), (size_t) played * sizeof (float));
+            const auto* captured = static_cast<const float*> (raw.getData());
+            int bad = 0, first = -1;
+            for (int i = 0; i < played; ++i)
+                if (captured[i] != input.getSample (ch, start * block + i) && bad++ == 0)
+                    first = i;
+            EXPECT_EQ (bad, 0) << "first at " << first;
+        }
+        f.session.offline.processEvent (Offline::CANCEL);
     }
 }
 

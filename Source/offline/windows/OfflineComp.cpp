@@ -102,7 +102,7 @@ OfflineComp::~OfflineComp()
 }
 
 //==============================================================================
-OfflineComp::Controls OfflineComp::controlsFor (int engineState, int batchState, bool resultHeld)
+OfflineComp::Controls OfflineComp::controlsFor (int engineState, int batchState, bool resultHeld, bool resultCarried)
 {
     Controls c;
     switch (engineState)
@@ -130,7 +130,8 @@ OfflineComp::Controls OfflineComp::controlsFor (int engineState, int batchState,
             c.cancel = true;
             break; // the progress text stays
         case Offline::PROCESSED:
-            c.process = c.cancel = c.save = true;
+            c.cancel = c.save = true;
+            c.process = ! resultCarried;
             c.status = juce::String();
             break;
         case Offline::DISCONNECTED:
@@ -188,7 +189,8 @@ bool OfflineComp::holdsResult() const
 void OfflineComp::updateUIState()
 {
     const auto state = offline->getState();
-    const auto c = controlsFor (state, offline->batchState.load(), state == Offline::DISCONNECTED && resultReceived());
+    const auto c = controlsFor (state, offline->batchState.load(), state == Offline::DISCONNECTED && resultReceived(),
+                                offline->isResultCarried());
 
     if (c.armOff)
         armButton.setToggleState (false, juce::dontSendNotification);
@@ -308,7 +310,10 @@ void OfflineComp::buttonClicked (juce::Button* button)
         const bool released = holdsResult();
         offline->processEvent (Offline::CANCEL);
         if (released)
+        {
+            offline->releaseKeptResult(); // cancelled: the next connection starts afresh
             releaseIfDisconnected();
+        }
     }
     else if (button == &processButton)
         process();
@@ -459,6 +464,8 @@ void OfflineComp::writeResult (const juce::File& target)
         return;
     }
     log (T::saved + target.getFullPathName());
+    if (offline->getState() == Offline::DISCONNECTED && onResultReleased)
+        offline->releaseKeptResult(); // saved: the next connection starts afresh
     releaseIfDisconnected();
     updateUIState();
 }

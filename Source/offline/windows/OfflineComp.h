@@ -53,8 +53,9 @@ public:
 
     /** The controls for the engine's state (Offline::State), its batchState, and, for
         DISCONNECTED, whether a processed result (a first result channel that has received a
-        sample) is still held. [any] */
-    static Controls controlsFor (int engineState, int batchState, bool resultHeld);
+        sample) is still held; for PROCESSED, whether that result came over from an earlier
+        connection (it can be saved or cancelled, not processed again). [any] */
+    static Controls controlsFor (int engineState, int batchState, bool resultHeld, bool resultCarried = false);
 
     /** The counters that the progress text is made of. */
     struct Progress
