@@ -110,9 +110,9 @@ void processOneSecond (EditorWindow& f, ScriptedPlayHead& head)
         f.session().processBlock (buffer, false);
         pumpMessages (10);
     }
-    ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::CAPTURED; }, 30000 * slowBuild));
+    ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::CAPTURED; }, scaledMs (30000)));
     offline.processEvent (Offline::START_PROCESSING);
-    ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::PROCESSED; }, 30000 * slowBuild));
+    ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::PROCESSED; }, scaledMs (30000)));
 }
 
 /** The strip's buttons that are enabled, in its order, in one text. */

@@ -25,7 +25,7 @@ public:
               released.get_future().wait();
           })
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds ((int) (5000 * slowBuild));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (scaledMs (5000));
         while (! entered.load() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         EXPECT_TRUE (entered.load()) << "stall: the thread that holds the audio lock did not start";

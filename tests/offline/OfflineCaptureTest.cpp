@@ -209,12 +209,12 @@ TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlay
         }
         done = true;
     });
-    const bool ran = pumpUntil ([&] { return done.load(); }, 60000 * slowBuild);
+    const bool ran = pumpUntil ([&] { return done.load(); }, scaledMs (60000));
     host.join();
     ASSERT_TRUE (ran) << "stall: the host thread did not finish its blocks";
     EXPECT_GE (SessionTestAccess::blocksSkipped (s.session), 2 * heldFor);
 
-    ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, 30000 * slowBuild))
+    ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, scaledMs (30000)))
         << "stall: the take did not come back captured, state " << Offline::getStateName (s.session.offline.getState());
     int wavRate = 0;
     const auto wav = readWav24 (folder.getChildFile ("upload-1-1.wav").getFullPathName().toStdString(), wavRate);

@@ -595,9 +595,9 @@ TEST (OfflineTest, AFullCaptureQueueDropsTheTakeWithAnOfflineError)
         }
         engine.offline.captureStarted();
 
-        ASSERT_TRUE (waitUntil ([&] { return engine.offline.getState() == Offline::IDLE; }, 5000 * tessivar::test::slowBuild))
+        ASSERT_TRUE (waitUntil ([&] { return engine.offline.getState() == Offline::IDLE; }, tessivar::test::scaledMs (5000)))
             << "stall: the take was not dropped, state " << Offline::getStateName (engine.offline.getState());
-        ASSERT_TRUE (waitUntil ([&] { return ! engine.offline.isWorkerRunning(); }, 5000 * tessivar::test::slowBuild));
+        ASSERT_TRUE (waitUntil ([&] { return ! engine.offline.isWorkerRunning(); }, tessivar::test::scaledMs (5000)));
         ASSERT_TRUE (waitUntil ([&] { return engine.commands().size() >= 2; }));
         std::this_thread::sleep_for (std::chrono::milliseconds (15)); // nothing more follows
         pump (20);

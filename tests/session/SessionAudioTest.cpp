@@ -778,8 +778,8 @@ TEST (SessionAudioTest, ATakeIsTheBlocksPlayedWhateverResetsHoldTheAudioPath)
             auto chan = f.session.offline.getCaptureChannel (ch);
             ASSERT_NE (chan, nullptr);
             EXPECT_EQ (chan->pushed.load(), (uint64_t) played) << "taken against played";
-            ASSERT_TRUE (waitUntil ([&] { return chan->sent.load() >= chan->pushed.load(); }, 5000 * tessivar::test::slowBuild)) << "stall: the capture thread did not drain the take";
-            ASSERT_TRUE (waitUntil ([&] { return ! f.session.offline.isWorkerRunning(); }, 5000 * tessivar::test::slowBuild))
+            ASSERT_TRUE (waitUntil ([&] { return chan->sent.load() >= chan->pushed.load(); }, tessivar::test::scaledMs (5000))) << "stall: the capture thread did not drain the take";
+            ASSERT_TRUE (waitUntil ([&] { return ! f.session.offline.isWorkerRunning(); }, tessivar::test::scaledMs (5000)))
                 << "stall: the capture thread did not end";
             juce::MemoryBlock raw;
             ASSERT_TRUE (chan->getRawFile().loadFileAsData (raw));
