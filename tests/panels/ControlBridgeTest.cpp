@@ -85,7 +85,7 @@ const FlushCase flushCases[] = {
               ids.push_back ((int) ProcessorServer::field (line, "ctrl_id"));
           std::sort (ids.begin(), ids.end());
           EXPECT_EQ (ids, (std::vector<int> { 1, 2, 3 }));
-          EXPECT_LE (ProcessorServer::field (lines.back(), "t_ms") - ProcessorServer::field (lines.front(), "t_ms"), 30.scaledMs (0));
+          EXPECT_LE (ProcessorServer::field (lines.back(), "t_ms") - ProcessorServer::field (lines.front(), "t_ms"), 30.0 * slowBuild());
       } },
     { "OneControlTwiceGivesOne",
       [] (ProcessorServer& f) {
