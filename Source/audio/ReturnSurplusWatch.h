@@ -60,6 +60,13 @@ public:
 
     bool isInEpisode() const noexcept { return inEpisode; }
 
+    /** Surplus was dropped elsewhere (as it arrived): the episode goes on for another second. */
+    void noteDroppedElsewhere() noexcept
+    {
+        if (inEpisode)
+            quietSamples = 0;
+    }
+
     /** While an episode runs, the balance that the stream is held to. */
     int64_t episodeCeiling() const noexcept { return episodeLevel; }
 

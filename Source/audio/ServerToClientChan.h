@@ -172,6 +172,10 @@ public:
         appended. The audio thread sets it after each judgement; no limit outside an episode. */
     std::atomic<int64_t> arrivalCeiling { std::numeric_limits<int64_t>::max() };
 
+    /** [any] Set when an arriving packet went for the ceiling; the audio thread takes it as a
+        drop of its episode. */
+    std::atomic<bool> droppedOnArrival { false };
+
     /** [any] What playback-stop corrections added to the ring since the audio thread last
         allowed for it in the watch's level (what they took is not counted: see
         ReturnSurplusWatch::allowCorrection). */

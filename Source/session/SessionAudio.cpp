@@ -541,6 +541,8 @@ void Session::dropReturnSurplus (int numSamples) noexcept
         const int64_t held = chan.heldAudio(); // first: whatever it holds answers input counted below
         const int64_t unsent = clientToServer.chans[(size_t) std::min (c, ins - 1)]->unsentCount();
         bool episodeStarted = false;
+        if (chan.droppedOnArrival.load (std::memory_order_relaxed) && chan.droppedOnArrival.exchange (false))
+            chan.surplusWatch.noteDroppedElsewhere();
         const int64_t surplus = chan.surplusWatch.judge (held + unsent - target, numSamples, margin, rate, episodeStarted);
         chan.arrivalCeiling.store (chan.surplusWatch.isInEpisode() ? chan.surplusWatch.episodeCeiling()
                                                                    : std::numeric_limits<int64_t>::max(),

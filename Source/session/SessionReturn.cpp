@@ -43,7 +43,10 @@ void Session::appendReturnAudio (int channel, const std::string& packet)
         }
         const auto arriving = (int64_t) std::ceil ((double) decoded.size() * chan.clientRate / chan.transmitRate);
         if (chan.heldAudio() + arriving + unsent - samplesToBuffer.load() > ceiling)
+        {
+            chan.droppedOnArrival.store (true, std::memory_order_relaxed);
             return;
+        }
     }
 
     if (chan.clientRate == chan.transmitRate)

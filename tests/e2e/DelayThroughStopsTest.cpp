@@ -91,27 +91,31 @@ struct NoiseStream : ServerSession
 
 /** The delay at which output[from, to) is the input, sample for sample (24-bit FLAC at equal
     rates comes back exact to its quantisation), searched from 0 to `maxLag`; -1 when no delay
-    matches (muted, silent or not the input). */
+    matches. Stretches of silence (the mute after a stop, silence a queue change put in the
+    stream) are left out; at least half of the window must be heard. */
 int exactDelay (const std::vector<float>& input, const std::vector<float>& output, int from, int to, int maxLag)
 {
     constexpr float tolerance = 1.0e-5f;
     constexpr int probe = 24;
-    double level = 0.0;
+    int heard = 0;
     for (int i = from; i < to; ++i)
-        level += std::abs (output[(size_t) i]);
-    if (level < 0.01 * (to - from))
-        return -1; // silent: it would match the silence the host played while stopped
-    for (int lag = 0; lag <= std::min (maxLag, from); ++lag)
+        heard += output[(size_t) i] != 0.0f ? 1 : 0;
+    if (heard < (to - from) / 2)
+        return -1; // mostly silent: it would match the silence the host played while stopped
+    int start = from;
+    while (start + probe < to && output[(size_t) start] == 0.0f)
+        ++start;
+    for (int lag = 0; lag <= std::min (maxLag, start); ++lag)
     {
         int j = 0;
-        while (j < probe && std::abs (output[(size_t) (from + j)] - input[(size_t) (from + j - lag)]) <= tolerance)
+        while (j < probe && std::abs (output[(size_t) (start + j)] - input[(size_t) (start + j - lag)]) <= tolerance)
             ++j;
         if (j < probe)
             continue;
         int matching = 0;
         for (int i = from; i < to; ++i)
-            matching += std::abs (output[(size_t) i] - input[(size_t) (i - lag)]) <= tolerance ? 1 : 0;
-        if (matching == to - from)
+            matching += output[(size_t) i] != 0.0f && std::abs (output[(size_t) i] - input[(size_t) (i - lag)]) <= tolerance ? 1 : 0;
+        if (matching == heard)
             return lag;
     }
     return -1;
@@ -148,6 +152,12 @@ std::string caseName (const testing::TestParamInfo<Case>& info)
 {
     const auto& c = info.param;
     return std::to_string (c.delayMs) + "ms_" + (c.atOnce ? "AtOnce" : "InQueue") + "_" + (c.stalls ? "HostStalls" : "PlayStop");
+}
+
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << c.delayMs << " ms, " << (c.atOnce ? "queue changes at once" : "queue changes in the queue") << ", "
+        << (c.stalls ? "host stalls" : "transport stops");
 }
 
 class DelayThroughStopsTest : public testing::TestWithParam<Case>
