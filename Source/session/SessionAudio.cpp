@@ -194,11 +194,13 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     {
         // A reset is rebuilding the audio path (or none was built yet). The transport is followed
         // all the same and the capture channels belong to the offline engine, so a take starts
-        // and ends at the very blocks where the host started and stopped, without a gap.
+        // and ends at the very blocks where the host started and stopped, without a gap. The
+        // host is delivering blocks, so it has not paused: the detector is restarted too.
         blocksSkipped.fetch_add (1, std::memory_order_relaxed);
         followTransport (false);
         captureInput (buffer);
         buffer.clear();
+        restartPauseDetector();
         return;
     }
 

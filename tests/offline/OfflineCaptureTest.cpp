@@ -7,6 +7,7 @@
 #include "helpers/AudioPathHold.h"
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/ServerSession.h"
+#include "helpers/SessionTestAccess.h"
 #include "helpers/SlowBuild.h"
 #include "offline/OfflineTexts.h"
 #include "session/Equip.h"
@@ -63,21 +64,10 @@ std::vector<std::vector<int32_t>> readWav24 (const std::string& path, int& rate)
 
 TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
 {
-    const auto folder = juce::File (juce::String (std::getenv ("TMPDIR"))).getChildFile ("offline-uploads");
-    ASSERT_TRUE (folder.createDirectory());
-    ServerSession s ({ "--offline-dir", folder.getFullPathName().toStdString(), "--offline-answer-ms", "50" });
-    OfflineTexts offlineTexts;
-    s.session.offline.addActionListener (&offlineTexts);
-    ScriptedPlayHead playHead;
-    s.processor.setPlayHead (&playHead);
-
     constexpr double rate = 48000.0;
     constexpr int block = 512, total = 480000;
-    s.session.setHostSettings (rate, block, 2, 2);
-    ASSERT_TRUE (s.connect());
-    s.session.reset (true);
-    s.session.offline.processEvent (Offline::ARM);
-    ASSERT_EQ (s.session.offline.getState(), Offline::ARMED);
+    constexpr double pauseAfterMs = 3.0 * block * 1000.0 / rate;
+    constexpr int attempts = 3;
 
     std::mt19937 rng (17);
     std::uniform_real_distribution<float> dist (-0.95f, 0.95f);
@@ -86,99 +76,140 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
         for (auto& x : channel)
             x = dist (rng);
 
-    // Played faster than real time: the queues hold the whole take anyway.
-    juce::AudioBuffer<float> buffer (2, block);
-    playHead.playing = true;
-    for (int at = 0; at < total; at += block)
+    // A machine that holds this thread back for three block lengths makes the Session take the
+    // host for stopped, and the take ends there: such a take says so and is played again.
+    for (int attempt = 1;; ++attempt)
     {
-        const int n = std::min (block, total - at);
-        buffer.setSize (2, n, false, false, true);
+        SCOPED_TRACE ("attempt " + std::to_string (attempt));
+        const auto folder = juce::File (juce::String (std::getenv ("TMPDIR"))).getChildFile ("offline-uploads-" + juce::String (attempt));
+        ASSERT_TRUE (folder.createDirectory());
+        ServerSession s ({ "--offline-dir", folder.getFullPathName().toStdString(), "--offline-answer-ms", "50" });
+        OfflineTexts offlineTexts;
+        s.session.offline.addActionListener (&offlineTexts);
+        ScriptedPlayHead playHead;
+        s.processor.setPlayHead (&playHead);
+
+        s.session.setHostSettings (rate, block, 2, 2);
+        ASSERT_TRUE (s.connect());
+        s.session.reset (true);
+        s.session.offline.processEvent (Offline::ARM);
+        ASSERT_EQ (s.session.offline.getState(), Offline::ARMED);
+
+        // Played faster than real time: the queues hold the whole take anyway.
+        juce::AudioBuffer<float> buffer (2, block);
+        playHead.playing = true;
+        bool pausedInTake = false;
+        double longestGapMs = 0.0;
+        auto last = std::chrono::steady_clock::now();
+        for (int at = 0; at < total; at += block)
+        {
+            const int n = std::min (block, total - at);
+            buffer.setSize (2, n, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input[ch].data() + at, n);
+            const auto now = std::chrono::steady_clock::now();
+            if (at > 0)
+            {
+                longestGapMs = std::max (longestGapMs, std::chrono::duration<double, std::milli> (now - last).count());
+                pausedInTake = pausedInTake || SessionTestAccess::isPaused (s.session);
+            }
+            s.session.processBlock (buffer, false);
+            last = std::chrono::steady_clock::now();
+            playHead.position += n;
+            if (at == 0)
+            {
+                ASSERT_EQ (s.session.offline.getState(), Offline::CAPTURING);
+            }
+        }
+        playHead.playing = false;
+        buffer.setSize (2, block);
+        buffer.clear();
+        s.session.processBlock (buffer, false); // the stop block is not captured
+
+        ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, scaledMs (30000)));
+        ASSERT_TRUE (pumpUntil ([&] { return offlineTexts.has (OfflineText::captureStop); }));
+
+        if (pausedInTake)
+        {
+            ASSERT_GE (longestGapMs, pauseAfterMs * 0.5)
+                << "the Session paused in the take though the host's blocks came at most " << longestGapMs << " ms apart";
+            std::printf ("stall: the machine held the host thread %.1f ms between two blocks (the pause detector waits "
+                         "%.1f ms), so the Session ended the take there; attempt %d of %d, played again\n",
+                         longestGapMs, pauseAfterMs, attempt, attempts);
+            s.session.offline.removeActionListener (&offlineTexts);
+            s.session.offline.processEvent (Offline::CANCEL);
+            s.processor.setPlayHead (nullptr);
+            s.disconnect();
+            ASSERT_LT (attempt, attempts) << "every attempt met a stall";
+            continue;
+        }
+
+        // What the server decoded is the input quantised to 24 bits, to the last sample.
+        int wavRate = 0;
+        const auto wav = readWav24 (folder.getChildFile ("upload-1-1.wav").getFullPathName().toStdString(), wavRate);
+        ASSERT_EQ (wav.size(), 2u);
+        EXPECT_EQ (wavRate, 48000);
         for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, input[ch].data() + at, n);
-        s.session.processBlock (buffer, false);
-        playHead.position += n;
-        if (at == 0)
         {
-            ASSERT_EQ (s.session.offline.getState(), Offline::CAPTURING);
+            SCOPED_TRACE (ch);
+            ASSERT_EQ (wav[(size_t) ch].size(), (size_t) total);
+            std::vector<int32_t> expected (total);
+            FloatToInt24SignExt32 (input[ch].data(), total, reinterpret_cast<unsigned char*> (expected.data()));
+            int mismatches = 0, first = -1;
+            for (int i = 0; i < total; ++i)
+                if (wav[(size_t) ch][(size_t) i] != expected[(size_t) i] && mismatches++ == 0)
+                    first = i;
+            EXPECT_EQ (mismatches, 0) << "first at " << first;
         }
-    }
-    playHead.playing = false;
-    buffer.setSize (2, block);
-    buffer.clear();
-    s.session.processBlock (buffer, false); // the stop block is not captured
 
-    ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, 30000));
-    ASSERT_TRUE (pumpUntil ([&] { return offlineTexts.has (OfflineText::captureStop); }));
-
-    // What the server decoded is the input quantised to 24 bits, to the last sample.
-    int wavRate = 0;
-    const auto wav = readWav24 (folder.getChildFile ("upload-1-1.wav").getFullPathName().toStdString(), wavRate);
-    ASSERT_EQ (wav.size(), 2u);
-    EXPECT_EQ (wavRate, 48000);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        SCOPED_TRACE (ch);
-        ASSERT_EQ (wav[(size_t) ch].size(), (size_t) total);
-        std::vector<int32_t> expected (total);
-        FloatToInt24SignExt32 (input[ch].data(), total, reinterpret_cast<unsigned char*> (expected.data()));
-        int mismatches = 0, first = -1;
-        for (int i = 0; i < total; ++i)
-            if (wav[(size_t) ch][(size_t) i] != expected[(size_t) i] && mismatches++ == 0)
-                first = i;
-        EXPECT_EQ (mismatches, 0) << "first at " << first;
-    }
-
-    // The record: 1 with the rate, every packet before 2, and 3 answered.
-    const auto lines = s.server.recordLines();
-    int upload = -1, end = -1, lastAudio = -1, answer = -1;
-    for (int i = 0; i < (int) lines.size(); ++i)
-    {
-        const auto& l = lines[(size_t) i];
-        const bool in = l.find ("\"dir\":\"in\"") != std::string::npos;
-        if (in && l.find ("\"type\":\"OFFLINE_AUDIO\"") != std::string::npos)
-            lastAudio = i;
-        else if (in && l.find ("\"type\":\"OFFLINE\"") != std::string::npos && l.find ("\"cmd\":1") != std::string::npos)
+        // The record: 1 with the rate, every packet before 2, and 3 answered.
+        const auto lines = s.server.recordLines();
+        int upload = -1, end = -1, lastAudio = -1, answer = -1;
+        for (int i = 0; i < (int) lines.size(); ++i)
         {
-            upload = i;
-            EXPECT_NE (l.find ("\"capture_rate\":48000"), std::string::npos) << l;
+            const auto& l = lines[(size_t) i];
+            const bool in = l.find ("\"dir\":\"in\"") != std::string::npos;
+            if (in && l.find ("\"type\":\"OFFLINE_AUDIO\"") != std::string::npos)
+                lastAudio = i;
+            else if (in && l.find ("\"type\":\"OFFLINE\"") != std::string::npos && l.find ("\"cmd\":1") != std::string::npos)
+            {
+                upload = i;
+                EXPECT_NE (l.find ("\"capture_rate\":48000"), std::string::npos) << l;
+            }
+            else if (in && l.find ("\"type\":\"OFFLINE\"") != std::string::npos && l.find ("\"cmd\":2") != std::string::npos)
+            {
+                end = i;
+                EXPECT_NE (l.find ("\"frames\":[480000,480000]"), std::string::npos) << l;
+            }
+            else if (! in && l.find ("\"type\":\"OFFLINE\"") != std::string::npos)
+                answer = i;
         }
-        else if (in && l.find ("\"type\":\"OFFLINE\"") != std::string::npos && l.find ("\"cmd\":2") != std::string::npos)
-        {
-            end = i;
-            EXPECT_NE (l.find ("\"frames\":[480000,480000]"), std::string::npos) << l;
-        }
-        else if (! in && l.find ("\"type\":\"OFFLINE\"") != std::string::npos)
-            answer = i;
-    }
-    EXPECT_GE (upload, 0);
-    EXPECT_GT (end, lastAudio);
-    EXPECT_GT (answer, end);
+        EXPECT_GE (upload, 0);
+        EXPECT_GT (end, lastAudio);
+        EXPECT_GT (answer, end);
 
-    s.session.offline.removeActionListener (&offlineTexts);
-    s.processor.setPlayHead (nullptr);
-    s.disconnect();
+        s.session.offline.removeActionListener (&offlineTexts);
+        s.processor.setPlayHead (nullptr);
+        s.disconnect();
+        break;
+    }
 }
 
 // The host plays on a thread of its own while the message loop runs (and with it the Session's
 // own reset at the capture start). Resets hold the audio path over the take's start block and
 // over its stop block, and run again right after: the server still receives exactly the samples
 // the host played between its start and its stop.
+//
+// The host's blocks come back to back; a machine that holds the host thread back for three
+// block lengths makes the Session take it for a host that stopped, as it must, and the take
+// ends there. Such a take says so and is played again; a pause without such a gap is a fault.
 TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlayed)
 {
-    const auto folder = juce::File (juce::String (std::getenv ("TMPDIR"))).getChildFile ("offline-uploads-resets");
-    ASSERT_TRUE (folder.createDirectory());
-    ServerSession s ({ "--offline-dir", folder.getFullPathName().toStdString(), "--offline-answer-ms", "50" });
-    ScriptedPlayHead playHead;
-    s.processor.setPlayHead (&playHead);
-
     constexpr double rate = 48000.0;
     constexpr int block = 512, lead = 12, playedBlocks = 190, tail = 12, heldFor = 4;
     constexpr int blocks = lead + playedBlocks + tail, played = playedBlocks * block;
-    s.session.setHostSettings (rate, block, 2, 2);
-    ASSERT_TRUE (s.connect());
-    s.session.reset (true);
-    s.session.offline.processEvent (Offline::ARM);
-    ASSERT_EQ (s.session.offline.getState(), Offline::ARMED);
+    constexpr double pauseAfterMs = 3.0 * block * 1000.0 / rate;
+    constexpr int attempts = 3;
 
     std::mt19937 rng (23);
     std::uniform_real_distribution<float> dist (-0.95f, 0.95f);
@@ -187,54 +218,100 @@ TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlay
         for (auto& x : channel)
             x = dist (rng);
 
-    std::atomic<bool> done { false };
-    std::thread host ([&] {
-        juce::AudioBuffer<float> buffer (2, block);
-        std::unique_ptr<AudioPathHold> hold;
-        for (int b = 0; b < blocks; ++b)
-        {
-            if (b == lead || b == lead + playedBlocks)
-                hold = std::make_unique<AudioPathHold> (s.session);
-            if (b == lead + heldFor || b == lead + playedBlocks + heldFor)
-            {
-                hold.reset();
-                s.session.post ([&s] { s.session.reset (true); });
-            }
-            playHead.playing = b >= lead && b < lead + playedBlocks;
-            playHead.position = (int64_t) b * block;
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom (ch, 0, input[ch].data() + b * block, block);
-            s.session.processBlock (buffer, false);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-        done = true;
-    });
-    const bool ran = pumpUntil ([&] { return done.load(); }, scaledMs (60000));
-    host.join();
-    ASSERT_TRUE (ran) << "stall: the host thread did not finish its blocks";
-    EXPECT_GE (SessionTestAccess::blocksSkipped (s.session), 2 * heldFor);
-
-    ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, scaledMs (30000)))
-        << "stall: the take did not come back captured, state " << Offline::getStateName (s.session.offline.getState());
-    int wavRate = 0;
-    const auto wav = readWav24 (folder.getChildFile ("upload-1-1.wav").getFullPathName().toStdString(), wavRate);
-    ASSERT_EQ (wav.size(), 2u);
-    for (int ch = 0; ch < 2; ++ch)
+    for (int attempt = 1; attempt <= attempts; ++attempt)
     {
-        SCOPED_TRACE (ch);
-        EXPECT_EQ (wav[(size_t) ch].size(), (size_t) played) << "uploaded against played";
-        std::vector<int32_t> expected (played);
-        FloatToInt24SignExt32 (input[ch].data() + lead * block, played, reinterpret_cast<unsigned char*> (expected.data()));
-        int mismatches = 0, first = -1;
-        for (int i = 0; i < std::min (played, (int) wav[(size_t) ch].size()); ++i)
-            if (wav[(size_t) ch][(size_t) i] != expected[(size_t) i] && mismatches++ == 0)
-                first = i;
-        EXPECT_EQ (mismatches, 0) << "first at " << first;
-    }
+        SCOPED_TRACE ("attempt " + std::to_string (attempt));
+        const auto folder = juce::File (juce::String (std::getenv ("TMPDIR")))
+                                .getChildFile ("offline-uploads-resets-" + juce::String (attempt));
+        ASSERT_TRUE (folder.createDirectory());
+        ServerSession s ({ "--offline-dir", folder.getFullPathName().toStdString(), "--offline-answer-ms", "50" });
+        ScriptedPlayHead playHead;
+        s.processor.setPlayHead (&playHead);
 
-    s.session.offline.processEvent (Offline::CANCEL);
-    s.processor.setPlayHead (nullptr);
-    s.disconnect();
+        s.session.setHostSettings (rate, block, 2, 2);
+        ASSERT_TRUE (s.connect());
+        s.session.reset (true);
+        s.session.offline.processEvent (Offline::ARM);
+        ASSERT_EQ (s.session.offline.getState(), Offline::ARMED);
+
+        std::atomic<bool> done { false };
+        bool pausedInTake = false;
+        double longestGapMs = 0.0;
+        std::thread host ([&] {
+            juce::AudioBuffer<float> buffer (2, block);
+            std::unique_ptr<AudioPathHold> hold;
+            auto last = std::chrono::steady_clock::now();
+            for (int b = 0; b < blocks; ++b)
+            {
+                if (b == lead || b == lead + playedBlocks)
+                    hold = std::make_unique<AudioPathHold> (s.session);
+                if (b == lead + heldFor || b == lead + playedBlocks + heldFor)
+                {
+                    hold.reset();
+                    s.session.post ([&s] { s.session.reset (true); });
+                }
+                // A gap before the take counts too: the pause it makes reaches the message
+                // thread after the take has started.
+                const bool inTake = b > 0 && b < lead + playedBlocks;
+                const auto now = std::chrono::steady_clock::now();
+                if (inTake)
+                {
+                    longestGapMs = std::max (longestGapMs, std::chrono::duration<double, std::milli> (now - last).count());
+                    pausedInTake = pausedInTake || SessionTestAccess::isPaused (s.session);
+                }
+                last = now;
+                playHead.playing = b >= lead && b < lead + playedBlocks;
+                playHead.position = (int64_t) b * block;
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, input[ch].data() + b * block, block);
+                s.session.processBlock (buffer, false);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+            done = true;
+        });
+        const bool ran = pumpUntil ([&] { return done.load(); }, scaledMs (60000));
+        host.join();
+        ASSERT_TRUE (ran) << "stall: the host thread did not finish its blocks";
+        EXPECT_GE (SessionTestAccess::blocksSkipped (s.session), 2 * heldFor);
+
+        ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, scaledMs (30000)))
+            << "stall: the take did not come back captured, state " << Offline::getStateName (s.session.offline.getState());
+
+        if (pausedInTake)
+        {
+            ASSERT_GE (longestGapMs, pauseAfterMs * 0.5)
+                << "the Session paused in the take though the host's blocks came at most " << longestGapMs << " ms apart";
+            std::printf ("stall: the machine held the host thread %.1f ms between two blocks (the pause detector waits "
+                         "%.1f ms), so the Session ended the take there; attempt %d of %d, played again\n",
+                         longestGapMs, pauseAfterMs, attempt, attempts);
+            s.session.offline.processEvent (Offline::CANCEL);
+            s.processor.setPlayHead (nullptr);
+            s.disconnect();
+            ASSERT_LT (attempt, attempts) << "every attempt met a stall";
+            continue;
+        }
+
+        int wavRate = 0;
+        const auto wav = readWav24 (folder.getChildFile ("upload-1-1.wav").getFullPathName().toStdString(), wavRate);
+        ASSERT_EQ (wav.size(), 2u);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            SCOPED_TRACE (ch);
+            EXPECT_EQ (wav[(size_t) ch].size(), (size_t) played) << "uploaded against played";
+            std::vector<int32_t> expected (played);
+            FloatToInt24SignExt32 (input[ch].data() + lead * block, played, reinterpret_cast<unsigned char*> (expected.data()));
+            int mismatches = 0, first = -1;
+            for (int i = 0; i < std::min (played, (int) wav[(size_t) ch].size()); ++i)
+                if (wav[(size_t) ch][(size_t) i] != expected[(size_t) i] && mismatches++ == 0)
+                    first = i;
+            EXPECT_EQ (mismatches, 0) << "first at " << first;
+        }
+
+        s.session.offline.processEvent (Offline::CANCEL);
+        s.processor.setPlayHead (nullptr);
+        s.disconnect();
+        break;
+    }
 }
 
 // While the engine receives processed audio the Session keeps the connection to it: it queues

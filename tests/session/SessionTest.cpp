@@ -2,6 +2,7 @@
 // interface, the slot-parameter changes and the broadcast texts.
 #include <gtest/gtest.h>
 
+#include "helpers/AudioPathHold.h"
 #include "helpers/LogCapture.h"
 #include "helpers/LoopbackListener.h"
 #include "helpers/OfflineServiceConfig.h"
@@ -223,9 +224,11 @@ TEST (SessionTest, SetDelayStoresAndRecomputesOnlyOnChange)
     SessionFixture f;
     auto& settings = f.session.userSettings;
     settings.setSetting ("delaySize", 6);
+    f.session.setDelay ((UserSettings::DelaySize) 6); // the Session may still run with another delay
 
+    const auto linesBefore = f.log.lines().size();
     f.session.setDelay ((UserSettings::DelaySize) 6);
-    EXPECT_TRUE (f.log.lines().empty()) << "the same value logs nothing";
+    EXPECT_EQ (f.log.lines().size(), linesBefore) << "the same value logs nothing";
 
     struct Case { int delaySize; double delayMs; };
     for (const auto& c : { Case { 1, 150.0 }, Case { 7, 2500.0 }, Case { 0, 1200.0 }, Case { 9, 1200.0 }, Case { 4, 1000.0 } })
@@ -432,6 +435,24 @@ TEST (SessionTest, PauseDetectorFiresOnlyWhenArmed)
     EXPECT_TRUE (f.session.isTimerRunning (Session::idleTimer));
     for (const auto& line : f.log.lines())
         EXPECT_NE (line.rfind (" sending audio cmd", 0), 0u) << "sent only while connected";
+}
+
+// A block that finds the audio path held by a reset comes from a host that plays all the same:
+// it keeps the detector going, or a reset longer than three blocks would end the playback (and
+// with it an offline take).
+TEST (SessionTest, ABlockSkippedDuringAResetKeepsThePauseDetectorGoing)
+{
+    SessionFixture f;
+    SessionTestAccess::setCodecConfirmed (f.session, true);
+    f.session.stopTimer (Session::resetSettleTimer);
+    ASSERT_FALSE (SessionTestAccess::isPauseDetectorRunning (f.session));
+    {
+        tessivar::test::AudioPathHold hold (f.session);
+        juce::AudioBuffer<float> block (2, 512);
+        block.clear();
+        f.session.processBlock (block, false);
+        EXPECT_TRUE (SessionTestAccess::isPauseDetectorRunning (f.session));
+    }
 }
 
 // Connected to a stand-in server: bursts of slot-parameter changes give one audio-link message
