@@ -67,9 +67,6 @@ public:
             quietSamples = 0;
     }
 
-    /** While an episode runs, the balance that the stream is held to. */
-    int64_t episodeCeiling() const noexcept { return episodeLevel; }
-
     /** Allows for a playback-stop correction that added `samples` to the return ring (took
         them, when negative) and asked the server to change its queue by as many the other way.
         A server may carry that out in its queue (the ring's share stays changed for good) or on

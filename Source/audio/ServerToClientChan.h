@@ -167,14 +167,17 @@ public:
     /** How far the ring runs ahead of the input it answers; audio thread only. */
     ReturnSurplusWatch surplusWatch;
 
-    /** [any] While the watch is in an episode, the balance that an arriving packet may bring
-        the channel up to; beyond it the packet came in beyond the expected stream and is not
-        appended. The audio thread sets it after each judgement; no limit outside an episode. */
-    std::atomic<int64_t> arrivalCeiling { std::numeric_limits<int64_t>::max() };
+    /** [any] Whether the watch is in an episode; the audio thread sets it after each judgement. */
+    std::atomic<bool> inSurplusEpisode { false };
 
-    /** [any] Set when an arriving packet went for the ceiling; the audio thread takes it as a
-        drop of its episode. */
+    /** [any] Set when an arriving packet was dropped as a second copy; the audio thread takes it
+        as a drop of its episode, which so lasts as long as the copies come. */
     std::atomic<bool> droppedOnArrival { false };
+
+    /** [decode] The last packet appended: a hash of its bytes, its size, and whether it decoded
+        to silence. During an episode a packet that repeats it byte for byte is a second copy. */
+    size_t lastPacketHash = 0, lastPacketSize = 0;
+    bool lastPacketSilent = true;
 
     /** [any] What playback-stop corrections added to the ring since the audio thread last
         allowed for it in the watch's level (what they took is not counted: see

@@ -546,9 +546,7 @@ void Session::dropReturnSurplus (int numSamples) noexcept
         if (chan.droppedOnArrival.load (std::memory_order_relaxed) && chan.droppedOnArrival.exchange (false))
             chan.surplusWatch.noteDroppedElsewhere();
         const int64_t surplus = chan.surplusWatch.judge (held + unsent - target, numSamples, margin, rate, episodeStarted);
-        chan.arrivalCeiling.store (chan.surplusWatch.isInEpisode() ? chan.surplusWatch.episodeCeiling()
-                                                                   : std::numeric_limits<int64_t>::max(),
-                                   std::memory_order_relaxed);
+        chan.inSurplusEpisode.store (chan.surplusWatch.isInEpisode(), std::memory_order_relaxed);
         if (surplus <= 0)
             continue;
         const auto count = (int) std::min<int64_t> (surplus, std::numeric_limits<int>::max());

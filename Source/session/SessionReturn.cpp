@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -24,30 +25,28 @@ void Session::appendReturnAudio (int channel, const std::string& packet)
         return;
     auto& chan = *serverToClient.chans[(size_t) channel];
 
+    // During an episode a packet that repeats the last one appended byte for byte (and was not
+    // silence, which repeats in any stream) is a second copy: it goes before the decoder sees
+    // it, so a decoder that keeps state between packets keeps it right, and the audio already
+    // waiting plays in order. A level alone cannot tell the copy from the next packet of the
+    // stream when the input left two packets at once; other surplus goes from the newest end
+    // of the ring on the audio thread.
+    const auto hash = std::hash<std::string> {} (packet);
+    const bool repeat = ! chan.lastPacketSilent && hash == chan.lastPacketHash && packet.size() == chan.lastPacketSize;
+    if (repeat && chan.inSurplusEpisode.load (std::memory_order_relaxed))
+    {
+        chan.droppedOnArrival.store (true, std::memory_order_relaxed);
+        return;
+    }
+
     std::vector<float> decoded;
     chan.codec->Decode (packet.data(), (int) packet.size(), decoded);
     if (decoded.empty())
         return;
 
-    // While the channel runs ahead of its input, a packet that would take it beyond the expected
-    // stream is what came in beyond it (a flood's second copy, an oversized or corrupt packet):
-    // it goes before it reaches the ring, so the audio already waiting plays in order.
-    const auto ceiling = chan.arrivalCeiling.load (std::memory_order_relaxed);
-    if (ceiling != std::numeric_limits<int64_t>::max())
-    {
-        int64_t unsent = 0;
-        {
-            const juce::ScopedLock input (clientToServer.lock);
-            if (! clientToServer.chans.empty())
-                unsent = clientToServer.chans[(size_t) std::min (channel, (int) clientToServer.chans.size() - 1)]->unsentCount();
-        }
-        const auto arriving = (int64_t) std::ceil ((double) decoded.size() * chan.clientRate / chan.transmitRate);
-        if (chan.heldAudio() + arriving + unsent - samplesToBuffer.load() > ceiling)
-        {
-            chan.droppedOnArrival.store (true, std::memory_order_relaxed);
-            return;
-        }
-    }
+    chan.lastPacketHash = hash;
+    chan.lastPacketSize = packet.size();
+    chan.lastPacketSilent = std::all_of (decoded.begin(), decoded.end(), [] (float x) { return x == 0.0f; });
 
     if (chan.clientRate == chan.transmitRate)
     {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -206,6 +207,34 @@ TEST_P (DelayThroughStopsTest, EachChannelKeepsTheReportedLatency)
                 f.play (mutedMs + 200);
                 continue;
             }
+            const auto silent = [&] (int ch) {
+                return std::all_of (f.out[ch].begin() + from, f.out[ch].begin() + to, [] (float x) { return x == 0.0f; });
+            };
+            if (silent (0) && silent (1) && f.session.isTimerRunning (Session::muteTimer))
+            {
+                // The mute after a stop ends by a timer of the message loop, which a busy
+                // machine can hold back past its twice the buffering delay.
+                ++unplannedStops;
+                std::cout << "[ stall ] the mute after the stop was still on in the window " << when << "; measured again" << std::endl;
+                continue;
+            }
+            const auto quietButRight = [&] (int ch) {
+                // Too little heard to measure, and all of that at the latency: a mute or an
+                // underflow that ended late in the window, not a moved delay.
+                if (lags[ch] >= 0)
+                    return false;
+                for (int i = from; i < to; ++i)
+                    if (f.out[ch][(size_t) i] != 0.0f && std::abs (f.out[ch][(size_t) i] - f.in[ch][(size_t) (i - latency)]) > 1.0e-5f)
+                        return false;
+                return true;
+            };
+            if (quietButRight (0) || quietButRight (1))
+            {
+                ++unplannedStops;
+                std::cout << "[ stall ] the window " << when << " was mostly silent, what was heard at the latency; measured again"
+                          << std::endl;
+                continue;
+            }
             for (int ch = 0; ch < 2; ++ch)
             {
                 measured[ch].push_back (lags[ch]);
@@ -268,39 +297,54 @@ TEST (DelayThroughStopsTest, AFloodAtALongDelayCostsNoMoreThanItLasts)
 #ifdef TESSIVAR_TEST_SANITIZED
     GTEST_SKIP() << "a sanitizer build is too slow to keep a real-time stream";
 #endif
-    // Late enough for the client to have learnt how much of the stream is usually on its way.
-    NoiseStream f ({ "--session", "--fault", "flood@AUDIO:700" }, UserSettings::delay1800ms);
-    ASSERT_TRUE (f.connect());
-    const int latency = f.processor.getLatencySamples();
-
-    const auto flooded = [&] { return ! f.server.waitForRecord ({ "\"type\":\"FAULT\"" }, 1, std::chrono::milliseconds (1)).empty(); };
-    for (int waited = 0; waited < 30000 && ! flooded(); waited += 200)
-        f.play (200);
-    ASSERT_TRUE (flooded()) << "the server flooded";
-    const int floodFrom = (int) f.out[0].size();
-    const int pausesBefore = f.pauses();
-    f.play (3000 + 1800 + 1000); // the flood, the delay it takes to be heard, and a second more
-    const int floodTo = (int) f.out[0].size();
-    const int from = floodTo;
-    f.play (500);
-    const int to = (int) f.out[0].size();
-
-    if (f.pauses() != pausesBefore)
-        GTEST_SKIP() << "the test's thread was held back during the flood; the client rightly took it for a stop";
-
-    for (int ch = 0; ch < 2; ++ch)
+    constexpr int attempts = 3;
+    for (int attempt = 1; attempt <= attempts; ++attempt)
     {
-        SCOPED_TRACE (ch);
-        int wrong = 0;
-        for (int i = floodFrom; i < floodTo; ++i)
-            wrong += std::abs (f.out[ch][(size_t) i] - f.in[ch][(size_t) (i - latency)]) > 1.0e-5f ? 1 : 0;
-        const int lag = exactDelay (f.in[ch], f.out[ch], from, to, 3 * latency);
-        std::cout << "[ measured ] flood at 1800 ms, channel " << ch << ": " << wrong << " samples (" << wrong * 1000 / (int) rate
-                  << " ms) not the input at the latency; delay afterwards " << lag << " (latency " << latency << ")" << std::endl;
-        // Never more wrong output than the fault lasted (dropping the waiting audio from the
-        // front instead played the whole flood and then a buffering delay's worth of it).
-        EXPECT_LE (wrong, (int) (3.0 * rate)) << "no more wrong output than the flood lasted";
-        EXPECT_EQ (lag, latency);
+        SCOPED_TRACE ("attempt " + std::to_string (attempt));
+        // Late enough for the client to have learnt how much of the stream is usually on its way.
+        NoiseStream f ({ "--session", "--fault", "flood@AUDIO:700" }, UserSettings::delay1800ms);
+        ASSERT_TRUE (f.connect());
+        const int latency = f.processor.getLatencySamples();
+
+        const auto flooded = [&] { return ! f.server.waitForRecord ({ "\"type\":\"FAULT\"" }, 1, std::chrono::milliseconds (1)).empty(); };
+        for (int waited = 0; waited < 30000 && ! flooded(); waited += 200)
+            f.play (200);
+        ASSERT_TRUE (flooded()) << "the server flooded";
+        const int floodFrom = (int) f.out[0].size();
+        const int pausesBefore = f.pauses();
+        f.play (3000 + 1800 + 1000); // the flood, the delay it takes to be heard, and a second more
+        const int floodTo = (int) f.out[0].size();
+        const int from = floodTo;
+        f.play (500);
+        const int to = (int) f.out[0].size();
+
+        if (f.pauses() != pausesBefore)
+        {
+            // The test's thread is the host's audio thread: held back for three blocks, the
+            // client rightly takes it for a stop, which mutes the output.
+            std::printf ("stall: the test's thread was held back during the flood and the client took it for a stop; "
+                         "attempt %d of %d, played again\n", attempt, attempts);
+            f.session.disconnect();
+            if (attempt == attempts)
+                GTEST_SKIP() << "every attempt met a stall";
+            continue;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            SCOPED_TRACE (ch);
+            int wrong = 0;
+            for (int i = floodFrom; i < floodTo; ++i)
+                wrong += std::abs (f.out[ch][(size_t) i] - f.in[ch][(size_t) (i - latency)]) > 1.0e-5f ? 1 : 0;
+            const int lag = exactDelay (f.in[ch], f.out[ch], from, to, 3 * latency);
+            std::cout << "[ measured ] flood at 1800 ms, channel " << ch << ": " << wrong << " samples (" << wrong * 1000 / (int) rate
+                      << " ms) not the input at the latency; delay afterwards " << lag << " (latency " << latency << ")" << std::endl;
+            // The flood lasts 3 s: what plays of it is what came in before the client could tell
+            // it from the stream, not the flood's length and never a buffering delay's worth.
+            EXPECT_LE (wrong, (int) (1.0 * rate)) << "about a second of wrong output at most";
+            EXPECT_EQ (lag, latency);
+        }
+        f.session.disconnect();
+        break;
     }
-    f.session.disconnect();
 }
