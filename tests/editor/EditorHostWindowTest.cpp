@@ -1,7 +1,8 @@
 // The plug-in window in the headless host on the test display, as a user sees it: opened with
 // rack rows while not connected (placeholder strips, no hint), and connected to a stand-in audio
 // server whose configuration arrives while the window is open (a dual-mono pair's strip
-// selected with its title bar, a mono unit beside it, the hint over the free part of the row).
+// selected with its title bar, a mono unit beside it, the hint over the free part of the row), and
+// a preset name typed into the title bar's field as a user types it.
 // Screenshots: build/window-checks/editor-host-*.png. Skipped without a test display.
 #include <gtest/gtest.h>
 
@@ -10,10 +11,12 @@
 #include "helpers/OfflineServiceConfig.h"
 #include "helpers/SettingsFixture.h"
 #include "helpers/SignedInUser.h"
+#include "helpers/SlowBuild.h"
 #include "helpers/WebServiceStandIn.h"
 #include "helpers/WindowDisplay.h"
 #include "settings/Paths.h"
 
+#include <atomic>
 #include <thread>
 
 #if defined(TESSIVAR_HEADLESS_HOST) && defined(TESSIVAR_VST3_BUNDLE)
@@ -81,21 +84,41 @@ TEST_F (EditorHostWindowTest, ConnectedWindowShowsTheServersRack)
     const auto png = windowCheckFolder().getChildFile ("editor-host-connected.png");
     png.deleteFile();
     HostRun run;
+    std::atomic<bool> hostDone { false };
     std::thread hostThread ([&]
     {
         run = host ({ "--screenshot", png.getFullPathName(), "--connect-server", "0", "--connect-timeout", "30000",
-                      "--signal", "silence", "--seconds", "4" });
+                      "--signal", "silence", "--seconds", juce::String (juce::jmin (60, scaledMs (9000) / 1000)) });
+        hostDone = true;
     });
     // Once connected, the server sends its configuration: the window rebuilds its rack from it.
     const bool connected = ! server.waitForRecord ({ "\"type\":\"CONNECTED\"" }, 1, std::chrono::seconds (40)).empty();
+    const juce::String presetName ("Typed preset 7");
     if (connected)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (300));
         EXPECT_TRUE (server.control ("configure 5:7,6:200"));
+
+        // The selected strip's title bar: its "+" (1040, 6, 18 x 30 in the bar, whose top lies
+        // at 263 in the window) opens the preset-name field, typed into and closed with Return.
+        const auto window = findWindow ("Tessivar");
+        EXPECT_TRUE (window.isNotEmpty());
+        std::this_thread::sleep_for (std::chrono::milliseconds (scaledMs (1500)));
+        for (const auto& args : { juce::StringArray { "windowactivate", "--sync", window, "sleep", "0.3", "mousemove", "--window",
+                                                      window, "1049", "284", "sleep", "0.2", "click", "1", "sleep", "0.5" },
+                                  juce::StringArray { "type", "--delay", "20", presetName },
+                                  juce::StringArray { "key", "Return" } })
+        {
+            const auto xdo = runXdotool (args, scaledMs (20000));
+            EXPECT_EQ (xdo.exitCode, 0) << args.joinIntoString (" ") << ": " << xdo.output;
+        }
+        EXPECT_FALSE (hostDone.load()) << "the host's run ended before the typing was done: the machine stalled";
     }
     hostThread.join();
     ASSERT_TRUE (connected) << run.output;
     expectScreenshot (run, png);
+    EXPECT_TRUE (Paths::getUserPresetsFile().loadFileAsString().contains (presetName))
+        << "the typed preset name never reached the unit's presets; see " << png.getFullPathName();
 }
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "settings/Paths.h"
 
@@ -40,6 +41,28 @@ inline juce::String equipmentTag (const juce::String& imagePath) { return "Equip
 
 /** Half the side of the code block the generator draws in a frame of this size. */
 inline int codeBlockHalf (int width, int height) { return juce::jlimit (1, 8, juce::jmin (width, height) / 4); }
+
+/** Where a front plate of the stand-in artwork carries its code, each as the rectangle whose
+    centre readFrameCode reads: the plate itself (its centre), then a 32-pixel cell in each corner,
+    four pixels in (none on a plate too small for four). */
+inline std::vector<juce::Rectangle<int>> plateCodeCells (juce::Rectangle<int> plate)
+{
+    constexpr int cell = 32, inset = 4;
+    std::vector<juce::Rectangle<int>> cells { plate };
+    if (plate.getWidth() < 2 * (cell + inset) || plate.getHeight() < 2 * (cell + inset))
+        return cells;
+    for (const auto x : { plate.getX() + inset, plate.getRight() - inset - cell })
+        for (const auto y : { plate.getY() + inset, plate.getBottom() - inset - cell })
+            cells.push_back ({ x, y, cell, cell });
+    return cells;
+}
+
+/** The square a frame's code block fills within `frame` (unscaled). */
+inline juce::Rectangle<int> codeBlockArea (juce::Rectangle<int> frame)
+{
+    const auto s = codeBlockHalf (frame.getWidth(), frame.getHeight());
+    return { frame.getX() + frame.getWidth() / 2 - s, frame.getY() + frame.getHeight() / 2 - s, 2 * s, 2 * s };
+}
 
 /** Reads the code of the frame drawn over `frame` (the frame's rectangle within the snapshot)
     back; `scale` is the factor the frame was drawn at (1 unscaled). Empty when the block is

@@ -7,6 +7,7 @@
 #include "panels/frames/FilmStrip.h"
 #include "session/Equip.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,11 +68,20 @@ public:
         return image;
     }
 
-    /** The code drawn at the centre of the background (none without one). */
+    /** The code the background carries, read where no child covers it: at its centre, else in
+        the first free corner cell (none without a background, or with every place covered). */
     std::optional<FrameCode> readBackground() const
     {
         const auto& bg = panel->getBackground();
-        return readFrameCode (image, { 0, 0, bg.getWidth(), bg.getHeight() });
+        for (const auto& cell : plateCodeCells ({ 0, 0, bg.getWidth(), bg.getHeight() }))
+        {
+            const auto block = codeBlockArea (cell);
+            const auto children = panel->getChildren();
+            if (std::none_of (children.begin(), children.end(),
+                              [&] (auto* c) { return c->isVisible() && c->getBounds().intersects (block); }))
+                return readFrameCode (image, cell);
+        }
+        return std::nullopt;
     }
 
     /** The code drawn over control row i, read within one frame of its image at its position.

@@ -1,5 +1,6 @@
 // The stand-in artwork: every image the manifests list exists at its size, compiled in or
-// installed, and every frame of every strip reads back its image's tag and its own number.
+// installed, and every frame of every strip reads back its image's tag and its own number (an
+// installed front plate in each of its corners too).
 #include <gtest/gtest.h>
 
 #include "Artwork.h"
@@ -51,7 +52,7 @@ std::vector<ManifestRow> installedRows()
 
 /** Checks one image against its row: size, halves, and the code of every frame. Returns the
     number of frames read back. */
-int checkImage (const ManifestRow& row, const juce::Image& image)
+int checkImage (const ManifestRow& row, const juce::Image& image, bool installed)
 {
     SCOPED_TRACE ((row.manifest + ": " + row.path).toStdString());
     if (! image.isValid())
@@ -71,9 +72,12 @@ int checkImage (const ManifestRow& row, const juce::Image& image)
     int read = 0;
     for (int f = 0; f < row.frames; ++f)
     {
-        const auto code = readFrameCode (image, { 0, f * row.height, row.width, row.height });
-        EXPECT_EQ (code, (FrameCode { artworkTag (row.path), f })) << "frame " << f;
-        read += code.has_value() ? 1 : 0;
+        // An installed front plate carries its code in its corners too.
+        const juce::Rectangle<int> frame (0, f * row.height, row.width, row.height);
+        const auto cells = installed && row.kind == "plate" ? plateCodeCells (frame) : std::vector<juce::Rectangle<int>> { frame };
+        for (const auto& cell : cells)
+            EXPECT_EQ (readFrameCode (image, cell), (FrameCode { artworkTag (row.path), f })) << "frame " << f << " at " << cell.toString();
+        read += readFrameCode (image, frame).has_value() ? 1 : 0;
     }
     return read;
 }
@@ -89,7 +93,7 @@ TEST (ArtworkGeneratorTest, EveryInstalledImageHasItsSizeAndReadsBackEveryFrame)
     for (const auto& row : rows)
     {
         const auto file = images.getChildFile (row.path);
-        frames += checkImage (row, juce::ImageFileFormat::loadFrom (file));
+        frames += checkImage (row, juce::ImageFileFormat::loadFrom (file), true);
     }
     EXPECT_GT (frames, 0);
 
@@ -108,7 +112,7 @@ TEST (ArtworkGeneratorTest, EveryCompiledInImageHasItsSizeAndReadsBackEveryFrame
         const auto name = row.path.replaceCharacter ('.', '_');
         const auto* data = Artwork::getNamedResource (name.toRawUTF8(), size);
         ASSERT_NE (data, nullptr) << name;
-        checkImage (row, FilmStrip::loadEmbedded (data, size));
+        checkImage (row, FilmStrip::loadEmbedded (data, size), false);
     }
 
     // The sizes the window code relies on.

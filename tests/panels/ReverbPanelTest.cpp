@@ -355,7 +355,7 @@ TEST (ReverbPanelTest, RendersAtTheDefaults)
         EXPECT_TRUE (plate.contains (knob->getBounds())) << control;
     }
     s.panel->setSize (500, 200);
-    EXPECT_EQ (s.panel->getMenuButton (BRIC_M7::factoryPresetControl)->getBounds(), juce::Rectangle<int> (160, 8, 330, 40));
+    EXPECT_EQ (s.panel->getMenuButton (BRIC_M7::factoryPresetControl)->getBounds(), juce::Rectangle<int> (160, 37, 330, 25));
     EXPECT_EQ (s.panel->getKnob (15)->getBounds().getPosition(), juce::Point<int> (754, 161));
 }
 

@@ -22,11 +22,6 @@ namespace
     BRIC_M7's lowest knobs end at y 345, ELY_ALPHA's lowest knob at 284. */
 const juce::StringArray tallLayouts { "BRIC_M7", "ELY_ALPHA" };
 
-/** Stand-in plates still at their first size (up to 1000 x 300): a plate sized from its
-    controls moves its centre, where the plate's frame code is read, under a control. Only the
-    bar's controls staying in front and clickable is checked for them. */
-const juce::StringArray platesNotYetFitted { "CH_KOMP", "ETEC_DK", "PYE_LIM", "SM_C2", "SSL_GCOMP", "STR_1660", "UA_LA2A", "WA_EQPWA" };
-
 /** The bar's own controls a user reads or clicks above and below the panel. */
 std::vector<std::pair<const char*, juce::Component*>> barControls (TitleComp& bar)
 {
@@ -58,7 +53,6 @@ TEST (TitleBarTest, EveryPlateLeavesTheBarAndGainStripsClear)
     {
         const juce::String model (c.modelId);
         const bool tall = tallLayouts.contains (model);
-        const bool unfitted = platesNotYetFitted.contains (model);
         auto makePanel = [&] (const juce::String& key)
         {
             auto unit = Equip::create (++id, model, key, 0);
@@ -87,13 +81,32 @@ TEST (TitleBarTest, EveryPlateLeavesTheBarAndGainStripsClear)
 
             // The gain strips are never covered, and every control stands on the plate.
             for (auto* strip : { bar->leftGainMeter.get(), bar->rightGainMeter.get() })
-                EXPECT_TRUE (unfitted || ! plate.intersects (strip->getBounds())) << plate.toString();
-            EXPECT_TRUE (unfitted || between.contains (plate)) << plate.toString();
+                EXPECT_TRUE (! plate.intersects (strip->getBounds())) << plate.toString();
+            EXPECT_TRUE (between.contains (plate)) << plate.toString();
             for (auto* control : panel.getChildren())
             {
                 const auto inBar = control->getBounds() + plate.getPosition();
                 EXPECT_TRUE (plate.contains (inBar)) << control->getName() << " " << inBar.toString() << " off " << plate.toString();
-                EXPECT_TRUE (unfitted || between.contains (inBar)) << control->getName() << " " << inBar.toString();
+                EXPECT_TRUE (between.contains (inBar)) << control->getName() << " " << inBar.toString();
+            }
+
+            // A layout taller than the room keeps the middle of each of its own controls (where
+            // BRIC_M7's program name is written) out from under the title row's texts and buttons.
+            if (tall)
+            {
+                std::vector<juce::Component*> row { &bar->titleLabel, &bar->timeLabel, &bar->presetSelector,
+                                                    &bar->presetNameLabel, &bar->saveButton, &bar->deleteButton };
+                for (auto* selector : { &bar->linkSelector, &bar->msSelector })
+                    if (selector->isVisible())
+                        row.push_back (selector);
+                for (auto* control : panel.getChildren())
+                {
+                    const auto inBar = control->getBounds() + plate.getPosition();
+                    const auto middle = inBar.withSizeKeepingCentre (inBar.getWidth() / 2, inBar.getHeight() / 2);
+                    for (auto* above : row)
+                        EXPECT_FALSE (control->isVisible() && above->getBounds().intersects (middle))
+                            << control->getName() << " " << inBar.toString() << " under " << above->getBounds().toString();
+                }
             }
 
             for (const auto& [name, control] : barControls (*bar))
@@ -101,7 +114,7 @@ TEST (TitleBarTest, EveryPlateLeavesTheBarAndGainStripsClear)
                 SCOPED_TRACE (name);
                 const auto bounds = control->getBounds();
                 ASSERT_FALSE (bounds.isEmpty());
-                if (! tall && ! unfitted)
+                if (! tall)
                 {
                     EXPECT_FALSE (plate.intersects (bounds)) << bounds.toString() << " under " << plate.toString();
                 }

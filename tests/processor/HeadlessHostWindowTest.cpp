@@ -1,12 +1,15 @@
 // The headless host's window mode on a real X display: the plug-in's editor in a top-level
-// window while the blocks play on a thread of their own, and a screenshot as the X server shows
-// it. Skipped when no test display is set (see tools/run-tests.sh's window check).
+// window while the blocks play on a thread of their own, a screenshot as the X server shows it,
+// and keys typed into the plug-in's fields as a user types them. Skipped when no test display is set (see tools/run-tests.sh's window check).
 #include <gtest/gtest.h>
 
 #include "helpers/HeadlessHostRun.h"
 #include "helpers/OfflineServiceConfig.h"
+#include "helpers/SlowBuild.h"
 #include "helpers/WindowDisplay.h"
+#include "settings/Paths.h"
 
+#include <future>
 #include <set>
 
 using namespace tessivar::test;
@@ -39,4 +42,64 @@ TEST (HeadlessHostWindowTest, WindowModeShowsTheEditorAndSavesAScreenshot)
         for (int x = 0; x < image.getWidth() && colours.size() < 2; x += 3)
             colours.insert (image.getPixelAt (x, y).getARGB());
     EXPECT_GE (colours.size(), 2u) << "the screenshot is one colour";
+}
+
+// The window activated by the window manager, then a field of the plug-in clicked and typed into
+// with the keyboard: the keys reach the plug-in's field, which stores the e-mail in the test's
+// user settings once the field loses the focus (Tab), and the password field Tab moves on to.
+TEST (HeadlessHostWindowTest, KeysTypedIntoThePluginsFieldReachIt)
+{
+    TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
+    keepWebServiceLocal();
+    const auto settingsFile = Paths::getUserSettingsFile();
+    settingsFile.deleteFile();
+
+    const auto png = windowCheckFolder().getChildFile ("headless-host-typed.png");
+    png.deleteFile();
+    const auto seconds = juce::String (juce::jmin (60, scaledMs (8000) / 1000));
+    auto host = std::async (std::launch::async, [&] {
+        return runHeadlessHost (TESSIVAR_HEADLESS_HOST,
+                                { "--plugin", TESSIVAR_VST3_BUNDLE, "--window", "--screenshot", png.getFullPathName(),
+                                  "--signal", "sine:440:0.1", "--seconds", seconds, "--realtime" },
+                                scaledMs (120000), HostDisplay::keep);
+    });
+
+    const auto window = findWindow ("Tessivar");
+    ASSERT_TRUE (window.isNotEmpty()) << "the host's window never showed";
+    juce::Thread::sleep (500); // the plug-in's view is embedded just after the window maps
+
+    // The e-mail field's middle, as the window's top panel lays it out (100, 15, 170 x 20).
+    const juce::String typed ("typed.user@example.org");
+    // (xdotool's "type" takes every argument after it as text: it goes last in its own run.)
+    for (const auto& args : { juce::StringArray { "windowactivate", "--sync", window, "sleep", "0.3", "mousemove", "--window", window,
+                                                  "185", "25", "sleep", "0.2", "click", "1", "sleep", "0.3" },
+                              juce::StringArray { "type", "--delay", "20", typed },
+                              juce::StringArray { "sleep", "0.2", "key", "Tab" },
+                              juce::StringArray { "type", "--delay", "20", "0123456789" } })
+    {
+        const auto run = runXdotool (args, scaledMs (20000));
+        EXPECT_EQ (run.exitCode, 0) << args.joinIntoString (" ") << ": " << run.output;
+    }
+
+    const bool endedEarly = host.wait_for (std::chrono::seconds (0)) == std::future_status::ready;
+    const auto result = host.get();
+    ASSERT_FALSE (endedEarly) << "the host's run ended before the typing was done: the machine stalled\n" << result.output;
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_FALSE (result.assertionSeen) << result.output;
+    const auto settings = juce::XmlDocument::parse (settingsFile);
+    ASSERT_NE (settings, nullptr) << settingsFile.getFullPathName();
+    const auto* values = settings->getChildByName ("settings");
+    ASSERT_NE (values, nullptr);
+    EXPECT_EQ (values->getStringAttribute ("email"), typed) << "see " << png.getFullPathName();
+
+    // Tab moved on to the password field, which shows what was typed as dots (kept in memory
+    // only): its white inside (100, 45, 170 x 20 less the border) holds ten dark dots of about
+    // seven pixels each, where a caret alone darkens about a dozen.
+    const auto image = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_TRUE (image.isValid());
+    int dark = 0;
+    for (int y = 48; y < 63; ++y)
+        for (int x = 102; x < 266; ++x)
+            dark += image.getPixelAt (x, y).getBrightness() < 0.5f ? 1 : 0;
+    EXPECT_GT (dark, 40) << "the password field shows no dots; see " << png.getFullPathName();
 }

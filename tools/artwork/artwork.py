@@ -7,7 +7,8 @@ of the right place, name, pixel size, format, frame count and halves, so that th
 be built, run and tested. The pictures are simple and machine-readable:
 
 - every frame of a film strip, and each half of a two-state image, carries a code block at its
-  centre: a flat block 2s wide and 2s high whose upper half encodes an image tag (derived from
+  centre (an installed front plate carries it again in a 32-pixel cell in each corner, four pixels
+  in, so that a plate whose centre lies under a control still shows it): a flat block 2s wide and 2s high whose upper half encodes an image tag (derived from
   the image's path) and whose lower half encodes the frame number, 12 bits each, four bits per
   colour channel in steps of 16 (so a JPEG decode within +-7 still reads back; JPEGs are saved
   at full quality without chroma subsampling to stay well within that);
@@ -71,6 +72,18 @@ def draw_code(draw, ox, oy, width, height, tag, frame):
     cx, cy = ox + width // 2, oy + height // 2
     draw.rectangle([cx - s, cy - s, cx + s - 1, cy - 1], fill=code_colour(tag))
     draw.rectangle([cx - s, cy, cx + s - 1, cy + s - 1], fill=code_colour(frame))
+
+
+PLATE_CELL, PLATE_CELL_INSET = 32, 4
+
+
+def draw_corner_codes(draw, oy, width, height, tag, frame):
+    """The plate's code again in each corner cell (plates too small for four cells get none)."""
+    if width < 2 * (PLATE_CELL + PLATE_CELL_INSET) or height < 2 * (PLATE_CELL + PLATE_CELL_INSET):
+        return
+    for x in (PLATE_CELL_INSET, width - PLATE_CELL_INSET - PLATE_CELL):
+        for y in (PLATE_CELL_INSET, height - PLATE_CELL_INSET - PLATE_CELL):
+            draw_code(draw, x, oy + y, PLATE_CELL, PLATE_CELL, tag, frame)
 
 
 def font():
@@ -142,7 +155,7 @@ def bar(img, draw, row, tag):
         draw.line([0, y, w - 1, y], fill=colour)
 
 
-def plate(img, draw, row, tag, background=(45, 47, 52)):
+def plate(img, draw, row, tag, background=(45, 47, 52), corners=False):
     n, w, h = row["frames"], row["width"], row["height"]
     for f in range(n):
         oy = f * h
@@ -150,6 +163,8 @@ def plate(img, draw, row, tag, background=(45, 47, 52)):
         for x in range(0, w, 40):
             draw.line([x, oy, x, oy + h - 1], fill=(55, 57, 62))
         draw_code(draw, 0, oy, w, h, tag, f)
+        if corners:
+            draw_corner_codes(draw, oy, w, h, tag, f)
         draw_label(draw, 0, oy, w, h, row["label"] or os.path.basename(row["path"]), (200, 200, 200), "top")
 
 
@@ -191,7 +206,7 @@ def display(img, draw, row, tag):
     draw.rectangle([2, 2, w - 3, h - 3], fill=(0, 0, 0))
 
 
-def make_image(row):
+def make_image(row, plate_corners=False):
     w, h = row["width"], row["height"] * row["frames"]
     kind = row["kind"]
     tag = tag_of(row["path"])
@@ -207,7 +222,7 @@ def make_image(row):
     elif kind == "bar":
         bar(img, draw, row, tag)
     elif kind == "plate":
-        plate(img, draw, row, tag)
+        plate(img, draw, row, tag, corners=plate_corners)
     elif kind == "thumb":
         plate(img, draw, row, tag, background=(70, 62, 50))
     elif kind == "icon":
@@ -288,7 +303,7 @@ def main(argv):
                     if row["path"] in seen:
                         raise ValueError("%s: %s is already made by %s" % (manifest, row["path"], seen[row["path"]]))
                     seen[row["path"]] = manifest
-                    save(make_image(row), os.path.join(args.root, IMAGES_FOLDER, row["path"]))
+                    save(make_image(row, plate_corners=True), os.path.join(args.root, IMAGES_FOLDER, row["path"]))
             if args.presets:
                 target = os.path.join(args.root, PRESETS_FILE)
                 os.makedirs(os.path.dirname(target), exist_ok=True)

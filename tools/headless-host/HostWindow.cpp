@@ -34,7 +34,28 @@ HostWindow::HostWindow (std::unique_ptr<juce::AudioProcessorEditor> editorToShow
     frame.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton
                         | juce::ComponentPeer::windowAppearsOnTaskbar);
     frame.setVisible (true);
+    keepKeyboardFocusOffTheView();
     frame.toFront (true);
+}
+
+void HostWindow::keepKeyboardFocusOffTheView()
+{
+    // On Linux the framework embeds the plug-in's view in a component that wants the keyboard
+    // focus. Holding it, that component hands X's input focus straight to the plug-in's window
+    // whenever this window is activated, behind the plug-in's back: the plug-in's own record of
+    // its focus no longer matches X's, and the keys typed into its fields are lost. The frame
+    // takes this window's focus instead, and the plug-in takes X's focus itself when a field of
+    // its own is clicked, as it does in a DAW.
+    std::function<void (juce::Component&)> clear = [&] (juce::Component& c)
+    {
+        c.setWantsKeyboardFocus (false);
+        for (auto* child : c.getChildren())
+            clear (*child);
+    };
+    clear (*editor);
+    frame.setWantsKeyboardFocus (true);
+    if (editor->hasKeyboardFocus (true))
+        frame.grabKeyboardFocus();
 }
 
 HostWindow::~HostWindow()

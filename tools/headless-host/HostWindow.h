@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 /** The plug-in's editor in a top-level window of its own, as a DAW shows it (window mode of the
@@ -23,6 +24,10 @@ public:
 
 private:
     explicit HostWindow (std::unique_ptr<juce::AudioProcessorEditor> editorToShow);
+
+    /** Leaves the keyboard focus of this window with the frame, never with the component that
+        embeds the plug-in's view, so that the plug-in alone moves X's input focus into it. */
+    void keepKeyboardFocusOffTheView();
 
     // The top-level window holds the editor as its one child, so that the editor (and with it
     // the plug-in's own view inside) goes before the window it sits in.

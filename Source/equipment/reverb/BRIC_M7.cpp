@@ -126,8 +126,10 @@ struct ButtonRow
     juce::uint32 text;   // ARGB of the text, on and off
 };
 
+/** The program name sits just above the top row of knobs: the plate is taller than the room
+    between a title bar's rows, and its top edge lies under the bar's title row. */
 const ButtonRow buttonRows[BRIC_M7::numButtons] = {
-    { BRIC_M7::factoryPresetControl, 160, 8, 330, 40, 0xFFFFFFFF },
+    { BRIC_M7::factoryPresetControl, 160, 37, 330, 25, 0xFFFFFFFF },
     { BRIC_M7::preDelayControl, 130, 206, 150, 25, 0xFFFF0000 },
     { BRIC_M7::reverbTimeControl, 130, 110, 150, 25, 0xFFFF0000 },
     { BRIC_M7::delayTimeControl, 130, 300, 150, 25, 0xFFFF0000 },
