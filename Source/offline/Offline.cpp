@@ -187,6 +187,7 @@ bool Offline::applyEvent (Event event)
                 if (! prepareCapture ((size_t) uploadBlockSamples))
                     return true;
                 sendOfflineCmd (Cmd::OFFLINE_UPLOAD, true);
+                loadResetSeen = false;
                 setState (LOADING);
                 sendActionMessage (OfflineText::loadStart);
             }
@@ -634,6 +635,10 @@ void Offline::publishOutChans (std::shared_ptr<const ChanList> list)
 //==============================================================================
 void Offline::reset (int numInputs, int numOutputs, double sampleRate)
 {
+    // An upload waiting for the reset that its load asked for may start now: the queue the
+    // reset clears has been cleared.
+    loadResetSeen = true;
+
     // Kept also while a take or a file is under way, so that the next arming prepares for the
     // host as it is then.
     hostInputs = numInputs;

@@ -122,6 +122,13 @@ public:
         when the upload thread was started. Never throws. [message, Session] */
     bool loadAudio (juce::File file);
 
+    /** Asked for by whoever resets the engine's connection on "load start" (the Session does,
+        and its reset clears the audio queued for the server): an upload then starts only once
+        that reset has come (at most loadResetWaitMs), so that none of its packets go with the
+        cleared queue. [any] */
+    void setUploadWaitsForReset (bool on) noexcept { uploadWaitsForReset = on; }
+    static constexpr int loadResetWaitMs = 10000;
+
     // [audio]
     /** The audio thread's part of PLAYBACK_START: ARMED becomes CAPTURING in one step, nothing
         else (no log, no message). Returns true when this call made the change; the caller then
@@ -348,6 +355,8 @@ private:
     std::atomic<const ChanList*> audioChans { nullptr };     // what capture() reads
     std::atomic<bool> captureRunning { false };              // capture() is inside audioChans
     std::atomic<bool> captureStartPending { false };         // beginCapture() made a take to start
+    std::atomic<bool> uploadWaitsForReset { false };
+    std::atomic<bool> loadResetSeen { true }; // false from a load's start until the next reset()
     std::atomic<bool> captureEndPending { false };           // endCapture() ended a take, not yet told
     std::atomic<bool> captureOverflowed { false };           // capture() found a queue full: the take is lost
     std::atomic<size_t> captureQueueCapacity { OfflineChanOut::queueCapacity };

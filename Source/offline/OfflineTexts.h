@@ -58,6 +58,7 @@ inline constexpr const char* loadRefusedCount = "offline, load failed - count: "
 inline constexpr const char* loadShortData = "offline, load, data chunk longer than the file, samples claimed: ";
 inline constexpr const char* loadShortDataHeld = ", held: ";
 inline constexpr const char* uploadFailed = "offline, upload thread stopped: ";
+inline constexpr const char* uploadWithoutReset = "offline, upload starts without the reset its load asked for";
 inline constexpr const char* fileReadFailed = "wave file read failed";
 inline constexpr const char* folderFailed = "no private temporary folder";
 inline constexpr const char* rawFileFailed = "cannot create raw file";

@@ -127,6 +127,15 @@ void Offline::runUpload (const std::atomic<bool>& cancelled, std::shared_ptr<Wav
         int64_t remaining = length;
         bool stopped = false;
 
+        if (uploadWaitsForReset.load())
+        {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (loadResetWaitMs);
+            while (! loadResetSeen.load() && ! cancelled.load() && getState() == LOADING && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            if (! loadResetSeen.load() && ! cancelled.load() && getState() == LOADING)
+                log (OfflineText::uploadWithoutReset);
+        }
+
         while (remaining > 0)
         {
             if (cancelled.load())

@@ -45,6 +45,7 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
     }
 
     offline.addActionListener (this);
+    offline.setUploadWaitsForReset (true); // the reset on "load start" clears the queued audio
 
     if (treeState != nullptr)
     {

@@ -8,6 +8,9 @@
 #include "helpers/RecordingSender.h"
 #include "helpers/RiffWave.h"
 #include "helpers/ServerSession.h"
+#include "helpers/MessagePump.h"
+#include "helpers/SessionThreadHold.h"
+#include "helpers/SlowBuild.h"
 #include "helpers/WavFixtures.h"
 #include "offline/Offline.h"
 #include "offline/OfflineTexts.h"
@@ -495,4 +498,43 @@ TEST (OfflineLoadTest, TheHostsFormatOutlivesALoad)
             break;
     EXPECT_EQ (start.offline().cmd(), Cmd::OFFLINE_UPLOAD);
     EXPECT_EQ (start.offline().capture_rate(), 48000);
+}
+
+// The Session's reset that a load asks for clears the audio queued for the server. The upload
+// starts only after it, even when it comes late (the Session's thread busy): none of the file's
+// packets reaches the server before the reset, and the file comes back whole.
+TEST (OfflineLoadTest, TheUploadStartsAfterTheResetItsLoadAskedFor)
+{
+    const auto files = scratchFolder ("offline-load-after-reset");
+    ServerSession s;
+    s.session.setHostSettings (48000.0, 512, 2, 2);
+    ASSERT_TRUE (s.connect());
+    s.session.reset (true);
+    const auto fixture = makeWav (files.getChildFile ("short.wav"), 1, 48000, 16, Offline::uploadBlockSamples * 3);
+    const auto resetsBefore = s.server.recordLinesWith ({ "\"dir\":\"in\"", "\"type\":\"AUDIO_CMD\"" }).size();
+    {
+        SessionThreadHold hold (s.session);
+        ASSERT_TRUE (s.session.offline.loadAudio (fixture.file));
+        pumpMessages (300); // "load start" reaches the Session's thread, which is busy
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, scaledMs (20000)))
+        << "state " << Offline::getStateName (s.session.offline.getState());
+
+    const auto lines = s.server.recordLines();
+    int firstUpload = -1, loadReset = -1;
+    size_t resets = 0;
+    for (int i = 0; i < (int) lines.size(); ++i)
+    {
+        const auto& l = lines[(size_t) i];
+        if (l.find ("\"dir\":\"in\"") == std::string::npos)
+            continue;
+        if (firstUpload < 0 && l.find ("\"type\":\"OFFLINE_AUDIO\"") != std::string::npos)
+            firstUpload = i;
+        if (l.find ("\"type\":\"AUDIO_CMD\"") != std::string::npos && ++resets > resetsBefore && loadReset < 0)
+            loadReset = i;
+    }
+    ASSERT_GE (firstUpload, 0);
+    ASSERT_GE (loadReset, 0) << "the load's reset reached the server";
+    EXPECT_LT (loadReset, firstUpload) << "the load's reset came after its upload had begun";
+    s.disconnect();
 }
