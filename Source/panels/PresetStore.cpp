@@ -3,6 +3,8 @@
 #include "panels/PanelTexts.h"
 #include "settings/AtomicFileWriter.h"
 #include "settings/Paths.h"
+#include "settings/SharedFileUpdate.h"
+#include "settings/TreeMerge.h"
 #include "settings/UserSettings.h"
 
 #include <juce_events/juce_events.h>
@@ -58,6 +60,17 @@ PresetStore::PresetStore (const juce::File& factoryFile, const juce::File& userF
     for (int kind : { factory, user })
         if (files[kind].existsAsFile())
             roots[kind] = juce::parseXML (files[kind]);
+    if (roots[user] != nullptr)
+        base = std::make_unique<juce::XmlElement> (*roots[user]);
+}
+
+bool PresetStore::isContainer (const juce::String& tag)
+{
+    // Presets are whole entries; the levels above them gather entries from every writer.
+    for (const auto* name : { PanelText::presetEquipment, PanelText::presetModel, "Server", "RackPresets", "Category" })
+        if (tag.equalsIgnoreCase (name))
+            return true;
+    return false;
 }
 
 juce::XmlElement* PresetStore::findEquipment (juce::XmlElement* root)
@@ -90,8 +103,7 @@ juce::XmlElement* PresetStore::findUnitPresets (Kind kind, const juce::String& m
 //==============================================================================
 juce::File PresetStore::keptAsideFile (const juce::File& unreadable)
 {
-    return unreadable.getSiblingFile (unreadable.getFileNameWithoutExtension() + "-unreadable.xml")
-        .getNonexistentSibling (false);
+    return SharedFileUpdate::keptAsideFile (unreadable);
 }
 
 void PresetStore::prepareUserFile()
@@ -128,13 +140,13 @@ void PresetStore::prepareUserFile()
 
 bool PresetStore::writeUserFile()
 {
-    juce::String text;
+    std::unique_ptr<juce::XmlElement> local;
     std::uint64_t snapshot = 0;
     {
         const juce::ScopedLock sl (lock);
         if (roots[user] == nullptr)
             return false;
-        text = roots[user]->toString (UserSettings::getFileFormat());
+        local = std::make_unique<juce::XmlElement> (*roots[user]);
         snapshot = ++snapshotsTaken;
     }
 
@@ -144,11 +156,33 @@ bool PresetStore::writeUserFile()
 
     const auto& file = files[user];
     file.getParentDirectory().createDirectory();
-    if (! AtomicFileWriter::writeText (file, text))
+
+    // Another process may have written the file since: its presets stay, ours go on top.
+    const SharedFileUpdate update (file);
+    bool unreadableStays = false;
+    auto merged = update.readAgain ({}, &unreadableStays);
+    if (unreadableStays)
+    {
+        log (PanelText::presetsWriteFailed + file.getFullPathName());
+        return false;
+    }
+    if (merged == nullptr)
+        merged = std::make_unique<juce::XmlElement> (*local);
+    else
+        TreeMerge::apply (base.get(), *local, *merged, isContainer);
+
+    if (! AtomicFileWriter::writeText (file, merged->toString (UserSettings::getFileFormat())))
     {
         log (PanelText::presetsWriteFailed + file.getFullPathName());
         return false;
     }
     snapshotWritten = snapshot;
+
+    // The tree in memory takes the other process's entries too, in place: model elements stay.
+    {
+        const juce::ScopedLock sl (lock);
+        TreeMerge::apply (local.get(), *merged, *roots[user], isContainer);
+    }
+    base = std::move (merged);
     return true;
 }

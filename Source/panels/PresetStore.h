@@ -9,7 +9,8 @@
 /** The two preset files, factory and user ("presets.xml" under the machine-wide and the user's
     folder), each parsed once and shared by every panel, title bar and editor of every plug-in
     instance in the process, so that a write by one holder never drops what another stored: each
-    writer changes the one user tree and writes the whole file from it (writeUserFile). The
+    writer changes the one user tree and writes the file from it (writeUserFile), merged with what
+    other processes wrote meanwhile. The
     factory file is installed with the plug-in and is never created or written.
 
     A file's tree: the root (any tag), its first child "Equipment" (any letter case), and under
@@ -73,7 +74,10 @@ public:
         settings' XML form (UserSettings::getFileFormat). A failure is logged and leaves the old
         file whole; the tree keeps the change. Writes of two threads never put an older tree
         over a newer one. @returns true when the file holds the tree, false without a tree or on
-        failure. */
+        failure. Under an advisory lock shared with other processes the file is read again first,
+        and only what changed here since it was last read or written goes on top of it: presets
+        another process stored or removed meanwhile stay so, in the file and in the tree. A file
+        that no longer reads is kept aside (keptAsideFile, logged) and replaced by the tree. */
     bool writeUserFile();
 
     /** Where prepareUserFile keeps an unreadable user file: the first free name of
@@ -87,6 +91,9 @@ private:
     std::unique_ptr<juce::XmlElement> roots[2];
     mutable juce::CriticalSection lock;
 
+    static bool isContainer (const juce::String& tag);
+
+    std::unique_ptr<juce::XmlElement> base; // the user tree as the file last held it here; under fileLock
     std::mutex fileLock;                 // held while the user file is written
     std::uint64_t snapshotsTaken = 0;    // under lock
     std::uint64_t snapshotWritten = 0;   // under fileLock

@@ -5,6 +5,7 @@
 #include "log/LogText.h"
 #include "settings/ServerTarget.h"
 #include "settings/ServiceConfig.h"
+#include "settings/WebRequest.h"
 #include "session/SessionTexts.h"
 #include "session/SignInThread.h"
 
@@ -111,10 +112,9 @@ void Session::runSignIn (SignInThread& thread)
     bool responded = false;
     {
         const int timeOutMs = signInTimeoutMs.load();
-        juce::WebInputStream stream (juce::URL (ServiceConfig::load().getAuthUrl()), true);
-        stream.withExtraHeaders (header).withConnectionTimeout (timeOutMs);
+        WebRequest stream (ServiceConfig::load().getAuthUrl(), header, timeOutMs);
         thread.beginWebRequest (stream, timeOutMs);
-        const bool connected = stream.connect (nullptr);
+        const bool connected = stream.connect();
         ReplyLine reply;
         if (connected)
             reply = readFirstLine (stream);

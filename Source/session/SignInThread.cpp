@@ -1,5 +1,7 @@
 #include "session/SignInThread.h"
 
+#include "settings/WebRequest.h"
+
 #include <cmath>
 
 SignInThread::SignInThread (std::function<void (SignInThread&)> f) : juce::Thread ("Sign-in"), attempt (std::move (f))
@@ -34,7 +36,7 @@ void SignInThread::cancel()
     requestWatch.shutdown();
 }
 
-void SignInThread::beginWebRequest (juce::WebInputStream& stream, int timeOutMs)
+void SignInThread::beginWebRequest (WebRequest& stream, int timeOutMs)
 {
     {
         const juce::ScopedLock sl (streamLock);

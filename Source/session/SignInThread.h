@@ -7,6 +7,8 @@
 #include <atomic>
 #include <functional>
 
+class WebRequest;
+
 /** The thread on which the Session signs in and connects to the audio server.
 
     request() asks for one attempt; the thread runs the attempts one after the other, never two
@@ -42,7 +44,7 @@ public:
     // [sign-in thread]
     /** Registers the web request in progress; it is cancelled once timeOutMs have passed, or
         at once when cancel() was called. */
-    void beginWebRequest (juce::WebInputStream& stream, int timeOutMs);
+    void beginWebRequest (WebRequest& stream, int timeOutMs);
 
     /** Unregisters the web request; nothing cancels it after this returns. True when its
         time-out cut it short. */
@@ -62,7 +64,7 @@ private:
     std::atomic<bool> running { false }; // set before a request is taken, cleared when idle
 
     juce::CriticalSection streamLock;
-    juce::WebInputStream* webStream = nullptr; // under streamLock
+    WebRequest* webStream = nullptr;           // under streamLock
     double requestDeadlineMs = 0.0;            // under streamLock; juce::Time's hi-res counter
     bool requestTimedOut = false;              // under streamLock
 

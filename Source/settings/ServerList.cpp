@@ -3,6 +3,7 @@
 #include "settings/Paths.h"
 #include "settings/SettingsTexts.h"
 #include "settings/UserSettings.h"
+#include "settings/WebRequest.h"
 
 #include <utility>
 
@@ -239,7 +240,7 @@ void ServerList::run()
     webListArrived = false;
     std::vector<Properties> fetched;
     const auto header = service.getServerListHeader();
-    const juce::URL url (service.getServerListUrl());
+    const auto url = service.getServerListUrl();
 
     pause();
     for (;;)
@@ -250,19 +251,16 @@ void ServerList::run()
         fetched.clear();
         try
         {
-            juce::WebInputStream* stream = nullptr;
+            WebRequest* stream = nullptr;
             {
                 const std::lock_guard<std::mutex> l (streamLock);
                 if (threadShouldExit())
                     break;
-                webStream = std::make_unique<juce::WebInputStream> (url, true);
-                webStream->withConnectionTimeout (20000);
-                if (header.isNotEmpty())
-                    webStream->withExtraHeaders (header);
+                webStream = std::make_unique<WebRequest> (url, header, 20000);
                 stream = webStream.get();
             }
 
-            if (stream->connect (nullptr) && ! stream->isError())
+            if (stream->connect() && ! stream->isError())
             {
                 LineReader reader (*stream, maxLineBytes);
                 while (! threadShouldExit() && ! reader.isExhausted() && (int) fetched.size() < maxEntries)

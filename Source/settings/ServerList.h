@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+class WebRequest;
+
 class UserSettings;
 
 /** The audio servers the user can choose from, with their images, and the thread "ServerList"
@@ -95,7 +97,7 @@ private:
     std::vector<Properties> servers;
     UserSettings& userSettings;
     juce::ValueTree listingsTree;
-    std::unique_ptr<juce::WebInputStream> webStream; // under streamLock
+    std::unique_ptr<WebRequest> webStream; // under streamLock
     std::atomic<bool> webListArrived { false };
 
     ServiceConfig service;

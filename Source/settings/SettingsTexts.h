@@ -17,6 +17,11 @@ inline constexpr const char* passwordMoved = "user settings, password moved to t
 inline constexpr const char* passwordNotProtected =
     "user settings, no secret store reachable, the password is kept in user.xml, not protected";
 
+// Updates of files other processes write too
+inline constexpr const char* fileLockFailed = "files, could not lock, writing without the lock: ";
+inline constexpr const char* unreadableKept = "files, error, unreadable when read again before writing, kept aside: ";
+inline constexpr const char* unreadableStays = "files, error, unreadable and could not be kept aside, not written: ";
+
 // ServiceConfig
 inline constexpr const char* serviceBadHost = "service configuration, invalid host, using the default: ";
 inline constexpr const char* serviceBadCredential =

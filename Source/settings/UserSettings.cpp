@@ -5,6 +5,8 @@
 #include "settings/SecretStore.h"
 #include "settings/ServiceConfig.h"
 #include "settings/SettingsTexts.h"
+#include "settings/SharedFileUpdate.h"
+#include "settings/TreeMerge.h"
 
 #include <cerrno>
 #include <map>
@@ -101,6 +103,8 @@ struct UserSettings::Shared
     bool hasMemoryPassword = false;
     bool notProtectedLogged = false;
     juce::String filePassword;             // the Base64 text the file keeps under "password"; under lock
+
+    std::unique_ptr<juce::XmlElement> base; // the trees as the file last held them here; under the file lock
 };
 
 std::shared_ptr<UserSettings::Shared> UserSettings::acquireShared (const juce::File& file)
@@ -148,6 +152,10 @@ UserSettings::UserSettings()
         if (! shared->userTree.isValid())
         {
             load();
+            {
+                const std::lock_guard<std::mutex> fl (fileLock());
+                shared->base = userTree.createXml();
+            }
             shared->userTree = userTree;
             loadedHere = true;
         }
@@ -406,21 +414,31 @@ const juce::XmlElement::TextFormat& UserSettings::getFileFormat()
     return format;
 }
 
+namespace
+{
+bool isContainer (const juce::String& tag)
+{
+    // The watch list: per server, per list; the server listings are replaced as one.
+    for (const auto* name : { "user", "serverData", "Server", "watchEquipIds" })
+        if (tag.equalsIgnoreCase (name))
+            return true;
+    return false;
+}
+} // namespace
+
+// Under an advisory lock shared with other processes, the file is read again first and only what
+// changed here since it was last read or written goes on top of it (TreeMerge): another process's
+// change of another key or entry stays, and the trees in memory take it too. A file that no longer
+// reads is kept aside (logged) and replaced.
 void UserSettings::saveFile()
 {
-    juce::String text;
+    std::unique_ptr<juce::XmlElement> local;
     std::uint64_t snapshot = 0;
     {
         const juce::ScopedLock sl (lock);
-        auto xml = userTree.createXml();
-        if (xml == nullptr)
+        local = userTree.createXml();
+        if (local == nullptr)
             return;
-        // What the file keeps as the password is decided here alone: empty while the secret
-        // store holds it, its Base64 text where no store could take it.
-        if (auto* settings = xml->getChildByName ("settings"))
-            if (settings->hasAttribute ("password") || shared->filePassword.isNotEmpty())
-                settings->setAttribute ("password", shared->filePassword);
-        text = xml->toString (fileFormat());
         snapshot = ++shared->snapshotsTaken;
     }
 
@@ -431,10 +449,67 @@ void UserSettings::saveFile()
     if (! userFile.getParentDirectory().createDirectory())
         log (SettingsTexts::createFailed);
 
-    if (AtomicFileWriter::writeText (userFile, text))
-        shared->snapshotWritten = snapshot;
-    else
+    // Another process may have written the file since: its changes stay, ours go on top.
+    const SharedFileUpdate update (userFile);
+    bool unreadableStays = false;
+    auto merged = update.readAgain ({}, &unreadableStays);
+    if (unreadableStays)
+    {
         log (SettingsTexts::writeFailed);
+        return;
+    }
+    // Only a file of the layout load() takes is merged; any other (the older layout, which
+    // was migrated when it was loaded) is replaced, as it was when it was loaded.
+    if (merged == nullptr || ! merged->getTagName().equalsIgnoreCase ("user")
+        || findChildIgnoringCase (*merged, "settings") == nullptr
+        || findChildIgnoringCase (*merged, "serverListings") == nullptr)
+        merged = std::make_unique<juce::XmlElement> (*local);
+    else
+    {
+        merged->setTagName ("user");
+        for (auto* child : merged->getChildIterator())
+            for (const auto* tag : { "settings", "serverListings" })
+                if (child->getTagName().equalsIgnoreCase (tag))
+                    child->setTagName (tag);
+        TreeMerge::apply (shared->base.get(), *local, *merged, isContainer);
+    }
+
+    // The password in memory is always empty: what the file keeps is decided below alone.
+    auto* mergedSettings = merged->getChildByName ("settings");
+    auto* localSettings = local->getChildByName ("settings");
+    if (mergedSettings != nullptr && localSettings != nullptr)
+    {
+        if (localSettings->hasAttribute ("password"))
+            mergedSettings->setAttribute ("password", localSettings->getStringAttribute ("password"));
+        else
+            mergedSettings->removeAttribute ("password");
+    }
+
+    juce::String text;
+    {
+        const juce::ScopedLock sl (lock);
+        juce::XmlElement toWrite (*merged);
+        // Empty while the secret store holds it, its Base64 text where no store could take it.
+        if (auto* settings = toWrite.getChildByName ("settings"))
+            if (settings->hasAttribute ("password") || shared->filePassword.isNotEmpty())
+                settings->setAttribute ("password", shared->filePassword);
+        text = toWrite.toString (fileFormat());
+    }
+
+    if (! AtomicFileWriter::writeText (userFile, text))
+    {
+        log (SettingsTexts::writeFailed);
+        return;
+    }
+    shared->snapshotWritten = snapshot;
+
+    // The trees in memory take the other process's changes too, in place (holders keep theirs).
+    {
+        const juce::ScopedLock sl (lock);
+        auto target = userTree;
+        TreeMerge::apply (juce::ValueTree::fromXml (*local), juce::ValueTree::fromXml (*merged), target, isContainer);
+    }
+    shared->base = std::move (merged);
 }
 
 juce::var UserSettings::getSetting (const juce::Identifier& key) const
