@@ -116,25 +116,40 @@ public:
             std::memcpy (values + done, place + offset, run * sizeof (float));
             done += run;
         }
+        // The chunks that the freed room reaches are ready before the producer sees the room.
+        prepareFor (start + done);
         readCount.store (start + done, std::memory_order_release);
-        prepare();
         return done;
     }
 
     /** Takes back the chunks read to their end and makes the chunk being written and the next
-        ones ready, reusing the chunks taken back before allocating. False when the memory for
-        a chunk could not be had (the producer then finds it missing and says so). */
-    bool prepare() noexcept
+        ones ready, as far as the capacity lets the producer reach, reusing the chunks taken back
+        before allocating. False when the memory for a chunk could not be had (the producer then
+        finds it missing and says so). */
+    bool prepare() noexcept { return prepareFor (readCount.load (std::memory_order_relaxed)); }
+
+    //==============================================================================
+    // [any]
+    /** Samples of memory the queue holds now (chunks in use, ready or kept for reuse). */
+    size_t heldSamples() const noexcept { return held.load (std::memory_order_relaxed); }
+
+    /** True once a push found its chunk not prepared: the samples from there on were refused. */
+    bool wasStarved() const noexcept { return starved.load (std::memory_order_relaxed); }
+
+private:
+    /** prepare() with the read position about to be published. */
+    bool prepareFor (uint64_t readPosition) noexcept
     {
-        const auto readChunk = readCount.load (std::memory_order_relaxed) / chunk;
+        const auto readChunk = readPosition / chunk;
         for (; released < readChunk; ++released)
             if (auto* old = slots[(size_t) (released % slotCount)].exchange (nullptr, std::memory_order_relaxed))
                 spare.emplace_back (old);
 
         // The written position only grows, so the chunks up to `last` are needed or soon will be;
-        // the table has a slot for each of them beside the chunks still waiting.
+        // the producer cannot write past the capacity beyond the read position, and the table
+        // has a slot for each chunk up to there.
         const auto writeChunk = writeCount.load (std::memory_order_acquire) / chunk;
-        const auto last = std::min<uint64_t> (writeChunk + readyAhead, readChunk + slotCount - 1);
+        const auto last = std::min<uint64_t> (writeChunk + readyAhead, (readPosition + cap - 1) / chunk);
         bool ok = true;
         for (auto j = readChunk; j <= last; ++j)
         {
@@ -169,15 +184,6 @@ public:
         return ok;
     }
 
-    //==============================================================================
-    // [any]
-    /** Samples of memory the queue holds now (chunks in use, ready or kept for reuse). */
-    size_t heldSamples() const noexcept { return held.load (std::memory_order_relaxed); }
-
-    /** True once a push found its chunk not prepared: the samples from there on were refused. */
-    bool wasStarved() const noexcept { return starved.load (std::memory_order_relaxed); }
-
-private:
     void releaseAll() noexcept
     {
         for (size_t i = 0; i < slotCount; ++i)
