@@ -286,6 +286,7 @@ echo "buffer fills:     $(count ' reset, samplesToBuffer: ') (resets that emptie
 echo "underflows:       $(count 'client underflow')"
 echo "audio packets:    $audio_in sent to the server, $echoed echoed back"
 echo "cpu use:          $(field cpu_percent "$played")% of one core (the host process while it played)"
+echo "audio block:      $(field block_us_median "$played") µs median, $(field block_us_p99 "$played") µs p99, $(field block_us_min "$played")-$(field block_us_max "$played") µs min-max (processBlock, $(field blocks "$played") blocks)"
 measured="$(field samples "$check")"
 echo "delay measured:   $measured samples by cross-correlation ($((measured - latency)) against the latency)"
 echo "check:            $check"

@@ -590,7 +590,7 @@ void Offline::setupOutChans (size_t capacity)
 
     if (outChans != nullptr && (int) outChans->size() == count && count > 0)
     {
-        // The same inputs: unused channels are kept (their queues cost the most to make), with
+        // The same inputs: unused channels are kept (their files, encoders and first chunks), with
         // an encoder at the new rate.
         bool used = false;
         for (const auto& chan : *outChans)
@@ -778,7 +778,10 @@ void Offline::runCapture (const std::atomic<bool>& cancelled, std::shared_ptr<co
                 const size_t waiting = chan.queue.read_available();
                 const size_t n = std::min (waiting, std::clamp (waiting / 4, (size_t) capturePassSamples, maxPass));
                 if (n == 0)
+                {
+                    chan.queue.prepare(); // a take that has just begun finds its next chunks ready
                     continue;
+                }
                 packets.clear();
                 chan.retrieve (packets, (int) n);
                 if (chan.takeWriteFailure())
@@ -806,13 +809,16 @@ void Offline::runCapture (const std::atomic<bool>& cancelled, std::shared_ptr<co
 
     if (overflowed)
     {
-        failCapture (cancelled);
+        bool starved = false;
+        for (const auto& chan : list)
+            starved = starved || chan->queue.wasStarved();
+        failCapture (cancelled, starved);
         return;
     }
     sendOfflineCmd (ClientAudio::msg_offline::OFFLINE_UPLOAD_END, true);
 }
 
-void Offline::failCapture (const std::atomic<bool>& cancelled)
+void Offline::failCapture (const std::atomic<bool>& cancelled, bool starved)
 {
     // Never ended as complete: the server is told to stop (CANCEL), so nothing is processed,
     // and the user and the log hear why.
@@ -820,7 +826,7 @@ void Offline::failCapture (const std::atomic<bool>& cancelled)
     const auto current = getState();
     if (! scope.isHeld() || cancelled.load() || (current != CAPTURING && current != WAIT_FOR_CAPTURE_COMPLETE))
         return;
-    log (OfflineText::captureOverflow);
+    log (starved ? OfflineText::captureStarved : OfflineText::captureOverflow);
     processEvent (CANCEL);
     sendActionMessage (OfflineText::offlineError);
 }

@@ -142,7 +142,8 @@ public:
 
     /** While CAPTURING, hands the samples from `from` to `numSamples` - 1 of each channel that
         has a capture channel to it, and adds their count to its `pushed`. A block that finds a
-        queue full ends what the take keeps: nothing more is queued, and the capture thread
+        queue full, or its next chunk not prepared in time, ends what the take keeps: nothing
+        more is queued, and the capture thread
         drops the take with "offline error" (CANCEL, so that the server processes nothing).
         Never waits and never allocates. */
     void capture (const float* const* channels, int numChannels, int from, int numSamples) noexcept;
@@ -323,9 +324,10 @@ private:
 
     // [worker]
     void runCapture (const std::atomic<bool>& cancel, std::shared_ptr<const ChanList> chans);
-    /** A take that lost samples to a full queue: logged, CANCEL, "offline error"; nothing
-        when the worker is being stopped or the take has gone already. */
-    void failCapture (const std::atomic<bool>& cancel);
+    /** A take that lost samples to a full queue, or to a queue whose next chunk was not ready
+        (`starved`): logged as such, CANCEL, "offline error"; nothing when the worker is being
+        stopped or the take has gone already. */
+    void failCapture (const std::atomic<bool>& cancel, bool starved);
     void runUpload (const std::atomic<bool>& cancel, std::shared_ptr<WaveLoader> file, std::shared_ptr<const ChanList> chans);
     /** Takes a checked file's channel count, rate and ready channels and raises LOAD_START, in
         one transition; false when the engine is no longer IDLE or did not start loading. */

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/SpscRing.h"
 #include "codec/Codec.h"
+#include "offline/CaptureQueue.h"
 
 #include <juce_core/juce_core.h>
 
@@ -31,12 +31,12 @@ class PrivateFolder;
 class OfflineChanOut
 {
 public:
-    static constexpr size_t queueCapacity = 23040000; // eight minutes at 48 kHz
+    static constexpr size_t queueCapacity = 23040000; // eight minutes at 48 kHz waiting at most
     static constexpr int maxRetrieve = 16384;         // samples taken by one retrieve at most
 
     // [any but audio]
     /** Makes the raw file in the folder (named after the channel), the encoder at the rate and
-        the queue with all its storage. Throws std::runtime_error when the file or the encoder
+        the queue with its first chunks (the rest grows with the take). Throws std::runtime_error when the file or the encoder
         cannot be made, std::bad_alloc when the memory cannot. */
     OfflineChanOut (double sampleRate, PrivateFolder& folder, int channel, size_t capacity = queueCapacity);
     ~OfflineChanOut();
@@ -49,12 +49,13 @@ public:
     std::atomic<uint64_t> total { 0 };
 
     // [audio] the only producer; [consumer] the only consumer
-    SpscRing<float> queue; // zeroed when made, so its pages are mapped before the audio thread writes
+    CaptureQueue queue; // its chunks are zeroed when prepared, so the audio thread writes to mapped pages
 
     //==============================================================================
     // [consumer]
     /** Takes up to `count` (at most maxRetrieve) of the queued samples: appends them to the raw
-        file, encodes them into `packets` and adds them to `sent`. False when none waited. The
+        file, encodes them into `packets` and adds them to `sent`, and prepares the queue's next
+        chunks. False when none waited. The
         encoder's failures pass on as std::runtime_error. */
     bool retrieve (CodecPackets& packets, int count);
 

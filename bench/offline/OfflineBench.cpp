@@ -8,7 +8,8 @@
 //     thread during the measured blocks.
 //  2. The queue high-water mark over a stereo take of the given length at 44.1, 96 and 192 kHz,
 //     the blocks pushed at the given multiple of real time, and where it stood in the take's
-//     first and last minute.
+//     first and last minute; the memory one channel's queue held when armed and at most, and
+//     whether a push found its memory not ready.
 //
 //     OfflineBench                       (both; a ten-minute take at 20x real time)
 //     OfflineBench --blocks              (the first part only)
@@ -123,11 +124,14 @@ void measureQueue (double minutes, double speed)
 {
     std::printf ("\nQueue high-water mark over a %.0f-minute stereo take pushed at %.0fx real time (512-sample blocks)\n",
                  minutes, speed);
-    std::printf ("%8s %14s %12s %16s %16s\n", "rate", "high-water", "of capacity", "first minute", "last minute");
+    std::printf ("%8s %14s %12s %16s %16s %10s %10s %8s\n", "rate", "high-water", "of capacity", "first minute", "last minute",
+                 "MB armed", "MB most", "starved");
     for (const double rate : { 44100.0, 96000.0, 192000.0 })
     {
         Offline offline (nullptr);
         startCapture (offline, rate);
+        const size_t armed = offline.getCaptureChannel (0)->queue.heldSamples();
+        size_t mostHeld = armed;
         constexpr int block = 512;
         std::vector<float> samples (block, 0.25f);
         const float* channels[] = { samples.data(), samples.data() };
@@ -143,6 +147,7 @@ void measureQueue (double minutes, double speed)
             const auto chan = offline.getCaptureChannel (0);
             const size_t waiting = chan->queue.capacity() - chan->queue.write_available();
             high = std::max (high, waiting);
+            mostHeld = std::max (mostHeld, chan->queue.heldSamples());
             if (at < minute)
                 firstMinute = std::max (firstMinute, waiting);
             if (at >= total - minute)
@@ -151,8 +156,10 @@ void measureQueue (double minutes, double speed)
             std::this_thread::sleep_until (next);
         }
         const auto chan = offline.getCaptureChannel (0);
-        std::printf ("%8.0f %14zu %11.2f%% %16zu %16zu\n", rate, high, 100.0 * (double) high / (double) chan->queue.capacity(),
-                     firstMinute, lastMinute);
+        constexpr double mb = 1024.0 * 1024.0 / sizeof (float);
+        std::printf ("%8.0f %14zu %11.2f%% %16zu %16zu %10.1f %10.1f %8s\n", rate, high,
+                     100.0 * (double) high / (double) chan->queue.capacity(), firstMinute, lastMinute, (double) armed / mb,
+                     (double) mostHeld / mb, chan->queue.wasStarved() ? "yes" : "no");
         offline.processEvent (Offline::CANCEL);
     }
 }

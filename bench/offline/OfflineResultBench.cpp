@@ -327,7 +327,9 @@ int main (int argc, char** argv)
     measureBurst();
     if (! burstOnly)
     {
-        std::printf ("Stereo takes at 48 kHz (the capture queues alone are %zu MB)\n",
+        std::printf ("Stereo takes at 48 kHz (the capture queues hold %zu MB when armed and grow with the take, "
+                     "%zu MB at most)\n",
+                     2 * (CaptureQueue::defaultAhead + 1) * CaptureQueue::defaultChunk * sizeof (float) / (1024 * 1024),
                      2 * OfflineChanOut::queueCapacity * sizeof (float) / (1024 * 1024));
         for (int m : minutes)
             measureTake (m);

@@ -565,56 +565,75 @@ TEST (OfflineTest, TheCaptureThreadUploadsEverySampleBeforeTheEnd)
     EXPECT_EQ (cancelled.offline.getState(), Offline::IDLE);
 }
 
-// A capture queue that fills (an uplink slower than the host for long enough) never splices the
-// take: what follows the first full block is not queued, and the capture thread drops the take
-// with "offline error" and the log line, telling the server to stop, never that the upload ended.
-// The host goes on playing meanwhile, or stops before the capture thread looks.
-TEST (OfflineTest, AFullCaptureQueueDropsTheTakeWithAnOfflineError)
+// A capture queue that fills (an uplink slower than the host for long enough), or whose next
+// chunk of memory was not prepared in time (a capture thread that has not run yet), never splices
+// the take: what follows the first refused block is not queued, and the capture thread drops the
+// take with "offline error" and the log line that says which, telling the server to stop, never
+// that the upload ended. The host goes on playing meanwhile, or stops before the capture thread
+// looks. Arming with the full capacity holds only the first chunks.
+TEST (OfflineTest, ACaptureQueueThatRefusesABlockDropsTheTakeWithAnOfflineError)
 {
-    constexpr int block = 512, capacity = 8 * block, played = 40 * block;
-    for (const bool stoppedFirst : { false, true })
+    constexpr int block = 512;
+    constexpr size_t prepared = (CaptureQueue::defaultAhead + 1) * CaptureQueue::defaultChunk;
+    struct Case
     {
-        SCOPED_TRACE (stoppedFirst ? "stopped before the capture thread looks" : "still playing");
-        Engine engine (nullptr, capacity);
-        engine.bringTo (Offline::ARMED);
-        ASSERT_TRUE (engine.offline.beginCapture()); // the audio thread's start; its thread is not yet running
-        std::vector<float> left (played), right (played);
-        for (int i = 0; i < played; ++i)
+        const char* name;
+        size_t capacity, limit;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "full", 8 * block, 8 * block, OfflineText::captureOverflow },
+        { "chunks not prepared", OfflineChanOut::queueCapacity, prepared, OfflineText::captureStarved },
+    };
+    for (const auto& c : cases)
+        for (const bool stoppedFirst : { false, true })
         {
-            left[(size_t) i] = (float) i / (float) played;
-            right[(size_t) i] = -left[(size_t) i];
-        }
-        for (int at = 0; at < played; at += block)
-        {
-            const float* channels[] = { left.data() + at, right.data() + at };
-            engine.offline.capture (channels, 2, 0, block);
-        }
-        if (stoppedFirst)
-        {
-            EXPECT_TRUE (engine.offline.endCapture());
-        }
-        engine.offline.captureStarted();
+            SCOPED_TRACE (std::string (c.name) + (stoppedFirst ? ", stopped before the capture thread looks" : ", still playing"));
+            Engine engine (nullptr, c.capacity);
+            engine.bringTo (Offline::ARMED);
+            ASSERT_NE (engine.offline.getCaptureChannel (0), nullptr);
+            // Armed: only the first chunks (with the full capacity, a twentieth of it).
+            EXPECT_LE (engine.offline.getCaptureChannel (0)->queue.heldSamples(),
+                       (CaptureQueue::defaultAhead + 1) * std::min (c.capacity, CaptureQueue::defaultChunk));
+            ASSERT_TRUE (engine.offline.beginCapture()); // the audio thread's start; its thread is not yet running
+            const int played = (int) c.limit + 8 * block;
+            std::vector<float> left ((size_t) played), right ((size_t) played);
+            for (int i = 0; i < played; ++i)
+            {
+                left[(size_t) i] = (float) i / (float) played;
+                right[(size_t) i] = -left[(size_t) i];
+            }
+            for (int at = 0; at < played; at += block)
+            {
+                const float* channels[] = { left.data() + at, right.data() + at };
+                engine.offline.capture (channels, 2, 0, block);
+            }
+            if (stoppedFirst)
+            {
+                EXPECT_TRUE (engine.offline.endCapture());
+            }
+            engine.offline.captureStarted();
 
-        ASSERT_TRUE (waitUntil ([&] { return engine.offline.getState() == Offline::IDLE; }, tessivar::test::scaledMs (5000)))
-            << "stall: the take was not dropped, state " << Offline::getStateName (engine.offline.getState());
-        ASSERT_TRUE (waitUntil ([&] { return ! engine.offline.isWorkerRunning(); }, tessivar::test::scaledMs (5000)));
-        ASSERT_TRUE (waitUntil ([&] { return engine.commands().size() >= 2; }));
-        std::this_thread::sleep_for (std::chrono::milliseconds (15)); // nothing more follows
-        pump (20);
+            ASSERT_TRUE (waitUntil ([&] { return engine.offline.getState() == Offline::IDLE; }, tessivar::test::scaledMs (5000)))
+                << "stall: the take was not dropped, state " << Offline::getStateName (engine.offline.getState());
+            ASSERT_TRUE (waitUntil ([&] { return ! engine.offline.isWorkerRunning(); }, tessivar::test::scaledMs (5000)));
+            ASSERT_TRUE (waitUntil ([&] { return engine.commands().size() >= 2; }));
+            std::this_thread::sleep_for (std::chrono::milliseconds (15)); // nothing more follows
+            pump (20);
 
-        EXPECT_EQ (engine.commands(), (std::vector<std::string> { "0q", "1q" })) << "stopped, never ended as complete";
-        EXPECT_EQ (engine.log.count (std::string (" ") + OfflineText::captureOverflow), 1);
-        EXPECT_EQ (std::count (engine.texts.texts.begin(), engine.texts.texts.end(), OfflineText::offlineError), 1);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            SCOPED_TRACE (ch);
-            const auto chan = engine.offline.getCaptureChannel (ch);
-            ASSERT_NE (chan, nullptr);
-            EXPECT_EQ (chan->pushed.load(), (uint64_t) (capacity + block)) << "nothing queued after the first full block";
-            EXPECT_EQ (chan->sent.load(), 0u) << "nothing of the take is uploaded";
-            EXPECT_TRUE (uploaded (*engine.sender, ch).empty());
+            EXPECT_EQ (engine.commands(), (std::vector<std::string> { "0q", "1q" })) << "stopped, never ended as complete";
+            EXPECT_EQ (engine.log.count (std::string (" ") + c.logged), 1);
+            EXPECT_EQ (std::count (engine.texts.texts.begin(), engine.texts.texts.end(), OfflineText::offlineError), 1);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                SCOPED_TRACE (ch);
+                const auto chan = engine.offline.getCaptureChannel (ch);
+                ASSERT_NE (chan, nullptr);
+                EXPECT_EQ (chan->pushed.load(), (uint64_t) (c.limit + block)) << "nothing queued after the first refused block";
+                EXPECT_EQ (chan->sent.load(), 0u) << "nothing of the take is uploaded";
+                EXPECT_TRUE (uploaded (*engine.sender, ch).empty());
+            }
         }
-    }
 }
 
 // A raw file that cannot be written is logged once; the samples are still uploaded.

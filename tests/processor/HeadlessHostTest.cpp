@@ -13,7 +13,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <random>
 
 // The built bundle, exercised through the headless host exactly as a host would load it.
@@ -271,6 +273,12 @@ TEST_F (HeadlessHostTest, PlaysAFileDelayedByExactlyTheReportedLatency)
         const int latency = prepared["latency"].getIntValue();
         EXPECT_EQ (latency, juce::roundToInt (c.rate * 0.150));
         EXPECT_EQ (run.first ("played")["latency"], prepared["latency"]) << "latency changed while playing";
+        // The per-block times come in order and are times of real calls.
+        const auto played = run.first ("played");
+        const double times[] = { played["block_us_min"].getDoubleValue(), played["block_us_median"].getDoubleValue(),
+                                 played["block_us_p99"].getDoubleValue(), played["block_us_max"].getDoubleValue() };
+        EXPECT_GT (times[0], 0.0) << played["block_us_min"];
+        EXPECT_TRUE (std::is_sorted (std::begin (times), std::end (times))) << times[0] << " " << times[1] << " " << times[2] << " " << times[3];
 
         double rate = 0.0;
         const auto output = readWav (out, rate);

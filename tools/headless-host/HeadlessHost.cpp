@@ -8,7 +8,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <vector>
 
 using HostOutput::line;
 
@@ -488,6 +491,10 @@ bool HeadlessHost::play()
 
     const bool onThread = options.window;
 
+    // Each played block's processBlock call, wall-clock microseconds, kept in room made here.
+    std::vector<double> blockMicros;
+    blockMicros.reserve ((size_t) (total / blockSize + 1));
+
     // Silent blocks with the transport stopped, one block's time apart, until the file exists:
     // the plug-in goes on streaming meanwhile, as in a DAW that is not playing.
     const auto holdUntil = [&] (const juce::File& file)
@@ -538,7 +545,9 @@ bool HeadlessHost::play()
         buffer.clear();
         source->read (buffer, numInputs, n);
         midi.clear();
+        const auto blockStart = std::chrono::steady_clock::now();
         instance->processBlock (buffer, midi);
+        blockMicros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - blockStart).count());
         playHead.endBlock (n);
 
         if (writer != nullptr)
@@ -589,11 +598,23 @@ bool HeadlessHost::play()
     instance->setPlayHead (nullptr);
     pumpMessages (20);
 
+    // The live per-block time: the first blocks (the plug-in's caches still cold, the
+    // connection settling) are counted like the rest.
+    std::sort (blockMicros.begin(), blockMicros.end());
+    const auto quantile = [&blockMicros] (double q)
+    {
+        return blockMicros.empty() ? 0.0 : blockMicros[std::min (blockMicros.size() - 1, (size_t) (q * (double) blockMicros.size()))];
+    };
+
     line ("played", { { "samples", juce::String (total) },
                       { "blocks", juce::String (blocks) },
                       { "latency", juce::String (latency) },
                       { "seconds", juce::String (playedSeconds, 3) },
                       { "cpu_percent", juce::String (cpuPercent, 1) },
+                      { "block_us_min", juce::String (quantile (0.0), 1) },
+                      { "block_us_median", juce::String (quantile (0.5), 1) },
+                      { "block_us_p99", juce::String (quantile (0.99), 1) },
+                      { "block_us_max", juce::String (blockMicros.empty() ? 0.0 : blockMicros.back(), 1) },
                       { "output", options.output.getFullPathName() } });
     return true;
 }
