@@ -60,6 +60,20 @@ std::vector<std::vector<int32_t>> readWav24 (const std::string& path, int& rate)
         }
     return out;
 }
+/** Says that a machine stall ended a take early, so that it is played again. */
+void sayTakeMetAStall (double longestGapMs, double pauseAfterMs, int attempt, int attempts)
+{
+    std::printf ("stall: the machine held the host thread %.1f ms between two blocks (the pause detector waits "
+                 "%.1f ms), so the Session ended the take there; attempt %d of %d, played again\n",
+                 longestGapMs, pauseAfterMs, attempt, attempts);
+}
+
+void endTake (ServerSession& s)
+{
+    s.session.offline.processEvent (Offline::CANCEL);
+    s.processor.setPlayHead (nullptr);
+    s.disconnect();
+}
 } // namespace
 
 TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
@@ -133,13 +147,9 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
         {
             ASSERT_GE (longestGapMs, pauseAfterMs * 0.5)
                 << "the Session paused in the take though the host's blocks came at most " << longestGapMs << " ms apart";
-            std::printf ("stall: the machine held the host thread %.1f ms between two blocks (the pause detector waits "
-                         "%.1f ms), so the Session ended the take there; attempt %d of %d, played again\n",
-                         longestGapMs, pauseAfterMs, attempt, attempts);
+            sayTakeMetAStall (longestGapMs, pauseAfterMs, attempt, attempts);
             s.session.offline.removeActionListener (&offlineTexts);
-            s.session.offline.processEvent (Offline::CANCEL);
-            s.processor.setPlayHead (nullptr);
-            s.disconnect();
+            endTake (s);
             ASSERT_LT (attempt, attempts) << "every attempt met a stall";
             continue;
         }
@@ -281,12 +291,8 @@ TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlay
         {
             ASSERT_GE (longestGapMs, pauseAfterMs * 0.5)
                 << "the Session paused in the take though the host's blocks came at most " << longestGapMs << " ms apart";
-            std::printf ("stall: the machine held the host thread %.1f ms between two blocks (the pause detector waits "
-                         "%.1f ms), so the Session ended the take there; attempt %d of %d, played again\n",
-                         longestGapMs, pauseAfterMs, attempt, attempts);
-            s.session.offline.processEvent (Offline::CANCEL);
-            s.processor.setPlayHead (nullptr);
-            s.disconnect();
+            sayTakeMetAStall (longestGapMs, pauseAfterMs, attempt, attempts);
+            endTake (s);
             ASSERT_LT (attempt, attempts) << "every attempt met a stall";
             continue;
         }
