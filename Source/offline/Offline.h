@@ -122,10 +122,10 @@ public:
         when the upload thread was started. Never throws. [message, Session] */
     bool loadAudio (juce::File file);
 
-    /** Asked for by whoever resets the engine's connection on "load start" (the Session does,
-        and its reset clears the audio queued for the server): an upload then starts only once
-        that reset has come (at most loadResetWaitMs), so that none of its packets go with the
-        cleared queue. [any] */
+    /** Asked for by whoever resets the connection on "load start" (the Session does: its reset
+        tells the server to reset and sends the codec again): an upload then starts only once
+        that reset has come (at most loadResetWaitMs), so that the server meets the reset before
+        the file, never in the middle of it. [any] */
     void setUploadWaitsForReset (bool on) noexcept { uploadWaitsForReset = on; }
     static constexpr int loadResetWaitMs = 10000;
 

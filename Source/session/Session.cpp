@@ -45,7 +45,7 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
     }
 
     offline.addActionListener (this);
-    offline.setUploadWaitsForReset (true); // the reset on "load start" clears the queued audio
+    offline.setUploadWaitsForReset (true); // the reset on "load start" goes to the server first
 
     if (treeState != nullptr)
     {

@@ -500,9 +500,8 @@ TEST (OfflineLoadTest, TheHostsFormatOutlivesALoad)
     EXPECT_EQ (start.offline().capture_rate(), 48000);
 }
 
-// The Session's reset that a load asks for clears the audio queued for the server. The upload
-// starts only after it, even when it comes late (the Session's thread busy): none of the file's
-// packets reaches the server before the reset, and the file comes back whole.
+// The Session's reset that a load asks for reaches the server before the file, even when it
+// comes late (the Session's thread busy): the upload starts only after it.
 TEST (OfflineLoadTest, TheUploadStartsAfterTheResetItsLoadAskedFor)
 {
     const auto files = scratchFolder ("offline-load-after-reset");
