@@ -6,6 +6,7 @@
 
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/ServerSession.h"
+#include "helpers/SlowBuild.h"
 #include "session/SessionTexts.h"
 
 #include <algorithm>
@@ -213,9 +214,14 @@ TEST_P (DelayThroughStopsTest, EachChannelKeepsTheReportedLatency)
             if (silent (0) && silent (1) && f.session.isTimerRunning (Session::muteTimer))
             {
                 // The mute after a stop ends by a timer of the message loop, which a busy
-                // machine can hold back past its twice the buffering delay.
+                // machine can hold back past its twice the buffering delay: played on until it
+                // ends (a mute that never ends fails the measurement).
                 ++unplannedStops;
-                std::cout << "[ stall ] the mute after the stop was still on in the window " << when << "; measured again" << std::endl;
+                int waitedMs = 0;
+                for (; f.session.isTimerRunning (Session::muteTimer) && waitedMs < scaledMs (10000); waitedMs += 100)
+                    f.play (100);
+                std::cout << "[ stall ] the mute after the stop was still on in the window " << when << " and for " << waitedMs
+                          << " ms more; measured again" << std::endl;
                 continue;
             }
             const auto quietButRight = [&] (int ch) {
