@@ -147,15 +147,14 @@ UserSettings::UserSettings()
 
     bool loadedHere = false;
     {
-        // The first instance of the process loads the file; the others take its trees.
+        // The first instance of the process loads the file; the others take its trees. The
+        // files' lock is taken before the trees' lock, in the order saveFile() takes them.
+        const std::lock_guard<std::mutex> fl (fileLock());
         const juce::ScopedLock sl (lock);
         if (! shared->userTree.isValid())
         {
             load();
-            {
-                const std::lock_guard<std::mutex> fl (fileLock());
-                shared->base = userTree.createXml();
-            }
+            shared->base = userTree.createXml();
             shared->userTree = userTree;
             loadedHere = true;
         }
@@ -265,11 +264,8 @@ void UserSettings::load()
                     log (SettingsTexts::presetsCreateFailed);
 
                 bool written = false;
-                if (auto presetsXml = equipPresets.createXml())
-                {
-                    const std::lock_guard<std::mutex> fl (fileLock());
+                if (auto presetsXml = equipPresets.createXml()) // under fileLock(), taken by the caller
                     written = AtomicFileWriter::writeText (presetsFile, presetsXml->toString (fileFormat()));
-                }
                 if (! written)
                     log (SettingsTexts::presetsWriteFailed);
 

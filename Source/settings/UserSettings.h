@@ -141,7 +141,7 @@ private:
     static std::shared_ptr<Shared> acquireShared (const juce::File& file);
 
     void buildDefaults();
-    void load();
+    void load(); // under the files' lock and `lock`, by the constructor
     void migratePassword();
     void updateCachedValues();
     void logPasswordNotProtected();
