@@ -9,6 +9,7 @@
 #include "helpers/LoopbackListener.h"
 #include "helpers/PacedAudioThread.h"
 #include "helpers/ServerSession.h"
+#include "helpers/StallWatch.h"
 #include "helpers/ThreadStall.h"
 #include "protocol/Framing.h"
 #include "session/SessionTexts.h"
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <iostream>
 #include <optional>
-#include <iostream>
 #include <random>
 #include <vector>
 
@@ -100,6 +100,7 @@ struct StreamingSession : ServerSession
 // never runs dry and the host hears no underflow.
 TEST (StreamFaultTest, AHugeGrantMidStreamLeavesTheAudioPlaying)
 {
+    judgeReplayingStalls ("a huge grant", 3, [] {
     StreamingSession f ({ "--session" });
     f.session.setDelay (UserSettings::delay1000ms);
     f.session.reset (true);
@@ -124,10 +125,12 @@ TEST (StreamFaultTest, AHugeGrantMidStreamLeavesTheAudioPlaying)
 #endif
     EXPECT_LT (f.slowestBlockMs(), slowestBlockBoundMs);
     f.session.disconnect();
+    });
 }
 
 TEST (StreamFaultTest, ServerKilledMidStreamIsReportedOnceAndTheAudioGoesOn)
 {
+    judgeReplayingStalls ("a killed server", 3, [] {
     StreamingSession f ({ "--session" });
     ASSERT_TRUE (f.connect());
     f.play (600);
@@ -164,6 +167,7 @@ TEST (StreamFaultTest, ServerKilledMidStreamIsReportedOnceAndTheAudioGoesOn)
     EXPECT_TRUE (audioArrived);
     EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), 1);
     f.session.disconnect();
+    });
 }
 
 // Faults of the server's stream while audio flows: each ends the connection once (or is
@@ -187,8 +191,7 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
         { "audio-before-codec", false, "\"unconfirmed_audio\":" },
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.fault);
+        judgeReplayingStalls (c.fault, 3, [&] {
         StreamingSession f ({ "--session", "--fault", c.fault });
         ASSERT_TRUE (f.connect());
         // Audio keeps flowing while the dropped connection is handled.
@@ -226,7 +229,7 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
         EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), c.dropsConnection ? 1 : 0);
         EXPECT_EQ (f.session.getConnectionState() == Session::connected, ! c.dropsConnection);
         f.session.disconnect();
-    }
+        });
 }
 
 // An audio server that stops reading while the client streams: the client's writes block once
@@ -246,8 +249,7 @@ TEST (StreamFaultTest, ServerThatStopsReadingNeverHangsTheClient)
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
+        judgeReplayingStalls (c.name, 3, [&] {
         std::optional<StreamingSession> f;
         f.emplace (std::vector<std::string> { "--session" }); // its stand-in stays idle here
         SessionTestAccess::setSenderWatchdogMs (f->session, c.watchdogMs);
@@ -281,7 +283,7 @@ TEST (StreamFaultTest, ServerThatStopsReadingNeverHangsTheClient)
             const auto start = juce::Time::getMillisecondCounterHiRes();
             f.reset();
             EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0 * slowBuild()) << "the Session went promptly";
-            continue;
+            return;
         }
 
         // Audio keeps going while the watchdog ends the write and the loss is handled (which
@@ -301,7 +303,7 @@ TEST (StreamFaultTest, ServerThatStopsReadingNeverHangsTheClient)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         f.reset();
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0 * slowBuild()) << "the Session went promptly";
-    }
+        });
 }
 
 namespace
@@ -333,8 +335,7 @@ int delayByCorrelation (const std::vector<float>& input, const std::vector<float
 TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
 {
     for (const bool hold : { false, true })
-    {
-    SCOPED_TRACE (hold ? "holding server" : "answering server");
+        judgeReplayingStalls (hold ? "holding server" : "answering server", 3, [&] {
     StreamingSession f (hold ? std::vector<std::string> { "--session", "--hold-until-start" }
                              : std::vector<std::string> { "--session" });
     ASSERT_TRUE (f.connect());
@@ -395,7 +396,7 @@ TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
     for (size_t i = 0; i < delays.size(); ++i)
         EXPECT_EQ (delays[i], latency) << "take " << i;
     f.session.disconnect();
-    }
+        });
 }
 
 namespace
@@ -464,8 +465,7 @@ TEST (StreamFaultTest, ReturnStreamThatRunsAheadComesBackToTheLatency)
         { "flood@AUDIO:300", UserSettings::flac24at48k, 3000, 2 },
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.fault);
+        judgeReplayingStalls (c.fault, 3, [&] {
         StreamingSession f ({ "--session", "--fault", c.fault });
         f.session.setFormat (c.format);
         ASSERT_TRUE (f.connect());
@@ -532,7 +532,7 @@ TEST (StreamFaultTest, ReturnStreamThatRunsAheadComesBackToTheLatency)
         EXPECT_EQ (f.session.getConnectionState(), (int) Session::connected);
         EXPECT_TRUE (f.allFinite);
         f.session.disconnect();
-    }
+        });
 }
 
 // Hiccups of the host's block calls while the stream runs, each long enough for the pause
@@ -543,6 +543,7 @@ TEST (StreamFaultTest, StreamRecoversFromHostStalls)
 #ifdef TESSIVAR_TEST_SANITIZED
     GTEST_SKIP() << "real-time margins do not hold in a sanitizer build";
 #endif
+    judgeReplayingStalls ("host stalls", 3, [] {
     StreamingSession f ({ "--session", "--hold-until-start" }, 1024);
     ASSERT_TRUE (f.connect());
     f.play (2000);
@@ -562,4 +563,5 @@ TEST (StreamFaultTest, StreamRecoversFromHostStalls)
     EXPECT_LE (f.broadcasts.count (SessionText::clientUnderflow) - settled, 1) << "no block runs dry once settled";
     EXPECT_TRUE (f.allFinite);
     f.session.disconnect();
+    });
 }

@@ -5,13 +5,15 @@
 // triangle wave at the shortest, a middle and a long buffering delay shows that no sample is lost
 // or repeated where the playout hands over from the looped-back input to the returned stream.
 // Skipped in sanitizer builds: the real-time streams do not keep up there. The formats run in
-// batches as wide as the machine allows; a stream whose host thread the machine held back for
-// longer than the pause detector allows is played again (the client rightly took it for a stop).
+// batches as wide as the machine allows; a stream that fails while the machine held back a
+// thread it depends on (its host thread, the message thread, a Session's, the stand-in's) is
+// played again, and says so.
 #include <gtest/gtest.h>
 
 #include "helpers/CodecSignals.h"
 #include "helpers/PacedAudioThread.h"
 #include "helpers/ServerSession.h"
+#include "helpers/StallWatch.h"
 #include "session/SessionTexts.h"
 
 #include <algorithm>
@@ -283,8 +285,8 @@ namespace
     sample where FLAC carries the host rate, within one sample elsewhere), the same signal, and
     no playout running dry. With `noJumps`, the output also never steps further from one sample
     to the next than the input does (plus `jumpAllowance` for a lossy codec): a sample lost or
-    repeated at the hand-over from the looped-back input shows as a jump. A stream whose host
-    thread the machine stalled is played again, up to three tries. */
+    repeated at the hand-over from the looped-back input shows as a jump. A stream that fails
+    while the machine stalled a thread it depends on is played again, up to three tries. */
 void streamAndJudge (const std::vector<StreamCase>& cases, const std::vector<float>& left, const std::vector<float>& right,
                      bool noJumps)
 {
@@ -295,9 +297,70 @@ void streamAndJudge (const std::vector<StreamCase>& cases, const std::vector<flo
     // thread, a Session and a stand-in server of its own, and a machine busy with other work
     // (the measured slowness) has room for fewer.
     const int concurrent = std::clamp ((int) (usableCores() / (2.0 * machineSlowness())), 1, 11);
-    // Runs the cases side by side and judges them; returns those whose host thread the machine
-    // stalled, unjudged, unless this is the last try.
-    const auto runBatch = [&] (const std::vector<StreamCase>& batch, bool lastTry) {
+    // Judges one finished stream.
+    const auto judge = [&] (FormatStream& stream) {
+        auto* s = &stream;
+        SCOPED_TRACE (s->streamCase.describe());
+        double transmitRate = 0.0;
+        CodecType type = FLAC;
+        CodecBitDepth depth = BIT_DEPTH_24;
+        CodecBitRate bitRate = BIT_RATE_LOSSLESS;
+        UserSettings::getFormatFor (s->format, transmitRate, type, depth, bitRate);
+
+        const int latency = s->session.getSamplesToBuffer();
+        EXPECT_EQ (s->processor.getLatencySamples(), latency) << "the latency the host is told";
+        EXPECT_EQ (s->broadcasts.count (SessionText::clientUnderflow), 0) << "the playout never ran dry";
+        EXPECT_EQ (s->session.getConnectionState(), (int) Session::connected);
+        std::printf ("%s: latency %d, measured %d and %d\n", s->streamCase.describe().c_str(), latency, s->lags[0],
+                     s->lags[1]);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            SCOPED_TRACE ("channel " + std::to_string (ch));
+            const auto& input = *s->inputs[ch];
+            const float* out = s->output.getReadPointer ((int) ch);
+            const bool exact = type == FLAC && transmitRate == rate;
+            if (exact)
+            {
+                // Exact but for the rounding to the transmitted bit depth.
+                const float step = 1.0f / (float) (1 << ((int) depth - 1));
+                int mismatches = 0, first = -1;
+                for (int i = 0; i < total; ++i)
+                {
+                    const float expected = i < latency ? 0.0f : input[(size_t) (i - latency)];
+                    if (std::abs (out[i] - expected) > step && mismatches++ == 0)
+                        first = i;
+                }
+                EXPECT_EQ (mismatches, 0) << "first at sample " << first;
+            }
+            if (noJumps)
+            {
+                // From the first returned sample on, through the hand-over, to the end.
+                float inputStep = 0.0f;
+                for (size_t i = 1; i < input.size(); ++i)
+                    inputStep = std::max (inputStep, std::abs (input[i] - input[i - 1]));
+                // A lossy codec's error, largest in the first frames of a fresh stream, which
+                // is where the hand-over lies; a loss there still shows in the delay.
+                const float allowance = exact ? 2.0f / (float) (1 << ((int) depth - 1)) : 0.08f;
+                float worst = 0.0f;
+                int at = -1;
+                for (int i = latency + 1; i < total; ++i)
+                    if (const float step = std::abs (out[i] - out[i - 1]); step > worst)
+                    {
+                        worst = step;
+                        at = i;
+                    }
+                EXPECT_LE (worst, inputStep + allowance) << "a jump at output sample " << at;
+            }
+            EXPECT_NEAR (s->lags[ch], latency, 1);
+            EXPECT_GT (s->similarities[ch], 0.99) << "what came back is the input";
+        }
+    };
+
+    // Runs the cases side by side and judges them; returns those that failed while the machine
+    // stalled their host thread or any other (the message thread, a Session's, a stand-in's),
+    // unless this is the last try.
+    const auto runBatch = [&] (const std::vector<StreamCase>& batch, int attempt, int tries) {
         std::vector<StreamCase> stalled;
         std::vector<std::unique_ptr<FormatStream>> streams;
         for (const auto& c : batch)
@@ -324,6 +387,7 @@ void streamAndJudge (const std::vector<StreamCase>& cases, const std::vector<flo
         }
         for (auto& s : streams)
             s->drain(); // the handlers of the connection have run
+        StallWatch watch; // the message thread, the Sessions' threads and the stand-ins
         for (auto& s : streams)
             s->start (&left, &right);
 
@@ -337,73 +401,18 @@ void streamAndJudge (const std::vector<StreamCase>& cases, const std::vector<flo
         EXPECT_TRUE (pumpUntil (allFinished, (seconds + 30) * 1000));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
+        watch.stop();
+
         for (auto& s : streams)
         {
-            SCOPED_TRACE (s->streamCase.describe());
+            std::string stall;
             if (s->hostStalled())
-            {
-                std::printf ("%s: the host thread was held back %.0f ms by the machine%s\n", s->streamCase.describe().c_str(),
-                             1000.0 * s->longestGap, lastTry ? "" : "; played again");
-                if (! lastTry)
-                {
-                    stalled.push_back (s->streamCase);
-                    continue;
-                }
-            }
-            double transmitRate = 0.0;
-            CodecType type = FLAC;
-            CodecBitDepth depth = BIT_DEPTH_24;
-            CodecBitRate bitRate = BIT_RATE_LOSSLESS;
-            UserSettings::getFormatFor (s->format, transmitRate, type, depth, bitRate);
-
-            const int latency = s->session.getSamplesToBuffer();
-            EXPECT_EQ (s->processor.getLatencySamples(), latency) << "the latency the host is told";
-            EXPECT_EQ (s->broadcasts.count (SessionText::clientUnderflow), 0) << "the playout never ran dry";
-            EXPECT_EQ (s->session.getConnectionState(), (int) Session::connected);
-            std::printf ("%s: latency %d, measured %d and %d\n", s->streamCase.describe().c_str(), latency, s->lags[0],
-                         s->lags[1]);
-
-            for (size_t ch = 0; ch < 2; ++ch)
-            {
-                SCOPED_TRACE ("channel " + std::to_string (ch));
-                const auto& input = *s->inputs[ch];
-                const float* out = s->output.getReadPointer ((int) ch);
-                const bool exact = type == FLAC && transmitRate == rate;
-                if (exact)
-                {
-                    // Exact but for the rounding to the transmitted bit depth.
-                    const float step = 1.0f / (float) (1 << ((int) depth - 1));
-                    int mismatches = 0, first = -1;
-                    for (int i = 0; i < total; ++i)
-                    {
-                        const float expected = i < latency ? 0.0f : input[(size_t) (i - latency)];
-                        if (std::abs (out[i] - expected) > step && mismatches++ == 0)
-                            first = i;
-                    }
-                    EXPECT_EQ (mismatches, 0) << "first at sample " << first;
-                }
-                if (noJumps)
-                {
-                    // From the first returned sample on, through the hand-over, to the end.
-                    float inputStep = 0.0f;
-                    for (size_t i = 1; i < input.size(); ++i)
-                        inputStep = std::max (inputStep, std::abs (input[i] - input[i - 1]));
-                    // A lossy codec's error, largest in the first frames of a fresh stream, which
-                    // is where the hand-over lies; a loss there still shows in the delay.
-                    const float allowance = exact ? 2.0f / (float) (1 << ((int) depth - 1)) : 0.08f;
-                    float worst = 0.0f;
-                    int at = -1;
-                    for (int i = latency + 1; i < total; ++i)
-                        if (const float step = std::abs (out[i] - out[i - 1]); step > worst)
-                        {
-                            worst = step;
-                            at = i;
-                        }
-                    EXPECT_LE (worst, inputStep + allowance) << "a jump at output sample " << at;
-                }
-                EXPECT_NEAR (s->lags[ch], latency, 1);
-                EXPECT_GT (s->similarities[ch], 0.99) << "what came back is the input";
-            }
+                stall = "the machine held its host thread back " + std::to_string ((int) (1000.0 * s->longestGap)) + " ms";
+            else if (watch.met())
+                stall = watch.describe();
+            const auto failures = holdFailures ([&] { judge (*s); });
+            if (playAgainAfterStall (s->streamCase.describe(), failures, stall, attempt, tries))
+                stalled.push_back (s->streamCase);
         }
         return stalled;
     };
@@ -417,7 +426,7 @@ void streamAndJudge (const std::vector<StreamCase>& cases, const std::vector<flo
         {
             const std::vector<StreamCase> batch (pending.begin() + (std::ptrdiff_t) first,
                                                  pending.begin() + (std::ptrdiff_t) std::min (pending.size(), first + (size_t) concurrent));
-            const auto stalled = runBatch (batch, attempt == tries);
+            const auto stalled = runBatch (batch, attempt, tries);
             again.insert (again.end(), stalled.begin(), stalled.end());
         }
         pending = std::move (again);

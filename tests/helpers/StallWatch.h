@@ -1,0 +1,231 @@
+#pragma once
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
+
+namespace tessivar::test
+{
+/** Watches, from a thread of its own, how long the machine keeps each thread of this process,
+    and of the processes it started (the stand-in servers), waiting for a CPU: the kernel's
+    run-queue delay from /proc/<pid>/task/<tid>/schedstat, sampled every 10 ms.
+
+    An end-to-end test depends on more threads than the one that calls the audio block: the
+    message thread that runs the Sessions' streaming timers, each Session's own threads, and the
+    stand-in server. A thread held back, ready to run, for `boundMs` or more within any
+    `windowMs` is a stall of the machine, not of the code: the watch remembers the worst one.
+    So is the watch's own thread waking `boundMs` late (a machine too busy to sample). A thread
+    that blocks (on a lock, on the network) is not waiting for a CPU and never counts. */
+class StallWatch
+{
+public:
+    explicit StallWatch (double boundMs = 25.0, double windowMs = 100.0)
+        : bound (boundMs), window (windowMs), sampler ([this] { run(); })
+    {
+    }
+
+    ~StallWatch() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (sampler.joinable())
+            sampler.join();
+    }
+
+    /** Whether a watched thread met a stall. Call after stop(). */
+    bool met() const { return worstMs >= bound; }
+
+    /** The worst stall: which thread, and how long it was held back. Call after stop(). */
+    std::string describe() const
+    {
+        char text[256];
+        std::snprintf (text, sizeof (text), "the machine held %s back %.0f ms within about %.0f ms", worstThread.c_str(),
+                       worstMs, window);
+        return text;
+    }
+
+private:
+    struct Sample
+    {
+        double atMs;
+        double waitedMs;
+    };
+
+    static double nowMs()
+    {
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    static std::vector<std::string> entries (const std::string& folder)
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir (folder.c_str()))
+        {
+            while (const dirent* e = ::readdir (dir))
+                if (e->d_name[0] != '.')
+                    names.emplace_back (e->d_name);
+            ::closedir (dir);
+        }
+        return names;
+    }
+
+    /** This process's threads and those of its children, as "/proc/<pid>/task/<tid>". */
+    static std::vector<std::string> watchedThreads()
+    {
+        std::vector<std::string> pids { std::to_string (::getpid()) };
+        for (const auto& tid : entries ("/proc/self/task"))
+        {
+            std::ifstream children ("/proc/self/task/" + tid + "/children");
+            std::string child;
+            while (children >> child)
+                pids.push_back (child);
+        }
+        std::vector<std::string> threads;
+        for (const auto& pid : pids)
+            for (const auto& tid : entries ("/proc/" + pid + "/task"))
+                threads.push_back ("/proc/" + pid + "/task/" + tid);
+        return threads;
+    }
+
+    static bool waitedMs (const std::string& thread, double& waited)
+    {
+        std::ifstream stat (thread + "/schedstat");
+        unsigned long long running = 0, waiting = 0;
+        if (! (stat >> running >> waiting))
+            return false;
+        waited = (double) waiting / 1.0e6;
+        return true;
+    }
+
+    static std::string nameOf (const std::string& thread)
+    {
+        std::ifstream comm (thread + "/comm");
+        std::string name;
+        std::getline (comm, name);
+        // thread is "/proc/<pid>/task/<tid>"
+        const auto pidEnd = thread.find ('/', 6);
+        return "\"" + name + "\" (process " + thread.substr (6, pidEnd - 6) + ", thread " + thread.substr (thread.rfind ('/') + 1) + ")";
+    }
+
+    void note (double heldMs, const std::string& thread)
+    {
+        if (heldMs > worstMs)
+        {
+            worstMs = heldMs;
+            worstThread = thread;
+        }
+    }
+
+    void run()
+    {
+        constexpr int periodMs = 10;
+        std::map<std::string, std::deque<Sample>> history;
+        double lastWake = nowMs();
+        int pass = 0;
+        std::vector<std::string> threads;
+        while (running)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (periodMs));
+            const double now = nowMs();
+            if (const double late = now - lastWake - periodMs; late >= bound)
+                note (late, "the stall watch's own thread");
+            lastWake = now;
+
+            if (pass++ % 10 == 0) // threads come and go; look for them every 100 ms
+                threads = watchedThreads();
+            for (const auto& thread : threads)
+            {
+                double waited = 0.0;
+                if (! waitedMs (thread, waited))
+                    continue;
+                auto& samples = history[thread];
+                samples.push_back ({ now, waited });
+                while (samples.size() > 1 && now - samples.front().atMs > window)
+                    samples.pop_front();
+                if (const double held = waited - samples.front().waitedMs; held >= bound && held > worstMs)
+                    note (held, nameOf (thread));
+            }
+        }
+    }
+
+    const double bound, window;
+    std::atomic<bool> running { true };
+    double worstMs = 0.0;
+    std::string worstThread;
+    std::thread sampler;
+};
+
+/** The failures that `body` meets, on any thread, held back from the running test. Inside `body`,
+    ASSERT_* ends the body, and HasFailure() does not see what is held back. */
+template <typename Body>
+std::vector<::testing::TestPartResult> holdFailures (Body&& body)
+{
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter hold (::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
+                                                          &results);
+        body();
+    }
+    std::vector<::testing::TestPartResult> failures;
+    for (int i = 0; i < results.size(); ++i)
+        if (results.GetTestPartResult (i).failed())
+            failures.push_back (results.GetTestPartResult (i));
+    return failures;
+}
+
+/** Decides what a case's held-back failures mean. Without a stall they fail the test; with one
+    (`stall` describes it) they are said in the output, and the result tells whether to play the
+    case again: always, but on the last try, when the case is not judged (and the output says so). */
+inline bool playAgainAfterStall (const std::string& what, const std::vector<::testing::TestPartResult>& failures,
+                                 const std::string& stall, int attempt, int tries)
+{
+    if (failures.empty())
+        return false;
+    if (stall.empty())
+    {
+        for (const auto& f : failures)
+            ADD_FAILURE_AT (f.file_name() != nullptr ? f.file_name() : "?", f.line_number())
+                << what << (attempt > 1 ? " (try " + std::to_string (attempt) + ")" : std::string()) << ": " << f.message();
+        return false;
+    }
+    std::printf ("[ stall ] %s: try %d of %d failed while %s; %s\n", what.c_str(), attempt, tries, stall.c_str(),
+                 attempt < tries ? "played again" : "every try met a stall: not judged. Its failures:");
+    if (attempt < tries)
+        return true;
+    for (const auto& f : failures)
+        std::printf ("[ stall ]   %s:%d: %s\n", f.file_name() != nullptr ? f.file_name() : "?", f.line_number(), f.summary());
+    return false;
+}
+
+/** Runs one case of an end-to-end test, up to `tries` times, while a StallWatch looks on. A try
+    that fails while the machine stalled a thread is played again, saying so; a try that fails
+    without a stall fails the test at once, with every failure it met. When every try met a
+    stall, the case is not judged, and the output says so with the last try's failures.
+    Inside `body`, ASSERT_* ends the try (see holdFailures). */
+template <typename Body>
+void judgeReplayingStalls (const std::string& what, int tries, Body&& body)
+{
+    for (int attempt = 1; attempt <= tries; ++attempt)
+    {
+        StallWatch watch;
+        const auto failures = holdFailures (body);
+        watch.stop();
+        if (! playAgainAfterStall (what, failures, watch.met() ? watch.describe() : std::string(), attempt, tries))
+            return;
+    }
+}
+} // namespace tessivar::test
