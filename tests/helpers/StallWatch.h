@@ -174,47 +174,52 @@ private:
 template <typename Body>
 std::vector<::testing::TestPartResult> holdFailures (Body&& body)
 {
-    ::testing::TestPartResultArray results;
+    // The calling thread's failures go to a reporter of its own, which also wins over one that
+    // an enclosing check (EXPECT_NONFATAL_FAILURE) has put on this thread; other threads'
+    // failures to the one for every thread.
+    ::testing::TestPartResultArray here, elsewhere;
     {
-        ::testing::ScopedFakeTestPartResultReporter hold (::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
-                                                          &results);
+        ::testing::ScopedFakeTestPartResultReporter others (::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
+                                                            &elsewhere);
+        ::testing::ScopedFakeTestPartResultReporter mine (::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                                                          &here);
         body();
     }
     std::vector<::testing::TestPartResult> failures;
-    for (int i = 0; i < results.size(); ++i)
-        if (results.GetTestPartResult (i).failed())
-            failures.push_back (results.GetTestPartResult (i));
+    for (const auto* results : { &here, &elsewhere })
+        for (int i = 0; i < results->size(); ++i)
+            if (results->GetTestPartResult (i).failed())
+                failures.push_back (results->GetTestPartResult (i));
     return failures;
 }
 
-/** Decides what a case's held-back failures mean. Without a stall they fail the test; with one
-    (`stall` describes it) they are said in the output, and the result tells whether to play the
-    case again: always, but on the last try, when the case is not judged (and the output says so). */
+/** Decides what a case's held-back failures mean, and reports them unless the case is to be
+    played again: it is, saying so, when it failed while the machine stalled a thread (`stall`
+    describes it) and tries are left. A failure at the last try fails the test, stall or not:
+    the number of tries is the bound on what a busy machine is forgiven, so a fault that shows
+    at every try is never passed over. */
 inline bool playAgainAfterStall (const std::string& what, const std::vector<::testing::TestPartResult>& failures,
                                  const std::string& stall, int attempt, int tries)
 {
     if (failures.empty())
         return false;
-    if (stall.empty())
+    if (! stall.empty())
     {
-        for (const auto& f : failures)
-            ADD_FAILURE_AT (f.file_name() != nullptr ? f.file_name() : "?", f.line_number())
-                << what << (attempt > 1 ? " (try " + std::to_string (attempt) + ")" : std::string()) << ": " << f.message();
-        return false;
+        std::printf ("[ stall ] %s: try %d of %d failed while %s; %s\n", what.c_str(), attempt, tries, stall.c_str(),
+                     attempt < tries ? "played again" : "no tries left: its failures stand");
+        if (attempt < tries)
+            return true;
     }
-    std::printf ("[ stall ] %s: try %d of %d failed while %s; %s\n", what.c_str(), attempt, tries, stall.c_str(),
-                 attempt < tries ? "played again" : "every try met a stall: not judged. Its failures:");
-    if (attempt < tries)
-        return true;
     for (const auto& f : failures)
-        std::printf ("[ stall ]   %s:%d: %s\n", f.file_name() != nullptr ? f.file_name() : "?", f.line_number(), f.summary());
+        ADD_FAILURE_AT (f.file_name() != nullptr ? f.file_name() : "?", f.line_number())
+            << what << (attempt > 1 ? " (try " + std::to_string (attempt) + " of " + std::to_string (tries) + ")" : std::string())
+            << ": " << f.message();
     return false;
 }
 
 /** Runs one case of an end-to-end test, up to `tries` times, while a StallWatch looks on. A try
     that fails while the machine stalled a thread is played again, saying so; a try that fails
-    without a stall fails the test at once, with every failure it met. When every try met a
-    stall, the case is not judged, and the output says so with the last try's failures.
+    without a stall, or the last try, fails the test with every failure it met.
     Inside `body`, ASSERT_* ends the try (see holdFailures). */
 template <typename Body>
 void judgeReplayingStalls (const std::string& what, int tries, Body&& body)

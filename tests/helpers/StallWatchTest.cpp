@@ -1,5 +1,5 @@
 // The end-to-end tests' stall replay: a try that fails while the machine held a thread back is
-// played again, one that fails without a stall fails the test at once.
+// played again, a bounded number of times; one that fails without a stall fails the test at once.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST (StallWatchTest, OnlyFailuresMetDuringAStallArePlayedAgain)
         { "passes at once", 0, false, 1, false },
         { "fails without a stall", 3, false, 1, true },
         { "fails once during a stall, then passes", 1, true, 2, false },
-        { "fails during a stall at every try", 3, true, 3, false }, // not judged, and said so
+        { "fails during a stall at every try", 3, true, 3, true }, // a fault that shows every time
     };
     for (const auto& c : cases)
     {

@@ -74,6 +74,26 @@ void endTake (ServerSession& s)
     s.processor.setPlayHead (nullptr);
     s.disconnect();
 }
+
+/** The server's decoded upload ("upload-1-1.wav" in `folder`, 24-bit stereo) holds `count`
+    samples a channel, each the input's sample from `first` on, quantised to 24 bits. */
+void expectUploadAsPlayed (const juce::File& folder, const std::vector<float> (&input)[2], int first, int count, int& wavRate)
+{
+    const auto wav = readWav24 (folder.getChildFile ("upload-1-1.wav").getFullPathName().toStdString(), wavRate);
+    ASSERT_EQ (wav.size(), 2u);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch);
+        EXPECT_EQ (wav[(size_t) ch].size(), (size_t) count) << "uploaded against played";
+        std::vector<int32_t> expected ((size_t) count);
+        FloatToInt24SignExt32 (input[ch].data() + first, count, reinterpret_cast<unsigned char*> (expected.data()));
+        int mismatches = 0, firstMismatch = -1;
+        for (int i = 0; i < std::min (count, (int) wav[(size_t) ch].size()); ++i)
+            if (wav[(size_t) ch][(size_t) i] != expected[(size_t) i] && mismatches++ == 0)
+                firstMismatch = i;
+        EXPECT_EQ (mismatches, 0) << "first at " << firstMismatch;
+    }
+}
 } // namespace
 
 TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
@@ -156,21 +176,8 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
 
         // What the server decoded is the input quantised to 24 bits, to the last sample.
         int wavRate = 0;
-        const auto wav = readWav24 (folder.getChildFile ("upload-1-1.wav").getFullPathName().toStdString(), wavRate);
-        ASSERT_EQ (wav.size(), 2u);
+        expectUploadAsPlayed (folder, input, 0, total, wavRate);
         EXPECT_EQ (wavRate, 48000);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            SCOPED_TRACE (ch);
-            ASSERT_EQ (wav[(size_t) ch].size(), (size_t) total);
-            std::vector<int32_t> expected (total);
-            FloatToInt24SignExt32 (input[ch].data(), total, reinterpret_cast<unsigned char*> (expected.data()));
-            int mismatches = 0, first = -1;
-            for (int i = 0; i < total; ++i)
-                if (wav[(size_t) ch][(size_t) i] != expected[(size_t) i] && mismatches++ == 0)
-                    first = i;
-            EXPECT_EQ (mismatches, 0) << "first at " << first;
-        }
 
         // The record: 1 with the rate, every packet before 2, and 3 answered.
         const auto lines = s.server.recordLines();
@@ -298,20 +305,7 @@ TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlay
         }
 
         int wavRate = 0;
-        const auto wav = readWav24 (folder.getChildFile ("upload-1-1.wav").getFullPathName().toStdString(), wavRate);
-        ASSERT_EQ (wav.size(), 2u);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            SCOPED_TRACE (ch);
-            EXPECT_EQ (wav[(size_t) ch].size(), (size_t) played) << "uploaded against played";
-            std::vector<int32_t> expected (played);
-            FloatToInt24SignExt32 (input[ch].data() + lead * block, played, reinterpret_cast<unsigned char*> (expected.data()));
-            int mismatches = 0, first = -1;
-            for (int i = 0; i < std::min (played, (int) wav[(size_t) ch].size()); ++i)
-                if (wav[(size_t) ch][(size_t) i] != expected[(size_t) i] && mismatches++ == 0)
-                    first = i;
-            EXPECT_EQ (mismatches, 0) << "first at " << first;
-        }
+        expectUploadAsPlayed (folder, input, lead * block, played, wavRate);
 
         s.session.offline.processEvent (Offline::CANCEL);
         s.processor.setPlayHead (nullptr);
