@@ -1,4 +1,4 @@
-#include "offline/windows/OfflineComp.h"
+#include "editor/offline/OfflineComp.h"
 
 #include "Artwork.h"
 #include "offline/Offline.h"
