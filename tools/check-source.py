@@ -2,7 +2,8 @@
 """Checks the layout rules of Source/ that the compiler does not:
 
   includes   no include circle between files, nor between folders (a folder is a file's directory
-             under Source/, such as "session" or "equipment/s_to_w"): includes point one way
+             under Source/, such as "session" or "equipment/s_to_w"), nor between top-level folders
+             (a file in "equipment/reverb" counts as "equipment"): includes point one way
   size       a folder holding more than MAX_FILES files of its own is named (a warning for now:
              it does not fail the run)
   modal      no synchronous modal call (a nested message loop): hosts deadlock on them; use the
@@ -13,7 +14,7 @@ Every problem is printed as one line naming the file (and line) and the rule; th
 1 when there is any. Run by tools/run-tests.sh before the tests.
 
     python3 tools/check-source.py            # all checks on Source/
-    python3 tools/check-source.py --graph    # also print the folder include graph
+    python3 tools/check-source.py --graph    # also print the folder and top-level include graphs
 """
 
 import argparse
@@ -46,6 +47,12 @@ MODAL_CALLS = [
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+# TEMPORARY: the one loop between top-level folders that is still being taken apart: the panel
+# factory in panels/rack includes every model, and every model includes the panel base. Only a
+# loop made of exactly these two folders passes; a third folder joining it fails. Remove this
+# once the models no longer loop with the panels.
+TEMPORARY_ALLOWED_TOP_LEVEL_LOOP = frozenset({"panels", "equipment"})
 
 
 def strip_comments_and_strings(text):
@@ -83,6 +90,10 @@ def folder_of(path, root):
     return path.parent.relative_to(root).as_posix() or "."
 
 
+def top_level_of(folder):
+    return folder.split("/", 1)[0]
+
+
 def find_cycle(graph):
     """One circle of the directed graph as a list of nodes (first == last), or None."""
     WHITE, GREY, BLACK = 0, 1, 2
@@ -112,6 +123,37 @@ def find_cycle(graph):
     return None
 
 
+def strongly_connected(graph):
+    """The groups of nodes that all reach one another (Tarjan), each as a set, singletons too."""
+    index, low, on_stack, stack, groups = {}, {}, set(), [], []
+
+    def visit(node):
+        index[node] = low[node] = len(index)
+        stack.append(node)
+        on_stack.add(node)
+        for nxt in sorted(graph.get(node, ())):
+            if nxt not in index:
+                visit(nxt)
+                low[node] = min(low[node], low[nxt])
+            elif nxt in on_stack:
+                low[node] = min(low[node], index[nxt])
+        if low[node] == index[node]:
+            group = set()
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                group.add(member)
+                if member == node:
+                    break
+            groups.append(group)
+
+    sys.setrecursionlimit(10000)
+    for node in sorted(graph):
+        if node not in index:
+            visit(node)
+    return groups
+
+
 def all_cycles(graph):
     """Circles found one after another, each reported once by breaking its last edge."""
     graph = {k: set(v) for k, v in graph.items()}
@@ -130,12 +172,15 @@ def check(root, show_graph=False):
     file_graph = {}
     folder_graph = {}
     folder_edges = {}   # (from, to) -> an include line that makes it
+    top_graph = {}
+    top_edges = {}
 
     for path in files:
         rel = path.relative_to(root).as_posix()
         text = path.read_text(encoding="utf-8", errors="replace")
         file_graph.setdefault(rel, set())
         folder_graph.setdefault(folder_of(path, root), set())
+        top_graph.setdefault(top_level_of(folder_of(path, root)), set())
 
         for number, line in enumerate(text.splitlines(), 1):
             m = INCLUDE.match(line)
@@ -154,6 +199,10 @@ def check(root, show_graph=False):
             if a != b:
                 folder_graph.setdefault(a, set()).add(b)
                 folder_edges.setdefault((a, b), f"{rel}:{number}")
+            a, b = top_level_of(a), top_level_of(b)
+            if a != b:
+                top_graph.setdefault(a, set()).add(b)
+                top_edges.setdefault((a, b), f"{rel}:{number}")
 
         code = strip_comments_and_strings(text)
         for number, line in enumerate(code.splitlines(), 1):
@@ -165,6 +214,17 @@ def check(root, show_graph=False):
     for cycle in all_cycles(folder_graph):
         via = ", ".join(folder_edges[(a, b)] for a, b in zip(cycle, cycle[1:]))
         problems.append(f"include circle between folders: {' -> '.join(cycle)} (via {via})")
+    for group in strongly_connected(top_graph):
+        if len(group) < 2:
+            continue
+        if group == TEMPORARY_ALLOWED_TOP_LEVEL_LOOP:
+            print(f"check-source: note: include circle between top-level folders {' <-> '.join(sorted(group))} "
+                  "allowed for now (TEMPORARY_ALLOWED_TOP_LEVEL_LOOP)")
+            continue
+        inside = {a: {b for b in top_graph[a] if b in group} for a in group}
+        for cycle in all_cycles(inside):
+            via = ", ".join(top_edges[(a, b)] for a, b in zip(cycle, cycle[1:]))
+            problems.append(f"include circle between top-level folders: {' -> '.join(cycle)} (via {via})")
     for cycle in all_cycles(file_graph):
         problems.append(f"include circle between files: {' -> '.join(cycle)}")
 
@@ -178,13 +238,16 @@ def check(root, show_graph=False):
     if show_graph:
         for folder in sorted(folder_graph):
             print(f"{folder} -> {', '.join(sorted(folder_graph[folder])) or '(nothing)'}")
+        print("top-level folders:")
+        for folder in sorted(top_graph):
+            print(f"  {folder} -> {', '.join(sorted(top_graph[folder])) or '(nothing)'}")
     return problems
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--source", default=str(pathlib.Path(__file__).resolve().parent.parent / "Source"))
-    parser.add_argument("--graph", action="store_true", help="print the folder include graph")
+    parser.add_argument("--graph", action="store_true", help="print the folder and top-level include graphs")
     args = parser.parse_args()
 
     problems = check(pathlib.Path(args.source), args.graph)

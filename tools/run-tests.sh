@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the source layout (tools/check-source.py: include circles, folder sizes, modal calls),
-# then runs the whole test suite against the build made by tools/setup.sh.
+# Checks the source layout (tools/check-source.py: include circles, folder sizes, modal calls)
+# and the format of the C++ lines changed since .clang-format came (tools/check-format.sh), then runs the whole test suite against the build made by tools/setup.sh.
 #
 # With CI=true (or TESSIVAR_CHECKS set) it then runs the slower checks, each in its own build dir:
 #   asan  the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
@@ -63,6 +63,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 stage "source checks"
 python3 tools/check-source.py
+bash tools/check-format.sh
 stage_done "source checks"
 
 # Measures the machine's slowness for the next run, unless the caller fixed it.

@@ -3,11 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "editor/MyLookAndFeel.h"
+#include "editor/offline/BatchComp.h"
+#include "editor/offline/OfflineComp.h"
 #include "editor/top/TopPanelComp.h"
 #include "editor/watch/StatusComp.h"
 #include "editor/watch/WatchComp.h"
-#include "offline/windows/BatchComp.h"
-#include "offline/windows/OfflineComp.h"
 #include "panels/PresetStore.h"
 #include "panels/rack/PanelComp.h"
 

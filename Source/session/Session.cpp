@@ -108,15 +108,18 @@ void Session::loadAudioSettings()
     delayMs = UserSettings::getDelayMs ((int) userSettings.getSetting ("delaySize"));
     samplesToBuffer = (int) (delayMs.load() * sampleRate.load() / 1000.0);
 
-    double rate = 48000.0;
-    CodecType type = FLAC;
-    CodecBitDepth depth = BIT_DEPTH_24;
-    CodecBitRate bitRate = BIT_RATE_LOSSLESS;
-    userSettings.getFormat (rate, type, depth, bitRate);
-    serverSampleRate = rate;
-    codecType = type;
-    codecBitDepth = depth;
-    codecBitRate = bitRate;
+    loadFormat();
+}
+
+Session::TransmitFormat Session::loadFormat()
+{
+    TransmitFormat f { 48000.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS };
+    userSettings.getFormat (f.sampleRate, f.type, f.depth, f.bitRate);
+    serverSampleRate = f.sampleRate;
+    codecType = f.type;
+    codecBitDepth = f.depth;
+    codecBitRate = f.bitRate;
+    return f;
 }
 
 //==============================================================================

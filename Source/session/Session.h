@@ -274,6 +274,20 @@ private:
     void setSender (std::shared_ptr<Sender>);
     void loadAudioSettings();
 
+    struct TransmitFormat
+    {
+        double sampleRate;
+        CodecType type;
+        CodecBitDepth depth;
+        CodecBitRate bitRate;
+    };
+    /** Sets the transmit rate and codec from the user's format setting; returns what it set. */
+    TransmitFormat loadFormat();
+
+    /** The rows of the rack configuration in `state` (its "rack" child, made when missing),
+        read under the rack lock. */
+    std::vector<Messages::RackRow> readRackRows (juce::ValueTree state);
+
     //==============================================================================
     juce::AudioProcessorValueTreeState* treeState;
     std::atomic<int> connectionState { notConnected };
@@ -386,6 +400,15 @@ private:
     void followUnderflow (int missing, bool counted, int numSamples) noexcept;
     void applyRecord (const double* record) noexcept;
     float correctReturnRingsOnAudioThread() noexcept;
+
+    // [audio] or [Session]: the return rings' correction at a playback stop
+    /** The server's queue less the return ring's fill, in ms and clamped to 600 either way, or
+        NaN while fewer ticks than `ticksForCorrection` measured them; the measuring starts again. */
+    float takeReturnCorrectionMs() noexcept;
+    /** Moves every return ring by half of `deltaMs`: zeros added through `addZeros` (the audio
+        thread's way into the ring, or the thread "Session"'s), or as many samples dropped. */
+    void correctReturnRings (float deltaMs, void (ServerToClientChan::*addZeros) (int));
+    static constexpr int ticksForCorrection = 11;
     void dropReturnSurplus (int numSamples) noexcept;
 
     /** How far a return ring may run ahead of the buffering delay before the surplus is dropped. */

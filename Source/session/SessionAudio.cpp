@@ -81,17 +81,10 @@ void Session::reset (bool clearQueuedAudio)
         {
             sendIfAllowed (Messages::makeClientInfo (rate, blockSize.load()));
 
-            double formatRate = 48000.0;
-            CodecType type = FLAC;
-            CodecBitDepth depth = BIT_DEPTH_24;
-            CodecBitRate bitRate = BIT_RATE_LOSSLESS;
-            userSettings.getFormat (formatRate, type, depth, bitRate);
-            serverSampleRate = formatRate;
-            codecType = type;
-            codecBitDepth = depth;
-            codecBitRate = bitRate;
-            log ("sending set codec, " + formatText (type, depth, bitRate));
-            sendIfAllowed (Messages::makeSetCodec ((int) type, (int) depth, (int) bitRate, formatRate));
+            const auto format = loadFormat();
+            log ("sending set codec, " + formatText (format.type, format.depth, format.bitRate));
+            sendIfAllowed (Messages::makeSetCodec ((int) format.type, (int) format.depth, (int) format.bitRate,
+                                                   format.sampleRate));
         }
 
         pauseDetector.stop();
@@ -420,23 +413,8 @@ float Session::correctReturnRingsOnAudioThread() noexcept
     // The Session thread starts the mute timer; until then the audio thread mutes on its own.
     muteRequested = true;
 
-    float delta = std::numeric_limits<float>::quiet_NaN();
-    if (queueTickCount >= 11)
-    {
-        delta = std::clamp (lastServerMs.load() - lastReturnMs.load(), -600.0f, 600.0f);
-        const int k = (int) ((sampleRate.load() * delta / 1000.0) * 0.5);
-        for (auto& chan : serverToClient.chans)
-        {
-            if (k >= 0)
-                chan->pushZeros (k);
-            else
-                chan->discard += -k;
-            chan->levelShift += std::max (k, 0);
-        }
-    }
-    lastReturnMs = 0.0f;
-    lastServerMs = 0.0f;
-    queueTickCount = 0;
+    const float delta = takeReturnCorrectionMs();
+    correctReturnRings (delta, &ServerToClientChan::pushZeros);
     return delta;
 }
 

@@ -2,6 +2,7 @@
 // Transport commands (sendAudioCmd) live with the other operations.
 #include "session/Session.h"
 
+#include "params/StateKeys.h"
 #include "protocol/Sender.h"
 
 const char* const Session::resetOnConfigSites[2] = { "Halden Studios", "Ostrava Sound" };
@@ -15,19 +16,24 @@ void Session::sendConfig()
 
     std::vector<Messages::RackRow> rows;
     if (treeState != nullptr)
-    {
-        const juce::ScopedLock sl (rackLock);
-        auto rack = treeState->state.getOrCreateChildWithName ("rack", nullptr);
-        rows.reserve ((size_t) rack.getNumChildren());
-        for (const auto& pos : rack)
-            rows.push_back ({ (int) pos.getProperty ("left", 0), (int) pos.getProperty ("right", 0) });
-    }
+        rows = readRackRows (treeState->state);
 
     sendIfAllowed (Messages::makeConfigure (rows));
 
     const auto name = getServerName();
     if (! rows.empty() && (name == resetOnConfigSites[0] || name == resetOnConfigSites[1]))
         reset (true);
+}
+
+std::vector<Messages::RackRow> Session::readRackRows (juce::ValueTree state)
+{
+    const juce::ScopedLock sl (rackLock);
+    auto rack = state.getOrCreateChildWithName (StateKeys::rack, nullptr);
+    std::vector<Messages::RackRow> rows;
+    rows.reserve ((size_t) rack.getNumChildren());
+    for (const auto& pos : rack)
+        rows.push_back ({ (int) pos.getProperty (StateKeys::left, 0), (int) pos.getProperty (StateKeys::right, 0) });
+    return rows;
 }
 
 void Session::sendSetControl (int equipId, int ctrlId, double value)

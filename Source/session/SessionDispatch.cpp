@@ -5,6 +5,7 @@
 #include "session/Chain.h"
 #include "session/Equip.h"
 #include "log/LogText.h"
+#include "params/StateKeys.h"
 #include "session/Ping.h"
 #include "protocol/Sender.h"
 #include "session/SessionTexts.h"
@@ -202,7 +203,7 @@ void Session::handleConfigure (const ClientAudio::msg_configure& cfg)
     {
         const auto units = getEquipList();
         const juce::ScopedLock sl (rackLock);
-        auto rack = treeState->state.getOrCreateChildWithName ("rack", nullptr);
+        auto rack = treeState->state.getOrCreateChildWithName (StateKeys::rack, nullptr);
         for (int i = rack.getNumChildren(); --i >= 0;)
             rack.removeChild (i, nullptr);
 
@@ -220,8 +221,8 @@ void Session::handleConfigure (const ClientAudio::msg_configure& cfg)
             if (units.count (row.left_id()) == 0 || ! rightKnown)
                 continue;
             juce::ValueTree pos ("pos" + juce::String (i));
-            pos.setProperty ("left", row.left_id(), nullptr);
-            pos.setProperty ("right", row.right_id(), nullptr);
+            pos.setProperty (StateKeys::left, row.left_id(), nullptr);
+            pos.setProperty (StateKeys::right, row.right_id(), nullptr);
             rack.appendChild (pos, nullptr);
         }
     }

@@ -56,15 +56,7 @@ void Session::setFormat (UserSettings::Format value)
     log ("set codec, old: " + juce::String (old) + ", new: " + juce::String ((int) value));
     userSettings.setSetting ("format", (int) value);
 
-    double rate = 48000.0;
-    CodecType type = FLAC;
-    CodecBitDepth depth = BIT_DEPTH_24;
-    CodecBitRate bitRate = BIT_RATE_LOSSLESS;
-    userSettings.getFormat (rate, type, depth, bitRate);
-    serverSampleRate = rate;
-    codecType = type;
-    codecBitDepth = depth;
-    codecBitRate = bitRate;
+    loadFormat();
 
     if (connectionState == connected)
         post ([this] { reset (true); });

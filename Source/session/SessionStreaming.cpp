@@ -13,7 +13,6 @@
 namespace
 {
 constexpr int minimumWaiting = 1024; // smaller remainders wait for the next tick
-constexpr int ticksForCorrection = 11;
 
 bool playsToTheServer (Offline::State state) noexcept
 {
@@ -101,26 +100,40 @@ void Session::playbackStop()
     // Session-side queue, under the list lock.
     // Muted, and the surplus of the return rings left alone, from before the correction on.
     muteRequested = true;
+    const float delta = takeReturnCorrectionMs();
+    if (! std::isnan (delta))
+    {
+        const juce::ScopedLock sl (serverToClient.lock);
+        correctReturnRings (delta, &ServerToClientChan::appendZeros);
+    }
+
+    finishPlaybackStop (delta);
+}
+
+float Session::takeReturnCorrectionMs() noexcept
+{
     float delta = std::numeric_limits<float>::quiet_NaN();
     if (queueTickCount >= ticksForCorrection)
-    {
         delta = std::clamp (lastServerMs.load() - lastReturnMs.load(), -600.0f, 600.0f);
-        const int k = (int) ((sampleRate.load() * delta / 1000.0) * 0.5);
-        const juce::ScopedLock sl (serverToClient.lock);
-        for (auto& chan : serverToClient.chans)
-        {
-            if (k >= 0)
-                chan->appendZeros (k);
-            else
-                chan->discard += -k;
-            chan->levelShift += std::max (k, 0);
-        }
-    }
     lastReturnMs = 0.0f;
     lastServerMs = 0.0f;
     queueTickCount = 0;
+    return delta;
+}
 
-    finishPlaybackStop (delta);
+void Session::correctReturnRings (float deltaMs, void (ServerToClientChan::*addZeros) (int))
+{
+    if (std::isnan (deltaMs))
+        return;
+    const int k = (int) ((sampleRate.load() * deltaMs / 1000.0) * 0.5);
+    for (auto& chan : serverToClient.chans)
+    {
+        if (k >= 0)
+            ((*chan).*addZeros) (k);
+        else
+            chan->discard += -k;
+        chan->levelShift += std::max (k, 0);
+    }
 }
 
 void Session::finishPlaybackStop (float delta)

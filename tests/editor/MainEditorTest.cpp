@@ -7,11 +7,11 @@
 
 #include "Artwork.h"
 #include "editor/EditorTexts.h"
+#include "editor/offline/OfflineComp.h"
 #include "helpers/EditorWindow.h"
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/SlowBuild.h"
 #include "offline/OfflineTexts.h"
-#include "offline/windows/OfflineComp.h"
 #include "ui/FileChooserRunner.h"
 #include "panels/rack/DualPanelComp.h"
 #include "panels/rack/PlaceholderPanelComp.h"

@@ -36,3 +36,14 @@ void MeterComp::paint (juce::Graphics& g)
     if (litPart.isValid())
         g.drawImageAt (litPart, 0, 3 + topOffset + barImage.getHeight() - litPart.getHeight());
 }
+
+void MeterComp::showLevels (MeterComp& left, MeterComp& right, const AudioInd& levels)
+{
+    left.setValue (levels.left);
+    right.setValue (levels.right);
+
+    left.clip = levels.leftClip;
+    left.repaint();
+    right.clip = levels.rightClip;
+    right.repaint();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/AudioInd.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The level meter of the rack strips and the gain and meter strips: a bar image lit from the
@@ -20,6 +22,10 @@ public:
 
     /** The clip lamp; the owner sets it and repaints. */
     bool clip = false;
+
+    /** Shows a rack slot's levels and clip lamps on its pair of meters: what the strips' poll
+        does with the values it reads from the Session. [message] */
+    static void showLevels (MeterComp& left, MeterComp& right, const AudioInd& levels);
 
     /** The rows of the bar that are lit (0 when nothing is). [message] */
     int getLitHeight() const noexcept { return litPart.isValid() ? litPart.getHeight() : 0; }

@@ -66,13 +66,5 @@ void MeterGainComp::paint (juce::Graphics& g)
 
 void MeterGainComp::timerCallback()
 {
-    const auto levels = session != nullptr ? session->getAudioIndicators (slot) : AudioInd {};
-
-    leftMeter.setValue (levels.left);
-    rightMeter.setValue (levels.right);
-
-    leftMeter.clip = levels.leftClip;
-    leftMeter.repaint();
-    rightMeter.clip = levels.rightClip;
-    rightMeter.repaint();
+    MeterComp::showLevels (leftMeter, rightMeter, session != nullptr ? session->getAudioIndicators (slot) : AudioInd {});
 }

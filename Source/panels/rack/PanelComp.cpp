@@ -149,15 +149,7 @@ void PanelComp::resized()
 //==============================================================================
 void PanelComp::timerCallback()
 {
-    const auto levels = session != nullptr ? session->getAudioIndicators (slot) : AudioInd {};
-
-    leftMeter.setValue (levels.left);
-    rightMeter.setValue (levels.right);
-
-    leftMeter.clip = levels.leftClip;
-    leftMeter.repaint();
-    rightMeter.clip = levels.rightClip;
-    rightMeter.repaint();
+    MeterComp::showLevels (leftMeter, rightMeter, session != nullptr ? session->getAudioIndicators (slot) : AudioInd {});
 }
 
 void PanelComp::move (int delta)

@@ -1,10 +1,11 @@
-#include "offline/windows/OfflineComp.h"
+#include "editor/offline/OfflineComp.h"
 
 #include "Artwork.h"
 #include "offline/Offline.h"
 #include "offline/OfflineChanIn.h"
 #include "offline/OfflineChanOut.h"
 #include "offline/OfflineTexts.h"
+#include "params/StateKeys.h"
 #include "session/Equip.h"
 #include "session/Session.h"
 #include "settings/AtomicFileWriter.h"
@@ -334,9 +335,9 @@ std::vector<int64_t> OfflineComp::rackReservationStarts() const
     if (auto* store = session->getParameterStore())
     {
         const juce::ScopedLock sl (session->rackLock);
-        const auto rack = store->state.getChildWithName ("rack");
+        const auto rack = store->state.getChildWithName (StateKeys::rack);
         for (const auto& pos : rack)
-            rows.emplace_back ((int) pos.getProperty ("left", 0), (int) pos.getProperty ("right", 0));
+            rows.emplace_back ((int) pos.getProperty (StateKeys::left, 0), (int) pos.getProperty (StateKeys::right, 0));
     }
 
     const auto units = session->getEquipList();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Artwork.h"
+#include "editor/offline/OfflineComp.h"
 #include "helpers/OfflineResultRoad.h"
 #include "helpers/PanelSnapshot.h"
 #include "helpers/ReadOnlyFolder.h"
@@ -12,7 +13,6 @@
 #include "helpers/WavFixtures.h"
 #include "offline/OfflineChanIn.h"
 #include "offline/OfflineTexts.h"
-#include "offline/windows/OfflineComp.h"
 #include "session/Equip.h"
 #include "settings/Paths.h"
 

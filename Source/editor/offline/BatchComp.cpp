@@ -1,4 +1,4 @@
-#include "offline/windows/BatchComp.h"
+#include "editor/offline/BatchComp.h"
 
 #include "Artwork.h"
 #include "offline/Offline.h"

@@ -3,11 +3,11 @@
 // Cancel, Done and a lost connection close the run. Rendered off-screen into PNGs.
 #include <gtest/gtest.h>
 
+#include "editor/offline/BatchComp.h"
 #include "helpers/BatchRoad.h"
 #include "helpers/PanelSnapshot.h"
 #include "helpers/ScriptedRunners.h"
 #include "offline/OfflineTexts.h"
-#include "offline/windows/BatchComp.h"
 
 using namespace tessivar::test;
 namespace T = BatchWindowText;
