@@ -101,72 +101,73 @@ struct StreamingSession : ServerSession
 TEST (StreamFaultTest, AHugeGrantMidStreamLeavesTheAudioPlaying)
 {
     judgeReplayingStalls ("a huge grant", 3, [] {
-    StreamingSession f ({ "--session" });
-    f.session.setDelay (UserSettings::delay1000ms);
-    f.session.reset (true);
-    ASSERT_TRUE (f.connect());
-    f.play (3000);
-    ASSERT_EQ (SessionTestAccess::playoutState (f.session), 2) << "the server's stream plays";
-    ASSERT_EQ (f.broadcasts.count (SessionText::serverConnected), 1);
-    const int underflows = f.broadcasts.count (SessionText::clientUnderflow);
+        StreamingSession f ({ "--session" });
+        f.session.setDelay (UserSettings::delay1000ms);
+        f.session.reset (true);
+        ASSERT_TRUE (f.connect());
+        f.play (3000);
+        ASSERT_EQ (SessionTestAccess::playoutState (f.session), 2) << "the server's stream plays";
+        ASSERT_EQ (f.broadcasts.count (SessionText::serverConnected), 1);
+        const int underflows = f.broadcasts.count (SessionText::clientUnderflow);
 
-    SessionTestAccess::receive (f.session, grantWith (20000, 1000));
-    for (int waited = 0; waited < 10000 && f.broadcasts.count (SessionText::serverConnected) < 2; waited += 100)
-        f.play (100);
-    f.play (500);
+        SessionTestAccess::receive (f.session, grantWith (20000, 1000));
+        for (int waited = 0; waited < 10000 && f.broadcasts.count (SessionText::serverConnected) < 2; waited += 100)
+            f.play (100);
+        f.play (500);
 
-    EXPECT_EQ (f.broadcasts.count (SessionText::serverConnected), 2);
-    EXPECT_EQ (f.session.getEquipList().size(), 20000u);
+        EXPECT_EQ (f.broadcasts.count (SessionText::serverConnected), 2);
+        EXPECT_EQ (f.session.getEquipList().size(), 20000u);
 #ifndef TESSIVAR_TEST_SANITIZED
-    // A sanitizer build reads so large a reply too slowly for the return stream to keep up.
-    EXPECT_EQ (f.broadcasts.count (SessionText::clientUnderflow), underflows);
+        // A sanitizer build reads so large a reply too slowly for the return stream to keep up.
+        EXPECT_EQ (f.broadcasts.count (SessionText::clientUnderflow), underflows);
 #else
     (void) underflows;
 #endif
-    EXPECT_LT (f.slowestBlockMs(), slowestBlockBoundMs);
-    f.session.disconnect();
+        EXPECT_LT (f.slowestBlockMs(), slowestBlockBoundMs);
+        f.session.disconnect();
     });
 }
 
 TEST (StreamFaultTest, ServerKilledMidStreamIsReportedOnceAndTheAudioGoesOn)
 {
     judgeReplayingStalls ("a killed server", 3, [] {
-    StreamingSession f ({ "--session" });
-    ASSERT_TRUE (f.connect());
-    f.play (600);
-    ASSERT_FALSE (f.server.waitForRecord ({ "\"dir\":\"in\"", "\"type\":\"AUDIO\"" }).empty()) << "the stream is running";
-
-    ASSERT_EQ (::kill (f.server.getPid(), SIGKILL), 0);
-    f.play (1500);
-    // A slow build (sanitizers, a loaded machine) takes longer to handle the loss; the audio
-    // keeps flowing meanwhile, and comes back looped once the path has been rebuilt.
-    for (int waited = 0; waited < 10000 && f.broadcasts.count (SessionText::serverDisconnected) == 0; waited += 300)
-        f.play (300);
-    if (f.broadcasts.count (SessionText::serverDisconnected) > 0)
+        StreamingSession f ({ "--session" });
+        ASSERT_TRUE (f.connect());
         f.play (600);
+        ASSERT_FALSE (f.server.waitForRecord ({ "\"dir\":\"in\"", "\"type\":\"AUDIO\"" }).empty()) << "the stream is running";
 
-    EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), 1) << "the loss is reported once";
-    EXPECT_EQ (f.session.getConnectionState(), (int) Session::notConnected);
-    EXPECT_TRUE (f.allFinite);
-    EXPECT_LT (f.slowestBlockMs(), slowestBlockBoundMs) << "the audio thread never waits for the dead connection";
-    EXPECT_GT (f.outputEnergy, 1.0) << "the host's audio comes back looped";
+        ASSERT_EQ (::kill (f.server.getPid(), SIGKILL), 0);
+        f.play (1500);
+        // A slow build (sanitizers, a loaded machine) takes longer to handle the loss; the audio
+        // keeps flowing meanwhile, and comes back looped once the path has been rebuilt.
+        for (int waited = 0; waited < 10000 && f.broadcasts.count (SessionText::serverDisconnected) == 0; waited += 300)
+            f.play (300);
+        if (f.broadcasts.count (SessionText::serverDisconnected) > 0)
+            f.play (600);
 
-    // A new server: the same Session connects and streams again.
-    AudioServerProcess second ({ "--session" });
-    ASSERT_TRUE (f.session.connectToSocket ("127.0.0.1", second.getPort(), 3000));
-    ASSERT_TRUE (pumpUntil ([&] { return f.session.getConnectionState() == Session::connected; }));
-    // Audio reaches the new server once its codec is confirmed and the playout has started; a
-    // slow build (sanitizers) needs more blocks for that than a fast one.
-    bool audioArrived = false;
-    for (int waited = 0; ! audioArrived && waited < 15000; waited += 300)
-    {
-        f.play (300);
-        audioArrived = ! second.waitForRecord ({ "\"dir\":\"in\"", "\"type\":\"AUDIO\"" }, 1,
-                                               std::chrono::milliseconds (50)).empty();
-    }
-    EXPECT_TRUE (audioArrived);
-    EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), 1);
-    f.session.disconnect();
+        EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), 1) << "the loss is reported once";
+        EXPECT_EQ (f.session.getConnectionState(), (int) Session::notConnected);
+        EXPECT_TRUE (f.allFinite);
+        EXPECT_LT (f.slowestBlockMs(), slowestBlockBoundMs) << "the audio thread never waits for the dead connection";
+        EXPECT_GT (f.outputEnergy, 1.0) << "the host's audio comes back looped";
+
+        // A new server: the same Session connects and streams again.
+        AudioServerProcess second ({ "--session" });
+        ASSERT_TRUE (f.session.connectToSocket ("127.0.0.1", second.getPort(), 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return f.session.getConnectionState() == Session::connected; }));
+        // Audio reaches the new server once its codec is confirmed and the playout has started; a
+        // slow build (sanitizers) needs more blocks for that than a fast one.
+        bool audioArrived = false;
+        for (int waited = 0; ! audioArrived && waited < 15000; waited += 300)
+        {
+            f.play (300);
+            audioArrived = ! second.waitForRecord ({ "\"dir\":\"in\"", "\"type\":\"AUDIO\"" }, 1,
+                                                   std::chrono::milliseconds (50))
+                                 .empty();
+        }
+        EXPECT_TRUE (audioArrived);
+        EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), 1);
+        f.session.disconnect();
     });
 }
 
@@ -192,43 +193,43 @@ TEST (StreamFaultTest, BadServerStreamsNeverStallTheAudio)
     };
     for (const auto& c : cases)
         judgeReplayingStalls (c.fault, 3, [&] {
-        StreamingSession f ({ "--session", "--fault", c.fault });
-        ASSERT_TRUE (f.connect());
-        // Audio keeps flowing while the dropped connection is handled.
-        f.play (900);
-        for (int waited = 0; c.dropsConnection && waited < 5000 && f.session.getConnectionState() != Session::notConnected;
-             waited += 300)
-            f.play (300);
-        // The broadcast reaches its listeners through the message loop.
-        if (c.dropsConnection)
-            pumpUntil ([&] { return f.broadcasts.count (SessionText::serverDisconnected) > 0; });
+            StreamingSession f ({ "--session", "--fault", c.fault });
+            ASSERT_TRUE (f.connect());
+            // Audio keeps flowing while the dropped connection is handled.
+            f.play (900);
+            for (int waited = 0; c.dropsConnection && waited < 5000 && f.session.getConnectionState() != Session::notConnected;
+                 waited += 300)
+                f.play (300);
+            // The broadcast reaches its listeners through the message loop.
+            if (c.dropsConnection)
+                pumpUntil ([&] { return f.broadcasts.count (SessionText::serverDisconnected) > 0; });
 
-        EXPECT_TRUE (f.allFinite);
-        EXPECT_LT (f.slowestBlockMs(), slowestBlockBoundMs);
-        if (c.serverRecord != nullptr)
-        {
-            // The server acts once the client's playout has started, which a slow build reaches late.
-            for (int tries = 0; tries < 40 && f.server.waitForRecord ({ c.serverRecord }, 1, std::chrono::milliseconds (10)).empty();
-                 ++tries)
-                f.play (300);
-        }
-        if (! c.dropsConnection)
-        {
-            EXPECT_LT (f.log.lines().size(), 150u) << "what the client drops is not logged frame by frame";
-            // A 0.25 sine on both channels: 900 for 300 ms of the returned stream. A slow build
-            // (sanitizers) may take a few tries to keep up.
-            for (int tries = 0; tries < 10 * PacedAudioThread::slowdown() && (tries == 0 || f.outputEnergy <= 450.0); ++tries)
-                f.play (300);
-            EXPECT_GT (f.outputEnergy, 450.0) << "the stream goes on";
-        }
-        if (c.serverRecord != nullptr)
-        {
-            EXPECT_FALSE (f.server.waitForRecord ({ c.serverRecord }, 1, std::chrono::milliseconds (1000)).empty());
-        }
-        EXPECT_LT (f.outputPeak, 0.3f) << "the input's sine peaks at 0.25";
-        EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), c.dropsConnection ? 1 : 0);
-        EXPECT_EQ (f.session.getConnectionState() == Session::connected, ! c.dropsConnection);
-        f.session.disconnect();
+            EXPECT_TRUE (f.allFinite);
+            EXPECT_LT (f.slowestBlockMs(), slowestBlockBoundMs);
+            if (c.serverRecord != nullptr)
+            {
+                // The server acts once the client's playout has started, which a slow build reaches late.
+                for (int tries = 0; tries < 40 && f.server.waitForRecord ({ c.serverRecord }, 1, std::chrono::milliseconds (10)).empty();
+                     ++tries)
+                    f.play (300);
+            }
+            if (! c.dropsConnection)
+            {
+                EXPECT_LT (f.log.lines().size(), 150u) << "what the client drops is not logged frame by frame";
+                // A 0.25 sine on both channels: 900 for 300 ms of the returned stream. A slow build
+                // (sanitizers) may take a few tries to keep up.
+                for (int tries = 0; tries < 10 * PacedAudioThread::slowdown() && (tries == 0 || f.outputEnergy <= 450.0); ++tries)
+                    f.play (300);
+                EXPECT_GT (f.outputEnergy, 450.0) << "the stream goes on";
+            }
+            if (c.serverRecord != nullptr)
+            {
+                EXPECT_FALSE (f.server.waitForRecord ({ c.serverRecord }, 1, std::chrono::milliseconds (1000)).empty());
+            }
+            EXPECT_LT (f.outputPeak, 0.3f) << "the input's sine peaks at 0.25";
+            EXPECT_EQ (f.broadcasts.count (SessionText::serverDisconnected), c.dropsConnection ? 1 : 0);
+            EXPECT_EQ (f.session.getConnectionState() == Session::connected, ! c.dropsConnection);
+            f.session.disconnect();
         });
 }
 
@@ -250,59 +251,59 @@ TEST (StreamFaultTest, ServerThatStopsReadingNeverHangsTheClient)
 
     for (const auto& c : cases)
         judgeReplayingStalls (c.name, 3, [&] {
-        std::optional<StreamingSession> f;
-        f.emplace (std::vector<std::string> { "--session" }); // its stand-in stays idle here
-        SessionTestAccess::setSenderWatchdogMs (f->session, c.watchdogMs);
+            std::optional<StreamingSession> f;
+            f.emplace (std::vector<std::string> { "--session" }); // its stand-in stays idle here
+            SessionTestAccess::setSenderWatchdogMs (f->session, c.watchdogMs);
 
-        // The peer grants the connection and from then on never reads.
-        LoopbackListener listener;
-        listener.setReceiveBufferSize (4096);
-        ASSERT_TRUE (f->session.connectToSocket ("127.0.0.1", listener.port(), 2000));
-        auto peer = listener.accept (2000);
-        ASSERT_TRUE (peer.isOpen());
-        SessionTestAccess::setSendBufferSize (f->session, 4096);
-        ClientAudio::msg_base grant;
-        grant.set_msg_type (ClientAudio::msg_base::CONN_RSP);
-        grant.mutable_conn_rsp()->set_granted (true);
-        const auto frame = Framing::frameMessage (grant);
-        ASSERT_TRUE (peer.sendAll (std::string (static_cast<const char*> (frame.getData()), frame.getSize())));
-        ASSERT_TRUE (pumpUntil ([&] { return f->session.getConnectionState() == Session::connected; }));
+            // The peer grants the connection and from then on never reads.
+            LoopbackListener listener;
+            listener.setReceiveBufferSize (4096);
+            ASSERT_TRUE (f->session.connectToSocket ("127.0.0.1", listener.port(), 2000));
+            auto peer = listener.accept (2000);
+            ASSERT_TRUE (peer.isOpen());
+            SessionTestAccess::setSendBufferSize (f->session, 4096);
+            ClientAudio::msg_base grant;
+            grant.set_msg_type (ClientAudio::msg_base::CONN_RSP);
+            grant.mutable_conn_rsp()->set_granted (true);
+            const auto frame = Framing::frameMessage (grant);
+            ASSERT_TRUE (peer.sendAll (std::string (static_cast<const char*> (frame.getData()), frame.getSize())));
+            ASSERT_TRUE (pumpUntil ([&] { return f->session.getConnectionState() == Session::connected; }));
 
-        // Stream until the Sender is stuck: its queue no longer drains.
-        const auto stuck = [&] {
-            const auto sender = f->session.getSender();
-            return sender != nullptr && sender->getQueueSize() > 20;
-        };
-        for (int waited = 0; ! stuck() && waited < 5000; waited += 100)
-            f->play (100);
-        ASSERT_TRUE (stuck() || f->broadcasts.count (SessionText::serverDisconnected) > 0)
-            << "the client's writes never blocked";
+            // Stream until the Sender is stuck: its queue no longer drains.
+            const auto stuck = [&] {
+                const auto sender = f->session.getSender();
+                return sender != nullptr && sender->getQueueSize() > 20;
+            };
+            for (int waited = 0; ! stuck() && waited < 5000; waited += 100)
+                f->play (100);
+            ASSERT_TRUE (stuck() || f->broadcasts.count (SessionText::serverDisconnected) > 0)
+                << "the client's writes never blocked";
 
-        if (c.destroyWhileStuck)
-        {
+            if (c.destroyWhileStuck)
+            {
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                f.reset();
+                EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0 * slowBuild()) << "the Session went promptly";
+                return;
+            }
+
+            // Audio keeps going while the watchdog ends the write and the loss is handled (which
+            // takes a sanitizer build on a busy machine several seconds).
+            for (int waited = 0; waited < 15000 && f->session.getSender() != nullptr; waited += 100)
+                f->play (100);
+            pumpUntil ([&] { return f->broadcasts.count (SessionText::serverDisconnected) > 0; });
+            f->play (300); // room for a second report, which must not come
+
+            EXPECT_TRUE (f->log.contains (":0 send, timeout"));
+            EXPECT_EQ (f->broadcasts.count (SessionText::serverDisconnected), 1);
+            EXPECT_EQ (f->session.getConnectionState(), (int) Session::notConnected);
+            EXPECT_EQ (f->session.getSender(), nullptr);
+            EXPECT_TRUE (f->allFinite);
+            EXPECT_LT (f->slowestBlockMs(), slowestBlockBoundMs) << "the audio thread never waits for the stuck write";
+
             const auto start = juce::Time::getMillisecondCounterHiRes();
             f.reset();
             EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0 * slowBuild()) << "the Session went promptly";
-            return;
-        }
-
-        // Audio keeps going while the watchdog ends the write and the loss is handled (which
-        // takes a sanitizer build on a busy machine several seconds).
-        for (int waited = 0; waited < 15000 && f->session.getSender() != nullptr; waited += 100)
-            f->play (100);
-        pumpUntil ([&] { return f->broadcasts.count (SessionText::serverDisconnected) > 0; });
-        f->play (300); // room for a second report, which must not come
-
-        EXPECT_TRUE (f->log.contains (":0 send, timeout"));
-        EXPECT_EQ (f->broadcasts.count (SessionText::serverDisconnected), 1);
-        EXPECT_EQ (f->session.getConnectionState(), (int) Session::notConnected);
-        EXPECT_EQ (f->session.getSender(), nullptr);
-        EXPECT_TRUE (f->allFinite);
-        EXPECT_LT (f->slowestBlockMs(), slowestBlockBoundMs) << "the audio thread never waits for the stuck write";
-
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        f.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0 * slowBuild()) << "the Session went promptly";
         });
 }
 
@@ -336,66 +337,66 @@ TEST (StreamFaultTest, PlayStopCyclesKeepTheDelay)
 {
     for (const bool hold : { false, true })
         judgeReplayingStalls (hold ? "holding server" : "answering server", 3, [&] {
-    StreamingSession f (hold ? std::vector<std::string> { "--session", "--hold-until-start" }
-                             : std::vector<std::string> { "--session" });
-    ASSERT_TRUE (f.connect());
-    const int latency = f.processor.getLatencySamples();
-    ASSERT_GT (latency, 0);
+            StreamingSession f (hold ? std::vector<std::string> { "--session", "--hold-until-start" }
+                                     : std::vector<std::string> { "--session" });
+            ASSERT_TRUE (f.connect());
+            const int latency = f.processor.getLatencySamples();
+            ASSERT_GT (latency, 0);
 
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> dist (-0.3f, 0.3f);
-    // A take during which the machine held the test's thread back long enough for the pause
-    // detector (three blocks) is one the client rightly took for a stop; it is played again.
-    const auto pauses = [&] { return f.log.count (" audio pause"); };
-    std::vector<int> delays;
-    int voidTakes = 0;
-    int pausesBefore = pauses(); // from the start of the stop before the take
-    for (int cycle = 0; delays.size() < 5 && voidTakes < 5; ++cycle)
-    {
-        SCOPED_TRACE (cycle);
-        f.head.playing = true;
-        std::vector<float> in, out;
-        juce::AudioBuffer<float> buffer (2, f.block);
-        for (int b = 0; b < 90; ++b) // about a second
-        {
-            for (int i = 0; i < f.block; ++i)
+            std::mt19937 rng (7);
+            std::uniform_real_distribution<float> dist (-0.3f, 0.3f);
+            // A take during which the machine held the test's thread back long enough for the pause
+            // detector (three blocks) is one the client rightly took for a stop; it is played again.
+            const auto pauses = [&] { return f.log.count (" audio pause"); };
+            std::vector<int> delays;
+            int voidTakes = 0;
+            int pausesBefore = pauses(); // from the start of the stop before the take
+            for (int cycle = 0; delays.size() < 5 && voidTakes < 5; ++cycle)
             {
-                const float v = dist (rng);
-                buffer.setSample (0, i, v);
-                buffer.setSample (1, i, v);
-                in.push_back (v);
-            }
-            f.session.processBlock (buffer, false);
-            f.head.position += f.block;
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + f.block);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-        if (pauses() == pausesBefore)
-            delays.push_back (delayByCorrelation (in, out, latency, 1500));
-        else
-            ++voidTakes;
-        pausesBefore = pauses();
+                SCOPED_TRACE (cycle);
+                f.head.playing = true;
+                std::vector<float> in, out;
+                juce::AudioBuffer<float> buffer (2, f.block);
+                for (int b = 0; b < 90; ++b) // about a second
+                {
+                    for (int i = 0; i < f.block; ++i)
+                    {
+                        const float v = dist (rng);
+                        buffer.setSample (0, i, v);
+                        buffer.setSample (1, i, v);
+                        in.push_back (v);
+                    }
+                    f.session.processBlock (buffer, false);
+                    f.head.position += f.block;
+                    out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + f.block);
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                }
+                if (pauses() == pausesBefore)
+                    delays.push_back (delayByCorrelation (in, out, latency, 1500));
+                else
+                    ++voidTakes;
+                pausesBefore = pauses();
 
-        // stopped: the host keeps calling with silence
-        f.head.playing = false;
-        buffer.clear();
-        for (int b = 0; b < 30; ++b)
-        {
-            f.session.processBlock (buffer, false);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-    }
+                // stopped: the host keeps calling with silence
+                f.head.playing = false;
+                buffer.clear();
+                for (int b = 0; b < 30; ++b)
+                {
+                    f.session.processBlock (buffer, false);
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                }
+            }
 #ifdef TESSIVAR_TEST_SANITIZED
-    // A sanitizer build runs slowly enough that most takes meet a held-back thread; the takes
-    // that were measured are still held to the latency.
-    if (delays.size() < 5u)
-        std::cout << "[ note ] " << voidTakes << " takes met a held-back test thread" << std::endl;
+            // A sanitizer build runs slowly enough that most takes meet a held-back thread; the takes
+            // that were measured are still held to the latency.
+            if (delays.size() < 5u)
+                std::cout << "[ note ] " << voidTakes << " takes met a held-back test thread" << std::endl;
 #else
     EXPECT_EQ (delays.size(), 5u) << voidTakes << " takes met a held-back test thread";
 #endif
-    for (size_t i = 0; i < delays.size(); ++i)
-        EXPECT_EQ (delays[i], latency) << "take " << i;
-    f.session.disconnect();
+            for (size_t i = 0; i < delays.size(); ++i)
+                EXPECT_EQ (delays[i], latency) << "take " << i;
+            f.session.disconnect();
         });
 }
 
@@ -466,72 +467,72 @@ TEST (StreamFaultTest, ReturnStreamThatRunsAheadComesBackToTheLatency)
     };
     for (const auto& c : cases)
         judgeReplayingStalls (c.fault, 3, [&] {
-        StreamingSession f ({ "--session", "--fault", c.fault });
-        f.session.setFormat (c.format);
-        ASSERT_TRUE (f.connect());
-        const int latency = f.processor.getLatencySamples();
-        ASSERT_EQ (latency, f.session.getSamplesToBuffer());
+            StreamingSession f ({ "--session", "--fault", c.fault });
+            f.session.setFormat (c.format);
+            ASSERT_TRUE (f.connect());
+            const int latency = f.processor.getLatencySamples();
+            ASSERT_EQ (latency, f.session.getSamplesToBuffer());
 
-        // The same music on both channels, so that channels out of line show.
-        const auto music = makeMusicLikeSignal ((int) (StreamingSession::rate * 30.0), StreamingSession::rate, 11);
-        std::vector<float> in, out0, out1;
-        juce::AudioBuffer<float> buffer (2, f.block);
-        const auto playMs = [&] (int ms) {
-            for (int b = 0; b < (int) (StreamingSession::rate * ms / 1000.0 / f.block) && in.size() + (size_t) f.block <= music.size(); ++b)
-            {
-                const float* source = music.data() + in.size();
-                buffer.copyFrom (0, 0, source, f.block);
-                buffer.copyFrom (1, 0, source, f.block);
-                in.insert (in.end(), source, source + f.block);
-                f.session.processBlock (buffer, false);
-                f.head.position += f.block;
-                out0.insert (out0.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + f.block);
-                out1.insert (out1.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + f.block);
-                juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (1000.0 * f.block / StreamingSession::rate));
-            }
-        };
+            // The same music on both channels, so that channels out of line show.
+            const auto music = makeMusicLikeSignal ((int) (StreamingSession::rate * 30.0), StreamingSession::rate, 11);
+            std::vector<float> in, out0, out1;
+            juce::AudioBuffer<float> buffer (2, f.block);
+            const auto playMs = [&] (int ms) {
+                for (int b = 0; b < (int) (StreamingSession::rate * ms / 1000.0 / f.block) && in.size() + (size_t) f.block <= music.size(); ++b)
+                {
+                    const float* source = music.data() + in.size();
+                    buffer.copyFrom (0, 0, source, f.block);
+                    buffer.copyFrom (1, 0, source, f.block);
+                    in.insert (in.end(), source, source + f.block);
+                    f.session.processBlock (buffer, false);
+                    f.head.position += f.block;
+                    out0.insert (out0.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + f.block);
+                    out1.insert (out1.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + f.block);
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (1000.0 * f.block / StreamingSession::rate));
+                }
+            };
 
-        const auto faulted = [&] {
-            return ! f.server.waitForRecord ({ "\"type\":\"FAULT\"" }, 1, std::chrono::milliseconds (1)).empty();
-        };
-        for (int waited = 0; waited < 15000 && ! faulted(); waited += 300)
-            playMs (300);
-        ASSERT_TRUE (faulted()) << "the server did its fault";
-        playMs (c.faultMs + 1000);
+            const auto faulted = [&] {
+                return ! f.server.waitForRecord ({ "\"type\":\"FAULT\"" }, 1, std::chrono::milliseconds (1)).empty();
+            };
+            for (int waited = 0; waited < 15000 && ! faulted(); waited += 300)
+                playMs (300);
+            ASSERT_TRUE (faulted()) << "the server did its fault";
+            playMs (c.faultMs + 1000);
 
-        // The second after that, channel by channel: each is back at the latency (FLAC exactly,
-        // Opus within a sample), so the two are aligned again. A machine that held the test's
-        // thread back long enough for the client to take it for a stop moves the stream by what
-        // the stop correction does; then a channel that ran ahead is held to the margin only
-        // (before, a fault left it seconds late), and its delay is printed.
+            // The second after that, channel by channel: each is back at the latency (FLAC exactly,
+            // Opus within a sample), so the two are aligned again. A machine that held the test's
+            // thread back long enough for the client to take it for a stop moves the stream by what
+            // the stop correction does; then a channel that ran ahead is held to the margin only
+            // (before, a fault left it seconds late), and its delay is printed.
 #ifndef TESSIVAR_TEST_SANITIZED // too slow there to keep a real-time stream: only "the client goes on" is checked
-        const int from = (int) in.size();
-        playMs (1000);
-        const int to = (int) in.size();
-        const int margin = (int) (StreamingSession::rate * 0.25);
-        const std::vector<float>* outs[] = { &out0, &out1 };
-        int lags[2] {};
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            SCOPED_TRACE (ch);
-            lags[ch] = lagByCorrelation (in, *outs[ch], latency, 2 * margin, from, to);
-            EXPECT_GT (matchAt (in, *outs[ch], lags[ch], from, to), 0.5) << "the output is the input, delayed (muted a while after a stall)";
-            const bool ranAhead = ch < c.channelsAhead;
-            if (ranAhead && f.log.count (" audio pause") > 0)
-                EXPECT_LE (std::abs (lags[ch] - latency), margin);
-            else if (c.format == UserSettings::flac24at48k)
-                EXPECT_EQ (lags[ch], latency);
-            else
-                EXPECT_NEAR (lags[ch], latency, 1);
-        }
-        std::cout << "[ measured ] " << c.fault << ": latency " << latency << ", delay of channel 0 " << lags[0]
-                  << ", of channel 1 " << lags[1] << " (host stalls taken for stops: " << f.log.count (" audio pause") << ")"
-                  << std::endl;
-        EXPECT_EQ (f.log.countStartingWith (juce::String (" ") + SessionText::returnSurplusDropped), c.channelsAhead);
+            const int from = (int) in.size();
+            playMs (1000);
+            const int to = (int) in.size();
+            const int margin = (int) (StreamingSession::rate * 0.25);
+            const std::vector<float>* outs[] = { &out0, &out1 };
+            int lags[2] {};
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                SCOPED_TRACE (ch);
+                lags[ch] = lagByCorrelation (in, *outs[ch], latency, 2 * margin, from, to);
+                EXPECT_GT (matchAt (in, *outs[ch], lags[ch], from, to), 0.5) << "the output is the input, delayed (muted a while after a stall)";
+                const bool ranAhead = ch < c.channelsAhead;
+                if (ranAhead && f.log.count (" audio pause") > 0)
+                    EXPECT_LE (std::abs (lags[ch] - latency), margin);
+                else if (c.format == UserSettings::flac24at48k)
+                    EXPECT_EQ (lags[ch], latency);
+                else
+                    EXPECT_NEAR (lags[ch], latency, 1);
+            }
+            std::cout << "[ measured ] " << c.fault << ": latency " << latency << ", delay of channel 0 " << lags[0]
+                      << ", of channel 1 " << lags[1] << " (host stalls taken for stops: " << f.log.count (" audio pause") << ")"
+                      << std::endl;
+            EXPECT_EQ (f.log.countStartingWith (juce::String (" ") + SessionText::returnSurplusDropped), c.channelsAhead);
 #endif
-        EXPECT_EQ (f.session.getConnectionState(), (int) Session::connected);
-        EXPECT_TRUE (f.allFinite);
-        f.session.disconnect();
+            EXPECT_EQ (f.session.getConnectionState(), (int) Session::connected);
+            EXPECT_TRUE (f.allFinite);
+            f.session.disconnect();
         });
 }
 
@@ -544,24 +545,24 @@ TEST (StreamFaultTest, StreamRecoversFromHostStalls)
     GTEST_SKIP() << "real-time margins do not hold in a sanitizer build";
 #endif
     judgeReplayingStalls ("host stalls", 3, [] {
-    StreamingSession f ({ "--session", "--hold-until-start" }, 1024);
-    ASSERT_TRUE (f.connect());
-    f.play (2000);
-    for (int stall = 0; stall < 6; ++stall)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-        f.play (800);
-    }
-    const auto lines = f.log.lines();
-    ASSERT_TRUE (std::any_of (lines.begin(), lines.end(), [] (const std::string& l) { return l.find ("audio pause") != std::string::npos; }))
-        << "the stalls were taken as stops";
-    f.play (1500); // room to settle
-    const int settled = f.broadcasts.count (SessionText::clientUnderflow);
-    f.play (2000);
-    // A shrinking margin runs dry block after block (about 90 underflows in these two seconds);
-    // a machine busy with other work can starve the stand-in server for a moment, once.
-    EXPECT_LE (f.broadcasts.count (SessionText::clientUnderflow) - settled, 1) << "no block runs dry once settled";
-    EXPECT_TRUE (f.allFinite);
-    f.session.disconnect();
+        StreamingSession f ({ "--session", "--hold-until-start" }, 1024);
+        ASSERT_TRUE (f.connect());
+        f.play (2000);
+        for (int stall = 0; stall < 6; ++stall)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+            f.play (800);
+        }
+        const auto lines = f.log.lines();
+        ASSERT_TRUE (std::any_of (lines.begin(), lines.end(), [] (const std::string& l) { return l.find ("audio pause") != std::string::npos; }))
+            << "the stalls were taken as stops";
+        f.play (1500); // room to settle
+        const int settled = f.broadcasts.count (SessionText::clientUnderflow);
+        f.play (2000);
+        // A shrinking margin runs dry block after block (about 90 underflows in these two seconds);
+        // a machine busy with other work can starve the stand-in server for a moment, once.
+        EXPECT_LE (f.broadcasts.count (SessionText::clientUnderflow) - settled, 1) << "no block runs dry once settled";
+        EXPECT_TRUE (f.allFinite);
+        f.session.disconnect();
     });
 }

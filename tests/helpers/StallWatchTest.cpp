@@ -62,7 +62,7 @@ TEST (StallWatchTest, OnlyFailuresMetDuringAStallArePlayedAgain)
     const struct
     {
         const char* name;
-        int failingTries;   // the first tries fail, the later ones pass
+        int failingTries; // the first tries fail, the later ones pass
         bool stallWhenFailing;
         int expectedTries;
         bool expectedFailure;
