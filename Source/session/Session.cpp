@@ -7,6 +7,21 @@
 #include "protocol/Sender.h"
 #include "session/SessionTexts.h"
 
+namespace
+{
+/** A thread that runs one job and ends. */
+class OneShotThread : public juce::Thread
+{
+public:
+    OneShotThread (const juce::String& name, std::function<void()> jobIn) : juce::Thread (name), job (std::move (jobIn)) {}
+    ~OneShotThread() override { stopThread (-1); }
+    void run() override { job(); }
+
+private:
+    std::function<void()> job;
+};
+} // namespace
+
 //==============================================================================
 Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTreeState* treeStateIn)
     : juce::Thread ("Session"),
@@ -37,12 +52,13 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
     if (processor != nullptr)
         processor->setLatencySamples (samplesToBuffer.load());
     {
-        // The password is kept by the settings in the system's secret store, not in the file.
-        auto storedPassword = userSettings.getPassword();
         const juce::ScopedLock sl (accountLock);
         email = userSettings.getSetting ("email").toString();
-        password = std::move (storedPassword);
     }
+    // The password is kept by the settings in the system's secret store, not in the file. The
+    // store may take seconds to answer, so the host's thread does not wait for it.
+    passwordLookup = std::make_unique<OneShotThread> ("Password lookup", [this] { lookUpStoredPassword(); });
+    passwordLookup->startThread();
 
     offline.addActionListener (this);
     offline.setUploadWaitsForReset (true); // the reset on "load start" goes to the server first
@@ -61,6 +77,14 @@ Session::Session (juce::AudioProcessor* processorIn, juce::AudioProcessorValueTr
 Session::~Session()
 {
     shuttingDown = true;
+    // A lookup still waiting for the secret store is cut short rather than waited for.
+    passwordLookupCancel.cancel();
+    if (! passwordLookup->waitForThreadToExit (1000))
+    {
+        log ("thread " + passwordLookup->getThreadName() + " did not exit!");
+        passwordLookup->waitForThreadToExit (-1);
+    }
+    passwordLookup.reset();
     latencyReport.detach(); // no report reaches the processor from here on
     endConnectionThreads(); // the sign-in thread uses the Session
 
@@ -193,6 +217,23 @@ void Session::setPassword (const juce::String& value)
 {
     const juce::ScopedLock sl (accountLock);
     password = value;
+    passwordTyped = true;
+}
+
+void Session::lookUpStoredPassword()
+{
+    auto stored = userSettings.getPassword (&passwordLookupCancel);
+    const bool cancelled = passwordLookupCancel.isCancelled();
+    if (! cancelled)
+    {
+        const juce::ScopedLock sl (accountLock);
+        if (! passwordTyped)
+            password = std::move (stored);
+    }
+    passwordLookupPending = false;
+    passwordLookupEnded.signal();
+    if (! cancelled) // else the Session is going: nobody waits for the notice
+        passwordLookupEnd.sendChangeMessage();
 }
 
 juce::String Session::getNews() const

@@ -198,8 +198,15 @@ public:
 
     juce::String getEmail() const;
     void setEmail (const juce::String&);
+    /** The password in memory: empty until the stored one has been looked up (see
+        isPasswordLookupPending), or what was typed since. */
     juce::String getPassword() const;
+    /** A typed password; it is kept over the stored one whenever that lookup ends. */
     void setPassword (const juce::String&);
+    /** True until the stored password's lookup in the secret store has ended; the lookup runs on
+        a thread of its own and then sends a change message through passwordLookupEnd. */
+    bool isPasswordLookupPending() const noexcept { return passwordLookupPending.load(); }
+    juce::ChangeBroadcaster passwordLookupEnd;
     juce::String getNews() const;
     juce::String getServerName() const;
 
@@ -324,6 +331,7 @@ private:
     mutable juce::CriticalSection accountLock; // email, password, news, serverName, passwordToRemember
     std::optional<juce::String> passwordToRemember;
     juce::String email, password, news, serverName;
+    bool passwordTyped = false; // under accountLock: set by setPassword
     std::atomic<float> creditBalance { 0.0f }, creditCostPerHour { 0.0f };
 
     mutable std::mutex senderLock;
@@ -567,6 +575,15 @@ private:
     static void routeProtobufLog();
     /** Ends the sign-in thread (cutting its web request short). */
     void endConnectionThreads();
+
+    // [password lookup thread]
+    /** Reads the stored password from the secret store, which can take seconds, into memory. */
+    void lookUpStoredPassword();
+
+    std::atomic<bool> passwordLookupPending { true };
+    juce::WaitableEvent passwordLookupEnded { true }; // signalled once the lookup has ended
+    SecretStore::Cancel passwordLookupCancel;     // the destructor cuts a lookup short with it
+    std::unique_ptr<juce::Thread> passwordLookup; // made by the constructor, ended by the destructor
 
     std::mutex signInLock; // creation and end of the sign-in thread
     std::atomic<int> signInTimeoutMs { 20000 }; // the sign-in request's whole time-out

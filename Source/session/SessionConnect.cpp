@@ -84,6 +84,11 @@ juce::String Session::connStatusToken() const
 
 void Session::runSignIn (SignInThread& thread)
 {
+    // An attempt asked for as the Session starts (a project restored connected) signs in with
+    // the stored password, which may still be on its way from the secret store.
+    while (passwordLookupPending.load() && ! thread.shouldStop())
+        passwordLookupEnded.wait (50);
+
     std::optional<juce::String> toRemember;
     {
         const juce::ScopedLock sl (accountLock);

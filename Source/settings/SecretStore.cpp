@@ -41,10 +41,11 @@ juce::String sessionBusAddress()
 class Connection
 {
 public:
-    Connection() : deadline (juce::Time::getMillisecondCounter() + (juce::uint32) SecretStore::timeoutMs)
+    explicit Connection (SecretStore::Cancel* cancelIn = nullptr)
+        : cancel (cancelIn), deadline (juce::Time::getMillisecondCounter() + (juce::uint32) SecretStore::timeoutMs)
     {
         const auto address = sessionBusAddress();
-        if (address.isEmpty())
+        if (address.isEmpty() || isCancelled())
             return;
 
         GError* error = nullptr;
@@ -52,7 +53,7 @@ public:
             address.toRawUTF8(),
             static_cast<GDBusConnectionFlags> (G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
                                                | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
+            nullptr, cancellable(), &error);
         g_clear_error (&error);
         if (bus == nullptr)
             return;
@@ -73,12 +74,16 @@ public:
     ~Connection()
     {
         deadline = juce::Time::getMillisecondCounter() + 1000; // closing gets a short while of its own
-        if (session.isNotEmpty())
+        if (session.isNotEmpty() && ! isCancelled())
             if (auto* reply = call (session, "org.freedesktop.Secret.Session", "Close", nullptr, nullptr))
                 g_variant_unref (reply);
         if (bus != nullptr)
         {
-            g_dbus_connection_close_sync (bus, nullptr, nullptr);
+            // A cancelled caller does not wait for the close to be flushed either.
+            if (isCancelled())
+                g_dbus_connection_close (bus, nullptr, nullptr, nullptr);
+            else
+                g_dbus_connection_close_sync (bus, nullptr, nullptr);
             g_object_unref (bus);
         }
     }
@@ -90,7 +95,7 @@ public:
                     const GVariantType* replyType)
     {
         const auto now = juce::Time::getMillisecondCounter();
-        if (bus == nullptr || now >= deadline)
+        if (bus == nullptr || now >= deadline || isCancelled())
         {
             if (args != nullptr)
                 g_variant_unref (g_variant_ref_sink (args));
@@ -99,7 +104,7 @@ public:
         GError* error = nullptr;
         auto* reply = g_dbus_connection_call_sync (bus, serviceName, path.toRawUTF8(), interface, method, args,
                                                    replyType, G_DBUS_CALL_FLAGS_NONE, (int) (deadline - now),
-                                                   nullptr, &error);
+                                                   cancellable(), &error);
         g_clear_error (&error);
         return reply;
     }
@@ -122,6 +127,10 @@ public:
     juce::String session;
 
 private:
+    bool isCancelled() const { return cancel != nullptr && cancel->isCancelled(); }
+    GCancellable* cancellable() const { return cancel != nullptr ? static_cast<GCancellable*> (cancel->getHandle()) : nullptr; }
+
+    SecretStore::Cancel* cancel;
     GDBusConnection* bus = nullptr;
     juce::uint32 deadline; // every call of one operation shares this bound
 
@@ -212,10 +221,20 @@ SecretStore::Result SecretStore::store (const juce::String& email, const juce::S
     return stored ? Result::ok : Result::unavailable;
 }
 
-SecretStore::Result SecretStore::lookup (const juce::String& email, juce::String& password)
+SecretStore::Cancel::Cancel() : handle (g_cancellable_new()) {}
+
+SecretStore::Cancel::~Cancel() { g_object_unref (static_cast<GCancellable*> (handle)); }
+
+void SecretStore::Cancel::cancel()
+{
+    cancelled = true;
+    g_cancellable_cancel (static_cast<GCancellable*> (handle));
+}
+
+SecretStore::Result SecretStore::lookup (const juce::String& email, juce::String& password, Cancel* cancel)
 {
     password = {};
-    Connection c;
+    Connection c (cancel);
     if (! c.isOpen())
         return Result::unavailable;
 
@@ -288,7 +307,11 @@ SecretStore::Result SecretStore::store (const juce::String&, const juce::String&
     return Result::unavailable;
 }
 
-SecretStore::Result SecretStore::lookup (const juce::String&, juce::String& password)
+SecretStore::Cancel::Cancel() = default;
+SecretStore::Cancel::~Cancel() = default;
+void SecretStore::Cancel::cancel() { cancelled = true; }
+
+SecretStore::Result SecretStore::lookup (const juce::String&, juce::String& password, Cancel*)
 {
     password = {};
     return Result::unavailable;

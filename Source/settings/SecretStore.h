@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 /** The operating system's secret store, holding the account password of one e-mail address for
     this product. On Linux it is the Secret Service (gnome-keyring, KWallet) reached over the
     user's session bus; each call opens its own private bus connection, so a bus that goes away
@@ -24,9 +26,29 @@ public:
         unavailable  // no store reachable, or it refused
     };
 
+    /** Lets another thread cut a lookup short: once cancel() is called, the call waiting on the
+        service returns at once and reports `unavailable`, and later calls given it do the same.
+        Made and cancelled on any thread; it must outlive the lookup it is given to. */
+    class Cancel
+    {
+    public:
+        Cancel();
+        ~Cancel();
+        void cancel(); // [any]
+        bool isCancelled() const noexcept { return cancelled.load(); }
+        void* getHandle() const noexcept { return handle; } ///< the service library's own token, or null
+
+    private:
+        void* handle = nullptr;
+        std::atomic<bool> cancelled { false };
+
+        JUCE_DECLARE_NON_COPYABLE (Cancel)
+    };
+
     // [any] (blocking, bounded)
     static Result store (const juce::String& email, const juce::String& password);
-    static Result lookup (const juce::String& email, juce::String& password);
+    /** With cancel given, the lookup ends as soon as another thread cancels it. */
+    static Result lookup (const juce::String& email, juce::String& password, Cancel* cancel = nullptr);
     static Result remove (const juce::String& email);
 
     /** The product name the entries are filed under. */

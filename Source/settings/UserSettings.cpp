@@ -341,7 +341,7 @@ void UserSettings::logPasswordNotProtected()
     log (SettingsTexts::passwordNotProtected);
 }
 
-juce::String UserSettings::getPassword()
+juce::String UserSettings::getPassword (SecretStore::Cancel* cancel)
 {
     juce::String email, inFile;
     {
@@ -353,12 +353,14 @@ juce::String UserSettings::getPassword()
     }
 
     juce::String password;
-    if (SecretStore::lookup (email, password) != SecretStore::Result::ok)
+    if (SecretStore::lookup (email, password, cancel) != SecretStore::Result::ok)
     {
         if (inFile.isEmpty())
             return {};
         password = decodeBase64Text (inFile);
     }
+    if (cancel != nullptr && cancel->isCancelled())
+        return password; // the store may hold another one: asked again next time
 
     const juce::ScopedLock sl (lock);
     shared->memoryPassword = password;

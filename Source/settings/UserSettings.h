@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "codec/Codec.h"
+#include "settings/SecretStore.h"
 
 /** The user's own settings, kept in "user.xml" in the user's application-data folder.
 
@@ -94,8 +95,9 @@ public:
 
     /** The password of the stored e-mail address: from memory when set in this process, else from
         the secret store, else from the file; empty when there is none. May block briefly on the
-        secret store. */
-    juce::String getPassword();
+        secret store; with cancel, another thread can cut that wait short (then the file's or no
+        password is returned and nothing is kept in memory). */
+    juce::String getPassword (SecretStore::Cancel* cancel = nullptr);
 
     /** Remembers the password of the stored e-mail address in the secret store (an empty one is
         removed from it and from the file); where no store takes it, it is kept in the file as

@@ -724,3 +724,86 @@ TEST_F (TopPanelTest, RendersConnectedWithAnUnderflowMark)
     p.setVisible (false);
     backdrop.removeChildComponent (&p);
 }
+
+// The stored password is looked up off the host's thread: with a store that does not answer, the
+// Session is built at once, the field fills when the store answers, and a Connect pressed
+// before that waits (greyed, no box) and then goes on with the stored password.
+TEST_F (TopPanelTest, StoredPasswordArrivesFromASlowStore)
+{
+    if (! PrivateSecretService::isSupported())
+        GTEST_SKIP() << "built without the Secret Service";
+    PrivateSecretService service;
+    ASSERT_TRUE (service.isReady()) << service.problem();
+    ASSERT_EQ (SecretStore::store ("ana@example.org", "stored pw"), SecretStore::Result::ok);
+    session->userSettings.setSetting ("email", "ana@example.org");
+
+    service.pause();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto slow = std::make_unique<Session> (nullptr, nullptr);
+    const double builtMs = juce::Time::getMillisecondCounterHiRes() - start;
+    juce::Logger::setCurrentLogger (&log);
+    EXPECT_LT (builtMs, scaledMs (1000)) << "the Session waited for the secret store";
+    EXPECT_TRUE (slow->isPasswordLookupPending());
+
+    {
+        TopPanelComp p (slow.get());
+        p.setBounds (0, 0, panelWidth, 109);
+        pumpMessages (50);
+        EXPECT_EQ (p.emailEditor.getText(), "ana@example.org");
+        EXPECT_EQ (p.passwordEditor.getText(), "");
+
+        p.buttonClicked (&p.connectButton);
+        EXPECT_TRUE (logHas (TopText::connectAwaitsPassword));
+        EXPECT_EQ (stateOf (p), (ControlState { "Connect", false, false, false }));
+        pumpMessages (200);
+        EXPECT_TRUE (boxes.boxes.empty()) << "no \"Missing password\" while the store is asked";
+        snapshotToPng (p, "top-panel-awaiting-stored-password");
+
+        service.resume();
+        ASSERT_TRUE (pumpUntil ([&] { return ! slow->isPasswordLookupPending(); }, scaledMs (10000)))
+            << "stall: the lookup did not end after the store came back";
+        pumpMessages (50);
+        EXPECT_EQ (p.passwordEditor.getText(), "stored pw");
+        EXPECT_EQ (slow->getPassword(), "stored pw");
+        EXPECT_TRUE (logHas ("authenticating...")) << "the waiting Connect went on";
+        pumpUntil ([&] { return ! boxes.boxes.empty(); }, 30000); // the attempt ends (no web service)
+        for (const auto& box : boxes.boxes)
+            EXPECT_NE (box.text, TopText::missingPassword);
+        snapshotToPng (p, "top-panel-stored-password-arrived");
+    }
+}
+
+// A Session closed while the store does not answer returns within about a second, and the cut
+// lookup keeps nothing; a password typed while the lookup runs is kept over the stored one.
+TEST_F (TopPanelTest, LookupNeverHoldsTheCloseNorOverridesTyping)
+{
+    if (! PrivateSecretService::isSupported())
+        GTEST_SKIP() << "built without the Secret Service";
+    PrivateSecretService service;
+    ASSERT_TRUE (service.isReady()) << service.problem();
+    ASSERT_EQ (SecretStore::store ("ana@example.org", "stored pw"), SecretStore::Result::ok);
+    session->userSettings.setSetting ("email", "ana@example.org");
+
+    service.pause();
+    auto closing = std::make_unique<Session> (nullptr, nullptr);
+    juce::Logger::setCurrentLogger (&log);
+    juce::Thread::sleep (200); // the lookup is waiting on the store by now
+    EXPECT_TRUE (closing->isPasswordLookupPending());
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    closing.reset();
+    const double closeMs = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_LT (closeMs, scaledMs (1000)) << "closing waited for the secret store";
+    EXPECT_FALSE (logHas ("Password lookup did not exit"));
+    service.resume();
+
+    service.pause();
+    {
+        Session typedOver (nullptr, nullptr);
+        juce::Logger::setCurrentLogger (&log);
+        typedOver.setPassword ("typed");
+        service.resume();
+        ASSERT_TRUE (waitUntil ([&] { return ! typedOver.isPasswordLookupPending(); }, scaledMs (10000)))
+            << "stall: the lookup did not end after the store came back";
+        EXPECT_EQ (typedOver.getPassword(), "typed");
+    }
+}

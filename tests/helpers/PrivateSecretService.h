@@ -7,6 +7,7 @@
 #endif
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -104,6 +105,7 @@ public:
     {
         if (root.empty())
             return;
+        resume();
         busEnv.reset();
         if (keyring)
             keyring->terminate();
@@ -115,6 +117,21 @@ public:
 
     bool isReady() const { return why.empty(); }
     const std::string& problem() const { return why; }
+
+    /** Makes the store slow: the keyring stops answering (the bus still takes the calls) until
+        resume(), as a keyring does that waits on a swapped-out or busy session. */
+    void pause()
+    {
+        if (keyring && keyring->started())
+            paused = ::kill (keyring->getPid(), SIGSTOP) == 0;
+    }
+
+    void resume()
+    {
+        if (paused && keyring && keyring->started())
+            ::kill (keyring->getPid(), SIGCONT);
+        paused = false;
+    }
 
 private:
     bool waitForDefaultCollection()
@@ -163,6 +180,7 @@ private:
     std::unique_ptr<SpawnedProcess> bus, keyring;
     std::string address, why;
     std::optional<ScopedEnv> busEnv;
+    bool paused = false;
 };
 
 /** A session bus address that leads nowhere: no secret store is reachable while it lives. */

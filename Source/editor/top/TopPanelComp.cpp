@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace
 {
@@ -75,6 +76,7 @@ TopPanelComp::TopPanelComp (Session* s)
       settings (s)
 {
     session->addActionListener (this);
+    session->passwordLookupEnd.addChangeListener (this);
 
     setUpEditor (emailEditor);
     emailEditor.setText (session->getEmail(), false);
@@ -159,6 +161,7 @@ TopPanelComp::~TopPanelComp()
     saveEmailNow();
     settings.setLookAndFeel (nullptr);
     session->removeActionListener (this);
+    session->passwordLookupEnd.removeChangeListener (this);
     emailEditor.removeListener (this);
     passwordEditor.removeListener (this);
     for (auto* combo : { &serverCombo, &bufferCombo, &formatCombo })
@@ -252,6 +255,16 @@ void TopPanelComp::connectPressed()
     }
     if (passwordEditor.getText().isEmpty())
     {
+        // The stored password may still be on its way from the secret store: the press is
+        // taken up again once it is there, without the message thread waiting for it.
+        if (session->isPasswordLookupPending())
+        {
+            log (TopText::connectAwaitsPassword);
+            connectAwaitsPassword = true;
+            connectButton.setEnabled (false);
+            serverCombo.setEnabled (false);
+            return;
+        }
         showBox (TopText::missingPassword);
         return;
     }
@@ -319,6 +332,19 @@ void TopPanelComp::saveEmailNow()
 void TopPanelComp::actionListenerCallback (const juce::String& message)
 {
     handleNotice (message);
+}
+
+void TopPanelComp::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // A field typed into meanwhile keeps what was typed.
+    if (passwordEditor.getText().isEmpty())
+        passwordEditor.setText (session->getPassword(), false);
+    if (std::exchange (connectAwaitsPassword, false))
+    {
+        connectButton.setEnabled (true);
+        serverCombo.setEnabled (true);
+        connectPressed();
+    }
 }
 
 void TopPanelComp::handleNotice (const juce::String& message)

@@ -17,7 +17,9 @@ class Session;
     processing runs) a 150 ms timer feeds the graph with how full the return buffer and the
     server's queue are, as fractions of the buffering delay.
 
-    The password typed here lives only in the Session's memory until Connect passes its checks;
+    The stored password fills the empty password field once the Session's lookup of it ends; a
+    Connect pressed before that, with the field empty, waits for it (the button greyed) and then
+    goes on as if pressed again. The password typed here lives only in the Session's memory until Connect passes its checks;
     then it is remembered through the user settings (the system's secret store). Neither the
     password nor any part of it is ever logged.
 
@@ -28,7 +30,8 @@ class TopPanelComp : public juce::Component,
                      public juce::ActionListener,
                      public juce::Button::Listener,
                      public juce::ComboBox::Listener,
-                     public juce::TextEditor::Listener
+                     public juce::TextEditor::Listener,
+                     private juce::ChangeListener
 {
 public:
     static constexpr int feedIntervalMs = 150;
@@ -102,8 +105,12 @@ private:
             call();
         }
     };
+    /** The end of the Session's lookup of the stored password. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
     DeferredCall emailSave;
     juce::String typedEmail;
+    bool connectAwaitsPassword = false; // Connect was pressed before the stored password arrived
 
     void saveEmailNow();
     void connectPressed();

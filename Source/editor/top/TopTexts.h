@@ -32,6 +32,7 @@ inline constexpr const char* fileFormat = "Invalid wav file format, possibly wro
 // Log lines (the logger adds the time; these go after a leading blank).
 inline constexpr const char* connectPressed = "connect button pressed, isConnected: ";
 inline constexpr const char* passwordEdited = "session, password";
+inline constexpr const char* connectAwaitsPassword = "connect waits for the stored password";
 inline constexpr const char* resetFailed = "exception: ";
 
 // Captions.
