@@ -582,8 +582,8 @@ private:
 
     std::atomic<bool> passwordLookupPending { true };
     juce::WaitableEvent passwordLookupEnded { true }; // signalled once the lookup has ended
-    SecretStore::Cancel passwordLookupCancel;     // the destructor cuts a lookup short with it
-    std::unique_ptr<juce::Thread> passwordLookup; // made by the constructor, ended by the destructor
+    SecretStore::Cancel passwordLookupCancel;         // the destructor cuts a lookup short with it
+    std::unique_ptr<juce::Thread> passwordLookup;     // made by the constructor, ended by the destructor
 
     std::mutex signInLock; // creation and end of the sign-in thread
     std::atomic<int> signInTimeoutMs { 20000 }; // the sign-in request's whole time-out
