@@ -9,7 +9,7 @@
 #include "offline/windows/BatchComp.h"
 #include "offline/windows/OfflineComp.h"
 #include "panels/PresetStore.h"
-#include "panels/rack/PanelComp.h"
+#include "rack/PanelComp.h"
 
 #include <map>
 #include <memory>

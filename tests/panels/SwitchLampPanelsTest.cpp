@@ -9,7 +9,7 @@
 #include "helpers/RepaintCounter.h"
 #include "helpers/UnitsServer.h"
 #include "panels/meters/LEDArray.h"
-#include "panels/rack/DualTitleComp.h"
+#include "rack/DualTitleComp.h"
 
 #include <gtest/gtest.h>
 

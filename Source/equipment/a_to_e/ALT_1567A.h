@@ -1,9 +1,10 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The ALT_1567A model's panel, built by the model panel engine from the model's table over the
-    front plate "ALT_1567A/altec_1567a_bg.jpg". The unit has host parameters created with the processor's own table ("ALT_1567A_1").
+    front plate "ALT_1567A/altec_1567a_bg.jpg". Its host parameters ("ALT_1567A_1") are the table `parameters` beside its panel table.
     Built by the panel factory; message thread only. */
 class ALT_1567A : public ModelPanel
 {
@@ -15,6 +16,15 @@ public:
     }
 
     ~ALT_1567A() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Mix 1",  ParamSpec::Float, 1.0f,  0.2f },
+        { "Mix 2",  ParamSpec::Float, 1.0f,  0.2f },
+        { "Bass",   ParamSpec::Float, 1.0f,  0.5f },
+        { "Treble", ParamSpec::Float, 1.0f,  0.5f },
+        { "Master", ParamSpec::Float, 1.0f,  0.2f },
+    };
 
     /** The panel's five knobs, in control-id order; no meter. */
     static const ModelTable& table()

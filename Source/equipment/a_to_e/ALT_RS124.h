@@ -1,9 +1,10 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The ALT_RS124 model's panel, built by the model panel engine from the model's table over the
-    front plate "ALT_RS124/altec_rs124_bg.png". The unit has host parameters created with the processor's own table ("ALT_RS124_1").
+    front plate "ALT_RS124/altec_rs124_bg.png". Its host parameters ("ALT_RS124_1") are the table `parameters` beside its panel table.
     Built by the panel factory; message thread only. */
 class ALT_RS124 : public ModelPanel
 {
@@ -15,6 +16,13 @@ public:
     }
 
     ~ALT_RS124() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Volume",         ParamSpec::Float, 1.0f,  0.5f },
+        { "Attack/Release", ParamSpec::Float, 9.0f,  0.0f },
+        { "Output",         ParamSpec::Int,   5,     2 },
+    };
 
     /** The panel's three knobs and its meter. Attack/Release is continuous over 0..9 on ten
         frames, so it shows its value rounded to the nearest whole number. The meter shows frame

@@ -1,6 +1,6 @@
 #include "equipment/a_to_e/API_5500.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -29,11 +29,6 @@ const ParamSpec api5500Params[] = {
     { "Hi Gain Right",     ParamSpec::Int,   10,    5 },
 };
 } // namespace
-
-void API_5500::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("API_5500", 1, api5500Params));
-}
 
 //==============================================================================
 namespace
@@ -92,3 +87,11 @@ API_5500::~API_5500()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::API_5500 {
+    "API_5500",
+    makeParamList ("API_5500", 1, api5500Params),
+    nullptr,
+    &makeModelPanel<::API_5500>,
+};

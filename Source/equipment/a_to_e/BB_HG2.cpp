@@ -1,6 +1,6 @@
 #include "equipment/a_to_e/BB_HG2.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -18,11 +18,6 @@ const ParamSpec bbHg2Params[] = {
     { "Bypass",            ParamSpec::Int,   1,     0 },
 };
 } // namespace
-
-void BB_HG2::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("BB_HG2", 1, bbHg2Params));
-}
 
 //==============================================================================
 namespace
@@ -101,3 +96,11 @@ BB_HG2::~BB_HG2()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::BB_HG2 {
+    "BB_HG2",
+    makeParamList ("BB_HG2", 1, bbHg2Params),
+    nullptr,
+    &makeModelPanel<::BB_HG2>,
+};

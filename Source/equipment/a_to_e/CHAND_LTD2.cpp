@@ -1,6 +1,6 @@
 #include "equipment/a_to_e/CHAND_LTD2.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -13,11 +13,6 @@ const ParamSpec chandLtd2Params[] = {
     { "Release",   ParamSpec::Int,   5,     2 },
 };
 } // namespace
-
-void CHAND_LTD2::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("CHAND_LTD2", 2, chandLtd2Params));
-}
 
 //==============================================================================
 namespace
@@ -61,3 +56,11 @@ CHAND_LTD2::~CHAND_LTD2()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::CHAND_LTD2 {
+    "CHAND_LTD2",
+    makeParamList ("CHAND_LTD2", 2, chandLtd2Params),
+    nullptr,
+    &makeModelPanel<::CHAND_LTD2>,
+};

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The DANG_BAX model's panel, built by the model panel engine from the model's table over the
-    front plate "DANG_BAX/bax_bg.jpg". The unit has host parameters created with the processor's own table ("DANG_BAX_1").
+    front plate "DANG_BAX/bax_bg.jpg". Its host parameters ("DANG_BAX_1") are the table `parameters` beside its panel table.
     Built by the panel factory; message thread only. */
 class DANG_BAX : public ModelPanel
 {
@@ -15,6 +16,19 @@ public:
     }
 
     ~DANG_BAX() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Low Cut Freq",    ParamSpec::Int,   7,     0 },
+        { "Low Shelf Freq",  ParamSpec::Int,   7,     1 },
+        { "Low Gain Left",   ParamSpec::Float, 1.0f,  0.49f },
+        { "Low Gain Right",  ParamSpec::Float, 1.0f,  0.49f },
+        { "High Gain Left",  ParamSpec::Float, 1.0f,  0.49f },
+        { "High Gain Right", ParamSpec::Float, 1.0f,  0.49f },
+        { "High Shelf Freq", ParamSpec::Int,   7,     1 },
+        { "High Cut Freq",   ParamSpec::Int,   7,     0 },
+        { "Engage",          ParamSpec::Int,   1,     1 },
+    };
 
     /** The four frequency selectors (one frame per position), the four gain knobs, whose left
         and right knobs the slot's link modes couple, and the Engage switch; no meter. */

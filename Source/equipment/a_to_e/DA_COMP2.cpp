@@ -1,6 +1,6 @@
 #include "equipment/a_to_e/DA_COMP2.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -19,11 +19,6 @@ const ParamSpec daComp2Params[] = {
     { "Ratio Right",   ParamSpec::Int,   1,     0 },
 };
 } // namespace
-
-void DA_COMP2::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("DA_COMP2", 1, daComp2Params));
-}
 
 //==============================================================================
 namespace
@@ -76,3 +71,11 @@ DA_COMP2::~DA_COMP2()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::DA_COMP2 {
+    "DA_COMP2",
+    makeParamList ("DA_COMP2", 1, daComp2Params),
+    nullptr,
+    &makeModelPanel<::DA_COMP2>,
+};

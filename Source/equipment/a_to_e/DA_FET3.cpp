@@ -1,6 +1,6 @@
 #include "equipment/a_to_e/DA_FET3.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -22,11 +22,6 @@ const ParamSpec daFet3Params[] = {
     { "Gain Right",          ParamSpec::Float, 1.0f,  0.5f },
 };
 } // namespace
-
-void DA_FET3::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("DA_FET3", 1, daFet3Params));
-}
 
 //==============================================================================
 namespace
@@ -81,3 +76,11 @@ DA_FET3::~DA_FET3()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::DA_FET3 {
+    "DA_FET3",
+    makeParamList ("DA_FET3", 1, daFet3Params),
+    nullptr,
+    &makeModelPanel<::DA_FET3>,
+};

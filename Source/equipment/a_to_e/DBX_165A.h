@@ -1,9 +1,10 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The DBX_165A model's panel, built by the model panel engine from the model's table over the
-    front plate "DBX_165A/dbx_165a_bg.jpg". The unit has host parameters created with the processor's own table ("DBX_165A_1").
+    front plate "DBX_165A/dbx_165a_bg.jpg". Its host parameters ("DBX_165A_1") are the table `parameters` beside its panel table.
     Built by the panel factory; message thread only. */
 class DBX_165A : public ModelPanel
 {
@@ -15,6 +16,17 @@ public:
     }
 
     ~DBX_165A() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Threshold",           ParamSpec::Float, 1.0f,  0.6f },
+        { "Compression",         ParamSpec::Float, 1.0f,  0.6f },
+        { "Attack",              ParamSpec::Float, 1.0f,  0.5f },
+        { "Auto Attack/Release", ParamSpec::Int,   1,     0 },
+        { "Release",             ParamSpec::Float, 1.0f,  0.5f },
+        { "Stop Level",          ParamSpec::Float, 1.0f,  0.5f },
+        { "Output Gain",         ParamSpec::Float, 1.0f,  0.5f },
+    };
 
     /** The panel's six knobs, its Auto Attack/Release button and its meter, which shows frame 0
         until the first refresh. */

@@ -1,6 +1,6 @@
 #include "equipment/a_to_e/ELY_ALPHA.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -52,11 +52,6 @@ const ParamSpec elyAlphaParams[] = {
     { "Soft Clip On Right", ParamSpec::Int,   1,     0 },
 };
 } // namespace
-
-void ELY_ALPHA::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("ELY_ALPHA", 1, elyAlphaParams));
-}
 
 //==============================================================================
 namespace
@@ -144,3 +139,11 @@ ELY_ALPHA::~ELY_ALPHA()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::ELY_ALPHA {
+    "ELY_ALPHA",
+    makeParamList ("ELY_ALPHA", 1, elyAlphaParams),
+    nullptr,
+    &makeModelPanel<::ELY_ALPHA>,
+};

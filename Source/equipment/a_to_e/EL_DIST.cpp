@@ -1,6 +1,6 @@
 #include "equipment/a_to_e/EL_DIST.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -16,11 +16,6 @@ const ParamSpec elDistParams[] = {
     { "Output",       ParamSpec::Float, 1.0f,  0.75f },
 };
 } // namespace
-
-void EL_DIST::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("EL_DIST", 2, elDistParams));
-}
 
 //==============================================================================
 namespace
@@ -82,3 +77,11 @@ EL_DIST::~EL_DIST()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::EL_DIST {
+    "EL_DIST",
+    makeParamList ("EL_DIST", 2, elDistParams),
+    nullptr,
+    &makeModelPanel<::EL_DIST>,
+};

@@ -15,9 +15,4 @@ public:
         model's table, bound to the unit's parameters by control id. [message] */
     EL_DIST (Session* session, std::shared_ptr<Equip> unit);
     ~EL_DIST() override;
-
-    // [message] once per plug-in instance, while the processor is constructed
-    /** Creates the model's 9 parameters per key in control order, all of unit 1 before unit 2,
-        and registers each under its unit key in the registry of the instance that owns the store. */
-    static void createParameters (juce::AudioProcessorValueTreeState& store);
 };

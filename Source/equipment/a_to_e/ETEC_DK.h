@@ -1,9 +1,10 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The ETEC_DK model's panel, built by the model panel engine from the model's table over the
-    front plate "ETEC_DK/etec_bg.jpg". The unit has host parameters created with the processor's own table ("ETEC_DK_1").
+    front plate "ETEC_DK/etec_bg.jpg". Its host parameters ("ETEC_DK_1") are the table `parameters` beside its panel table.
     Built by the panel factory; message thread only. */
 class ETEC_DK : public ModelPanel
 {
@@ -15,6 +16,17 @@ public:
     }
 
     ~ETEC_DK() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Attack Left",   ParamSpec::Int,   5,     0 },
+        { "Level Left",    ParamSpec::Int,   11,    0 },
+        { "Release Left",  ParamSpec::Int,   5,     0 },
+        { "Attack Right",  ParamSpec::Int,   5,     0 },
+        { "Level Right",   ParamSpec::Int,   11,    0 },
+        { "Release Right", ParamSpec::Int,   5,     0 },
+        { "Limit",         ParamSpec::Int,   1,     0 },
+    };
 
     /** Each channel's attack, level and release selectors (one frame per value), whose left and
         right selectors the slot's link modes couple, the Limit switch both channels share, and a

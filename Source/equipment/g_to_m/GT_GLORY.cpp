@@ -1,6 +1,6 @@
 #include "equipment/g_to_m/GT_GLORY.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -18,11 +18,6 @@ const ParamSpec gtGloryParams[] = {
     { "Meter Select", ParamSpec::Int,   8,     4 },
 };
 } // namespace
-
-void GT_GLORY::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("GT_GLORY", 1, gtGloryParams));
-}
 
 //==============================================================================
 namespace
@@ -69,3 +64,11 @@ GT_GLORY::~GT_GLORY()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::GT_GLORY {
+    "GT_GLORY",
+    makeParamList ("GT_GLORY", 1, gtGloryParams),
+    nullptr,
+    &makeModelPanel<::GT_GLORY>,
+};

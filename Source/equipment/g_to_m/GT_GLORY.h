@@ -15,9 +15,4 @@ public:
         model's table, bound to the unit's parameters by control id. [message] */
     GT_GLORY (Session* session, std::shared_ptr<Equip> unit);
     ~GT_GLORY() override;
-
-    // [message] once per plug-in instance, while the processor is constructed
-    /** Creates the model's 11 parameters in control order,
-        and registers each under its unit key in the registry of the instance that owns the store. */
-    static void createParameters (juce::AudioProcessorValueTreeState& store);
 };

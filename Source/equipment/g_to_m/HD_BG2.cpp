@@ -1,6 +1,6 @@
 #include "equipment/g_to_m/HD_BG2.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -15,11 +15,6 @@ const ParamSpec hdBg2Params[] = {
     { "Link",        ParamSpec::Int,   1,     0 },
 };
 } // namespace
-
-void HD_BG2::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("HD_BG2", 2, hdBg2Params));
-}
 
 //==============================================================================
 namespace
@@ -66,3 +61,11 @@ HD_BG2::~HD_BG2()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::HD_BG2 {
+    "HD_BG2",
+    makeParamList ("HD_BG2", 2, hdBg2Params),
+    nullptr,
+    &makeModelPanel<::HD_BG2>,
+};

@@ -1,6 +1,6 @@
 #include "equipment/g_to_m/IA_LH95.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 #include "ui/UiTexts.h"
 
 namespace
@@ -20,11 +20,6 @@ const ParamSpec iaLh95Params[] = {
     { "High Gain Right", ParamSpec::Int,   10,    5 },
 };
 } // namespace
-
-void IA_LH95::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("IA_LH95", 1, iaLh95Params));
-}
 
 //==============================================================================
 namespace
@@ -72,3 +67,11 @@ IA_LH95::~IA_LH95()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::IA_LH95 {
+    "IA_LH95",
+    makeParamList ("IA_LH95", 1, iaLh95Params),
+    nullptr,
+    &makeModelPanel<::IA_LH95>,
+};

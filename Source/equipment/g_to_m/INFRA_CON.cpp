@@ -1,6 +1,6 @@
 #include "equipment/g_to_m/INFRA_CON.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -20,11 +20,6 @@ const ParamSpec infraConParams[] = {
     { "Trans Right",  ParamSpec::Int,   1,     0 },
 };
 } // namespace
-
-void INFRA_CON::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("INFRA_CON", 1, infraConParams));
-}
 
 //==============================================================================
 namespace
@@ -73,3 +68,11 @@ INFRA_CON::~INFRA_CON()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::INFRA_CON {
+    "INFRA_CON",
+    makeParamList ("INFRA_CON", 1, infraConParams),
+    nullptr,
+    &makeModelPanel<::INFRA_CON>,
+};

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The INFRA_TRANS model's panel, built by the model panel engine from the model's table over the
-    front plate "INFRA_TRANS/infra_trans_bg.jpg". The unit has host parameters created with the processor's own table ("INFRA_TRANS_1").
+    front plate "INFRA_TRANS/infra_trans_bg.jpg". Its host parameters ("INFRA_TRANS_1") are the table `parameters` beside its panel table.
     Built by the panel factory; message thread only. */
 class INFRA_TRANS : public ModelPanel
 {
@@ -15,6 +16,12 @@ public:
     }
 
     ~INFRA_TRANS() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Trans Left",  ParamSpec::Int,   1,     0 },
+        { "Trans Right", ParamSpec::Int,   1,     0 },
+    };
 
     /** One two-position Trans knob per channel, turned like any knob, which the slot's link
         modes couple; no meter. */

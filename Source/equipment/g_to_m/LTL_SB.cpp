@@ -1,6 +1,6 @@
 #include "equipment/g_to_m/LTL_SB.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -20,11 +20,6 @@ const ParamSpec ltlSbParams[] = {
     { "Vintage",      ParamSpec::Int,   1,     0 },
 };
 } // namespace
-
-void LTL_SB::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("LTL_SB", 1, ltlSbParams));
-}
 
 //==============================================================================
 namespace
@@ -101,3 +96,11 @@ void LTL_SB::parameterChanged (const juce::String& parameterID, float newValue)
         juce::Logger::writeToLog (juce::String (toneLogText) + juce::String ((double) newValue));
     ModelPanel::parameterChanged (parameterID, newValue);
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::LTL_SB {
+    "LTL_SB",
+    makeParamList ("LTL_SB", 1, ltlSbParams),
+    nullptr,
+    &makeModelPanel<::LTL_SB>,
+};

@@ -25,9 +25,4 @@ public:
     static constexpr const char* changeValueText = ", newValue: ";
     static constexpr const char* toneLogText = " newValue: ";
     static constexpr size_t toneControl = 7;
-
-    // [message] once per plug-in instance, while the processor is constructed
-    /** Creates the model's 13 parameters in control order,
-        and registers each under its unit key in the registry of the instance that owns the store. */
-    static void createParameters (juce::AudioProcessorValueTreeState& store);
 };

@@ -1,6 +1,6 @@
 #include "equipment/g_to_m/MAAG_K.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -28,11 +28,6 @@ const ParamSpec maagKParams[] = {
     { "Engage",        ParamSpec::Int,   1,     0 },
 };
 } // namespace
-
-void MAAG_K::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("MAAG_K", 2, maagKParams));
-}
 
 //==============================================================================
 namespace
@@ -143,3 +138,11 @@ MAAG_K::~MAAG_K()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::MAAG_K {
+    "MAAG_K",
+    makeParamList ("MAAG_K", 2, maagKParams),
+    nullptr,
+    &makeModelPanel<::MAAG_K>,
+};

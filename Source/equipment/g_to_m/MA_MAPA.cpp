@@ -1,6 +1,6 @@
 #include "equipment/g_to_m/MA_MAPA.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -56,11 +56,6 @@ const ParamSpec maMapaParams[] = {
     { "Hi Shelf/Bell R",     ParamSpec::Int,   1,     0 },
 };
 } // namespace
-
-void MA_MAPA::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("MA_MAPA", 1, maMapaParams));
-}
 
 //==============================================================================
 namespace
@@ -144,3 +139,11 @@ MA_MAPA::~MA_MAPA()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::MA_MAPA {
+    "MA_MAPA",
+    makeParamList ("MA_MAPA", 1, maMapaParams),
+    nullptr,
+    &makeModelPanel<::MA_MAPA>,
+};

@@ -1,6 +1,6 @@
 #include "equipment/g_to_m/MA_VAMSTR.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -24,11 +24,6 @@ const ParamSpec maVamstrParams[] = {
     { "Bypass R",         ParamSpec::Int,   1,     1 },
 };
 } // namespace
-
-void MA_VAMSTR::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("MA_VAMSTR", 1, maVamstrParams));
-}
 
 //==============================================================================
 namespace
@@ -87,3 +82,11 @@ MA_VAMSTR::~MA_VAMSTR()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::MA_VAMSTR {
+    "MA_VAMSTR",
+    makeParamList ("MA_VAMSTR", 1, maVamstrParams),
+    nullptr,
+    &makeModelPanel<::MA_VAMSTR>,
+};

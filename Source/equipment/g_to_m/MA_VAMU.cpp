@@ -1,6 +1,6 @@
 #include "equipment/g_to_m/MA_VAMU.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 #include "ui/UiTexts.h"
 
 namespace
@@ -24,11 +24,6 @@ const ParamSpec maVamuParams[] = {
     { "Bypass Right",         ParamSpec::Int,   1,     1 },
 };
 } // namespace
-
-void MA_VAMU::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("MA_VAMU", 1, maVamuParams));
-}
 
 //==============================================================================
 namespace
@@ -87,3 +82,11 @@ MA_VAMU::~MA_VAMU()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::MA_VAMU {
+    "MA_VAMU",
+    makeParamList ("MA_VAMU", 1, maVamuParams),
+    nullptr,
+    &makeModelPanel<::MA_VAMU>,
+};

@@ -1,6 +1,6 @@
 #include "equipment/n_to_r/NEVE_1057.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -14,11 +14,6 @@ const ParamSpec neve1057Params[] = {
     { "Low Freq",        ParamSpec::Int,   4,     2 },
 };
 } // namespace
-
-void NEVE_1057::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("NEVE_1057", 2, neve1057Params));
-}
 
 //==============================================================================
 namespace
@@ -59,3 +54,11 @@ NEVE_1057::~NEVE_1057()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::NEVE_1057 {
+    "NEVE_1057",
+    makeParamList ("NEVE_1057", 2, neve1057Params),
+    nullptr,
+    &makeModelPanel<::NEVE_1057>,
+};

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The NEVE_1058 model's panel, built by the model panel engine from the model's table over the
-    front plate "NEVE_1058/neve_1058_bg.jpg". The unit has host parameters created with the processor's own table ("NEVE_1058_1").
+    front plate "NEVE_1058/neve_1058_bg.jpg". Its host parameters ("NEVE_1058_1") are the table `parameters` beside its panel table.
     Built by the panel factory; message thread only. */
 class NEVE_1058 : public ModelPanel
 {
@@ -15,6 +16,15 @@ public:
     }
 
     ~NEVE_1058() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Gain",            ParamSpec::Int,   2,     0 },
+        { "High Shelf Gain", ParamSpec::Float, 1.0f,  0.5f },
+        { "Mid Gain",        ParamSpec::Float, 1.0f,  0.5f },
+        { "Mid Freq",        ParamSpec::Int,   5,     0 },
+        { "Low Shelf Gain",  ParamSpec::Float, 1.0f,  0.5f },
+    };
 
     /** Five knobs, stepped and continuous; a dual-mono pair links every one with its twin. */
     static const ModelTable& table()

@@ -1,6 +1,6 @@
 #include "equipment/n_to_r/NEVE_1064.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -14,11 +14,6 @@ const ParamSpec neve1064Params[] = {
     { "HPF Freq",        ParamSpec::Int,   4,     0 },
 };
 } // namespace
-
-void NEVE_1064::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("NEVE_1064", 2, neve1064Params));
-}
 
 //==============================================================================
 namespace
@@ -58,3 +53,11 @@ NEVE_1064::~NEVE_1064()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::NEVE_1064 {
+    "NEVE_1064",
+    makeParamList ("NEVE_1064", 2, neve1064Params),
+    nullptr,
+    &makeModelPanel<::NEVE_1064>,
+};

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The NEVE_2057 model's panel, built by the model panel engine from the model's table over the
-    front plate "NEVE_2057/neve_2057_bg.jpg". The unit has host parameters created with the processor's own table ("NEVE_2057_1").
+    front plate "NEVE_2057/neve_2057_bg.jpg". Its host parameters ("NEVE_2057_1") are the table `parameters` beside its panel table.
     Built by the panel factory; message thread only. */
 class NEVE_2057 : public ModelPanel
 {
@@ -15,6 +16,15 @@ public:
     }
 
     ~NEVE_2057() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Gain",           ParamSpec::Float, 1.0f,  0.5f },
+        { "Presence Freq",  ParamSpec::Int,   4,     4 },
+        { "Presence Gain",  ParamSpec::Float, 1.0f,  0.5f },
+        { "Low Freq",       ParamSpec::Int,   3,     1 },
+        { "Low Shelf Gain", ParamSpec::Float, 1.0f,  0.5f },
+    };
 
     /** Five knobs, stepped and continuous (Gain, control 0, at the far right); a dual-mono pair
         links every one with its twin. */

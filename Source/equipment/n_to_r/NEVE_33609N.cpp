@@ -1,6 +1,6 @@
 #include "equipment/n_to_r/NEVE_33609N.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -33,11 +33,6 @@ const ParamSpec neve33609nParams[] = {
     { "Control",          ParamSpec::Int,   1,     0 },
 };
 } // namespace
-
-void NEVE_33609N::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("NEVE_33609N", 1, neve33609nParams, "NEVE_33609N"));
-}
 
 //==============================================================================
 namespace
@@ -128,3 +123,11 @@ void NEVE_33609N::parameterChanged (const juce::String& parameterID, float newVa
 {
     ModelPanel::parameterChanged (parameterID, newValue);
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::NEVE_33609N {
+    "NEVE_33609N",
+    makeParamList ("NEVE_33609N", 1, neve33609nParams, "NEVE_33609N"),
+    nullptr,
+    &makeModelPanel<::NEVE_33609N>,
+};

@@ -19,9 +19,4 @@ public:
     /** [any] Passes every change of the unit's parameters on to the engine, which shows it
         only through its parameter lamp rules. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-
-    // [message] once per plug-in instance, while the processor is constructed
-    /** Creates the model's 24 parameters in control order,
-        and registers each under its unit key in the registry of the instance that owns the store. */
-    static void createParameters (juce::AudioProcessorValueTreeState& store);
 };

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The OVER_3706 model's panel, built by the model panel engine from the model's table over the
     front plate "OVER_3706/over_bg.jpg": eight controls, an Engage lamp that follows the Engage
     switch from construction on, and two LED ladders of eight bits set from the unit's values
-    when built and repainted on every refresh. The unit has host parameters created with the
-    processor's own table ("OVER_3706_1"). Built by the panel factory; message thread only. */
+    when built and repainted on every refresh. Its host parameters ("OVER_3706_1") are the
+    table `parameters` beside its panel table. Built by the panel factory; message thread only. */
 class OVER_3706 : public ModelPanel
 {
 public:
@@ -17,6 +18,18 @@ public:
     }
 
     ~OVER_3706() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Engage",     ParamSpec::Int,   1,     1 },
+        { "Non Linear", ParamSpec::Int,   1,     0 },
+        { "Input",      ParamSpec::Float, 1.0f,  0.25f },
+        { "Output",     ParamSpec::Float, 1.0f,  0.25f },
+        { "Blend",      ParamSpec::Float, 1.0f,  0.5f },
+        { "Attack",     ParamSpec::Float, 1.0f,  0.5f },
+        { "Release",    ParamSpec::Float, 1.0f,  0.5f },
+        { "Ratio",      ParamSpec::Int,   4,     1 },
+    };
 
     /** Meter indices of the table. */
     enum { engageLamp, upperLadder, lowerLadder };

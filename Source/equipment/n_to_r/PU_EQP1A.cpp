@@ -1,6 +1,6 @@
 #include "equipment/n_to_r/PU_EQP1A.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -15,11 +15,6 @@ const ParamSpec puEqp1aParams[] = {
     { "High Atten Freq", ParamSpec::Int,   2,     1 },
 };
 } // namespace
-
-void PU_EQP1A::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("PU_EQP1A", 2, puEqp1aParams));
-}
 
 //==============================================================================
 namespace
@@ -61,3 +56,11 @@ PU_EQP1A::~PU_EQP1A()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::PU_EQP1A {
+    "PU_EQP1A",
+    makeParamList ("PU_EQP1A", 2, puEqp1aParams),
+    nullptr,
+    &makeModelPanel<::PU_EQP1A>,
+};

@@ -15,9 +15,4 @@ public:
         model's table, bound to the unit's parameters by control id. [message] */
     PU_EQP1A (Session* session, std::shared_ptr<Equip> unit);
     ~PU_EQP1A() override;
-
-    // [message] once per plug-in instance, while the processor is constructed
-    /** Creates the model's 8 parameters per key in control order, all of unit 1 before unit 2,
-        and registers each under its unit key in the registry of the instance that owns the store. */
-    static void createParameters (juce::AudioProcessorValueTreeState& store);
 };

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The PYE_LIM model's panel, built by the model panel engine from the model's table over the
-    front plate "PYE_LIM/pye_lim_bg.png". The unit has host parameters created with the processor's own table ("PYE_LIM_1").
+    front plate "PYE_LIM/pye_lim_bg.png". Its host parameters ("PYE_LIM_1") are the table `parameters` beside its panel table.
     Built by the panel factory; message thread only. */
 class PYE_LIM : public ModelPanel
 {
@@ -15,6 +16,19 @@ public:
     }
 
     ~PYE_LIM() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Noise Thresh Left",  ParamSpec::Float, 1.0f,  0.5f },
+        { "Decay Time Left",    ParamSpec::Int,   5,     2 },
+        { "Threshold Left",     ParamSpec::Int,   20,    10 },
+        { "Ratio Left",         ParamSpec::Int,   4,     1 },
+        { "Link",               ParamSpec::Int,   1,     0 },
+        { "Noise Thresh Right", ParamSpec::Float, 1.0f,  0.5f },
+        { "Decay Time Right",   ParamSpec::Int,   5,     2 },
+        { "Threshold Right",    ParamSpec::Int,   20,    10 },
+        { "Ratio Right",        ParamSpec::Int,   4,     1 },
+    };
 
     /** Each channel's Noise Thresh knob and Decay Time, Threshold and Ratio steps (one frame per
         value), whose left and right knobs the slot's link modes couple, the Link switch (an

@@ -1,7 +1,7 @@
 #include "equipment/n_to_r/RND_MBC.h"
 
+#include "equipment/ModelDeclaration.h"
 #include "panels/frames/FilmStrip.h"
-#include "params/ParameterRegistry.h"
 
 namespace
 {
@@ -24,11 +24,6 @@ const ParamSpec rndMbcParams[] = {
     { "releaseRight",   ParamSpec::Float, 1.0f,  0.49f },
 };
 } // namespace
-
-void RND_MBC::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("RND_MBC", 1, rndMbcParams));
-}
 
 //==============================================================================
 namespace
@@ -126,3 +121,11 @@ void RND_MBC::paintOverChildren (juce::Graphics& g)
     if (! transformerOn() && overlay.isValid())
         g.drawImageAt (overlay, overlayX, overlayY);
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::RND_MBC {
+    "RND_MBC",
+    makeParamList ("RND_MBC", 1, rndMbcParams),
+    nullptr,
+    &makeModelPanel<::RND_MBC>,
+};

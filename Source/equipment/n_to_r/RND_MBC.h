@@ -20,11 +20,6 @@ public:
     RND_MBC (Session* session, std::shared_ptr<Equip> unit);
     ~RND_MBC() override;
 
-    // [message] once per plug-in instance, while the processor is constructed
-    /** Creates the model's 15 parameters in control order,
-        and registers each under its unit key in the registry of the instance that owns the store. */
-    static void createParameters (juce::AudioProcessorValueTreeState& store);
-
     //==============================================================================
     // [message]
     /** The Transformer switch enables or disables the Silk switch and repaints the panel (a

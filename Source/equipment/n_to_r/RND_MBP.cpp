@@ -1,6 +1,6 @@
 #include "equipment/n_to_r/RND_MBP.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -41,11 +41,6 @@ const ParamSpec rndMbpParams[] = {
     { "Width EQ In",     ParamSpec::Int,   1,     0 },
 };
 } // namespace
-
-void RND_MBP::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("RND_MBP", 2, rndMbpParams));
-}
 
 //==============================================================================
 namespace
@@ -126,3 +121,11 @@ RND_MBP::~RND_MBP()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::RND_MBP {
+    "RND_MBP",
+    makeParamList ("RND_MBP", 2, rndMbpParams),
+    nullptr,
+    &makeModelPanel<::RND_MBP>,
+};

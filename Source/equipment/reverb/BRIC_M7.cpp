@@ -1,5 +1,6 @@
 #include "equipment/reverb/BRIC_M7.h"
 
+#include "equipment/ModelDeclaration.h"
 #include "equipment/reverb/BricFactoryPresets.h"
 #include "equipment/reverb/BricPresetNames.h"
 #include "equipment/reverb/BricReverbRoad.h"
@@ -439,3 +440,11 @@ void BRIC_M7::factoryPresetMenuAnswered (int r)
     if (road != nullptr)
         road->markPreset();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::BRIC_M7 {
+    "BRIC_M7",
+    {},
+    &::BRIC_M7::createParameters,
+    &makeModelPanel<::BRIC_M7>,
+};

@@ -1,6 +1,6 @@
 #include "equipment/s_to_w/SM_C2.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -19,11 +19,6 @@ const ParamSpec smC2Params[] = {
     { "Makeup Gain Right", ParamSpec::Float, 1.0f,  0.5f },
 };
 } // namespace
-
-void SM_C2::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("SM_C2", 1, smC2Params));
-}
 
 //==============================================================================
 namespace
@@ -76,3 +71,11 @@ SM_C2::~SM_C2()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::SM_C2 {
+    "SM_C2",
+    makeParamList ("SM_C2", 1, smC2Params),
+    nullptr,
+    &makeModelPanel<::SM_C2>,
+};

@@ -1,6 +1,6 @@
 #include "equipment/s_to_w/SPL_VIT.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -22,11 +22,6 @@ const ParamSpec splVitParams[] = {
     { "Limit/Atten Right", ParamSpec::Int,   1,     0 },
 };
 } // namespace
-
-void SPL_VIT::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("SPL_VIT", 1, splVitParams));
-}
 
 //==============================================================================
 namespace
@@ -82,3 +77,11 @@ SPL_VIT::~SPL_VIT()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::SPL_VIT {
+    "SPL_VIT",
+    makeParamList ("SPL_VIT", 1, splVitParams),
+    nullptr,
+    &makeModelPanel<::SPL_VIT>,
+};

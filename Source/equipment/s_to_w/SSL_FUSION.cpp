@@ -1,6 +1,6 @@
 #include "equipment/s_to_w/SSL_FUSION.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -27,11 +27,6 @@ const ParamSpec sslFusionParams[] = {
     { "Pre EQ",        ParamSpec::Int,   1,     0 },
 };
 } // namespace
-
-void SSL_FUSION::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("SSL_FUSION", 1, sslFusionParams));
-}
 
 //==============================================================================
 namespace
@@ -134,3 +129,11 @@ SSL_FUSION::~SSL_FUSION()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::SSL_FUSION {
+    "SSL_FUSION",
+    makeParamList ("SSL_FUSION", 1, sslFusionParams),
+    nullptr,
+    &makeModelPanel<::SSL_FUSION>,
+};

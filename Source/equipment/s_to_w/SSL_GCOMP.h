@@ -1,9 +1,10 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The SSL_GCOMP model's panel, built by the model panel engine from the model's table over the
-    front plate "SSL_GCOMP/gcomp_bg.png". The unit has host parameters created with the processor's own table ("SSL_GCOMP_1").
+    front plate "SSL_GCOMP/gcomp_bg.png". Its host parameters ("SSL_GCOMP_1") are the table `parameters` beside its panel table.
     Built by the panel factory; message thread only. */
 class SSL_GCOMP : public ModelPanel
 {
@@ -15,6 +16,19 @@ public:
     }
 
     ~SSL_GCOMP() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Threshold",        ParamSpec::Float, 1.0f,  0.75f },
+        { "Attack",           ParamSpec::Int,   5,     2 },
+        { "Ratio",            ParamSpec::Int,   2,     1 },
+        { "Release",          ParamSpec::Int,   4,     4 },
+        { "Makeup Gain",      ParamSpec::Float, 1.0f,  0.5f },
+        { "Compress In/Out",  ParamSpec::Int,   1,     0 },
+        { "Sidechain In/Out", ParamSpec::Int,   1,     0 },
+        { "Auto Fade",        ParamSpec::Int,   1,     0 },
+        { "Fade Rate",        ParamSpec::Float, 1.0f,  0.0f },
+    };
 
     /** The five knobs, the three switches, the Fade Rate knob and the needle meter. */
     static const ModelTable& table()

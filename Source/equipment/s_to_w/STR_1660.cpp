@@ -1,6 +1,6 @@
 #include "equipment/s_to_w/STR_1660.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -19,11 +19,6 @@ const ParamSpec str1660Params[] = {
     { "Overdrive Right",   ParamSpec::Float, 1.0f,  0.5f },
 };
 } // namespace
-
-void STR_1660::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("STR_1660", 1, str1660Params));
-}
 
 //==============================================================================
 namespace
@@ -76,3 +71,11 @@ STR_1660::~STR_1660()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::STR_1660 {
+    "STR_1660",
+    makeParamList ("STR_1660", 1, str1660Params),
+    nullptr,
+    &makeModelPanel<::STR_1660>,
+};

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The TT_CL1B model's panel, built by the model panel engine from the model's table over the
-    front plate "TT_CL1B/tt_cl1b_bg.jpg". The unit has host parameters created with the processor's own table ("TT_CL1B_1").
+    front plate "TT_CL1B/tt_cl1b_bg.jpg". Its host parameters ("TT_CL1B_1") are the table `parameters` beside its panel table.
     Built by the panel factory; message thread only. */
 class TT_CL1B : public ModelPanel
 {
@@ -15,6 +16,17 @@ public:
     }
 
     ~TT_CL1B() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Gain",         ParamSpec::Float, 1.0f,  0.4f },
+        { "Attack",       ParamSpec::Float, 1.0f,  0.0f },
+        { "Ratio",        ParamSpec::Float, 1.0f,  0.0f },
+        { "Release",      ParamSpec::Float, 1.0f,  0.0f },
+        { "Threshold",    ParamSpec::Float, 1.0f,  0.0f },
+        { "Select",       ParamSpec::Int,   2,     1 },
+        { "Meter Select", ParamSpec::Int,   2,     1 },
+    };
 
     /** The five knobs, the mode and meter selectors and the level meter. */
     static const ModelTable& table()

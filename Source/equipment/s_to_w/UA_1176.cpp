@@ -1,6 +1,6 @@
 #include "equipment/s_to_w/UA_1176.h"
 
-#include "params/ParameterRegistry.h"
+#include "equipment/ModelDeclaration.h"
 
 namespace
 {
@@ -19,11 +19,6 @@ const ParamSpec ua1176Params[] = {
     { "Meter Off", ParamSpec::Int,   1,     0 },
 };
 } // namespace
-
-void UA_1176::createParameters (juce::AudioProcessorValueTreeState& store)
-{
-    ParameterRegistry::createModelParameters (store, makeParamList ("UA_1176", 2, ua1176Params));
-}
 
 //==============================================================================
 namespace
@@ -73,3 +68,11 @@ UA_1176::~UA_1176()
 {
     EquipComp::detach();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::UA_1176 {
+    "UA_1176",
+    makeParamList ("UA_1176", 2, ua1176Params),
+    nullptr,
+    &makeModelPanel<::UA_1176>,
+};

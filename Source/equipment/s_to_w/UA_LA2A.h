@@ -1,9 +1,10 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The UA_LA2A model's panel, built by the model panel engine from the model's table over the
-    front plate "UA_LA2A/la2a_bg.png". The unit has host parameters created with the processor's own table ("UA_LA2A_1").
+    front plate "UA_LA2A/la2a_bg.png". Its host parameters ("UA_LA2A_1") are the table `parameters` beside its panel table.
     Built by the panel factory; message thread only. */
 class UA_LA2A : public ModelPanel
 {
@@ -15,6 +16,14 @@ public:
     }
 
     ~UA_LA2A() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Limit/Compress", ParamSpec::Int,   1,     0 },
+        { "Gain",           ParamSpec::Float, 1.0f,  0.25f },
+        { "Peak Reduction", ParamSpec::Float, 1.0f,  0.25f },
+        { "Meter Select",   ParamSpec::Int,   2,     1 },
+    };
 
     /** The Limit/Compress switch, the Gain and Peak Reduction knobs, the three-way meter
         selector and the 180-frame level meter. */

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "panels/ModelPanel.h"
+#include "params/ParamSpec.h"
 
 /** The WA_EQPWA model's panel, built by the model panel engine from the model's table over the
-    front plate "WA_EQPWA/eqpwa_bg.png". The unit has host parameters created with the processor's own table ("WA_EQPWA_1").
+    front plate "WA_EQPWA/eqpwa_bg.png". Its host parameters ("WA_EQPWA_1") are the table `parameters` beside its panel table.
     Built by the panel factory; message thread only. */
 class WA_EQPWA : public ModelPanel
 {
@@ -15,6 +16,18 @@ public:
     }
 
     ~WA_EQPWA() override { EquipComp::detach(); }
+
+    /** The host parameters of each unit key, in control order. */
+    static constexpr ParamSpec parameters[] = {
+        { "Low Boost",       ParamSpec::Float, 1.0f,  0.0f },
+        { "Low Freq",        ParamSpec::Int,   6,     3 },
+        { "Low Atten",       ParamSpec::Float, 1.0f,  0.0f },
+        { "Bandwidth",       ParamSpec::Float, 1.0f,  0.0f },
+        { "High Boost",      ParamSpec::Float, 1.0f,  0.0f },
+        { "High Boost Freq", ParamSpec::Int,   6,     3 },
+        { "High Atten",      ParamSpec::Float, 1.0f,  0.0f },
+        { "High Atten Freq", ParamSpec::Int,   4,     2 },
+    };
 
     /** The eight knobs; the model has no meter. */
     static const ModelTable& table()

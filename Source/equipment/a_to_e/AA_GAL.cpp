@@ -1,0 +1,11 @@
+#include "equipment/a_to_e/AA_GAL.h"
+
+#include "equipment/ModelDeclaration.h"
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::AA_GAL {
+    "AA_GAL",
+    {},
+    nullptr,
+    &makeModelPanel<::AA_GAL>,
+};
