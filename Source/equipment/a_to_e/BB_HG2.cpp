@@ -55,8 +55,10 @@ const ledIndInfo& barStyle()
     construction and are repainted on every refresh. No pairs and no linkable lists. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {
-        {
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
             ControlRow::toggle (0, button, 56, 141),
             ControlRow::stepped (1, steps, 3, 56, 20),
             ControlRow::knob (2, "BB_HG2/hg2_knob2_90f.png", 90, 110, 87),
@@ -68,21 +70,16 @@ const ModelTable& panelTable()
             ControlRow::knob (8, "BB_HG2/hg2_knob4_90f.png", 90, 695, 113),
             ControlRow::knob (9, knob3, 90, 756, 27),
             ControlRow::toggle (10, button, 778, 141),
-        },
-        {
+        };
+        m.meters = {
             MeterRow::bitmap (0, barStyle(), 432, 16, 13, 120).setFirst().everyRefresh(),
             MeterRow::bitmap (1, barStyle(), 453, 16, 13, 120).setFirst().everyRefresh(),
-        },
-        {}, // no pairs
-        {},
-        {}, // no linkable lists
-        {},
-        {}, // no lamp rules
-        {}, // no link button
-        {
+        };
+        m.steppers = {
             StepperRow::make ("Meter Select", "BB_HG2/hg2_push_button_2f.png", 5, 432, 141).addAt (5),
-        },
-    };
+        };
+        return m;
+    }();
     return table;
 }
 } // namespace

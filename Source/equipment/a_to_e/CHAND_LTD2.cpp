@@ -25,24 +25,24 @@ constexpr const char* sixSteps = "CHAND_LTD2/ch_ltd2_knob1_6f.png";
     and the switches with their twins. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {
-        {
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
             ControlRow::toggle (0, toggleSwitch, 78, 40),
             ControlRow::toggle (1, toggleSwitch, 275, 40),
             ControlRow::stepped (2, "CHAND_LTD2/ch_ltd2_knob2_21f.png", 21, 346, 47),
             ControlRow::stepped (3, "CHAND_LTD2/ch_ltd2_knob3_16f.png", 16, 431, 46),
             ControlRow::stepped (4, sixSteps, 6, 508, 47),
             ControlRow::stepped (5, sixSteps, 6, 596, 47),
-        },
-        {
+        };
+        m.meters = {
             MeterRow::strip (0, "CHAND_LTD2/ch_ltd2_meter_90f.png", 90, 128, 0, MeterRow::level).setFirst(),
-        },
-        {}, // no own pairs
-        {},
-        { 2, 3, 4, 5 },
-        { 0, 1 },
-        {}, // no lamp rules
-    };
+        };
+        m.linkableSliders = { 2, 3, 4, 5 };
+        m.linkableButtons = { 0, 1 };
+        return m;
+    }();
     return table;
 }
 } // namespace

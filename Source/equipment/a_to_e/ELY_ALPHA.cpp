@@ -66,8 +66,10 @@ constexpr const char* lamp = "ELY_ALPHA/alpha_led.png";
     modes move nothing here, and the unit's own Link switch is an ordinary control. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {
-        {
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
             ControlRow::knob (0, knob1, 90, 20, 30),
             ControlRow::knob (1, knob2, 90, 24, 133),
             ControlRow::toggle (2, white, 38, 268),
@@ -113,19 +115,15 @@ const ModelTable& panelTable()
             ControlRow::knob (42, knob1, 90, 865, 30),
             ControlRow::knob (43, knob2, 90, 867, 133),
             ControlRow::toggle (44, white, 884, 268),
-        },
-        {
+        };
+        m.meters = {
             MeterRow::strip (0, "ELY_ALPHA/alpha_meter_left_17f.png", 17, 388, 60, MeterRow::ladder).ladderOf (16),
             MeterRow::strip (1, "ELY_ALPHA/alpha_meter_right_17f.png", 17, 504, 60, MeterRow::ladder).ladderOf (16),
             MeterRow::strip (2, lamp, 2, 448, 51, MeterRow::level),
             MeterRow::strip (3, lamp, 2, 482, 51, MeterRow::level),
-        },
-        {}, // no own pairs
-        {},
-        {}, // no linkable lists
-        {},
-        {}, // no lamp rules
-    };
+        };
+        return m;
+    }();
     return table;
 }
 } // namespace

@@ -33,8 +33,10 @@ constexpr const char* pushButton = "EL_DIST/dist_push_button_stack.png";
     the selectors, knobs and switches with their twins. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {
-        {
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
             ControlRow::stepped (0, "EL_DIST/dist_ratio_stack.png", 8, 95, 94).noClicks(),
             ControlRow::stepped (1, "EL_DIST/dist_detector_stack.png", 8, 364, 20).noClicks(),
             ControlRow::stepped (2, "EL_DIST/dist_audio_stack.png", 6, 412, 21).noClicks(),
@@ -44,26 +46,23 @@ const ModelTable& panelTable()
             ControlRow::toggle (6, toggle, 633, 72),
             ControlRow::knob (7, knob, 90, 645, 20),
             ControlRow::knob (8, knob, 90, 745, 20),
-        },
-        {
+        };
+        m.meters = {
             MeterRow::strip (0, "EL_DIST/dist_meter_stack.png", 17, 71, 20, MeterRow::ladder).ladderOf (16).setFirst(),
             MeterRow::strip (1, "EL_DIST/dist_yellow_led_stack.png", 2, 279, 59, MeterRow::ladder).ladderOf (1).setFirst(),
             MeterRow::strip (2, redLamp, 2, 279, 42, MeterRow::ladder).ladderOf (1).setFirst(),
             MeterRow::strip (6, redLamp, 2, 520, 42, MeterRow::noEncoding).following (4),   // Link
             MeterRow::strip (7, redLamp, 2, 624, 42, MeterRow::noEncoding).following (6),   // British Mode
-        },
-        {}, // no own pairs
-        {},
-        { 0, 1, 2, 3, 5, 7, 8 },
-        { 4, 6 },
-        {}, // no lamp rules
-        {}, // no link button
-        {
+        };
+        m.linkableSliders = { 0, 1, 2, 3, 5, 7, 8 };
+        m.linkableButtons = { 4, 6 };
+        m.steppers = {
             StepperRow::make ("Ratio", pushButton, 0, 286, 77).placedAtOnce().addAt (0),
             StepperRow::make ("Detector", pushButton, 1, 340, 76).placedAtOnce().addAt (0),
             StepperRow::make ("Audio", pushButton, 2, 388, 76).placedAtOnce().addAt (0),
-        },
-    };
+        };
+        return m;
+    }();
     return table;
 }
 } // namespace

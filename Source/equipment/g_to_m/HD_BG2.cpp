@@ -28,8 +28,10 @@ constexpr const char* vertical = "HD_BG2/hd_bg2_vert_switch.png";
     three knobs and the five switches with their twins. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {
-        {
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
             ControlRow::knob (0, knob, 90, 64, 22),
             ControlRow::toggle (1, horizontal, 78, 149),
             ControlRow::toggle (2, horizontal, 170, 149),
@@ -38,16 +40,14 @@ const ModelTable& panelTable()
             ControlRow::toggle (5, vertical, 337, 21),
             ControlRow::stepped (6, "HD_BG2/hd_bg2_knob_6f.png", 6, 308, 79),
             ControlRow::toggle (7, vertical, 728, 22),
-        },
-        {
+        };
+        m.meters = {
             MeterRow::strip (0, "HD_BG2/hd_bg2_meter_160f.png", 160, 532, 6, MeterRow::level).setFirst(),
-        },
-        {}, // no own pairs
-        {},
-        { 0, 3, 6 },
-        { 1, 2, 4, 5, 7 },
-        {}, // no lamp rules
-    };
+        };
+        m.linkableSliders = { 0, 3, 6 };
+        m.linkableButtons = { 1, 2, 4, 5, 7 };
+        return m;
+    }();
     return table;
 }
 } // namespace

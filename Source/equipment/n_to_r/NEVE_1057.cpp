@@ -24,8 +24,10 @@ constexpr const char* fiveSteps = "NEVE_1057/neve_1057_knob3_5f.png";
 /** Seven knobs, stepped and continuous; a dual-mono pair links every one with its twin. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {
-        {
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
             ControlRow::stepped (0, "NEVE_1057/neve_1057_knob1_3f.png", 3, 50, 24),
             ControlRow::knob (1, gainKnob, 90, 777, 22),
             ControlRow::stepped (2, fiveSteps, 5, 172, 21),
@@ -33,14 +35,10 @@ const ModelTable& panelTable()
             ControlRow::stepped (4, "NEVE_1057/neve_1057_knob2_6f.png", 6, 650, 21),
             ControlRow::knob (5, gainKnob, 90, 298, 22),
             ControlRow::stepped (6, fiveSteps, 5, 413, 21),
-        },
-        {}, // no meters
-        {}, // no own pairs
-        {},
-        { 0, 1, 2, 3, 4, 5, 6 },
-        {},
-        {}, // no lamp rules
-    };
+        };
+        m.linkableSliders = { 0, 1, 2, 3, 4, 5, 6 };
+        return m;
+    }();
     return table;
 }
 } // namespace

@@ -29,21 +29,19 @@ public:
     /** Five knobs, stepped and continuous; a dual-mono pair links every one with its twin. */
     static const ModelTable& table()
     {
-        static const ModelTable t {
-            {
+        static const ModelTable t = []
+        {
+            ModelTable m;
+            m.controls = {
                 ControlRow::stepped (0, "NEVE_1058/neve_1058_knob1_3f.png", 3, 77, 14),
                 ControlRow::knob (1, "NEVE_1058/neve_1058_knob2_90f.png", 90, 733, 22),
                 ControlRow::knob (2, "NEVE_1058/neve_1058_knob2_90f.png", 90, 413, 22),
                 ControlRow::stepped (3, "NEVE_1058/neve_1058_knob3_6f.png", 6, 555, 22),
                 ControlRow::knob (4, "NEVE_1058/neve_1058_knob2_90f.png", 90, 257, 22),
-            },
-            {}, // no meters
-            {}, // no own pairs
-            {},
-            { 0, 1, 2, 3, 4 },
-            {},
-            {}, // no lamp rules
-        };
+            };
+            m.linkableSliders = { 0, 1, 2, 3, 4 };
+            return m;
+        }();
         return t;
     }
 };

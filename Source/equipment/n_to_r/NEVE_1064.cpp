@@ -23,8 +23,10 @@ constexpr const char* gainKnob = "NEVE_1064/neve_1064_knob2_90f.png";
 /** Seven knobs, stepped and continuous; a dual-mono pair links every one with its twin. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {
-        {
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
             ControlRow::stepped (0, "NEVE_1064/neve_1064_knob1_5f.png", 5, 23, 26),
             ControlRow::knob (1, gainKnob, 90, 772, 26),
             ControlRow::knob (2, gainKnob, 90, 521, 26),
@@ -32,14 +34,10 @@ const ModelTable& panelTable()
             ControlRow::knob (4, gainKnob, 90, 285, 26),
             ControlRow::stepped (5, "NEVE_1064/neve_1064_knob5_5f.png", 5, 398, 28),
             ControlRow::stepped (6, "NEVE_1064/neve_1064_knob4_5f.png", 5, 157, 26),
-        },
-        {}, // no meters
-        {}, // no own pairs
-        {},
-        { 0, 1, 2, 3, 4, 5, 6 },
-        {},
-        {}, // no lamp rules
-    };
+        };
+        m.linkableSliders = { 0, 1, 2, 3, 4, 5, 6 };
+        return m;
+    }();
     return table;
 }
 } // namespace

@@ -30,21 +30,19 @@ public:
         links every one with its twin. */
     static const ModelTable& table()
     {
-        static const ModelTable t {
-            {
+        static const ModelTable t = []
+        {
+            ModelTable m;
+            m.controls = {
                 ControlRow::knob (0, "NEVE_2057/neve_2057_knob1_90f.png", 90, 715, 34),
                 ControlRow::stepped (1, "NEVE_2057/neve_2057_knob2_5f.png", 5, 374, 32),
                 ControlRow::knob (2, "NEVE_2057/neve_2057_knob1_90f.png", 90, 526, 34),
                 ControlRow::stepped (3, "NEVE_2057/neve_2057_knob3_4f.png", 4, 48, 28),
                 ControlRow::knob (4, "NEVE_2057/neve_2057_knob1_90f.png", 90, 195, 34),
-            },
-            {}, // no meters
-            {}, // no own pairs
-            {},
-            { 0, 1, 2, 3, 4 },
-            {},
-            {}, // no lamp rules
-        };
+            };
+            m.linkableSliders = { 0, 1, 2, 3, 4 };
+            return m;
+        }();
         return t;
     }
 };

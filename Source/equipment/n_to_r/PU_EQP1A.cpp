@@ -25,8 +25,10 @@ constexpr const char* largeKnob = "PU_EQP1A/eqp1a_large_knob_90f.png";
     twin. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {
-        {
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
             ControlRow::knob (0, largeKnob, 90, 56, 48),
             ControlRow::stepped (1, "PU_EQP1A/eqp1a_cps_knob_4f.png", 4, 170, 97),
             ControlRow::knob (2, largeKnob, 90, 269, 48),
@@ -35,14 +37,10 @@ const ModelTable& panelTable()
             ControlRow::stepped (5, "PU_EQP1A/eqp1a_kcs_knob_7f.png", 7, 582, 98),
             ControlRow::knob (6, largeKnob, 90, 684, 48),
             ControlRow::stepped (7, "PU_EQP1A/eqp1a_atten_knob_3f.png", 3, 804, 50),
-        },
-        {}, // no meters
-        {}, // no own pairs
-        {},
-        { 0, 1, 2, 3, 4, 5, 6, 7 },
-        {},
-        {}, // no lamp rules
-    };
+        };
+        m.linkableSliders = { 0, 1, 2, 3, 4, 5, 6, 7 };
+        return m;
+    }();
     return table;
 }
 } // namespace

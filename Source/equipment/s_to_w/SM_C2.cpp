@@ -33,8 +33,10 @@ constexpr const char* meter = "SM_C2/sm_c2_meter_90f.png";
     nothing here. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {
-        {
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
             ControlRow::toggle (0, "SM_C2/sm_c2_stereo.png", 7, 22),
             ControlRow::toggle (1, "SM_C2/sm_c2_crush.png", 7, 57),
             ControlRow::knob (2, levelKnob, 90, 56, 26),
@@ -47,17 +49,13 @@ const ModelTable& panelTable()
             ControlRow::stepped (9, sevenSteps, 7, 591, 26),
             ControlRow::stepped (10, sixSteps, 6, 655, 26),
             ControlRow::knob (11, levelKnob, 90, 716, 24),
-        },
-        {
+        };
+        m.meters = {
             MeterRow::strip (0, meter, 90, 368, 2, MeterRow::level).setFirst().everyRefresh(),
             MeterRow::strip (1, meter, 90, 780, 2, MeterRow::level).setFirst().everyRefresh(),
-        },
-        {}, // no own pairs
-        {},
-        {}, // no linkable lists
-        {},
-        {}, // no lamp rules
-    };
+        };
+        return m;
+    }();
     return table;
 }
 } // namespace

@@ -36,8 +36,10 @@ constexpr const char* meter = "SPL_VIT/spl_vit_meter_180f.png";
     meters. No pairs: each channel's attenuator and switch move alone. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {
-        {
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
             ControlRow::knob (0, knob, 90, 14, 130),
             ControlRow::knob (1, knob, 90, 96, 130),
             ControlRow::toggle (2, button, 162, 191).addAt (15),
@@ -53,17 +55,13 @@ const ModelTable& panelTable()
             ControlRow::toggle (12, limitSwitch, 636, 163),
             ControlRow::knob (13, attenKnob, 90, 694, 125),
             ControlRow::toggle (14, limitSwitch, 792, 163),
-        },
-        {
+        };
+        m.meters = {
             MeterRow::strip (0, meter, 180, 520, 20, MeterRow::level).setFirst().everyRefresh(),
             MeterRow::strip (1, meter, 180, 681, 20, MeterRow::level).setFirst().everyRefresh(),
-        },
-        {}, // no own pairs
-        {},
-        {}, // no linkable lists
-        {},
-        {}, // no lamp rules
-    };
+        };
+        return m;
+    }();
     return table;
 }
 } // namespace

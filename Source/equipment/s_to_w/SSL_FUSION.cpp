@@ -79,8 +79,10 @@ const fillLedInfo& lampStyle()
     Drive is added before Drive, and each lamp after its LED. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {
-        {
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
             ControlRow::knob (0, blackKnob, 90, 42, 52),
             ControlRow::stepped (1, blackSteps, 4, 49, 150),
             ControlRow::knob (2, greenKnob, 90, 129, 82).addAt (3),
@@ -101,21 +103,17 @@ const ModelTable& panelTable()
             ControlRow::knob (17, blackKnob, 90, 733, 76),
             ControlRow::toggle (18, "SSL_FUSION/fusion_insert.png", 742, 151),
             ControlRow::toggle (19, "SSL_FUSION/fusion_preeq.png", 784, 151),
-        },
-        {
+        };
+        m.meters = {
             MeterRow::bitmap (0, meterStyle(), 824, 23, 16, 105).setFirst().everyRefresh(),
             MeterRow::bitmap (1, meterStyle(), 849, 23, 16, 105).setFirst().everyRefresh(),
             MeterRow::fill (2, lampStyle(), 132, 35).addAt (23),
             MeterRow::fill (3, lampStyle(), 443, 34).addAt (25),
             MeterRow::lamp (0, greenLed, 442, 34, MeterRow::noEncoding).alwaysLit (0.4f).everyRefresh().addAt (24),
             MeterRow::lamp (0, greenLed, 131, 35, MeterRow::noEncoding).alwaysLit (0.4f).everyRefresh().addAt (22),
-        },
-        {}, // no own pairs
-        {},
-        {}, // no linkable lists
-        {},
-        {}, // no lamp rules
-    };
+        };
+        return m;
+    }();
     return table;
 }
 } // namespace

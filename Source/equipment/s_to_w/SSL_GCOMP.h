@@ -33,8 +33,10 @@ public:
     /** The five knobs, the three switches, the Fade Rate knob and the needle meter. */
     static const ModelTable& table()
     {
-        static const ModelTable t {
-            {
+        static const ModelTable t = []
+        {
+            ModelTable m;
+            m.controls = {
                 ControlRow::knob (0, "SSL_GCOMP/gcomp_knob_90f.png", 90, 210, 33),
                 ControlRow::stepped (1, "SSL_GCOMP/gcomp_knob_6f.png", 6, 281, 33),
                 ControlRow::stepped (2, "SSL_GCOMP/gcomp_knob_3f.png", 3, 352, 33),
@@ -44,16 +46,12 @@ public:
                 ControlRow::toggle (6, "SSL_GCOMP/gcomp_in.png", 640, 34),
                 ControlRow::toggle (7, "SSL_GCOMP/gcomp_auto_fade.png", 713, 34),
                 ControlRow::knob (8, "SSL_GCOMP/gcomp_knob_90f.png", 90, 778, 33),
-            },
-            {
+            };
+            m.meters = {
                 MeterRow::strip (0, "SSL_GCOMP/gcomp_needle_90f.png", 90, 90, 25, MeterRow::level).setFirst().everyRefresh(),
-            },
-            {}, // no own pairs
-            {},
-            {}, // no linkable lists
-            {},
-            {}, // no lamp rules
-        };
+            };
+            return m;
+        }();
         return t;
     }
 };

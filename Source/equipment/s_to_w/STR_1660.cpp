@@ -33,8 +33,10 @@ constexpr const char* meter = "STR_1660/strohm_meter_90f.png";
     modes couple each left knob with its right twin. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {
-        {
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
             ControlRow::knob (0, knob, 90, 85, 15),
             ControlRow::knob (1, knob, 90, 85, 98),
             ControlRow::knob (2, knob, 90, 85, 185),
@@ -47,17 +49,14 @@ const ModelTable& panelTable()
             ControlRow::knob (9, knob, 90, 752, 15).addAt (6),
             ControlRow::knob (10, knob, 90, 752, 98).addAt (7),
             ControlRow::knob (11, knob, 90, 752, 185).addAt (8),
-        },
-        {
+        };
+        m.meters = {
             MeterRow::strip (0, meter, 90, 285, 40, MeterRow::level).setFirst().everyRefresh(),
             MeterRow::strip (1, meter, 90, 465, 40, MeterRow::level).setFirst().everyRefresh(),
-        },
-        { { 0, 9 }, { 1, 10 }, { 2, 11 }, { 3, 6 }, { 4, 7 }, { 5, 8 } },
-        {}, // no button pairs
-        {}, // no linkable lists
-        {},
-        {}, // no lamp rules
-    };
+        };
+        m.sliderPairs = { { 0, 9 }, { 1, 10 }, { 2, 11 }, { 3, 6 }, { 4, 7 }, { 5, 8 } };
+        return m;
+    }();
     return table;
 }
 } // namespace

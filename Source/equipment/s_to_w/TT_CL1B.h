@@ -31,8 +31,10 @@ public:
     /** The five knobs, the mode and meter selectors and the level meter. */
     static const ModelTable& table()
     {
-        static const ModelTable t {
-            {
+        static const ModelTable t = []
+        {
+            ModelTable m;
+            m.controls = {
                 ControlRow::knob (0, "TT_CL1B/tt_cl1b_knob1_90f.png", 90, 152, 30),
                 ControlRow::knob (1, "TT_CL1B/tt_cl1b_knob1_90f.png", 90, 152, 145),
                 ControlRow::knob (2, "TT_CL1B/tt_cl1b_knob1_90f.png", 90, 294, 30),
@@ -40,16 +42,12 @@ public:
                 ControlRow::knob (4, "TT_CL1B/tt_cl1b_knob1_90f.png", 90, 433, 30),
                 ControlRow::stepped (5, "TT_CL1B/tt_cl1b_knob2_3f.png", 3, 445, 143),
                 ControlRow::stepped (6, "TT_CL1B/tt_cl1b_knob2_3f.png", 3, 557, 35),
-            },
-            {
+            };
+            m.meters = {
                 MeterRow::strip (0, "TT_CL1B/tt_cl1b_meter_90f.png", 90, 642, 28, MeterRow::level).setFirst().everyRefresh(),
-            },
-            {}, // no own pairs
-            {},
-            {}, // no linkable lists
-            {},
-            {}, // no lamp rules
-        };
+            };
+            return m;
+        }();
         return t;
     }
 };

@@ -31,8 +31,10 @@ constexpr const char* button = "UA_1176/ua1176_button_stack.png";
     and the level meter. A dual-mono pair links every knob and switch with its twin. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table {
-        {
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
             ControlRow::knob (0, largeKnob, 90, 75, 31),
             ControlRow::knob (1, largeKnob, 90, 263, 31),
             ControlRow::knob (2, smallKnob, 90, 439, 24),
@@ -45,16 +47,14 @@ const ModelTable& panelTable()
             ControlRow::toggle (9, button, 794, 60).radio (2),
             ControlRow::toggle (10, button, 794, 88).radio (2),
             ControlRow::toggle (11, button, 794, 118).radio (2),
-        },
-        {
+        };
+        m.meters = {
             MeterRow::strip (0, "UA_1176/ua1176_meter_90f.png", 90, 611, 51, MeterRow::level).setFirst().everyRefresh(),
-        },
-        {}, // no own pairs
-        {},
-        { 0, 1, 2, 3 },
-        { 4, 5, 6, 7, 8, 9, 10, 11 },
-        {}, // no lamp rules
-    };
+        };
+        m.linkableSliders = { 0, 1, 2, 3 };
+        m.linkableButtons = { 4, 5, 6, 7, 8, 9, 10, 11 };
+        return m;
+    }();
     return table;
 }
 } // namespace

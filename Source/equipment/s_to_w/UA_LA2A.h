@@ -29,22 +29,20 @@ public:
         selector and the 180-frame level meter. */
     static const ModelTable& table()
     {
-        static const ModelTable t {
-            {
+        static const ModelTable t = []
+        {
+            ModelTable m;
+            m.controls = {
                 ControlRow::toggle (0, "UA_LA2A/la2a_switch_stack.png", 90, 79),
                 ControlRow::knob (1, "UA_LA2A/la2a_knob_90f.png", 90, 225, 51),
                 ControlRow::knob (2, "UA_LA2A/la2a_knob_90f.png", 90, 605, 52),
                 ControlRow::stepped (3, "UA_LA2A/la2a_knob_3f.png", 3, 732, 54),
-            },
-            {
+            };
+            m.meters = {
                 MeterRow::strip (0, "UA_LA2A/la2a_meter_180f.png", 180, 396, 70, MeterRow::level).setFirst().everyRefresh(),
-            },
-            {}, // no own pairs
-            {},
-            {}, // no linkable lists
-            {},
-            {}, // no lamp rules
-        };
+            };
+            return m;
+        }();
         return t;
     }
 };

@@ -32,8 +32,10 @@ public:
     /** The eight knobs; the model has no meter. */
     static const ModelTable& table()
     {
-        static const ModelTable t {
-            {
+        static const ModelTable t = []
+        {
+            ModelTable m;
+            m.controls = {
                 ControlRow::knob (0, "WA_EQPWA/eqpwa_large_knob_90f.png", 90, 107, 31),
                 ControlRow::stepped (1, "WA_EQPWA/eqpwa_small_knob_7f.png", 7, 199, 87),
                 ControlRow::knob (2, "WA_EQPWA/eqpwa_large_knob_90f.png", 90, 278, 31),
@@ -42,14 +44,9 @@ public:
                 ControlRow::stepped (5, "WA_EQPWA/eqpwa_small_knob_7f.png", 7, 557, 87),
                 ControlRow::knob (6, "WA_EQPWA/eqpwa_large_knob_90f.png", 90, 632, 31),
                 ControlRow::stepped (7, "WA_EQPWA/eqpwa_small_knob_5f.png", 5, 741, 37),
-            },
-            {}, // no meters
-            {}, // no own pairs
-            {},
-            {}, // no linkable lists
-            {},
-            {}, // no lamp rules
-        };
+            };
+            return m;
+        }();
         return t;
     }
 };
