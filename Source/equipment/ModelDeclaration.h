@@ -25,7 +25,7 @@
 struct ModelDeclaration
 {
     using CreateParameters = void (*) (juce::AudioProcessorValueTreeState&);
-    using CreatePanel = std::unique_ptr<EquipComp> (*) (Session*, std::shared_ptr<Equip>);
+    using CreatePanel = std::shared_ptr<EquipComp> (*) (Session*, std::shared_ptr<Equip>);
 
     /** The model id, exactly as the server sends it. */
     const char* id;
@@ -36,17 +36,18 @@ struct ModelDeclaration
     /** When set, the model's own parameter creation, used in place of `parameters`. */
     CreateParameters createParameters;
 
-    /** Builds the panel of a unit of this model, listening to the unit's parameters. */
+    /** Builds the panel of a unit of this model, listening to the unit's parameters, with a
+        deleter that stops the listening before any part of the panel is destroyed. */
     CreatePanel createPanel;
 };
 
-/** Builds a Panel for the unit and starts its listening once the whole panel exists. [message] */
+/** Builds a Panel for the unit through EquipComp::create: listening once the whole panel exists,
+    detached before any part of it is destroyed, so that the model class needs no destructor of
+    its own for that. [message] */
 template <typename Panel>
-std::unique_ptr<EquipComp> makeModelPanel (Session* session, std::shared_ptr<Equip> unit)
+std::shared_ptr<EquipComp> makeModelPanel (Session* session, std::shared_ptr<Equip> unit)
 {
-    std::unique_ptr<EquipComp> panel (new Panel (session, std::move (unit)));
-    panel->attach();
-    return panel;
+    return EquipComp::create<Panel> (session, std::move (unit));
 }
 
 /** Every model's declaration, defined in the model's own file. */

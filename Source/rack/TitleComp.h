@@ -111,8 +111,9 @@ public:
     /** The panel of the unit's model: made as the model's declaration says, for the model id that
         equals the unit's model id (exact, case-sensitive text), built with the session and the
         unit and listening to the unit's parameters; empty for a model this client does not know
-        or a null unit. Sets no bounds and adds the panel nowhere; the caller owns it. */
-    static std::unique_ptr<EquipComp> createEquipComp (Session* session, std::shared_ptr<Equip> unit);
+        or a null unit. Sets no bounds and adds the panel nowhere; the caller owns it, and its
+        deleter detaches it before any part of it is destroyed. */
+    static std::shared_ptr<EquipComp> createEquipComp (Session* session, std::shared_ptr<Equip> unit);
 
 protected:
     /** Builds the children, binds the selectors to the slot's Link and M/S parameters (keeping

@@ -3,7 +3,7 @@
 #include "equipment/ModelDeclaration.h"
 #include "session/Equip.h"
 
-std::unique_ptr<EquipComp> TitleComp::createEquipComp (Session* session, std::shared_ptr<Equip> unit)
+std::shared_ptr<EquipComp> TitleComp::createEquipComp (Session* session, std::shared_ptr<Equip> unit)
 {
     if (unit == nullptr)
         return {};

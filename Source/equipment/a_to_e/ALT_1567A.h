@@ -15,8 +15,6 @@ public:
     {
     }
 
-    ~ALT_1567A() override { EquipComp::detach(); }
-
     /** The host parameters of each unit key, in control order. */
     static constexpr ParamSpec parameters[] = {
         { "Mix 1",  ParamSpec::Float, 1.0f,  0.2f },

@@ -15,8 +15,6 @@ public:
     {
     }
 
-    ~ALT_RS124() override { EquipComp::detach(); }
-
     /** The host parameters of each unit key, in control order. */
     static constexpr ParamSpec parameters[] = {
         { "Volume",         ParamSpec::Float, 1.0f,  0.5f },

@@ -83,11 +83,6 @@ API_5500::API_5500 (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-API_5500::~API_5500()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::API_5500 {
     "API_5500",

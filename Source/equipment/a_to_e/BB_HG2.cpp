@@ -89,11 +89,6 @@ BB_HG2::BB_HG2 (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-BB_HG2::~BB_HG2()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::BB_HG2 {
     "BB_HG2",

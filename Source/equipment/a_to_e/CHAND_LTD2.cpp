@@ -52,11 +52,6 @@ CHAND_LTD2::CHAND_LTD2 (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-CHAND_LTD2::~CHAND_LTD2()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::CHAND_LTD2 {
     "CHAND_LTD2",

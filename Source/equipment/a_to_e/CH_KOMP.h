@@ -14,8 +14,6 @@ public:
     {
     }
 
-    ~CH_KOMP() override { EquipComp::detach(); }
-
     /** Twelve controls in the plate's order from left to right, which is not control-id order
         (the left section holds ids 0 to 5, the right 6 to 11), and a level meter per section,
         set when built. No own pairs. A unit has no parameter list, so its panel shows the

@@ -15,8 +15,6 @@ public:
     {
     }
 
-    ~DANG_BAX() override { EquipComp::detach(); }
-
     /** The host parameters of each unit key, in control order. */
     static constexpr ParamSpec parameters[] = {
         { "Low Cut Freq",    ParamSpec::Int,   7,     0 },

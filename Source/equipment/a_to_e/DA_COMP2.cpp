@@ -67,11 +67,6 @@ DA_COMP2::DA_COMP2 (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-DA_COMP2::~DA_COMP2()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::DA_COMP2 {
     "DA_COMP2",

@@ -72,11 +72,6 @@ DA_FET3::DA_FET3 (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-DA_FET3::~DA_FET3()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::DA_FET3 {
     "DA_FET3",

@@ -15,8 +15,6 @@ public:
     {
     }
 
-    ~DBX_165A() override { EquipComp::detach(); }
-
     /** The host parameters of each unit key, in control order. */
     static constexpr ParamSpec parameters[] = {
         { "Threshold",           ParamSpec::Float, 1.0f,  0.6f },

@@ -133,11 +133,6 @@ ELY_ALPHA::ELY_ALPHA (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-ELY_ALPHA::~ELY_ALPHA()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::ELY_ALPHA {
     "ELY_ALPHA",

@@ -72,11 +72,6 @@ EL_DIST::EL_DIST (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-EL_DIST::~EL_DIST()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::EL_DIST {
     "EL_DIST",

@@ -15,8 +15,6 @@ public:
     {
     }
 
-    ~ETEC_DK() override { EquipComp::detach(); }
-
     /** The host parameters of each unit key, in control order. */
     static constexpr ParamSpec parameters[] = {
         { "Attack Left",   ParamSpec::Int,   5,     0 },

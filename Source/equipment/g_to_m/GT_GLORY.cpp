@@ -60,11 +60,6 @@ GT_GLORY::GT_GLORY (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-GT_GLORY::~GT_GLORY()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::GT_GLORY {
     "GT_GLORY",

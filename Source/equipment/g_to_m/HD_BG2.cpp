@@ -57,11 +57,6 @@ HD_BG2::HD_BG2 (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-HD_BG2::~HD_BG2()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::HD_BG2 {
     "HD_BG2",

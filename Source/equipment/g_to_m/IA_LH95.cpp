@@ -63,11 +63,6 @@ IA_LH95::IA_LH95 (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-IA_LH95::~IA_LH95()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::IA_LH95 {
     "IA_LH95",

@@ -64,11 +64,6 @@ INFRA_CON::INFRA_CON (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-INFRA_CON::~INFRA_CON()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::INFRA_CON {
     "INFRA_CON",

@@ -15,8 +15,6 @@ public:
     {
     }
 
-    ~INFRA_TRANS() override { EquipComp::detach(); }
-
     /** The host parameters of each unit key, in control order. */
     static constexpr ParamSpec parameters[] = {
         { "Trans Left",  ParamSpec::Int,   1,     0 },

@@ -15,8 +15,6 @@ public:
     {
     }
 
-    ~LG_AR1() override { EquipComp::detach(); }
-
     /** Five knobs (the unit has no parameter list, so they are built unbound and disabled),
         a level meter that shows frame 0 until the first refresh, and the "Buy" button, which
         opens the equipment maker's site. */

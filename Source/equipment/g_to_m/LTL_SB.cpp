@@ -82,11 +82,6 @@ LTL_SB::LTL_SB (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-LTL_SB::~LTL_SB()
-{
-    EquipComp::detach();
-}
-
 void LTL_SB::parameterChanged (const juce::String& parameterID, float newValue)
 {
     // On the thread that changed the parameter: the log takes the line without waiting on the disk.

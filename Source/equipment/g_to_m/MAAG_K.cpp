@@ -134,11 +134,6 @@ MAAG_K::MAAG_K (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-MAAG_K::~MAAG_K()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::MAAG_K {
     "MAAG_K",

@@ -17,5 +17,4 @@ public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
     MAAG_K (Session* session, std::shared_ptr<Equip> unit);
-    ~MAAG_K() override;
 };

@@ -135,11 +135,6 @@ MA_MAPA::MA_MAPA (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-MA_MAPA::~MA_MAPA()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::MA_MAPA {
     "MA_MAPA",

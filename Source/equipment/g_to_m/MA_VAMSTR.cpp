@@ -78,11 +78,6 @@ MA_VAMSTR::MA_VAMSTR (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-MA_VAMSTR::~MA_VAMSTR()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::MA_VAMSTR {
     "MA_VAMSTR",

@@ -78,11 +78,6 @@ MA_VAMU::MA_VAMU (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-MA_VAMU::~MA_VAMU()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::MA_VAMU {
     "MA_VAMU",

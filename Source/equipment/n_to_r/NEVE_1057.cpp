@@ -48,11 +48,6 @@ NEVE_1057::NEVE_1057 (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-NEVE_1057::~NEVE_1057()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::NEVE_1057 {
     "NEVE_1057",

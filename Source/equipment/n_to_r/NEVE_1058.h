@@ -15,8 +15,6 @@ public:
     {
     }
 
-    ~NEVE_1058() override { EquipComp::detach(); }
-
     /** The host parameters of each unit key, in control order. */
     static constexpr ParamSpec parameters[] = {
         { "Gain",            ParamSpec::Int,   2,     0 },

@@ -47,11 +47,6 @@ NEVE_1064::NEVE_1064 (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-NEVE_1064::~NEVE_1064()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::NEVE_1064 {
     "NEVE_1064",

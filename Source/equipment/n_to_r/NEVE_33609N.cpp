@@ -114,11 +114,6 @@ NEVE_33609N::NEVE_33609N (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-NEVE_33609N::~NEVE_33609N()
-{
-    EquipComp::detach();
-}
-
 void NEVE_33609N::parameterChanged (const juce::String& parameterID, float newValue)
 {
     ModelPanel::parameterChanged (parameterID, newValue);

@@ -14,7 +14,6 @@ public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
     NEVE_33609N (Session* session, std::shared_ptr<Equip> unit);
-    ~NEVE_33609N() override;
 
     /** [any] Passes every change of the unit's parameters on to the engine, which shows it
         only through its parameter lamp rules. */

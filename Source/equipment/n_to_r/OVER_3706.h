@@ -17,8 +17,6 @@ public:
     {
     }
 
-    ~OVER_3706() override { EquipComp::detach(); }
-
     /** The host parameters of each unit key, in control order. */
     static constexpr ParamSpec parameters[] = {
         { "Engage",     ParamSpec::Int,   1,     1 },

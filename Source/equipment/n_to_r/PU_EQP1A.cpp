@@ -50,11 +50,6 @@ PU_EQP1A::PU_EQP1A (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-PU_EQP1A::~PU_EQP1A()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::PU_EQP1A {
     "PU_EQP1A",

@@ -15,8 +15,6 @@ public:
     {
     }
 
-    ~PYE_LIM() override { EquipComp::detach(); }
-
     /** The host parameters of each unit key, in control order. */
     static constexpr ParamSpec parameters[] = {
         { "Noise Thresh Left",  ParamSpec::Float, 1.0f,  0.5f },

@@ -117,11 +117,6 @@ RND_MBP::RND_MBP (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-RND_MBP::~RND_MBP()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::RND_MBP {
     "RND_MBP",

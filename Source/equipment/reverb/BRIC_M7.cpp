@@ -174,11 +174,6 @@ BRIC_M7::BRIC_M7 (Session* session, std::shared_ptr<Equip> unit)
         road->markBoth();   // the unit gets its whole setting again
 }
 
-BRIC_M7::~BRIC_M7()
-{
-    EquipComp::detach();
-}
-
 void BRIC_M7::buildKnobs()
 {
     auto* store = getParameterStore();

@@ -65,11 +65,6 @@ SM_C2::SM_C2 (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-SM_C2::~SM_C2()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::SM_C2 {
     "SM_C2",

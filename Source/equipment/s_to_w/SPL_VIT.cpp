@@ -71,11 +71,6 @@ SPL_VIT::SPL_VIT (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-SPL_VIT::~SPL_VIT()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::SPL_VIT {
     "SPL_VIT",

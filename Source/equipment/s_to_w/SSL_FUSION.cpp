@@ -123,11 +123,6 @@ SSL_FUSION::SSL_FUSION (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-SSL_FUSION::~SSL_FUSION()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::SSL_FUSION {
     "SSL_FUSION",

@@ -66,11 +66,6 @@ STR_1660::STR_1660 (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-STR_1660::~STR_1660()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::STR_1660 {
     "STR_1660",

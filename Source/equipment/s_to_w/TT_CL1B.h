@@ -15,8 +15,6 @@ public:
     {
     }
 
-    ~TT_CL1B() override { EquipComp::detach(); }
-
     /** The host parameters of each unit key, in control order. */
     static constexpr ParamSpec parameters[] = {
         { "Gain",         ParamSpec::Float, 1.0f,  0.4f },

@@ -64,11 +64,6 @@ UA_1176::UA_1176 (Session* session, std::shared_ptr<Equip> unit)
 {
 }
 
-UA_1176::~UA_1176()
-{
-    EquipComp::detach();
-}
-
 //==============================================================================
 const ModelDeclaration ModelDeclarations::UA_1176 {
     "UA_1176",

@@ -15,8 +15,6 @@ public:
     {
     }
 
-    ~UA_LA2A() override { EquipComp::detach(); }
-
     /** The host parameters of each unit key, in control order. */
     static constexpr ParamSpec parameters[] = {
         { "Limit/Compress", ParamSpec::Int,   1,     0 },

@@ -15,8 +15,6 @@ public:
     {
     }
 
-    ~WA_EQPWA() override { EquipComp::detach(); }
-
     /** The host parameters of each unit key, in control order. */
     static constexpr ParamSpec parameters[] = {
         { "Low Boost",       ParamSpec::Float, 1.0f,  0.0f },
