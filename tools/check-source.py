@@ -2,7 +2,7 @@
 """Checks the layout rules of Source/ that the compiler does not:
 
   includes   no include circle between files, nor between folders (a folder is a file's directory
-             under Source/, such as "session" or "equipment/s_to_w"), nor between top-level folders
+             under Source/, such as "session" or "equipment/dynamics"), nor between top-level folders
              (a file in "equipment/reverb" counts as "equipment"): includes point one way
   size       a folder holding more than MAX_FILES files of its own is named (a warning for now:
              it does not fail the run)
@@ -47,13 +47,6 @@ MODAL_CALLS = [
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-
-# TEMPORARY: the one loop between top-level folders that is still being taken apart: the panel
-# factory in panels/rack includes every model, and every model includes the panel base. Only a
-# loop made of exactly these two folders passes; a third folder joining it fails. Remove this
-# once the models no longer loop with the panels.
-TEMPORARY_ALLOWED_TOP_LEVEL_LOOP = frozenset({"panels", "equipment"})
-
 
 def strip_comments_and_strings(text):
     """The text with comments and string/char literals blanked out, newlines kept."""
@@ -216,10 +209,6 @@ def check(root, show_graph=False):
         problems.append(f"include circle between folders: {' -> '.join(cycle)} (via {via})")
     for group in strongly_connected(top_graph):
         if len(group) < 2:
-            continue
-        if group == TEMPORARY_ALLOWED_TOP_LEVEL_LOOP:
-            print(f"check-source: note: include circle between top-level folders {' <-> '.join(sorted(group))} "
-                  "allowed for now (TEMPORARY_ALLOWED_TOP_LEVEL_LOOP)")
             continue
         inside = {a: {b for b in top_graph[a] if b in group} for a in group}
         for cycle in all_cycles(inside):

@@ -2,9 +2,9 @@
 
 #include "Artwork.h"
 #include "editor/EditorTexts.h"
-#include "panels/rack/DualPanelComp.h"
-#include "panels/rack/PlaceholderPanelComp.h"
-#include "panels/rack/SinglePanelComp.h"
+#include "rack/DualPanelComp.h"
+#include "rack/PlaceholderPanelComp.h"
+#include "rack/SinglePanelComp.h"
 #include "params/StateKeys.h"
 #include "session/Equip.h"
 #include "session/Session.h"

@@ -9,7 +9,7 @@
 #include "editor/watch/StatusComp.h"
 #include "editor/watch/WatchComp.h"
 #include "panels/PresetStore.h"
-#include "panels/rack/PanelComp.h"
+#include "rack/PanelComp.h"
 
 #include <map>
 #include <memory>

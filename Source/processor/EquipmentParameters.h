@@ -3,7 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** Creates the host parameters of every equipment model that has controls: 679 parameters under
-    54 unit keys, in one fixed order, each added to the store and registered, in control order,
+    54 unit keys, in the order of the model list (params/ModelIds.h), each as its model's
+    declaration gives it (equipment/ModelDeclaration.h), added to the store and registered, in control order,
     under its unit key in the registry of the instance whose processor owns the store
     (ParameterRegistry::Owner). Empties that registry first.
 

@@ -3,19 +3,13 @@
 #include "ClientAudioMsgs.h"
 #include "session/EquipTexts.h"
 #include "log/LogText.h"
+#include "params/ModelIds.h"
 
 #include <limits>
 
-const juce::StringArray Equip::models {
-    "LYNX_LOOP",   "AA_LOOP",     "AA_ORION",  "AA_GAL",     "SSL_GCOMP",   "SM_C2",      "LG_AR1",
-    "API_5500",    "BB_HG2",      "EL_DIST",   "MA_VAMU",    "PU_EQP1A",    "UA_1176",    "UA_LA2A",
-    "WA_EQPWA",    "LTL_SB",      "SSL_FUSION", "NEVE_33609N", "HD_BG2",    "CH_KOMP",    "DA_FET3",
-    "DA_COMP2",    "IA_LH95",     "ALT_1567A", "ALT_RS124",  "CHAND_LTD2",  "NEVE_1057",  "NEVE_1058",
-    "NEVE_1064",   "NEVE_2057",   "PYE_LIM",   "EU_LOOP",    "TT_CL1B",     "FR_LOOP",    "STR_1660",
-    "SPL_VIT",     "DBX_165A",    "RND_MBP",   "BRIC_M7",    "MA_MAPA",     "INFRA_CON",  "MA_VAMSTR",
-    "ETEC_DK",     "MAAG_K",      "DANG_BAX",  "INFRA_TRANS", "GT_GLORY",   "OVER_3706",  "ELY_ALPHA",
-    "RND_MBC"
-};
+#define TESSIVAR_MODEL_NAME(id) #id,
+const juce::StringArray Equip::models { TESSIVAR_EQUIPMENT_MODELS (TESSIVAR_MODEL_NAME) };
+#undef TESSIVAR_MODEL_NAME
 
 namespace
 {

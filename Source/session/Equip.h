@@ -37,7 +37,7 @@ class equip_status;
 class Equip
 {
 public:
-    /** The model ids that this client knows, in the order the panel factory tests them.
+    /** The model ids that this client knows, in the order of the model list (params/ModelIds.h).
         Matched as exact, case-sensitive text against a unit's model. */
     static const juce::StringArray models;
 

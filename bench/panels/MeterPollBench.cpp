@@ -14,7 +14,7 @@
 //     MeterPollBench [seconds per round, default 3] [rounds, default 6]
 #include "helpers/SessionTestAccess.h"
 #include "helpers/TestProcessor.h"
-#include "panels/rack/StereoMeterGainComp.h"
+#include "rack/StereoMeterGainComp.h"
 #include "settings/ServiceConfig.h"
 
 #include <algorithm>

@@ -6,9 +6,9 @@
 // 100000 changes per panel, cycling through the unit's parameters: mean ns per change; for
 // LTL_SB also the worst change while another thread flushes the log to the disk every 2 ms, and
 // beside it the worst without any flush (what the machine's scheduling alone gives).
-#include "equipment/a_to_e/DBX_165A.h"
-#include "equipment/g_to_m/LTL_SB.h"
-#include "equipment/n_to_r/NEVE_33609N.h"
+#include "equipment/dynamics/DBX_165A.h"
+#include "equipment/colour/LTL_SB.h"
+#include "equipment/dynamics/NEVE_33609N.h"
 #include "log/TimestampLogger.h"
 #include "processor/MainProcessor.h"
 #include "session/Equip.h"

@@ -13,9 +13,9 @@
 #include "helpers/SlowBuild.h"
 #include "offline/OfflineTexts.h"
 #include "ui/FileChooserRunner.h"
-#include "panels/rack/DualPanelComp.h"
-#include "panels/rack/PlaceholderPanelComp.h"
-#include "panels/rack/SinglePanelComp.h"
+#include "rack/DualPanelComp.h"
+#include "rack/PlaceholderPanelComp.h"
+#include "rack/SinglePanelComp.h"
 #include "session/SessionTexts.h"
 
 #include <cmath>

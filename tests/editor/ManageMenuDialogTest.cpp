@@ -13,7 +13,7 @@
 #include "helpers/PresetWindow.h"
 #include "helpers/ScriptedRunners.h"
 #include "panels/UnitPresets.h"
-#include "panels/rack/TitleComp.h"
+#include "rack/TitleComp.h"
 
 using namespace tessivar::test;
 

@@ -10,7 +10,7 @@
 #include "helpers/PresetFiles.h"
 #include "helpers/PresetWindow.h"
 #include "helpers/ScriptedRunners.h"
-#include "panels/rack/DualPanelComp.h"
+#include "rack/DualPanelComp.h"
 #include "params/PanelParams.h"
 #include "session/SessionTexts.h"
 

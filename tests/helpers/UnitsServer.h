@@ -1,7 +1,7 @@
 #pragma once
 
 #include "helpers/RenderProbe.h"
-#include "panels/rack/TitleComp.h"
+#include "rack/TitleComp.h"
 
 #include <chrono>
 #include <thread>

@@ -1,9 +1,9 @@
 // The ALT_1567A, ALT_RS124 and DBX_165A panels' own edge cases, on the units the stand-in serves
 // from their fixture file: a float knob over 0..9 on ten frames, meters that show frame 0 until
 // the first refresh, a fresh unit's knobs, a panel without meters, a two-state button's halves.
-#include "equipment/a_to_e/ALT_1567A.h"
-#include "equipment/a_to_e/ALT_RS124.h"
-#include "equipment/a_to_e/DBX_165A.h"
+#include "equipment/colour/ALT_1567A.h"
+#include "equipment/dynamics/ALT_RS124.h"
+#include "equipment/dynamics/DBX_165A.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/UnitsServer.h"
 

@@ -5,7 +5,7 @@
 #include "helpers/RenderProbe.h"
 #include "helpers/RepaintCounter.h"
 #include "panels/meters/FillLEDIndicator.h"
-#include "panels/rack/TitleComp.h"
+#include "rack/TitleComp.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "helpers/PanelTestKit.h"
 #include "helpers/RenderProbe.h"
 #include "panels/frames/MeterMath.h"
-#include "panels/rack/DualTitleComp.h"
-#include "panels/rack/SingleTitleComp.h"
+#include "rack/DualTitleComp.h"
+#include "rack/SingleTitleComp.h"
 #include "params/PanelParams.h"
 
 #include <gtest/gtest.h>

@@ -11,8 +11,8 @@
 #include "helpers/ProcessorServer.h"
 #include "helpers/ScriptedPlayHead.h"
 #include "params/PanelParams.h"
-#include "panels/rack/MonoMeterGainComp.h"
-#include "panels/rack/StereoMeterGainComp.h"
+#include "rack/MonoMeterGainComp.h"
+#include "rack/StereoMeterGainComp.h"
 
 #include <cmath>
 #include <map>

@@ -4,8 +4,8 @@
 // server alone, and STR_1660's own pairs in the three link modes set on its title bar.
 #include "helpers/PanelTestKit.h"
 #include "helpers/RenderProbe.h"
-#include "panels/rack/SingleTitleComp.h"
-#include "panels/rack/TitleComp.h"
+#include "rack/SingleTitleComp.h"
+#include "rack/TitleComp.h"
 
 #include <gtest/gtest.h>
 

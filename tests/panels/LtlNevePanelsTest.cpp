@@ -1,7 +1,7 @@
 // The LTL_SB and NEVE_33609N panels' own edge cases, on the units the stand-in serves from their
 // fixture file: lamps that follow parameters changed on any thread, from construction on; the
 // NEVE_33609N's own left/right pairs; LTL_SB's log lines; both models' meter encodings.
-#include "equipment/g_to_m/LTL_SB.h"
+#include "equipment/colour/LTL_SB.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/UnitsServer.h"
 

@@ -2,7 +2,7 @@
 // read back from the panel's render.
 #include "helpers/PanelTestKit.h"
 #include "helpers/RenderProbe.h"
-#include "panels/rack/TitleComp.h"
+#include "rack/TitleComp.h"
 
 #include <gtest/gtest.h>
 

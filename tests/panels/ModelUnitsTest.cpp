@@ -15,7 +15,7 @@
 #include "panels/frames/MeterMath.h"
 #include "panels/meters/FillBitMapIndicator.h"
 #include "panels/meters/LEDArray.h"
-#include "panels/rack/TitleComp.h"
+#include "rack/TitleComp.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "PanelClasses.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/RenderProbe.h"
-#include "panels/rack/TitleComp.h"
+#include "rack/TitleComp.h"
 
 #include <gtest/gtest.h>
 

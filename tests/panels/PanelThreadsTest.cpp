@@ -1,7 +1,7 @@
 // Panels built and destroyed on the message thread while another thread automates their unit's
 // parameters, as a host's audio thread does.
-#include "equipment/g_to_m/LTL_SB.h"
-#include "equipment/n_to_r/NEVE_33609N.h"
+#include "equipment/colour/LTL_SB.h"
+#include "equipment/dynamics/NEVE_33609N.h"
 #include "helpers/OfflineServiceConfig.h"
 #include "log/TimestampLogger.h"
 #include "panels/EquipComp.h"

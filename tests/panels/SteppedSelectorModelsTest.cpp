@@ -8,8 +8,8 @@
 #include "helpers/RenderProbe.h"
 #include "helpers/RepaintCounter.h"
 #include "helpers/UnitsServer.h"
-#include "panels/rack/DualTitleComp.h"
-#include "panels/rack/TitleComp.h"
+#include "rack/DualTitleComp.h"
+#include "rack/TitleComp.h"
 
 #include <gtest/gtest.h>
 

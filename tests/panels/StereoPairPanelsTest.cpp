@@ -6,7 +6,7 @@
 // defaults.
 #include "helpers/PanelTestKit.h"
 #include "helpers/UnitsServer.h"
-#include "panels/rack/SingleTitleComp.h"
+#include "rack/SingleTitleComp.h"
 #include "params/PanelParams.h"
 
 #include <gtest/gtest.h>

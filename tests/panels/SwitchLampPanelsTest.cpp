@@ -3,13 +3,13 @@
 // (clicks, the host, a linked partner), from construction on and through link modes; MAAG_K's
 // discs, opaque until the first refresh; OVER_3706's and RND_MBC's meter encodings read from the
 // render; RND_MBC's Silk switch, enabled and uncovered only while Transformer is on.
-#include "equipment/n_to_r/OVER_3706.h"
-#include "equipment/n_to_r/RND_MBC.h"
+#include "equipment/dynamics/OVER_3706.h"
+#include "equipment/dynamics/RND_MBC.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/RepaintCounter.h"
 #include "helpers/UnitsServer.h"
 #include "panels/meters/LEDArray.h"
-#include "panels/rack/DualTitleComp.h"
+#include "rack/DualTitleComp.h"
 
 #include <gtest/gtest.h>
 

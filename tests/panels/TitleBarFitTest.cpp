@@ -9,8 +9,8 @@
 #include "helpers/ArtworkProbe.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/ProcessorServer.h"
-#include "panels/rack/DualTitleComp.h"
-#include "panels/rack/SingleTitleComp.h"
+#include "rack/DualTitleComp.h"
+#include "rack/SingleTitleComp.h"
 
 #include <vector>
 

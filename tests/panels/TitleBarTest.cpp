@@ -8,9 +8,9 @@
 #include "helpers/PanelTestKit.h"
 #include "helpers/ProcessorServer.h"
 #include "panels/PanelTexts.h"
-#include "panels/rack/MonoMeterGainComp.h"
-#include "panels/rack/StereoMeterGainComp.h"
-#include "panels/rack/TitleComp.h"
+#include "rack/MonoMeterGainComp.h"
+#include "rack/StereoMeterGainComp.h"
+#include "rack/TitleComp.h"
 #include "params/PanelParams.h"
 
 #include <functional>

@@ -9,7 +9,7 @@
 #include "helpers/PresetFiles.h"
 #include "helpers/WindowDisplay.h"
 #include "panels/ModelPanel.h"
-#include "panels/rack/SingleTitleComp.h"
+#include "rack/SingleTitleComp.h"
 #include "processor/MainProcessor.h"
 #include "session/Equip.h"
 

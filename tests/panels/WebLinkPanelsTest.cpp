@@ -2,7 +2,7 @@
 // URL opener by link name, on the units the stand-in serves from their fixture file: what each
 // click starts (a stand-in browser records it), the service configuration's makers' sites, the
 // models' own pairs, MA_VAMU's meters and defaults, and LG_AR1 without parameters.
-#include "equipment/g_to_m/LG_AR1.h"
+#include "equipment/dynamics/LG_AR1.h"
 #include "helpers/BrowserStandIn.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/ScopedLogCapture.h"

@@ -71,13 +71,12 @@ ClientAudio::chain_info makeChain (int id, int numRows, int firstLeftId = 1)
 TEST (EquipTest, ModelListHoldsTheFiftyIdsInOrder)
 {
     const char* expected[] = {
-        "LYNX_LOOP", "AA_LOOP", "AA_ORION", "AA_GAL", "SSL_GCOMP", "SM_C2", "LG_AR1", "API_5500", "BB_HG2",
-        "EL_DIST", "MA_VAMU", "PU_EQP1A", "UA_1176", "UA_LA2A", "WA_EQPWA", "LTL_SB", "SSL_FUSION",
-        "NEVE_33609N", "HD_BG2", "CH_KOMP", "DA_FET3", "DA_COMP2", "IA_LH95", "ALT_1567A", "ALT_RS124",
-        "CHAND_LTD2", "NEVE_1057", "NEVE_1058", "NEVE_1064", "NEVE_2057", "PYE_LIM", "EU_LOOP", "TT_CL1B",
-        "FR_LOOP", "STR_1660", "SPL_VIT", "DBX_165A", "RND_MBP", "BRIC_M7", "MA_MAPA", "INFRA_CON",
-        "MA_VAMSTR", "ETEC_DK", "MAAG_K", "DANG_BAX", "INFRA_TRANS", "GT_GLORY", "OVER_3706", "ELY_ALPHA",
-        "RND_MBC",
+        "LYNX_LOOP", "AA_LOOP", "AA_ORION", "AA_GAL", "LG_AR1", "CH_KOMP", "EU_LOOP", "FR_LOOP", "ALT_1567A",
+        "ALT_RS124", "API_5500", "BB_HG2", "BRIC_M7", "CHAND_LTD2", "DA_COMP2", "DA_FET3", "DBX_165A",
+        "EL_DIST", "ETEC_DK", "HD_BG2", "IA_LH95", "INFRA_CON", "LTL_SB", "MA_MAPA", "MA_VAMSTR", "MA_VAMU",
+        "MAAG_K", "NEVE_1057", "NEVE_1058", "NEVE_1064", "NEVE_2057", "NEVE_33609N", "PU_EQP1A", "PYE_LIM",
+        "RND_MBP", "SM_C2", "SPL_VIT", "SSL_FUSION", "SSL_GCOMP", "STR_1660", "TT_CL1B", "UA_1176", "UA_LA2A",
+        "WA_EQPWA", "DANG_BAX", "INFRA_TRANS", "GT_GLORY", "OVER_3706", "ELY_ALPHA", "RND_MBC",
     };
 
     ASSERT_EQ (Equip::models.size(), 50);

@@ -1,5 +1,6 @@
 #include "equipment/reverb/BRIC_M7.h"
 
+#include "equipment/ModelDeclaration.h"
 #include "equipment/reverb/BricFactoryPresets.h"
 #include "equipment/reverb/BricPresetNames.h"
 #include "equipment/reverb/BricReverbRoad.h"
@@ -171,11 +172,6 @@ BRIC_M7::BRIC_M7 (Session* session, std::shared_ptr<Equip> unit)
         road = BricReverbRoad::findFor (*getParameterStore(), getEquip()->shortName);
     if (road != nullptr)
         road->markBoth();   // the unit gets its whole setting again
-}
-
-BRIC_M7::~BRIC_M7()
-{
-    EquipComp::detach();
 }
 
 void BRIC_M7::buildKnobs()
@@ -439,3 +435,11 @@ void BRIC_M7::factoryPresetMenuAnswered (int r)
     if (road != nullptr)
         road->markPreset();
 }
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::BRIC_M7 {
+    "BRIC_M7",
+    {},
+    &::BRIC_M7::createParameters,
+    &makeModelPanel<::BRIC_M7>,
+};

@@ -47,7 +47,6 @@ public:
 
     /** The panel of a unit of this model (see the class comment). [message] */
     BRIC_M7 (Session* session, std::shared_ptr<Equip> unit);
-    ~BRIC_M7() override;
 
     // [message] once per plug-in instance, while the processor is constructed
     /** Creates the model's 23 parameters in control order,

@@ -1,0 +1,75 @@
+#include "equipment/dynamics/STR_1660.h"
+
+#include "equipment/ModelDeclaration.h"
+
+namespace
+{
+const ParamSpec str1660Params[] = {
+    { "Sensitivity Left",  ParamSpec::Float, 1.0f,  0.2f },
+    { "Threshold Left",    ParamSpec::Float, 1.0f,  0.5f },
+    { "Overdrive Left",    ParamSpec::Float, 1.0f,  0.5f },
+    { "Time Left",         ParamSpec::Int,   5,     0 },
+    { "Ratio Left",        ParamSpec::Int,   11,    2 },
+    { "Attack Left",       ParamSpec::Float, 1.0f,  0.5f },
+    { "Time Right",        ParamSpec::Int,   5,     0 },
+    { "Ratio Right",       ParamSpec::Int,   11,    2 },
+    { "Attack Right",      ParamSpec::Float, 1.0f,  0.5f },
+    { "Sensitivity Right", ParamSpec::Float, 1.0f,  0.2f },
+    { "Threshold Right",   ParamSpec::Float, 1.0f,  0.5f },
+    { "Overdrive Right",   ParamSpec::Float, 1.0f,  0.5f },
+};
+} // namespace
+
+//==============================================================================
+namespace
+{
+constexpr const char* knob = "STR_1660/strohm_knob1_90f.png";
+constexpr const char* timeSteps = "STR_1660/strohm_knob2_6f.png";
+constexpr const char* ratioSteps = "STR_1660/strohm_knob3_12f.png";
+constexpr const char* meter = "STR_1660/strohm_meter_90f.png";
+
+/** The two channels' knobs, the right channel's added in the left channel's order (Sensitivity,
+    Threshold, Overdrive, Time, Ratio, Attack), and one level meter per channel. The slot's link
+    modes couple each left knob with its right twin. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
+            ControlRow::knob (0, knob, 90, 85, 15),
+            ControlRow::knob (1, knob, 90, 85, 98),
+            ControlRow::knob (2, knob, 90, 85, 185),
+            ControlRow::stepped (3, timeSteps, 6, 181, 15),
+            ControlRow::stepped (4, ratioSteps, 12, 181, 98),
+            ControlRow::knob (5, knob, 90, 184, 185),
+            ControlRow::stepped (6, timeSteps, 6, 644, 15).addAt (9),
+            ControlRow::stepped (7, ratioSteps, 12, 644, 98).addAt (10),
+            ControlRow::knob (8, knob, 90, 644, 185).addAt (11),
+            ControlRow::knob (9, knob, 90, 752, 15).addAt (6),
+            ControlRow::knob (10, knob, 90, 752, 98).addAt (7),
+            ControlRow::knob (11, knob, 90, 752, 185).addAt (8),
+        };
+        m.meters = {
+            MeterRow::strip (0, meter, 90, 285, 40, MeterRow::level).setFirst().everyRefresh(),
+            MeterRow::strip (1, meter, 90, 465, 40, MeterRow::level).setFirst().everyRefresh(),
+        };
+        m.sliderPairs = { { 0, 9 }, { 1, 10 }, { 2, 11 }, { 3, 6 }, { 4, 7 }, { 5, 8 } };
+        return m;
+    }();
+    return table;
+}
+} // namespace
+
+STR_1660::STR_1660 (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "STR_1660/strohm_bg.jpg", panelTable())
+{
+}
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::STR_1660 {
+    "STR_1660",
+    makeParamList ("STR_1660", 1, str1660Params),
+    nullptr,
+    &makeModelPanel<::STR_1660>,
+};

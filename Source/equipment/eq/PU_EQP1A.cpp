@@ -1,0 +1,59 @@
+#include "equipment/eq/PU_EQP1A.h"
+
+#include "equipment/ModelDeclaration.h"
+
+namespace
+{
+const ParamSpec puEqp1aParams[] = {
+    { "Low Boost",       ParamSpec::Float, 1.0f,  0.0f },
+    { "Low Freq",        ParamSpec::Int,   3,     1 },
+    { "Low Atten",       ParamSpec::Float, 1.0f,  0.0f },
+    { "Bandwidth",       ParamSpec::Float, 1.0f,  0.0f },
+    { "High Boost",      ParamSpec::Float, 1.0f,  0.0f },
+    { "High Boost Freq", ParamSpec::Int,   6,     3 },
+    { "High Atten",      ParamSpec::Float, 1.0f,  0.0f },
+    { "High Atten Freq", ParamSpec::Int,   2,     1 },
+};
+} // namespace
+
+//==============================================================================
+namespace
+{
+constexpr const char* largeKnob = "PU_EQP1A/eqp1a_large_knob_90f.png";
+
+/** Five large knobs and three frequency selectors; a dual-mono pair links every one with its
+    twin. */
+const ModelTable& panelTable()
+{
+    static const ModelTable table = []
+    {
+        ModelTable m;
+        m.controls = {
+            ControlRow::knob (0, largeKnob, 90, 56, 48),
+            ControlRow::stepped (1, "PU_EQP1A/eqp1a_cps_knob_4f.png", 4, 170, 97),
+            ControlRow::knob (2, largeKnob, 90, 269, 48),
+            ControlRow::knob (3, largeKnob, 90, 379, 86),
+            ControlRow::knob (4, largeKnob, 90, 483, 48),
+            ControlRow::stepped (5, "PU_EQP1A/eqp1a_kcs_knob_7f.png", 7, 582, 98),
+            ControlRow::knob (6, largeKnob, 90, 684, 48),
+            ControlRow::stepped (7, "PU_EQP1A/eqp1a_atten_knob_3f.png", 3, 804, 50),
+        };
+        m.linkableSliders = { 0, 1, 2, 3, 4, 5, 6, 7 };
+        return m;
+    }();
+    return table;
+}
+} // namespace
+
+PU_EQP1A::PU_EQP1A (Session* session, std::shared_ptr<Equip> unit)
+    : ModelPanel (session, std::move (unit), "PU_EQP1A/eqp1a_bg.png", panelTable())
+{
+}
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::PU_EQP1A {
+    "PU_EQP1A",
+    makeParamList ("PU_EQP1A", 2, puEqp1aParams),
+    nullptr,
+    &makeModelPanel<::PU_EQP1A>,
+};

@@ -1,0 +1,70 @@
+#include "rack/MeterGainComp.h"
+
+#include "Artwork.h"
+#include "params/PanelParams.h"
+#include "panels/frames/FilmStrip.h"
+#include "session/Session.h"
+
+MeterGainComp::MeterGainComp (int slot_, Session* session_, const void* plateData, int plateSize)
+    : slot (slot_),
+      background (FilmStrip::loadEmbedded (plateData, plateSize)),
+      leftFader (Artwork::fader_120f_png, Artwork::fader_120f_pngSize, faderFrames, juce::Slider::LinearVertical),
+      rightFader (Artwork::fader_120f_png, Artwork::fader_120f_pngSize, faderFrames, juce::Slider::LinearVertical),
+      linkSwitch (Artwork::link_switch_png, Artwork::link_switch_pngSize),
+      leftMeter (Artwork::gain_meter_bar_png, Artwork::gain_meter_bar_pngSize, meterTopOffset),
+      rightMeter (Artwork::gain_meter_bar_png, Artwork::gain_meter_bar_pngSize, meterTopOffset),
+      session (session_)
+{
+    addAndMakeVisible (leftFader);
+    addAndMakeVisible (rightFader);
+    addAndMakeVisible (linkSwitch);
+    bindControls();
+
+    startTimer (pollIntervalMs);
+}
+
+MeterGainComp::~MeterGainComp()
+{
+    stopTimer();
+}
+
+void MeterGainComp::bindControls()
+{
+    auto* tree = session != nullptr ? session->getParameterStore() : nullptr;
+    const bool bound = PanelParams::isSlot (slot);
+    const auto ids = bound ? PanelParams::audioParamIds[(size_t) slot] : PanelParams::AudioParamIds {};
+
+    // An empty id drops a binding and leaves the parameter as it is.
+    leftFader.makeAttachment (tree, ids.gainLeft, false);
+    rightFader.makeAttachment (tree, ids.gainRight, false);
+    linkSwitch.makeAttachment (tree, ids.gainLink, false);
+
+    leftFader.setEnabled (leftFader.isBound());
+    rightFader.setEnabled (rightFader.isBound());
+    linkSwitch.setEnabled (linkSwitch.isBound());
+}
+
+void MeterGainComp::move (int delta)
+{
+    slot += delta;
+    bindControls();
+}
+
+void MeterGainComp::paint (juce::Graphics& g)
+{
+    if (! background.isValid())
+        return;
+
+    if (background.getWidth() == 0 || background.getHeight() == 0)
+    {
+        g.drawImageAt (background, 0, 0);
+        return;
+    }
+    g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
+                                                                      (float) getHeight() / (float) background.getHeight()));
+}
+
+void MeterGainComp::timerCallback()
+{
+    MeterComp::showLevels (leftMeter, rightMeter, session != nullptr ? session->getAudioIndicators (slot) : AudioInd {});
+}

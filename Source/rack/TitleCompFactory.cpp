@@ -1,0 +1,14 @@
+#include "rack/TitleComp.h"
+
+#include "equipment/ModelDeclaration.h"
+#include "session/Equip.h"
+
+std::shared_ptr<EquipComp> TitleComp::createEquipComp (Session* session, std::shared_ptr<Equip> unit)
+{
+    if (unit == nullptr)
+        return {};
+
+    if (const auto* model = findModelDeclaration (unit->model))
+        return model->createPanel (session, std::move (unit));
+    return {};
+}
