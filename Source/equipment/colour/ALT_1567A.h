@@ -16,6 +16,7 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Mix 1",  ParamSpec::Float, 1.0f,  0.2f },
         { "Mix 2",  ParamSpec::Float, 1.0f,  0.2f },
@@ -23,6 +24,7 @@ public:
         { "Treble", ParamSpec::Float, 1.0f,  0.5f },
         { "Master", ParamSpec::Float, 1.0f,  0.2f },
     };
+    // clang-format on
 
     /** The panel's five knobs, in control-id order; no meter. */
     static const ModelTable& table()

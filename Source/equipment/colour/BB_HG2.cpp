@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec bbHg2Params[] = {
     { "Saturation In/Out", ParamSpec::Int,   1,     0 },
     { "Saturation Freq",   ParamSpec::Int,   2,     1 },
@@ -17,6 +18,7 @@ const ParamSpec bbHg2Params[] = {
     { "Output",            ParamSpec::Float, 1.0f,  0.7f },
     { "Bypass",            ParamSpec::Int,   1,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================
@@ -55,8 +57,7 @@ const ledIndInfo& barStyle()
     construction and are repainted on every refresh. No pairs and no linkable lists. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table = []
-    {
+    static const ModelTable table = [] {
         ModelTable m;
         m.controls = {
             ControlRow::toggle (0, button, 56, 141),

@@ -16,10 +16,12 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Trans Left",  ParamSpec::Int,   1,     0 },
         { "Trans Right", ParamSpec::Int,   1,     0 },
     };
+    // clang-format on
 
     /** One two-position Trans knob per channel, turned like any knob, which the slot's link
         modes couple; no meter. */

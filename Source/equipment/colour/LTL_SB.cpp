@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec ltlSbParams[] = {
     { "Mojo Type",    ParamSpec::Int,   3,     0 },
     { "Mojo In/Out",  ParamSpec::Int,   1,     0 },
@@ -19,6 +20,7 @@ const ParamSpec ltlSbParams[] = {
     { "High Freq",    ParamSpec::Float, 1.0f,  0.5f },
     { "Vintage",      ParamSpec::Int,   1,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec splVitParams[] = {
     { "Drive",             ParamSpec::Float, 1.0f,  0.5f },
     { "Bass",              ParamSpec::Float, 1.0f,  0.5f },
@@ -21,6 +22,7 @@ const ParamSpec splVitParams[] = {
     { "Atten Right",       ParamSpec::Float, 1.0f,  0.5f },
     { "Limit/Atten Right", ParamSpec::Int,   1,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================
@@ -36,8 +38,7 @@ constexpr const char* meter = "SPL_VIT/spl_vit_meter_180f.png";
     meters. No pairs: each channel's attenuator and switch move alone. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table = []
-    {
+    static const ModelTable table = [] {
         ModelTable m;
         m.controls = {
             ControlRow::knob (0, knob, 90, 14, 130),

@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec sslFusionParams[] = {
     { "Input Trim",    ParamSpec::Float, 1.0f,  0.5f },
     { "HPF",           ParamSpec::Int,   3,     0 },
@@ -26,6 +27,7 @@ const ParamSpec sslFusionParams[] = {
     { "Insert",        ParamSpec::Int,   1,     0 },
     { "Pre EQ",        ParamSpec::Int,   1,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================
@@ -79,8 +81,7 @@ const fillLedInfo& lampStyle()
     Drive is added before Drive, and each lamp after its LED. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table = []
-    {
+    static const ModelTable table = [] {
         ModelTable m;
         m.controls = {
             ControlRow::knob (0, blackKnob, 90, 42, 52),

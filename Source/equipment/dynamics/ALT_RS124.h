@@ -16,11 +16,13 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Volume",         ParamSpec::Float, 1.0f,  0.5f },
         { "Attack/Release", ParamSpec::Float, 9.0f,  0.0f },
         { "Output",         ParamSpec::Int,   5,     2 },
     };
+    // clang-format on
 
     /** The panel's three knobs and its meter. Attack/Release is continuous over 0..9 on ten
         frames, so it shows its value rounded to the nearest whole number. The meter shows frame

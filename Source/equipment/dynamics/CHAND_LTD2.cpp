@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec chandLtd2Params[] = {
     { "Link",      ParamSpec::Int,   1,     0 },
     { "Compress",  ParamSpec::Int,   1,     1 },
@@ -12,6 +13,7 @@ const ParamSpec chandLtd2Params[] = {
     { "Attack",    ParamSpec::Int,   5,     2 },
     { "Release",   ParamSpec::Int,   5,     2 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================
@@ -25,8 +27,7 @@ constexpr const char* sixSteps = "CHAND_LTD2/ch_ltd2_knob1_6f.png";
     and the switches with their twins. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table = []
-    {
+    static const ModelTable table = [] {
         ModelTable m;
         m.controls = {
             ControlRow::toggle (0, toggleSwitch, 78, 40),

@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec daComp2Params[] = {
     { "Comp Left",     ParamSpec::Float, 1.0f,  0.0f },
     { "Output Left",   ParamSpec::Float, 1.0f,  0.25f },
@@ -18,6 +19,7 @@ const ParamSpec daComp2Params[] = {
     { "Attack Right",  ParamSpec::Int,   1,     0 },
     { "Ratio Right",   ParamSpec::Int,   1,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec daFet3Params[] = {
     { "Threshold Left",      ParamSpec::Float, 1.0f,  0.5f },
     { "HPF Left",            ParamSpec::Float, 1.0f,  0.5f },
@@ -21,6 +22,7 @@ const ParamSpec daFet3Params[] = {
     { "Release Right",       ParamSpec::Float, 1.0f,  0.5f },
     { "Gain Right",          ParamSpec::Float, 1.0f,  0.5f },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

@@ -16,6 +16,7 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Threshold",           ParamSpec::Float, 1.0f,  0.6f },
         { "Compression",         ParamSpec::Float, 1.0f,  0.6f },
@@ -25,6 +26,7 @@ public:
         { "Stop Level",          ParamSpec::Float, 1.0f,  0.5f },
         { "Output Gain",         ParamSpec::Float, 1.0f,  0.5f },
     };
+    // clang-format on
 
     /** The panel's six knobs, its Auto Attack/Release button and its meter, which shows frame 0
         until the first refresh. */

@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec elyAlphaParams[] = {
     { "Threshold Left",     ParamSpec::Float, 1.0f,  0.5f },
     { "EQ Gain Left",       ParamSpec::Float, 1.0f,  0.5f },
@@ -51,6 +52,7 @@ const ParamSpec elyAlphaParams[] = {
     { "SC Freq Right",      ParamSpec::Float, 1.0f,  0.5f },
     { "Soft Clip On Right", ParamSpec::Int,   1,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================
@@ -66,8 +68,7 @@ constexpr const char* lamp = "ELY_ALPHA/alpha_led.png";
     modes move nothing here, and the unit's own Link switch is an ordinary control. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table = []
-    {
+    static const ModelTable table = [] {
         ModelTable m;
         m.controls = {
             ControlRow::knob (0, knob1, 90, 20, 30),

@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec elDistParams[] = {
     { "Ratio",        ParamSpec::Int,   8,     0 },
     { "Detector",     ParamSpec::Int,   8,     0 },
@@ -15,6 +16,7 @@ const ParamSpec elDistParams[] = {
     { "Release",      ParamSpec::Float, 1.0f,  0.5f },
     { "Output",       ParamSpec::Float, 1.0f,  0.75f },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================
@@ -33,8 +35,7 @@ constexpr const char* pushButton = "EL_DIST/dist_push_button_stack.png";
     the selectors, knobs and switches with their twins. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table = []
-    {
+    static const ModelTable table = [] {
         ModelTable m;
         m.controls = {
             ControlRow::stepped (0, "EL_DIST/dist_ratio_stack.png", 8, 95, 94).noClicks(),
@@ -51,8 +52,8 @@ const ModelTable& panelTable()
             MeterRow::strip (0, "EL_DIST/dist_meter_stack.png", 17, 71, 20, MeterRow::ladder).ladderOf (16).setFirst(),
             MeterRow::strip (1, "EL_DIST/dist_yellow_led_stack.png", 2, 279, 59, MeterRow::ladder).ladderOf (1).setFirst(),
             MeterRow::strip (2, redLamp, 2, 279, 42, MeterRow::ladder).ladderOf (1).setFirst(),
-            MeterRow::strip (6, redLamp, 2, 520, 42, MeterRow::noEncoding).following (4),   // Link
-            MeterRow::strip (7, redLamp, 2, 624, 42, MeterRow::noEncoding).following (6),   // British Mode
+            MeterRow::strip (6, redLamp, 2, 520, 42, MeterRow::noEncoding).following (4), // Link
+            MeterRow::strip (7, redLamp, 2, 624, 42, MeterRow::noEncoding).following (6), // British Mode
         };
         m.linkableSliders = { 0, 1, 2, 3, 5, 7, 8 };
         m.linkableButtons = { 4, 6 };

@@ -16,6 +16,7 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Attack Left",   ParamSpec::Int,   5,     0 },
         { "Level Left",    ParamSpec::Int,   11,    0 },
@@ -25,6 +26,7 @@ public:
         { "Release Right", ParamSpec::Int,   5,     0 },
         { "Limit",         ParamSpec::Int,   1,     0 },
     };
+    // clang-format on
 
     /** Each channel's attack, level and release selectors (one frame per value), whose left and
         right selectors the slot's link modes couple, the Limit switch both channels share, and a

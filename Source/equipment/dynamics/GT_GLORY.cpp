@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec gtGloryParams[] = {
     { "Input",        ParamSpec::Float, 1.0f,  0.5f },
     { "Threshold",    ParamSpec::Int,   10,    5 },
@@ -17,6 +18,7 @@ const ParamSpec gtGloryParams[] = {
     { "Output",       ParamSpec::Float, 1.0f,  0.5f },
     { "Meter Select", ParamSpec::Int,   8,     4 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

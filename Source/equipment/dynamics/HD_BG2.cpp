@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec hdBg2Params[] = {
     { "Input",       ParamSpec::Float, 1.0f,  0.5f },
     { "Impedance",   ParamSpec::Int,   1,     0 },
@@ -14,6 +15,7 @@ const ParamSpec hdBg2Params[] = {
     { "Release",     ParamSpec::Int,   5,     1 },
     { "Link",        ParamSpec::Int,   1,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================
@@ -28,8 +30,7 @@ constexpr const char* vertical = "HD_BG2/hd_bg2_vert_switch.png";
     three knobs and the five switches with their twins. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table = []
-    {
+    static const ModelTable table = [] {
         ModelTable m;
         m.controls = {
             ControlRow::knob (0, knob, 90, 64, 22),

@@ -5,6 +5,7 @@
 namespace
 {
 // "link" is written in lower case; the id keeps it.
+// clang-format off
 const ParamSpec maVamstrParams[] = {
     { "Bypass L",         ParamSpec::Int,   1,     1 },
     { "Limit/Compress L", ParamSpec::Int,   1,     0 },
@@ -23,6 +24,7 @@ const ParamSpec maVamstrParams[] = {
     { "Limit/Compress R", ParamSpec::Int,   1,     0 },
     { "Bypass R",         ParamSpec::Int,   1,     1 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

@@ -6,6 +6,7 @@
 namespace
 {
 // "Unused" has no control on the panel but is still a host parameter with its control id.
+// clang-format off
 const ParamSpec maVamuParams[] = {
     { "Bypass Left",          ParamSpec::Int,   1,     1 },
     { "Limit/Compress Left",  ParamSpec::Int,   1,     0 },
@@ -23,6 +24,7 @@ const ParamSpec maVamuParams[] = {
     { "Limit/Compress Right", ParamSpec::Int,   1,     0 },
     { "Bypass Right",         ParamSpec::Int,   1,     1 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

@@ -6,6 +6,7 @@ namespace
 {
 // The names begin "NEVE_33609N: " without the unit number, although the key is "NEVE_33609N_1".
 // Saved projects hold the ids made from these names, so they stay as they are.
+// clang-format off
 const ParamSpec neve33609nParams[] = {
     { "Limit Thresh L",   ParamSpec::Int,   22,    15 },
     { "Limit Thresh R",   ParamSpec::Int,   22,    15 },
@@ -32,6 +33,7 @@ const ParamSpec neve33609nParams[] = {
     { "Stereo/Mono",      ParamSpec::Int,   1,     0 },
     { "Control",          ParamSpec::Int,   1,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

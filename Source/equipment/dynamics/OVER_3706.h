@@ -18,6 +18,7 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Engage",     ParamSpec::Int,   1,     1 },
         { "Non Linear", ParamSpec::Int,   1,     0 },
@@ -28,6 +29,7 @@ public:
         { "Release",    ParamSpec::Float, 1.0f,  0.5f },
         { "Ratio",      ParamSpec::Int,   4,     1 },
     };
+    // clang-format on
 
     /** Meter indices of the table. */
     enum { engageLamp, upperLadder, lowerLadder };

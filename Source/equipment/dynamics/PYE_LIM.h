@@ -16,6 +16,7 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Noise Thresh Left",  ParamSpec::Float, 1.0f,  0.5f },
         { "Decay Time Left",    ParamSpec::Int,   5,     2 },
@@ -27,6 +28,7 @@ public:
         { "Threshold Right",    ParamSpec::Int,   20,    10 },
         { "Ratio Right",        ParamSpec::Int,   4,     1 },
     };
+    // clang-format on
 
     /** Each channel's Noise Thresh knob and Decay Time, Threshold and Ratio steps (one frame per
         value), whose left and right knobs the slot's link modes couple, the Link switch (an

@@ -6,6 +6,7 @@
 namespace
 {
 // The knob names are written as one word each ("freqLeft"); the ids keep them.
+// clang-format off
 const ParamSpec rndMbcParams[] = {
     { "SC HPF Left",    ParamSpec::Int,   1,     0 },
     { "freqLeft",       ParamSpec::Float, 1.0f,  0.49f },
@@ -23,6 +24,7 @@ const ParamSpec rndMbcParams[] = {
     { "thresholdRight", ParamSpec::Float, 1.0f,  0.49f },
     { "releaseRight",   ParamSpec::Float, 1.0f,  0.49f },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

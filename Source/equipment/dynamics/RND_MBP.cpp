@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec rndMbpParams[] = {
     { "Gain Left",       ParamSpec::Float, 1.0f,  0.5f },
     { "Attack Left",     ParamSpec::Float, 1.0f,  0.5f },
@@ -40,6 +41,7 @@ const ParamSpec rndMbpParams[] = {
     { "Width",           ParamSpec::Float, 1.0f,  0.5f },
     { "Width EQ In",     ParamSpec::Int,   1,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec smC2Params[] = {
     { "Stereo",            ParamSpec::Int,   1,     0 },
     { "Crush",             ParamSpec::Int,   1,     0 },
@@ -18,6 +19,7 @@ const ParamSpec smC2Params[] = {
     { "Release Right",     ParamSpec::Int,   5,     4 },
     { "Makeup Gain Right", ParamSpec::Float, 1.0f,  0.5f },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================
@@ -33,8 +35,7 @@ constexpr const char* meter = "SM_C2/sm_c2_meter_90f.png";
     nothing here. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table = []
-    {
+    static const ModelTable table = [] {
         ModelTable m;
         m.controls = {
             ControlRow::toggle (0, "SM_C2/sm_c2_stereo.png", 7, 22),

@@ -16,6 +16,7 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Threshold",        ParamSpec::Float, 1.0f,  0.75f },
         { "Attack",           ParamSpec::Int,   5,     2 },
@@ -27,12 +28,12 @@ public:
         { "Auto Fade",        ParamSpec::Int,   1,     0 },
         { "Fade Rate",        ParamSpec::Float, 1.0f,  0.0f },
     };
+    // clang-format on
 
     /** The five knobs, the three switches, the Fade Rate knob and the needle meter. */
     static const ModelTable& table()
     {
-        static const ModelTable t = []
-        {
+        static const ModelTable t = [] {
             ModelTable m;
             m.controls = {
                 ControlRow::knob (0, "SSL_GCOMP/gcomp_knob_90f.png", 90, 210, 33),

@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec str1660Params[] = {
     { "Sensitivity Left",  ParamSpec::Float, 1.0f,  0.2f },
     { "Threshold Left",    ParamSpec::Float, 1.0f,  0.5f },
@@ -18,6 +19,7 @@ const ParamSpec str1660Params[] = {
     { "Threshold Right",   ParamSpec::Float, 1.0f,  0.5f },
     { "Overdrive Right",   ParamSpec::Float, 1.0f,  0.5f },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================
@@ -33,8 +35,7 @@ constexpr const char* meter = "STR_1660/strohm_meter_90f.png";
     modes couple each left knob with its right twin. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table = []
-    {
+    static const ModelTable table = [] {
         ModelTable m;
         m.controls = {
             ControlRow::knob (0, knob, 90, 85, 15),

@@ -16,6 +16,7 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Gain",         ParamSpec::Float, 1.0f,  0.4f },
         { "Attack",       ParamSpec::Float, 1.0f,  0.0f },
@@ -25,12 +26,12 @@ public:
         { "Select",       ParamSpec::Int,   2,     1 },
         { "Meter Select", ParamSpec::Int,   2,     1 },
     };
+    // clang-format on
 
     /** The five knobs, the mode and meter selectors and the level meter. */
     static const ModelTable& table()
     {
-        static const ModelTable t = []
-        {
+        static const ModelTable t = [] {
             ModelTable m;
             m.controls = {
                 ControlRow::knob (0, "TT_CL1B/tt_cl1b_knob1_90f.png", 90, 152, 30),

@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec ua1176Params[] = {
     { "Input",     ParamSpec::Float, 1.0f,  0.28f },
     { "Output",    ParamSpec::Float, 1.0f,  0.28f },
@@ -18,6 +19,7 @@ const ParamSpec ua1176Params[] = {
     { "Meter 4dB", ParamSpec::Int,   1,     0 },
     { "Meter Off", ParamSpec::Int,   1,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================
@@ -31,8 +33,7 @@ constexpr const char* button = "UA_1176/ua1176_button_stack.png";
     and the level meter. A dual-mono pair links every knob and switch with its twin. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table = []
-    {
+    static const ModelTable table = [] {
         ModelTable m;
         m.controls = {
             ControlRow::knob (0, largeKnob, 90, 75, 31),

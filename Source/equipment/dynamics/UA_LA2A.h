@@ -16,19 +16,20 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Limit/Compress", ParamSpec::Int,   1,     0 },
         { "Gain",           ParamSpec::Float, 1.0f,  0.25f },
         { "Peak Reduction", ParamSpec::Float, 1.0f,  0.25f },
         { "Meter Select",   ParamSpec::Int,   2,     1 },
     };
+    // clang-format on
 
     /** The Limit/Compress switch, the Gain and Peak Reduction knobs, the three-way meter
         selector and the 180-frame level meter. */
     static const ModelTable& table()
     {
-        static const ModelTable t = []
-        {
+        static const ModelTable t = [] {
             ModelTable m;
             m.controls = {
                 ControlRow::toggle (0, "UA_LA2A/la2a_switch_stack.png", 90, 79),

@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec api5500Params[] = {
     { "Lo Freq Left",      ParamSpec::Int,   6,     0 },
     { "Lo Gain Left",      ParamSpec::Int,   10,    5 },
@@ -28,6 +29,7 @@ const ParamSpec api5500Params[] = {
     { "Hi Freq Right",     ParamSpec::Int,   6,     0 },
     { "Hi Gain Right",     ParamSpec::Int,   10,    5 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

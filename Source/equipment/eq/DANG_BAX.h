@@ -16,6 +16,7 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Low Cut Freq",    ParamSpec::Int,   7,     0 },
         { "Low Shelf Freq",  ParamSpec::Int,   7,     1 },
@@ -27,6 +28,7 @@ public:
         { "High Cut Freq",   ParamSpec::Int,   7,     0 },
         { "Engage",          ParamSpec::Int,   1,     1 },
     };
+    // clang-format on
 
     /** The four frequency selectors (one frame per position), the four gain knobs, whose left
         and right knobs the slot's link modes couple, and the Engage switch; no meter. */

@@ -5,6 +5,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec iaLh95Params[] = {
     { "Low Gain Left",   ParamSpec::Int,   10,    5 },
     { "Mid Gain Left",   ParamSpec::Int,   8,     4 },
@@ -19,6 +20,7 @@ const ParamSpec iaLh95Params[] = {
     { "Mid Freq Right",  ParamSpec::Int,   5,     2 },
     { "High Gain Right", ParamSpec::Int,   10,    5 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec infraConParams[] = {
     { "Cut 1 Left",   ParamSpec::Int,   1,     0 },
     { "Gain 1 Left",  ParamSpec::Int,   22,    11 },
@@ -19,6 +20,7 @@ const ParamSpec infraConParams[] = {
     { "Trans Left",   ParamSpec::Int,   1,     0 },
     { "Trans Right",  ParamSpec::Int,   1,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec maagKParams[] = {
     { "Input Atten",   ParamSpec::Float, 1.0f,  0.5f },
     { "Input Gain",    ParamSpec::Float, 1.0f,  0.5f },
@@ -27,6 +28,7 @@ const ParamSpec maagKParams[] = {
     { "Soft Limit",    ParamSpec::Int,   1,     0 },
     { "Engage",        ParamSpec::Int,   1,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

@@ -5,6 +5,7 @@
 namespace
 {
 // "Low Mid Freq R" is spelt with a blank, unlike its left twin "LowMid Freq L"; the id keeps it.
+// clang-format off
 const ParamSpec maMapaParams[] = {
     { "Low Boost/Cut L",     ParamSpec::Int,   2,     1 },
     { "Low Gain L",          ParamSpec::Float, 1.0f,  0.0f },
@@ -55,6 +56,7 @@ const ParamSpec maMapaParams[] = {
     { "Hi Freq R",           ParamSpec::Int,   10,    5 },
     { "Hi Shelf/Bell R",     ParamSpec::Int,   1,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================

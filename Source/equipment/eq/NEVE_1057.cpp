@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec neve1057Params[] = {
     { "Gain",            ParamSpec::Int,   2,     0 },
     { "High Shelf Gain", ParamSpec::Float, 1.0f,  0.5f },
@@ -13,6 +14,7 @@ const ParamSpec neve1057Params[] = {
     { "Low Shelf Gain",  ParamSpec::Float, 1.0f,  0.5f },
     { "Low Freq",        ParamSpec::Int,   4,     2 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================
@@ -24,8 +26,7 @@ constexpr const char* fiveSteps = "NEVE_1057/neve_1057_knob3_5f.png";
 /** Seven knobs, stepped and continuous; a dual-mono pair links every one with its twin. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table = []
-    {
+    static const ModelTable table = [] {
         ModelTable m;
         m.controls = {
             ControlRow::stepped (0, "NEVE_1057/neve_1057_knob1_3f.png", 3, 50, 24),

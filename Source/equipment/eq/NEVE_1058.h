@@ -16,6 +16,7 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Gain",            ParamSpec::Int,   2,     0 },
         { "High Shelf Gain", ParamSpec::Float, 1.0f,  0.5f },
@@ -23,12 +24,12 @@ public:
         { "Mid Freq",        ParamSpec::Int,   5,     0 },
         { "Low Shelf Gain",  ParamSpec::Float, 1.0f,  0.5f },
     };
+    // clang-format on
 
     /** Five knobs, stepped and continuous; a dual-mono pair links every one with its twin. */
     static const ModelTable& table()
     {
-        static const ModelTable t = []
-        {
+        static const ModelTable t = [] {
             ModelTable m;
             m.controls = {
                 ControlRow::stepped (0, "NEVE_1058/neve_1058_knob1_3f.png", 3, 77, 14),

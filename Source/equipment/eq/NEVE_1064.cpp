@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec neve1064Params[] = {
     { "Gain",            ParamSpec::Int,   4,     0 },
     { "High Shelf Gain", ParamSpec::Float, 1.0f,  0.5f },
@@ -13,6 +14,7 @@ const ParamSpec neve1064Params[] = {
     { "Low Freq",        ParamSpec::Int,   4,     0 },
     { "HPF Freq",        ParamSpec::Int,   4,     0 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================
@@ -23,8 +25,7 @@ constexpr const char* gainKnob = "NEVE_1064/neve_1064_knob2_90f.png";
 /** Seven knobs, stepped and continuous; a dual-mono pair links every one with its twin. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table = []
-    {
+    static const ModelTable table = [] {
         ModelTable m;
         m.controls = {
             ControlRow::stepped (0, "NEVE_1064/neve_1064_knob1_5f.png", 5, 23, 26),

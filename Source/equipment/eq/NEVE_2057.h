@@ -16,6 +16,7 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Gain",           ParamSpec::Float, 1.0f,  0.5f },
         { "Presence Freq",  ParamSpec::Int,   4,     4 },
@@ -23,13 +24,13 @@ public:
         { "Low Freq",       ParamSpec::Int,   3,     1 },
         { "Low Shelf Gain", ParamSpec::Float, 1.0f,  0.5f },
     };
+    // clang-format on
 
     /** Five knobs, stepped and continuous (Gain, control 0, at the far right); a dual-mono pair
         links every one with its twin. */
     static const ModelTable& table()
     {
-        static const ModelTable t = []
-        {
+        static const ModelTable t = [] {
             ModelTable m;
             m.controls = {
                 ControlRow::knob (0, "NEVE_2057/neve_2057_knob1_90f.png", 90, 715, 34),

@@ -4,6 +4,7 @@
 
 namespace
 {
+// clang-format off
 const ParamSpec puEqp1aParams[] = {
     { "Low Boost",       ParamSpec::Float, 1.0f,  0.0f },
     { "Low Freq",        ParamSpec::Int,   3,     1 },
@@ -14,6 +15,7 @@ const ParamSpec puEqp1aParams[] = {
     { "High Atten",      ParamSpec::Float, 1.0f,  0.0f },
     { "High Atten Freq", ParamSpec::Int,   2,     1 },
 };
+// clang-format on
 } // namespace
 
 //==============================================================================
@@ -25,8 +27,7 @@ constexpr const char* largeKnob = "PU_EQP1A/eqp1a_large_knob_90f.png";
     twin. */
 const ModelTable& panelTable()
 {
-    static const ModelTable table = []
-    {
+    static const ModelTable table = [] {
         ModelTable m;
         m.controls = {
             ControlRow::knob (0, largeKnob, 90, 56, 48),

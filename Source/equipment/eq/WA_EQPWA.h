@@ -16,6 +16,7 @@ public:
     }
 
     /** The host parameters of each unit key, in control order. */
+    // clang-format off
     static constexpr ParamSpec parameters[] = {
         { "Low Boost",       ParamSpec::Float, 1.0f,  0.0f },
         { "Low Freq",        ParamSpec::Int,   6,     3 },
@@ -26,12 +27,12 @@ public:
         { "High Atten",      ParamSpec::Float, 1.0f,  0.0f },
         { "High Atten Freq", ParamSpec::Int,   4,     2 },
     };
+    // clang-format on
 
     /** The eight knobs; the model has no meter. */
     static const ModelTable& table()
     {
-        static const ModelTable t = []
-        {
+        static const ModelTable t = [] {
             ModelTable m;
             m.controls = {
                 ControlRow::knob (0, "WA_EQPWA/eqpwa_large_knob_90f.png", 90, 107, 31),

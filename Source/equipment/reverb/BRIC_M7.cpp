@@ -18,6 +18,7 @@ namespace
 {
 // "Wet Mix    " and "Dry Mix    " end in four blanks, and so their ids in four underscores;
 // saved projects and stored reverb settings find the parameters by these ids.
+// clang-format off
 const ParamSpec bricM7Params[] = {
     { "Input Gain",     ParamSpec::Int,   10,    2 },
     { "Modulation",     ParamSpec::Int,   11,    0 },
@@ -43,6 +44,7 @@ const ParamSpec bricM7Params[] = {
     { "Audio Format",   ParamSpec::Int,   2,     0 },
     { "Factory Preset", ParamSpec::Int,   235,   0 },
 };
+// clang-format on
 
 constexpr int numParams = (int) std::size (bricM7Params);
 constexpr const char* lcdKnobImage = "BRIC_M7/bricasti_knob_meter_90f.png";
