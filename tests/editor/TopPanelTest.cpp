@@ -762,10 +762,11 @@ TEST_F (TopPanelTest, StoredPasswordArrivesFromASlowStore)
         service.resume();
         ASSERT_TRUE (pumpUntil ([&] { return ! slow->isPasswordLookupPending(); }, scaledMs (10000)))
             << "stall: the lookup did not end after the store came back";
-        pumpMessages (50);
-        EXPECT_EQ (p.passwordEditor.getText(), "stored pw");
+        // The field fills and the waiting Connect goes on when the lookup's notice is delivered,
+        // and the sign-in thread says so when it starts: each is waited for.
+        EXPECT_TRUE (pumpUntil ([&] { return p.passwordEditor.getText() == "stored pw"; }, scaledMs (5000)));
         EXPECT_EQ (slow->getPassword(), "stored pw");
-        EXPECT_TRUE (logHas ("authenticating...")) << "the waiting Connect went on";
+        EXPECT_TRUE (pumpUntil ([&] { return logHas ("authenticating..."); }, scaledMs (5000))) << "the waiting Connect went on";
         pumpUntil ([&] { return ! boxes.boxes.empty(); }, 30000); // the attempt ends (no web service)
         for (const auto& box : boxes.boxes)
             EXPECT_NE (box.text, TopText::missingPassword);
