@@ -5,5 +5,5 @@
 
 juce::AudioProcessorEditor* createMainEditor (MainProcessor& processor)
 {
-    return new MainEditor (&processor, &processor.getSession());
+    return new MainEditor (&processor, processor.getPanelContext());
 }

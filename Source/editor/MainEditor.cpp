@@ -33,9 +33,9 @@ void setWindowColours (juce::LookAndFeel& lf)
 }
 } // namespace
 
-MainEditor::MainEditor (juce::AudioProcessor* processorToUse, Session* sessionToUse)
-    : juce::AudioProcessorEditor (processorToUse), topPanel (sessionToUse), statusStrip (sessionToUse),
-      session (sessionToUse)
+MainEditor::MainEditor (juce::AudioProcessor* processorToUse, const PanelContext& contextToUse)
+    : juce::AudioProcessorEditor (processorToUse), topPanel (contextToUse.session), statusStrip (contextToUse.session),
+      panelContext (contextToUse), session (contextToUse.session)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     jassert (session != nullptr);
@@ -179,12 +179,12 @@ std::unique_ptr<PanelComp> MainEditor::makeStrip (int slot, const RackRow& row,
 
     auto left = find (row.left);
     if (left == nullptr)
-        return std::make_unique<PlaceholderPanelComp> (slot, session, row.left, row.right, nullptr);
+        return std::make_unique<PlaceholderPanelComp> (slot, panelContext, row.left, row.right, nullptr);
 
     auto right = row.right == row.left || row.right == PanelComp::noRightUnit ? nullptr : find (row.right);
     if (right == nullptr)
-        return std::make_unique<SinglePanelComp> (slot, session, std::move (left), nullptr);
-    return std::make_unique<DualPanelComp> (slot, session, std::move (left), std::move (right), nullptr);
+        return std::make_unique<SinglePanelComp> (slot, panelContext, std::move (left), nullptr);
+    return std::make_unique<DualPanelComp> (slot, panelContext, std::move (left), std::move (right), nullptr);
 }
 
 void MainEditor::deleteStrips()

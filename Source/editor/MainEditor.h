@@ -26,7 +26,7 @@ class Session;
     when a connection opens and drops them, with the strips, when it ends.
 
     @code
-    auto* editor = new MainEditor (&processor, &processor.getSession());   // the framework owns it
+    auto* editor = new MainEditor (&processor, processor.getPanelContext());   // the framework owns it
     editor->refreshPanels (0);        // after the rack configuration changed: rebuild, select the first
     @endcode
 
@@ -68,7 +68,7 @@ public:
     /** Builds the window: look and feel, top panel and status strip, the preset documents, the
         strips from the rack configuration (an empty "rack" is made when there is none) and,
         while connected, the watch list, the offline strip and the hidden batch panel. [message] */
-    MainEditor (juce::AudioProcessor* processor, Session* session);
+    MainEditor (juce::AudioProcessor* processor, const PanelContext& context);
 
     /** Stops listening to the Session, then lets go of the children: the strips from the last
         to the first, the tooltip window, the offline strip, the batch panel, the status strip,
@@ -232,6 +232,7 @@ private:
     /** Draws what paint() caches: the background, the server image and the hint. */
     void paintBackdrop (juce::Graphics&, const juce::Image& serverImage, bool connected);
 
+    const PanelContext panelContext; // handed to every rack strip
     Session* session;
     juce::Image background;
     // The backdrop as last drawn, at the display's pixel scale, and what it was drawn from.

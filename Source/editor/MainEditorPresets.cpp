@@ -147,9 +147,9 @@ void MainEditor::recallPreset (juce::XmlElement* preset)
         }
         initParams (slot);
         if (e.dual)
-            strips.push_back (std::make_unique<DualPanelComp> (slot, session, e.left, e.right, nullptr));
+            strips.push_back (std::make_unique<DualPanelComp> (slot, panelContext, e.left, e.right, nullptr));
         else
-            strips.push_back (std::make_unique<SinglePanelComp> (slot, session, e.left, nullptr));
+            strips.push_back (std::make_unique<SinglePanelComp> (slot, panelContext, e.left, nullptr));
         recalled.push_back (e.element);
     }
     if (dropped > 0)

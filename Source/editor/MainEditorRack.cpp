@@ -278,9 +278,9 @@ void MainEditor::insertEquipment (int id, int pos)
         initParams (pos);
         std::unique_ptr<PanelComp> strip;
         if (right != nullptr)
-            strip = std::make_unique<DualPanelComp> (pos, session, std::move (left), std::move (right), nullptr);
+            strip = std::make_unique<DualPanelComp> (pos, panelContext, std::move (left), std::move (right), nullptr);
         else
-            strip = std::make_unique<SinglePanelComp> (pos, session, std::move (left), nullptr);
+            strip = std::make_unique<SinglePanelComp> (pos, panelContext, std::move (left), nullptr);
         strips.insert (strips.begin() + pos, std::move (strip));
         selectedStrip = pos;
     }
@@ -330,9 +330,9 @@ void MainEditor::insertEquipment (int id, int pos)
             const int slot = (int) strips.size();
             initParams (slot);
             if (row.right != nullptr)
-                strips.push_back (std::make_unique<DualPanelComp> (slot, session, row.left, row.right, nullptr));
+                strips.push_back (std::make_unique<DualPanelComp> (slot, panelContext, row.left, row.right, nullptr));
             else
-                strips.push_back (std::make_unique<SinglePanelComp> (slot, session, row.left, nullptr));
+                strips.push_back (std::make_unique<SinglePanelComp> (slot, panelContext, row.left, nullptr));
         }
         selectedStrip = 0;
     }

@@ -4,6 +4,7 @@
 
 #include "panels/EquipComp.h"
 #include "params/ModelIds.h"
+#include "params/ParameterRegistry.h"
 #include "params/ParamSpec.h"
 
 #include <memory>
@@ -24,8 +25,8 @@
 */
 struct ModelDeclaration
 {
-    using CreateParameters = void (*) (juce::AudioProcessorValueTreeState&);
-    using CreatePanel = std::shared_ptr<EquipComp> (*) (Session*, std::shared_ptr<Equip>);
+    using CreateParameters = void (*) (juce::AudioProcessorValueTreeState&, ParameterRegistry&);
+    using CreatePanel = std::shared_ptr<EquipComp> (*) (const PanelContext&, std::shared_ptr<Equip>);
 
     /** The model id, exactly as the server sends it. */
     const char* id;
@@ -45,9 +46,9 @@ struct ModelDeclaration
     detached before any part of it is destroyed, so that the model class needs no destructor of
     its own for that. [message] */
 template <typename Panel>
-std::shared_ptr<EquipComp> makeModelPanel (Session* session, std::shared_ptr<Equip> unit)
+std::shared_ptr<EquipComp> makeModelPanel (const PanelContext& context, std::shared_ptr<Equip> unit)
 {
-    return EquipComp::create<Panel> (session, std::move (unit));
+    return EquipComp::create<Panel> (context, std::move (unit));
 }
 
 /** Every model's declaration, defined in the model's own file. */

@@ -74,13 +74,6 @@ ControlKeeper::~ControlKeeper()
     timer.shutdown();
 }
 
-ControlKeeper* ControlKeeper::findFor (juce::AudioProcessorValueTreeState& store)
-{
-    if (auto* owner = dynamic_cast<Owner*> (&store.processor))
-        return owner->getControlKeeper();
-    return nullptr;
-}
-
 ControlKeeper::UnitRoad* ControlKeeper::findRoad (const juce::String& unitKey) const
 {
     const auto it = roads.find (unitKey);

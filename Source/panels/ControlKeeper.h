@@ -36,7 +36,7 @@ class Session;
 
     @code
     keeper = std::make_unique<ControlKeeper> (session, store, registry);  // after the parameters
-    ControlKeeper::findFor (store)->flushUnit ("UA_1176_1", 11);          // a panel that goes
+    context.keeper->flushUnit ("UA_1176_1", 11);                          // a panel that goes
     @endcode
 
     Threads: a change may be noted on any thread, the host's audio thread included, without a
@@ -45,20 +45,12 @@ class Session;
     never two at once.
 
     Ownership: one per plug-in instance, owned by the processor, built once the instance's
-    parameters exist and destroyed before the Session and the parameter store. Found from the
-    store through Owner. */
+    parameters exist and destroyed before the Session and the parameter store. The panels get it
+    with their PanelContext. */
 class ControlKeeper : private juce::ValueTree::Listener,
                       private juce::ActionListener
 {
 public:
-    /** Implemented by the processor that owns the keeper, so that code given only the parameter
-        store finds the keeper of the same plug-in instance. */
-    struct Owner
-    {
-        virtual ~Owner() = default;
-        virtual ControlKeeper* getControlKeeper() = 0;
-    };
-
     /** The road of one unit of a model that sends its settings itself. It listens to the unit's
         parameters on its own and sends what it must; it is built and destroyed on the message
         thread by the keeper. */
@@ -86,9 +78,6 @@ public:
 
     //==============================================================================
     // [message]
-    /** The keeper of the plug-in instance whose processor owns the store, or nullptr. */
-    static ControlKeeper* findFor (juce::AudioProcessorValueTreeState& store);
-
     /** The short names of the units in the rack configuration, with their equipment ids. */
     static std::map<juce::String, int> rackUnits (Session& session, juce::AudioProcessorValueTreeState& store);
 

@@ -13,17 +13,15 @@ namespace
 const ParameterRegistry::ParamList noParams;
 }
 
-ControlMgr::ControlMgr (Session* s, std::shared_ptr<Equip> e)
-    : session (s), equip (std::move (e)), unitParams (&noParams)
+ControlMgr::ControlMgr (const PanelContext& c, std::shared_ptr<Equip> e)
+    : session (c.session), equip (std::move (e)), unitParams (&noParams), context (c)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    store = session != nullptr ? session->getParameterStore() : nullptr;
-    if (store == nullptr || equip == nullptr)
+    if (context.store == nullptr || equip == nullptr)
         return;
 
-    keeper = ControlKeeper::findFor (*store);
-    if (auto* registry = ParameterRegistry::findFor (*store))
-        unitParams = &registry->getEquipParams (equip->shortName);
+    if (context.registry != nullptr)
+        unitParams = &context.registry->getEquipParams (equip->shortName);
 
     // Every parameter announces its value; the store passes it on to the keeper when it differs
     // from the last value it passed on, or when it has passed none on yet.
@@ -40,13 +38,13 @@ ControlMgr::~ControlMgr()
 void ControlMgr::attach()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (attached || detached || store == nullptr)
+    if (attached || detached || context.store == nullptr)
         return;
 
     attached = true;
     for (auto* param : *unitParams)
         if (param != nullptr)
-            store->addParameterListener (param->paramID, this);
+            context.store->addParameterListener (param->paramID, this);
 }
 
 void ControlMgr::detachBridge()
@@ -56,14 +54,14 @@ void ControlMgr::detachBridge()
         return;
     detached = true;
 
-    if (attached && store != nullptr)
+    if (attached && context.store != nullptr)
         for (auto* param : *unitParams)
             if (param != nullptr)
-                store->removeParameterListener (param->paramID, this);
+                context.store->removeParameterListener (param->paramID, this);
     stopTimer (flushTimerId);
 
-    if (keeper != nullptr && equip != nullptr && ! unitParams->empty())
-        keeper->flushUnit (equip->shortName, equip->id);
+    if (context.keeper != nullptr && equip != nullptr && ! unitParams->empty())
+        context.keeper->flushUnit (equip->shortName, equip->id);
 }
 
 void ControlMgr::timerCallback (int) {}

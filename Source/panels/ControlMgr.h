@@ -2,16 +2,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "panels/PanelContext.h"
 #include "params/ParameterRegistry.h"
 
 #include <memory>
 
-class Session;
 class Equip;
-class ControlKeeper;
 
-/** The control bridge of one unit's panel: it finds the unit's host parameters in its plug-in
-    instance's registry (through the Session's parameter store), makes every one of them announce
+/** The control bridge of one unit's panel: it finds the unit's host parameters in the registry
+    it is given with its PanelContext, makes every one of them announce
     its current value when the panel is built, and listens to them for the models that act on
     their own parameters (parameterChanged). The sending itself is the instance's ControlKeeper's,
     which notes every change whether or not a panel exists: a new panel's announcement reaches
@@ -28,7 +27,7 @@ class ControlKeeper;
     destructor detaches too, for a bridge that was not detached before.
 
     Ownership: the base of every EquipComp, built and destroyed on the message thread with its
-    panel. Holds the Session and the parameter store by plain pointer (both outlive every panel)
+    panel. Holds what its PanelContext names by plain pointer (all of it outlives every panel)
     and shares the unit's record with the Session. */
 class ControlMgr : public juce::MultiTimer,
                    public juce::AudioProcessorValueTreeState::Listener
@@ -37,9 +36,9 @@ public:
     /** The multi-timer id that the bridge reserves; the panel base takes 1, models others. */
     static constexpr int flushTimerId = 0;
 
-    /** Looks the unit's parameters up by its short name and makes each announce its value.
-        [message] */
-    ControlMgr (Session* session, std::shared_ptr<Equip> equip);
+    /** Looks the unit's parameters up by its short name in the context's registry and makes
+        each announce its value. [message] */
+    ControlMgr (const PanelContext& context, std::shared_ptr<Equip> equip);
 
     /** Detaches, if that was not done yet, and releases the unit's record. [message] */
     ~ControlMgr() override;
@@ -72,8 +71,14 @@ public:
 
     Session* getSession() const noexcept { return session; }
 
-    /** The instance's parameter store, or nullptr without a Session or store. */
-    juce::AudioProcessorValueTreeState* getParameterStore() const noexcept { return store; }
+    /** The instance's parameter store, or nullptr for a panel drawn without one. */
+    juce::AudioProcessorValueTreeState* getParameterStore() const noexcept { return context.store; }
+
+    /** The instance's control keeper, or nullptr for a panel drawn without one. */
+    ControlKeeper* getControlKeeper() const noexcept { return context.keeper; }
+
+    /** What the panel was given when it was built. */
+    const PanelContext& getPanelContext() const noexcept { return context; }
 
     bool isAttached() const noexcept { return attached; }
 
@@ -98,8 +103,7 @@ protected:
     const ParameterRegistry::ParamList* unitParams;  // inside the registry, or an empty list
 
 private:
-    juce::AudioProcessorValueTreeState* store = nullptr;
-    ControlKeeper* keeper = nullptr;
+    const PanelContext context;
     bool attached = false, detached = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlMgr)

@@ -6,8 +6,8 @@
 #include "session/Equip.h"
 #include "settings/Paths.h"
 
-EquipComp::EquipComp (Session* s, std::shared_ptr<Equip> e, const juce::String& backgroundImage)
-    : ControlMgr (s, std::move (e))
+EquipComp::EquipComp (const PanelContext& c, std::shared_ptr<Equip> e, const juce::String& backgroundImage)
+    : ControlMgr (c, std::move (e))
 {
     background = juce::ImageCache::getFromFile (
         Paths::getMachineLibraryFolder().getChildFile (equipmentFiles + backgroundImage));

@@ -21,7 +21,7 @@ class PresetStore;
     length), and adds its link pairs to linkedSliders and linkedButtons.
 
     @code
-    auto panel = EquipComp::create<UA_1176> (session, unit);   // built, then listening
+    auto panel = EquipComp::create<UA_1176> (context, unit);   // built, then listening
     panel->setLink (3);                                         // Relative
     @endcode
 
@@ -67,7 +67,7 @@ public:
     };
 
     /** backgroundImage: relative to the equipment image folder, "MODEL/file.png". [message] */
-    EquipComp (Session* session, std::shared_ptr<Equip> equip, const juce::String& backgroundImage);
+    EquipComp (const PanelContext& context, std::shared_ptr<Equip> equip, const juce::String& backgroundImage);
     ~EquipComp() override;
 
     /** Builds a panel, starts its listening, and hands it out with a deleter that detaches it

@@ -47,9 +47,9 @@ std::vector<int> orderedMembers (int count, RankOf rankOf)
 }
 } // namespace
 
-ModelPanel::ModelPanel (Session* s, std::shared_ptr<Equip> e, const juce::String& backgroundImage,
+ModelPanel::ModelPanel (const PanelContext& c, std::shared_ptr<Equip> e, const juce::String& backgroundImage,
                         const ModelTable& t)
-    : EquipComp (s, std::move (e), backgroundImage), table (t)
+    : EquipComp (c, std::move (e), backgroundImage), table (t)
 {
     members.reserve (table.controls.size() + table.meters.size() + table.steppers.size());
     for (const auto& row : table.controls)

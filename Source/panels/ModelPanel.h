@@ -41,7 +41,7 @@ class ModelPanel : public EquipComp,
 {
 public:
     /** `table` must outlive the panel (a model's static table). [message] */
-    ModelPanel (Session* session, std::shared_ptr<Equip> equip, const juce::String& backgroundImage,
+    ModelPanel (const PanelContext& context, std::shared_ptr<Equip> equip, const juce::String& backgroundImage,
                 const ModelTable& table);
     ~ModelPanel() override;
 

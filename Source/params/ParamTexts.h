@@ -5,7 +5,6 @@ namespace ParamTexts
 {
 /** The parameter store's processor offers no equipment parameter registry, so a created parameter
     cannot be registered under its unit key. */
-inline constexpr const char* noParamRegistry = " parameters, no equipment registry for: ";
 
 /** The parameter store already holds a parameter with this id; the new one is dropped. */
 inline constexpr const char* duplicateParamId = " parameters, id already in use: ";

@@ -15,14 +15,6 @@ juce::String ParameterRegistry::makeParameterId (const juce::String& name)
     return name.replaceCharacter (' ', '_');
 }
 
-ParameterRegistry* ParameterRegistry::findFor (juce::AudioProcessorValueTreeState& store)
-{
-    if (auto* owner = dynamic_cast<Owner*> (&store.processor))
-        return &owner->getParameterRegistry();
-
-    return nullptr;
-}
-
 juce::RangedAudioParameter* ParameterRegistry::createParameter (juce::AudioProcessorValueTreeState& store,
                                                          const juce::String& unitKey,
                                                          const juce::String& name,
@@ -55,11 +47,7 @@ juce::RangedAudioParameter* ParameterRegistry::createParameter (juce::AudioProce
         return nullptr;
     }
 
-    if (auto* registry = findFor (store))
-        registry->equipParams[unitKey].push_back (added);
-    else
-        juce::Logger::writeToLog (ParamTexts::noParamRegistry + unitKey);
-
+    equipParams[unitKey].push_back (added);
     return added;
 }
 

@@ -11,13 +11,13 @@
     "UA_1176_1") the unit's host parameters in control order, so that a parameter's position in its
     list is its control id on the wire. Panels find their unit's list by the unit's short name.
 
-    The processor owns one ParameterRegistry per instance and reaches it through ParameterRegistry::Owner; the
-    registry only points at parameters that the processor's parameter store owns, and the store
+    The processor owns one ParameterRegistry per instance and hands it to whatever needs it (the
+    panels get it with their PanelContext); the registry only points at parameters that the processor's parameter store owns, and the store
     outlives every reader. It is filled once while the processor is constructed and only read
     afterwards, so reads take no lock.
 
     @code
-    ParameterRegistry::createModelParameters (store, makeParamList ("UA_1176", 2, ua1176Rows));
+    registry.createModelParameters (store, makeParamList ("UA_1176", 2, ua1176Rows));
     const auto& params = registry.getEquipParams ("UA_1176_2");   // empty when the key has no list
     @endcode
 */
@@ -25,14 +25,6 @@ class ParameterRegistry
 {
 public:
     using ParamList = std::vector<juce::RangedAudioParameter*>;
-
-    /** Implemented by the processor that owns the registry, so that code given only the parameter
-        store finds the registry of the same plug-in instance. */
-    struct Owner
-    {
-        virtual ~Owner() = default;
-        virtual ParameterRegistry& getParameterRegistry() = 0;
-    };
 
     ParameterRegistry() = default;
 
@@ -51,22 +43,19 @@ public:
     // [message] while the processor is constructed, before any panel exists
     void clearEquipParams() { equipParams.clear(); }
 
-    /** The registry of the plug-in instance whose processor owns the store, or nullptr. */
-    static ParameterRegistry* findFor (juce::AudioProcessorValueTreeState& store);
-
-    /** Creates one host parameter, hands it to the store and appends it to the key's list in the
-        registry of the store's instance. Returns the store's parameter, or nullptr when the store
-        already held its id (then nothing is appended). */
-    static juce::RangedAudioParameter* createParameter (juce::AudioProcessorValueTreeState& store,
-                                                        const juce::String& unitKey,
-                                                        const juce::String& name,
-                                                        ParamSpec::Kind kind,
-                                                        float minimum,
-                                                        float maximum,
-                                                        float defaultValue);
+    /** Creates one host parameter, hands it to the store and appends it to the key's list in
+        this registry. Returns the store's parameter, or nullptr when the store already held its
+        id (then nothing is appended). */
+    juce::RangedAudioParameter* createParameter (juce::AudioProcessorValueTreeState& store,
+                                                 const juce::String& unitKey,
+                                                 const juce::String& name,
+                                                 ParamSpec::Kind kind,
+                                                 float minimum,
+                                                 float maximum,
+                                                 float defaultValue);
 
     /** Creates a model's table for unit 1 and, where the model has one, then for unit 2. */
-    static void createModelParameters (juce::AudioProcessorValueTreeState& store, const ModelParamList& list);
+    void createModelParameters (juce::AudioProcessorValueTreeState& store, const ModelParamList& list);
 
 private:
     std::map<juce::String, ParamList> equipParams;

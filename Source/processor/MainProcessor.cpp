@@ -34,7 +34,7 @@ const juce::String MainProcessor::getName() const
 //==============================================================================
 void MainProcessor::createParameters()
 {
-    createEquipmentParameters (parameters);
+    createEquipmentParameters (parameters, parameterRegistry);
     parameters.state = juce::ValueTree (ProcessorTexts::stateTreeType);
 }
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "panels/ControlKeeper.h"
+#include "panels/PanelContext.h"
 #include "params/ParameterRegistry.h"
 #include "session/Session.h"
 
@@ -14,9 +15,7 @@
     changes to the server. The Session reports the latency.
     Owned by the host's plug-in wrapper; one per plug-in instance. Nothing in it is shared with
     other instances. */
-class MainProcessor : public juce::AudioProcessor,
-                      public ParameterRegistry::Owner,
-                      public ControlKeeper::Owner
+class MainProcessor : public juce::AudioProcessor
 {
 public:
     /** A processor in the host that the framework detects. */
@@ -65,10 +64,13 @@ public:
 
     //==============================================================================
     // [any]
-    ParameterRegistry& getParameterRegistry() override { return parameterRegistry; }
-    ControlKeeper* getControlKeeper() override { return controlKeeper.get(); }
+    ParameterRegistry& getParameterRegistry() noexcept { return parameterRegistry; }
+    ControlKeeper* getControlKeeper() noexcept { return controlKeeper.get(); }
     juce::AudioProcessorValueTreeState& getParameterStore() noexcept { return parameters; }
     Session& getSession() noexcept { return session; }
+
+    /** What this instance's panels are given when the editor builds them. */
+    PanelContext getPanelContext() noexcept { return { &session, &parameters, &parameterRegistry, controlKeeper.get() }; }
 
     /** True for the host types of every Cubase version, for which reset() rebuilds nothing. */
     static bool isCubaseHost (juce::PluginHostType::HostType type) noexcept;

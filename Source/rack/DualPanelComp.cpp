@@ -7,9 +7,9 @@
 #include "rack/PlaceholderTitleComp.h"
 #include "session/Equip.h"
 
-DualPanelComp::DualPanelComp (int slot_, Session* session_, std::shared_ptr<Equip> left, std::shared_ptr<Equip> right,
+DualPanelComp::DualPanelComp (int slot_, const PanelContext& context_, std::shared_ptr<Equip> left, std::shared_ptr<Equip> right,
                               juce::XmlElement* entry)
-    : PanelComp (slot_, session_), leftEquip (std::move (left)), rightEquip (std::move (right))
+    : PanelComp (slot_, context_), leftEquip (std::move (left)), rightEquip (std::move (right))
 {
     jassert (leftEquip != nullptr && rightEquip != nullptr);
     plate = FilmStrip::loadEmbedded (Artwork::strip_plate_stereo_jpg, Artwork::strip_plate_stereo_jpgSize);
@@ -21,8 +21,8 @@ DualPanelComp::DualPanelComp (int slot_, Session* session_, std::shared_ptr<Equi
 
     // Both panels first, then the title bar in its own order; without a panel for either unit
     // the title bar keeps only the slot's controls.
-    auto leftPanel = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (session, leftEquip));
-    auto rightPanel = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (session, rightEquip));
+    auto leftPanel = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (context, leftEquip));
+    auto rightPanel = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (context, rightEquip));
     if (leftPanel != nullptr && rightPanel != nullptr)
         titleComp = std::make_shared<DualTitleComp> (slot, session, std::move (leftPanel), std::move (rightPanel), entry);
     else

@@ -9,7 +9,7 @@
     for their model).
 
     @code
-    auto strip = std::make_unique<DualPanelComp> (slot, session, leftUnit, rightUnit, dualEntry);
+    auto strip = std::make_unique<DualPanelComp> (slot, context, leftUnit, rightUnit, dualEntry);
     @endcode
 
     Ownership: owned by the editor; shares the unit records with the Session. Message thread. */
@@ -19,7 +19,7 @@ public:
     /** `left`, `right`: real unit records, not null. `entry`: null, or a rack preset's "Dual"
         element; with at least two children the left unit takes the first's values and the
         right unit the second's. [message] */
-    DualPanelComp (int slot, Session* session, std::shared_ptr<Equip> left, std::shared_ptr<Equip> right,
+    DualPanelComp (int slot, const PanelContext& context, std::shared_ptr<Equip> left, std::shared_ptr<Equip> right,
                    juce::XmlElement* entry);
     ~DualPanelComp() override;
 

@@ -12,8 +12,8 @@
     slot's link selector: 1 None, 2 Absolute, 3 Relative. The panels' own link modes stay None.
 
     @code
-    auto left = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (session, leftUnit));
-    auto right = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (session, rightUnit));
+    auto left = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (context, leftUnit));
+    auto right = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (context, rightUnit));
     titleComp = std::make_shared<DualTitleComp> (slot, session, left, right, dualEntry);
     @endcode
 

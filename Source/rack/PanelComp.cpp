@@ -24,8 +24,9 @@ void setUpLabel (juce::Label& label)
 }
 } // namespace
 
-PanelComp::PanelComp (int slot_, Session* session_)
-    : session (session_),
+PanelComp::PanelComp (int slot_, const PanelContext& context_)
+    : context (context_),
+      session (context_.session),
       slot (slot_),
       inOutSwitch (Artwork::in_out_switch_png, Artwork::in_out_switch_pngSize),
       mixKnob (Artwork::mix_knob_90f_png, Artwork::mix_knob_90f_pngSize, mixFrames, juce::Slider::RotaryVerticalDrag),

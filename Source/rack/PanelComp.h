@@ -23,7 +23,7 @@ class Session;
     plate, adds the meters it shows, builds the title bar and places the meters.
 
     @code
-    auto strip = std::make_unique<SinglePanelComp> (slot, session, unit, nullptr);
+    auto strip = std::make_unique<SinglePanelComp> (slot, context, unit, nullptr);
     strip->setBounds (4 + slot * PanelComp::widthInRow (n), 116, PanelComp::widthInRow (n), 146);
     editor.addAndMakeVisible (*strip);
     editor.addChildComponent (*strip->titleComp);
@@ -87,7 +87,7 @@ public:
 protected:
     /** Builds the children and binds the knob and the switch to the slot's "Mix" and "In/Out"
         (keeping their values); starts the 30 ms poll. Only the subclasses build strips. */
-    PanelComp (int slot, Session* session);
+    PanelComp (int slot, const PanelContext& context);
 
     /** Loads the thumbnail of a model (nothing for a missing file or an unsafe model id). */
     void loadThumbnail (const juce::String& model);
@@ -111,6 +111,7 @@ protected:
     /** Binds the knob and the switch to the current slot. */
     void bindControls();
 
+    const PanelContext context; // handed to the strip's unit panels
     Session* session;
     int slot;
     /** The strip's plate, loaded once. */

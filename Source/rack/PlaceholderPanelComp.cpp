@@ -6,9 +6,9 @@
 #include "rack/PlaceholderTitleComp.h"
 #include "session/Equip.h"
 
-PlaceholderPanelComp::PlaceholderPanelComp (int slot_, Session* session_, int leftId_, int rightId_,
+PlaceholderPanelComp::PlaceholderPanelComp (int slot_, const PanelContext& context_, int leftId_, int rightId_,
                                             std::shared_ptr<Equip> unit)
-    : PanelComp (slot_, session_), equip (std::move (unit)), leftId (leftId_), rightId (rightId_),
+    : PanelComp (slot_, context_), equip (std::move (unit)), leftId (leftId_), rightId (rightId_),
       mono (PlaceholderTitleComp::isMonoStrip (rightId_, equip.get())),
       pair (PlaceholderTitleComp::isPair (leftId_, rightId_))
 {

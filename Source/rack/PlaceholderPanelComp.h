@@ -13,7 +13,7 @@
     PlaceholderTitleComp: gain strips and selectors, no panel.
 
     @code
-    auto strip = std::make_unique<PlaceholderPanelComp> (slot, session, left, right, unitOrNull);
+    auto strip = std::make_unique<PlaceholderPanelComp> (slot, context, left, right, unitOrNull);
     strip->getLeftEquipId() == left;   // and the right id as given
     @endcode
 
@@ -23,7 +23,7 @@ class PlaceholderPanelComp : public PanelComp
 {
 public:
     /** `leftId`, `rightId`: the row's equipment ids. `unit`: the left id's unit record, or null. [message] */
-    PlaceholderPanelComp (int slot, Session* session, int leftId, int rightId, std::shared_ptr<Equip> unit);
+    PlaceholderPanelComp (int slot, const PanelContext& context, int leftId, int rightId, std::shared_ptr<Equip> unit);
     ~PlaceholderPanelComp() override;
 
     //==============================================================================

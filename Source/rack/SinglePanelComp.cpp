@@ -6,8 +6,8 @@
 #include "rack/SingleTitleComp.h"
 #include "session/Equip.h"
 
-SinglePanelComp::SinglePanelComp (int slot_, Session* session_, std::shared_ptr<Equip> unit, juce::XmlElement* entry)
-    : PanelComp (slot_, session_), equip (std::move (unit))
+SinglePanelComp::SinglePanelComp (int slot_, const PanelContext& context_, std::shared_ptr<Equip> unit, juce::XmlElement* entry)
+    : PanelComp (slot_, context_), equip (std::move (unit))
 {
     jassert (equip != nullptr); // a row without a unit record gets a PlaceholderPanelComp
     const bool mono = isMono();
@@ -23,7 +23,7 @@ SinglePanelComp::SinglePanelComp (int slot_, Session* session_, std::shared_ptr<
 
     // The title bar is built in its own order (panel, presets, recall, gain strips, texts); a
     // model this client has no panel for gets the title bar that keeps only the slot's controls.
-    auto panel = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (session, equip));
+    auto panel = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (context, equip));
     if (panel != nullptr)
         titleComp = std::make_shared<SingleTitleComp> (slot, session, std::move (panel), entry);
     else

@@ -8,7 +8,7 @@
     client has no panel for, a PlaceholderTitleComp (gain strips and selectors only).
 
     @code
-    auto strip = std::make_unique<SinglePanelComp> (slot, session, unit, singleEntry);  // entry may be null
+    auto strip = std::make_unique<SinglePanelComp> (slot, context, unit, singleEntry);  // entry may be null
     strip->getRightEquipId();   // the unit's id, or 200 for a mono unit
     @endcode
 
@@ -21,7 +21,7 @@ class SinglePanelComp : public PanelComp
 public:
     /** `unit`: a real unit record, not null. `entry`: null, or a rack preset's "Single" element
         whose values the unit takes. [message] */
-    SinglePanelComp (int slot, Session* session, std::shared_ptr<Equip> unit, juce::XmlElement* entry);
+    SinglePanelComp (int slot, const PanelContext& context, std::shared_ptr<Equip> unit, juce::XmlElement* entry);
     ~SinglePanelComp() override;
 
     //==============================================================================

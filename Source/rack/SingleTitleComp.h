@@ -8,7 +8,7 @@
     Built complete by the rack strip, which hands it the unit's panel from the factory:
 
     @code
-    auto panel = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (session, unit));
+    auto panel = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (context, unit));
     if (panel != nullptr)
         titleComp = std::make_shared<SingleTitleComp> (slot, session, panel, singleEntry);
     @endcode

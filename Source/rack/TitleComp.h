@@ -26,7 +26,7 @@ class Session;
     them and places the panel after calling TitleComp::resized.
 
     @code
-    auto panel = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (session, unit));
+    auto panel = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (context, unit));
     bar->panel = panel;                         // bar: a SingleTitleComp of (slot, session)
     bar->leftGainMeter = std::make_unique<StereoMeterGainComp> (slot, session);
     bar->rightGainMeter = std::make_unique<StereoMeterGainComp> (slot + 1, session);
@@ -113,7 +113,7 @@ public:
         unit and listening to the unit's parameters; empty for a model this client does not know
         or a null unit. Sets no bounds and adds the panel nowhere; the caller owns it, and its
         deleter detaches it before any part of it is destroyed. */
-    static std::shared_ptr<EquipComp> createEquipComp (Session* session, std::shared_ptr<Equip> unit);
+    static std::shared_ptr<EquipComp> createEquipComp (const PanelContext& context, std::shared_ptr<Equip> unit);
 
 protected:
     /** Builds the children, binds the selectors to the slot's Link and M/S parameters (keeping

@@ -398,9 +398,7 @@ double barePerTick (const Format& f, const std::vector<float>& signal)
 
 /** What MainProcessor holds for the control road: the registry, the store, the Session, and
     either the control keeper or one do-nothing listener on every parameter the keeper hears. */
-struct ControlRig : tessivar::test::StubProcessor,
-                    ParameterRegistry::Owner,
-                    ControlKeeper::Owner
+struct ControlRig : tessivar::test::StubProcessor
 {
     struct Idle : juce::AudioProcessorValueTreeState::Listener
     {
@@ -412,7 +410,7 @@ struct ControlRig : tessivar::test::StubProcessor,
                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
-        createEquipmentParameters (store);
+        createEquipmentParameters (store, registry);
         store.state = juce::ValueTree ("Tessivar");
         if (withKeeper)
             keeper = std::make_unique<ControlKeeper> (session, store, registry);
@@ -437,8 +435,6 @@ struct ControlRig : tessivar::test::StubProcessor,
     }
 
     const juce::String getName() const override { return "ControlRig"; }
-    ParameterRegistry& getParameterRegistry() override { return registry; }
-    ControlKeeper* getControlKeeper() override { return keeper.get(); }
 
     ParameterRegistry registry;
     juce::AudioProcessorValueTreeState store { *this, nullptr };
@@ -466,11 +462,11 @@ ControlFigures measureControls (bool withKeeper, bool panelOpen)
 
     struct Plain : EquipComp
     {
-        Plain (Session* s, std::shared_ptr<Equip> e) : EquipComp (s, std::move (e), "MA_MAPA/none.png") {}
+        Plain (const PanelContext& c, std::shared_ptr<Equip> e) : EquipComp (c, std::move (e), "MA_MAPA/none.png") {}
     };
     std::shared_ptr<Plain> panel;
     if (panelOpen)
-        panel = EquipComp::create<Plain> (&session, Equip::create (40, "MA_MAPA", "MA_MAPA_1", 0));
+        panel = EquipComp::create<Plain> (PanelContext { &session, &rig.store, &rig.registry, rig.keeper.get() }, Equip::create (40, "MA_MAPA", "MA_MAPA_1", 0));
 
     const auto& params = rig.registry.getEquipParams ("MA_MAPA_1");
     juce::AudioBuffer<float> buffer (2, block);

@@ -89,7 +89,7 @@ int main()
             auto unit = Equip::create (11, "UA_1176", "UA_1176_1", 8);
             const auto start = Clock::now();
             {
-                auto panel = EquipComp::create<ModelPanel> (&session, unit, EngineTestTable::background, EngineTestTable::get());
+                auto panel = EquipComp::create<ModelPanel> (processor.getPanelContext(), unit, EngineTestTable::background, EngineTestTable::get());
                 panel->setSize (420, 200);
             }
             buildUs.push_back (std::chrono::duration<double, std::micro> (Clock::now() - start).count());
@@ -97,7 +97,7 @@ int main()
 
         // One refresh of 40 changing meters.
         auto unit = Equip::create (11, "UA_1176", "UA_1176_1", 40);
-        auto panel = EquipComp::create<ModelPanel> (&session, unit, EngineTestTable::background, fortyMeters());
+        auto panel = EquipComp::create<ModelPanel> (processor.getPanelContext(), unit, EngineTestTable::background, fortyMeters());
         panel->setSize (420, 200);
         std::vector<double> refreshUs;
         long maxAllocations = 0;

@@ -83,15 +83,15 @@ int main()
 
         Figures plain, neve, ltl, ltlQuiet;
         {
-            auto panel = EquipComp::create<DBX_165A> (&session, Equip::create (1, "DBX_165A", "DBX_165A_1", 1));
+            auto panel = EquipComp::create<DBX_165A> (processor.getPanelContext(), Equip::create (1, "DBX_165A", "DBX_165A_1", 1));
             plain = automate (registry.getEquipParams ("DBX_165A_1"));
         }
         {
-            auto panel = EquipComp::create<NEVE_33609N> (&session, Equip::create (2, "NEVE_33609N", "NEVE_33609N_1", 2));
+            auto panel = EquipComp::create<NEVE_33609N> (processor.getPanelContext(), Equip::create (2, "NEVE_33609N", "NEVE_33609N_1", 2));
             neve = automate (registry.getEquipParams ("NEVE_33609N_1"));
         }
         {
-            auto panel = EquipComp::create<LTL_SB> (&session, Equip::create (3, "LTL_SB", "LTL_SB_1", 2));
+            auto panel = EquipComp::create<LTL_SB> (processor.getPanelContext(), Equip::create (3, "LTL_SB", "LTL_SB_1", 2));
             ltlQuiet = automate (registry.getEquipParams ("LTL_SB_1"));
             log.flush();
             std::atomic<bool> stop { false };

@@ -214,15 +214,13 @@ TEST (EquipmentTest, EachInstanceHasItsOwnRegistry)
 
 TEST (EquipmentTest, CreationEmptiesTheRegistryFirst)
 {
-    struct Processor : StubProcessor, ParameterRegistry::Owner
+    struct Processor : StubProcessor
     {
         Processor()
         {
-            ParameterRegistry::createParameter (store, "OLD_1", "OLD_1: Knob", ParamSpec::Float, 0.0f, 1.0f, 0.5f);
-            createEquipmentParameters (store);
+            registry.createParameter (store, "OLD_1", "OLD_1: Knob", ParamSpec::Float, 0.0f, 1.0f, 0.5f);
+            createEquipmentParameters (store, registry);
         }
-
-        ParameterRegistry& getParameterRegistry() override { return registry; }
 
         ParameterRegistry registry;
         juce::AudioProcessorValueTreeState store { *this, nullptr };
@@ -235,34 +233,20 @@ TEST (EquipmentTest, CreationEmptiesTheRegistryFirst)
 
 TEST (EquipmentTest, RefusedDuplicateIdIsNeverRegistered)
 {
-    struct Processor : StubProcessor, ParameterRegistry::Owner
+    struct Processor : StubProcessor
     {
-        ParameterRegistry& getParameterRegistry() override { return registry; }
-
         ParameterRegistry registry;
         juce::AudioProcessorValueTreeState store { *this, nullptr };
     };
 
     Processor processor;
-    auto* first = ParameterRegistry::createParameter (processor.store, "X_1", "X_1: A B", ParamSpec::Int, 0.0f, 3.0f, 1.0f);
+    auto* first = processor.registry.createParameter (processor.store, "X_1", "X_1: A B", ParamSpec::Int, 0.0f, 3.0f, 1.0f);
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->paramID, "X_1:_A_B");
 
     // "X_1: A_B" makes the same id as "X_1: A B".
-    EXPECT_EQ (ParameterRegistry::createParameter (processor.store, "X_1", "X_1: A_B", ParamSpec::Float, 0.0f, 1.0f, 0.0f), nullptr);
+    EXPECT_EQ (processor.registry.createParameter (processor.store, "X_1", "X_1: A_B", ParamSpec::Float, 0.0f, 1.0f, 0.0f), nullptr);
     ASSERT_EQ (processor.registry.getEquipParams ("X_1").size(), 1u);
     EXPECT_EQ (processor.registry.getEquipParams ("X_1")[0], first);
     EXPECT_EQ (processor.getParameters().size(), 1);
-}
-
-TEST (EquipmentTest, StoreWithoutRegistryStillGetsEveryParameter)
-{
-    struct Processor : StubProcessor
-    {
-        juce::AudioProcessorValueTreeState store { *this, nullptr };
-    };
-
-    Processor processor;
-    createEquipmentParameters (processor.store);
-    EXPECT_EQ (processor.getParameters().size(), totalParameters);
 }

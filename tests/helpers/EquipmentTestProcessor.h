@@ -9,17 +9,16 @@ namespace tessivar::test
 /** The smallest processor that builds the equipment host parameters the way the plug-in does:
     it owns a parameter registry and a parameter store and fills both in its constructor, then
     gives the store its state tree. Owned by the test that creates it. */
-class EquipmentTestProcessor : public StubProcessor,
-                               public ParameterRegistry::Owner
+class EquipmentTestProcessor : public StubProcessor
 {
 public:
     EquipmentTestProcessor()
     {
-        createEquipmentParameters (store);
+        createEquipmentParameters (store, registry);
         store.state = juce::ValueTree ("Tessivar");
     }
 
-    ParameterRegistry& getParameterRegistry() override { return registry; }
+    ParameterRegistry& getParameterRegistry() { return registry; }
     const ParameterRegistry& getRegistry() const { return registry; }
     juce::AudioProcessorValueTreeState& getStore() { return store; }
 

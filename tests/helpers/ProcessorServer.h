@@ -35,6 +35,7 @@ struct ProcessorServer
     }
 
     Session& session() { return processor.getSession(); }
+    PanelContext context() { return processor.getPanelContext(); }
     juce::AudioProcessorValueTreeState& store() { return processor.getParameterStore(); }
     const ParameterRegistry& registry() { return processor.getParameterRegistry(); }
 

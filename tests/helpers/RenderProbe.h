@@ -38,7 +38,7 @@ public:
                  const ModelTable& table)
         : f (fixture), unit (std::move (unitRecord))
     {
-        auto model = EquipComp::create<ModelPanel> (&f.session(), unit, backgroundImage, table);
+        auto model = EquipComp::create<ModelPanel> (f.context(), unit, backgroundImage, table);
         engine = model.get();
         panel = std::move (model);
         place();

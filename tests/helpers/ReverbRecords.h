@@ -87,7 +87,8 @@ struct ReverbUnits : UnitsServer
 {
     ReverbUnits() : UnitsServer ("reverb.txt")
     {
-        road = BricReverbRoad::findFor (f.store(), "BRIC_M7_1");
+        if (auto* keeper = f.processor.getControlKeeper())
+            road = BricReverbRoad::findFor (*keeper, "BRIC_M7_1");
         if (road != nullptr)
             road->setTicking (false);
         first = unit ("BRIC_M7_1");

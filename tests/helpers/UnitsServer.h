@@ -46,7 +46,7 @@ struct UnitsServer
     /** A factory-built panel of a unit, placed and visible. */
     RenderProbe probe (const std::shared_ptr<Equip>& u)
     {
-        return RenderProbe (f, u, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&f.session(), u)));
+        return RenderProbe (f, u, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (f.context(), u)));
     }
 
     /** Every SET_CONTROL the stand-in received since the units entered the rack, for any unit. */

@@ -21,7 +21,7 @@ struct BitMeterModelsTest : ::testing::Test
     std::unique_ptr<RenderProbe> build (const char* model, const char* key, const std::vector<double>& values)
     {
         auto unit = RenderProbe::makeUnit (200, model, key, values);
-        return std::make_unique<RenderProbe> (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&f.session(), unit)));
+        return std::make_unique<RenderProbe> (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (f.context(), unit)));
     }
 
     ProcessorServer f;

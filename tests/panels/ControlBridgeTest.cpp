@@ -28,7 +28,7 @@ const juce::String ua1176Key = "UA_1176_1";
 /** The bridge alone, as a panel has it. */
 struct Bridge : ControlMgr
 {
-    Bridge (Session* s, std::shared_ptr<Equip> e) : ControlMgr (s, std::move (e)) { attach(); }
+    Bridge (const PanelContext& c, std::shared_ptr<Equip> e) : ControlMgr (c, std::move (e)) { attach(); }
 };
 
 void settle (int ms = 350) { std::this_thread::sleep_for (std::chrono::milliseconds (scaledMs (ms))); }
@@ -112,12 +112,12 @@ const FlushCase flushCases[] = {
       [] (ProcessorServer& f) {
           const auto count = f.registry().getEquipParams (ua1176Key).size();
           {
-              Bridge first (&f.session(), f.unit (ua1176));
+              Bridge first (f.context(), f.unit (ua1176));
               EXPECT_EQ (first.getUnitParams().size(), count);
               EXPECT_TRUE (f.waitForControls (ua1176, count, scaledMs (5000)));
           }
           {
-              Bridge second (&f.session(), f.unit (ua1176));
+              Bridge second (f.context(), f.unit (ua1176));
               settle();
           }
           EXPECT_EQ (f.controlRecords (ua1176).size(), count);
@@ -127,7 +127,7 @@ const FlushCase flushCases[] = {
     { "PanelDestroyedWithAChangePendingSendsItAtOnce",
       [] (ProcessorServer& f) {
           const auto count = f.registry().getEquipParams (ua1176Key).size();
-          auto bridge = std::make_unique<Bridge> (&f.session(), f.unit (ua1176));
+          auto bridge = std::make_unique<Bridge> (f.context(), f.unit (ua1176));
           ASSERT_TRUE (f.waitForControls (ua1176, count, scaledMs (5000)));
           settle (150);
 
@@ -143,7 +143,7 @@ const FlushCase flushCases[] = {
           SessionTestAccess::addUnit (f.session(), reverb, Equip::create (reverb, "BRIC_M7", "BRIC_M7_1", 0));
           f.putInRack ({ { ua1176, ua1176 }, { reverb, reverb } });
           {
-              Bridge panel (&f.session(), f.unit (reverb));
+              Bridge panel (f.context(), f.unit (reverb));
               EXPECT_FALSE (panel.getUnitParams().empty());
               ProcessorServer::automate (f.param ("BRIC_M7_1", 0), 0.5f);
               ProcessorServer::automate (f.param ("BRIC_M7_1", 1), 0.5f);
@@ -233,9 +233,9 @@ TEST (ControlBridgeTest, AbsentKeyGivesAnInertPanel)
     {
         struct Panel : EquipComp
         {
-            Panel (Session* s, std::shared_ptr<Equip> e) : EquipComp (s, std::move (e), "UA_1176/none.png") {}
+            Panel (const PanelContext& c, std::shared_ptr<Equip> e) : EquipComp (c, std::move (e), "UA_1176/none.png") {}
         };
-        auto panel = EquipComp::create<Panel> (&f.session(), ghost);
+        auto panel = EquipComp::create<Panel> (f.context(), ghost);
         EXPECT_TRUE (panel->getUnitParams().empty());
         EXPECT_TRUE (panel->isTimerRunning (EquipComp::indicatorTimerId)) << "its meters still refresh";
     }

@@ -38,7 +38,7 @@ struct DualMonoModelsTest : ::testing::Test
 
     std::shared_ptr<EquipComp> factoryPanel (const std::shared_ptr<Equip>& e)
     {
-        return std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&f.session(), e));
+        return std::shared_ptr<EquipComp> (TitleComp::createEquipComp (f.context(), e));
     }
 
     std::unique_ptr<RenderProbe> build (const juce::String& model, int side, const std::vector<double>& values)

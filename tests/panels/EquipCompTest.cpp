@@ -22,7 +22,7 @@ namespace
     parameters of UA_1176_1 ("Ratio 20" and "Ratio 12"), and a count of meter refreshes. */
 struct PairPanel : EquipComp
 {
-    PairPanel (Session* s, std::shared_ptr<Equip> e) : EquipComp (s, std::move (e), "TEST_MODEL/plate.png")
+    PairPanel (const PanelContext& c, std::shared_ptr<Equip> e) : EquipComp (c, std::move (e), "TEST_MODEL/plate.png")
     {
         for (auto* slider : { &left, &right })
             slider->setRange (0.0, 10.0);
@@ -66,7 +66,7 @@ TEST (EquipCompTest, LinkedSlidersFollowEachOtherByMode)
 {
     auto processor = makeProcessor();
     auto unit = Equip::create (11, "UA_1176", "UA_1176_1", 0);
-    auto panel = EquipComp::create<PairPanel> (&processor->getSession(), unit);
+    auto panel = EquipComp::create<PairPanel> (processor->getPanelContext(), unit);
     auto& a = panel->left;
     auto& b = panel->right;
     auto move = [] (juce::Slider& s, double v) { s.setValue (v, juce::sendNotificationSync); };
@@ -107,7 +107,7 @@ TEST (EquipCompTest, LinkedButtonsCopyTheirStateAndThePartnersParameterFollows)
 {
     auto processor = makeProcessor();
     auto unit = Equip::create (11, "UA_1176", "UA_1176_1", 0);
-    auto panel = EquipComp::create<PairPanel> (&processor->getSession(), unit);
+    auto panel = EquipComp::create<PairPanel> (processor->getPanelContext(), unit);
     const auto& params = processor->getParameterRegistry().getEquipParams ("UA_1176_1");
     auto* firstParam = params[4];
     auto* secondParam = params[5];
@@ -163,7 +163,7 @@ TEST (EquipCompTest, IndicatorRefreshRunsOnlyWithIndicatorValues)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.key);
-        auto panel = EquipComp::create<PairPanel> (&processor->getSession(), Equip::create (20, c.model, c.key, c.indicators));
+        auto panel = EquipComp::create<PairPanel> (processor->getPanelContext(), Equip::create (20, c.model, c.key, c.indicators));
         EXPECT_EQ (panel->isTimerRunning (EquipComp::indicatorTimerId), c.refreshes);
         if (c.refreshes)
         {
@@ -199,7 +199,7 @@ TEST (EquipCompTest, PaintDrawsTheBackgroundAndABlackFrame)
 
     struct Plain : EquipComp
     {
-        Plain (const juce::String& image) : EquipComp (nullptr, nullptr, image) {}
+        Plain (const juce::String& image) : EquipComp ({}, nullptr, image) {}
     };
     auto panel = EquipComp::create<Plain> ("TEST_MODEL/plate.png");
     ASSERT_TRUE (panel->getBackground().isValid());
@@ -285,8 +285,8 @@ TEST (EquipCompTest, PanelsShareTheDefaultPresetStore)
     writeFile (Paths::getUserPresetsFile(), userText);
     auto processor = makeProcessor();
 
-    auto first = EquipComp::create<PairPanel> (&processor->getSession(), Equip::create (11, "UA_1176", "UA_1176_1", 0));
-    auto second = EquipComp::create<PairPanel> (&processor->getSession(), Equip::create (12, "UA_1176", "UA_1176_2", 0));
+    auto first = EquipComp::create<PairPanel> (processor->getPanelContext(), Equip::create (11, "UA_1176", "UA_1176_1", 0));
+    auto second = EquipComp::create<PairPanel> (processor->getPanelContext(), Equip::create (12, "UA_1176", "UA_1176_2", 0));
     EXPECT_EQ (first->getPresetStore(), second->getPresetStore());
     ASSERT_NE (first->getFactoryUnitPresets(), nullptr);
     EXPECT_EQ (first->getFactoryUnitPresets()->getChildElement (0)->getStringAttribute ("name"), "Warm");

@@ -51,7 +51,7 @@ struct LevelMeterModelsTest : ::testing::Test
                                         int equipId = 200)
     {
         auto unit = RenderProbe::makeUnit (equipId, model, key, values);
-        return std::make_unique<RenderProbe> (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&f.session(), unit)));
+        return std::make_unique<RenderProbe> (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (f.context(), unit)));
     }
 
     /** The control (member) index bound to the parameter of this name. */
@@ -159,7 +159,7 @@ TEST_F (LevelMeterModelsTest, CompressorOpenedWithTwoSwitchesOfAGroupOnKeepsTheL
     flush();
     auto unit = RenderProbe::makeUnit (51, "UA_1176", "UA_1176_1", { 0.0 });
     const auto since = f.controlRecords (51).size();
-    auto probe = std::make_unique<RenderProbe> (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&f.session(), unit)));
+    auto probe = std::make_unique<RenderProbe> (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (f.context(), unit)));
     auto& panel = *probe->engine;
     flush();
 

@@ -58,7 +58,7 @@ TEST (ModelFreshFramesTest, AFreshInstanceShowsEachPanelsDefaultFrames)
         SCOPED_TRACE (c.key);
         ProcessorServer f;
         auto unit = RenderProbe::makeUnit (200, c.model, c.key, {});
-        RenderProbe probe (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&f.session(), unit)));
+        RenderProbe probe (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (f.context(), unit)));
         ASSERT_NE (probe.engine, nullptr);
         const auto& controls = probe.engine->getTable().controls;
         ASSERT_EQ (controls.size(), c.frames.size());

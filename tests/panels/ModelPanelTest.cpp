@@ -316,7 +316,7 @@ TEST_F (ModelPanelTest, SubclassWithItsOwnButtonStillLinksItsOwnPairs)
 {
     struct Model : ModelPanel
     {
-        Model (Session* s, std::shared_ptr<Equip> e) : ModelPanel (s, std::move (e), T::background, T::get())
+        Model (const PanelContext& c, std::shared_ptr<Equip> e) : ModelPanel (c, std::move (e), T::background, T::get())
         {
             addAndMakeVisible (extra);
             extra.addListener (this);
@@ -338,7 +338,7 @@ TEST_F (ModelPanelTest, SubclassWithItsOwnButtonStillLinksItsOwnPairs)
     };
 
     auto unit = RenderProbe::makeUnit (ua1176, "UA_1176", "UA_1176_1", {});
-    RenderProbe probe (f, unit, EquipComp::create<Model> (&f.session(), unit));
+    RenderProbe probe (f, unit, EquipComp::create<Model> (f.context(), unit));
     auto& panel = dynamic_cast<Model&> (*probe.panel);
     panel.setLink (EquipComp::linkAbsolute);
     auto* first = panel.getButton (T::ratio20);

@@ -30,7 +30,7 @@ TEST (PanelFactoryTest, EachModelIdGivesItsOwnClassAndNothingElseGivesAPanel)
         const auto& c = panelClasses[k];
         SCOPED_TRACE (c.modelId);
         EXPECT_EQ (Equip::models[(int) k], c.modelId);
-        auto panel = TitleComp::createEquipComp (&f.session(), Equip::create (100, c.modelId, juce::String (c.modelId) + "_1", 0));
+        auto panel = TitleComp::createEquipComp (f.context(), Equip::create (100, c.modelId, juce::String (c.modelId) + "_1", 0));
         ASSERT_NE (panel, nullptr);
         EXPECT_TRUE (typeid (*panel) == c.type);
         EXPECT_TRUE (panel->getBounds().isEmpty());    // no bounds, no parent
@@ -38,8 +38,8 @@ TEST (PanelFactoryTest, EachModelIdGivesItsOwnClassAndNothingElseGivesAPanel)
         EXPECT_TRUE (panel->isAttached());
     }
     for (const char* model : { "ua_1176", "UA_1176 ", "", "ZZ_PROTO" })
-        EXPECT_EQ (TitleComp::createEquipComp (&f.session(), Equip::create (100, model, "X_1", 0)), nullptr) << model;
-    EXPECT_EQ (TitleComp::createEquipComp (&f.session(), nullptr), nullptr);
+        EXPECT_EQ (TitleComp::createEquipComp (f.context(), Equip::create (100, model, "X_1", 0)), nullptr) << model;
+    EXPECT_EQ (TitleComp::createEquipComp (f.context(), nullptr), nullptr);
 }
 
 TEST (PanelFactoryTest, EveryPanelBuildsForItsKeysWithIndicatorValuesAndShowsItsPlate)
@@ -60,7 +60,7 @@ TEST (PanelFactoryTest, EveryPanelBuildsForItsKeysWithIndicatorValuesAndShowsIts
             const auto key = juce::String (c.modelId) + suffix;
             SCOPED_TRACE (key.toStdString());
             auto unit = RenderProbe::makeUnit (200, c.modelId, key, { 0.5, 1.0, 7.0 });
-            RenderProbe probe (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&f.session(), unit)));
+            RenderProbe probe (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (f.context(), unit)));
             if (juce::String (suffix) == "_3")
             {
                 EXPECT_TRUE (probe.panel->getUnitParams().empty());
@@ -93,7 +93,7 @@ TEST (PanelFactoryTest, LoopBackPanelsAreBareAndQuiet)
         for (int indicators : { 0, 4 })
         {
             auto unit = RenderProbe::makeUnit (200, c.modelId, juce::String (c.modelId) + "_1", std::vector<double> ((size_t) indicators, 0.75));
-            RenderProbe probe (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&f.session(), unit)));
+            RenderProbe probe (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (f.context(), unit)));
             auto& panel = *probe.panel;
             EXPECT_EQ (panel.getNumChildComponents(), 0);
             EXPECT_TRUE (panel.getUnitParams().empty());

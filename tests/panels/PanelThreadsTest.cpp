@@ -24,7 +24,7 @@ struct ListeningPanel : EquipComp
 {
     static constexpr int liveMark = 0x5afe;
 
-    ListeningPanel (Session* s, std::shared_ptr<Equip> e) : EquipComp (s, std::move (e), "NONE/none.png"), heard (16, 0) {}
+    ListeningPanel (const PanelContext& c, std::shared_ptr<Equip> e) : EquipComp (c, std::move (e), "NONE/none.png"), heard (16, 0) {}
     ~ListeningPanel() override { mark = 0; }
 
     void parameterChanged (const juce::String&, float value) override
@@ -62,7 +62,7 @@ TEST (PanelThreadsTest, AutomationNeverCallsIntoAPanelThatIsBuiltOrDestroyed)
 
     for (int i = 0; i < 300; ++i)
     {
-        auto panel = EquipComp::create<ListeningPanel> (&processor.getSession(), Equip::create (11, "UA_1176", "UA_1176_1", 2));
+        auto panel = EquipComp::create<ListeningPanel> (processor.getPanelContext(), Equip::create (11, "UA_1176", "UA_1176_1", 2));
         if (i % 10 == 0)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         std::this_thread::yield();
@@ -108,8 +108,8 @@ TEST (PanelThreadsTest, AutomationOfModelsThatHearTheirParametersWhilePanelsCome
 
         for (int i = 0; i < 100; ++i)
         {
-            auto ltl = EquipComp::create<LTL_SB> (&processor.getSession(), Equip::create (31, "LTL_SB", "LTL_SB_1", 2));
-            auto neve = EquipComp::create<NEVE_33609N> (&processor.getSession(), Equip::create (32, "NEVE_33609N", "NEVE_33609N_1", 2));
+            auto ltl = EquipComp::create<LTL_SB> (processor.getPanelContext(), Equip::create (31, "LTL_SB", "LTL_SB_1", 2));
+            auto neve = EquipComp::create<NEVE_33609N> (processor.getPanelContext(), Equip::create (32, "NEVE_33609N", "NEVE_33609N_1", 2));
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
             std::this_thread::yield();
         }

@@ -86,12 +86,12 @@ struct RackStrips : ProcessorServer
 
     std::unique_ptr<SinglePanelComp> single (int slot, int id, juce::XmlElement* entry = nullptr)
     {
-        return make<SinglePanelComp> (PanelComp::stripWidth, slot, &session(), unit (id), entry);
+        return make<SinglePanelComp> (PanelComp::stripWidth, slot, context(), unit (id), entry);
     }
 
     std::unique_ptr<DualPanelComp> dual (int slot, juce::XmlElement* entry = nullptr)
     {
-        return make<DualPanelComp> (PanelComp::stripWidth, slot, &session(), unit (pairLeft), unit (pairRight), entry);
+        return make<DualPanelComp> (PanelComp::stripWidth, slot, context(), unit (pairLeft), unit (pairRight), entry);
     }
 
     bool connected = false;
@@ -299,7 +299,7 @@ TEST (RackStripTest, ThumbnailsFitTheirBox)
     {
         SCOPED_TRACE (c.model);
         auto unit = Equip::create (++id, c.model, juce::String (c.model) + "_9", 0);
-        auto strip = f.make<SinglePanelComp> (PanelComp::stripWidth, 0, &f.session(), unit, nullptr);
+        auto strip = f.make<SinglePanelComp> (PanelComp::stripWidth, 0, f.context(), unit, nullptr);
         ASSERT_TRUE (strip->thumbnail.isValid());
         EXPECT_EQ (strip->thumbnail.getBounds(), juce::Rectangle<int> (c.width, c.height));
 
@@ -503,7 +503,7 @@ TEST (RackStripTest, PlaceholderStripsKeepTheirSlot)
     RackStrips f;
     ASSERT_TRUE (f.connected);
     ASSERT_TRUE (f.unit (unknownModel) != nullptr);
-    ASSERT_TRUE (TitleComp::createEquipComp (&f.session(), f.unit (unknownModel)) == nullptr);
+    ASSERT_TRUE (TitleComp::createEquipComp (f.context(), f.unit (unknownModel)) == nullptr);
 
     struct Case
     {
@@ -517,11 +517,11 @@ TEST (RackStripTest, PlaceholderStripsKeepTheirSlot)
     const Case cases[] = {
         { "unknown model, as a single strip", [&] { return f.single (4, unknownModel); }, unknownModel, unknownModel,
           "Prototype unit", false, PanelText::presetSingle },
-        { "unknown model, by its row", [&] { return f.make<PlaceholderPanelComp> (136, 4, &f.session(), unknownModel, unknownModel, f.unit (unknownModel)); },
+        { "unknown model, by its row", [&] { return f.make<PlaceholderPanelComp> (136, 4, f.context(), unknownModel, unknownModel, f.unit (unknownModel)); },
           unknownModel, unknownModel, "Prototype unit", false, PanelText::presetSingle },
-        { "unknown id, mono row", [&] { return f.make<PlaceholderPanelComp> (136, 4, &f.session(), 555, 200, nullptr); },
+        { "unknown id, mono row", [&] { return f.make<PlaceholderPanelComp> (136, 4, f.context(), 555, 200, nullptr); },
           555, 200, "Unit 555", true, PanelText::presetSingle },
-        { "unknown ids, a pair's row", [&] { return f.make<PlaceholderPanelComp> (136, 4, &f.session(), 555, 556, nullptr); },
+        { "unknown ids, a pair's row", [&] { return f.make<PlaceholderPanelComp> (136, 4, f.context(), 555, 556, nullptr); },
           555, 556, "Unit 555", false, PanelText::presetDual },
     };
     const std::array<float, 7> mine { 0, 0.3f, 2, 1, -6, 4, 0 };
@@ -573,7 +573,7 @@ TEST (RackStripTest, ANineStripWidthStripWorksUnderTheMouse)
     for (const int width : { 136, 121 })
     {
         SCOPED_TRACE (width);
-        auto strip = f.make<DualPanelComp> (width, 6, &f.session(), f.unit (pairLeft), f.unit (pairRight), nullptr);
+        auto strip = f.make<DualPanelComp> (width, 6, f.context(), f.unit (pairLeft), f.unit (pairRight), nullptr);
         for (auto* child : strip->getChildren())
             EXPECT_TRUE (strip->getLocalBounds().contains (child->getBounds())) << child->getBounds().toString();
         EXPECT_EQ (strip->inOutSwitch.getX(), width - 42);
@@ -606,7 +606,7 @@ TEST (RackStripTest, RendersEachKindOfStrip)
     strips.push_back (f.single (0, monoUnit));
     strips.push_back (f.single (1, stereoUnit));
     strips.push_back (f.dual (2));
-    strips.push_back (f.make<PlaceholderPanelComp> (136, 3, &f.session(), unknownModel, unknownModel, f.unit (unknownModel)));
+    strips.push_back (f.make<PlaceholderPanelComp> (136, 3, f.context(), unknownModel, unknownModel, f.unit (unknownModel)));
     for (size_t i = 0; i < strips.size(); ++i)
     {
         auto& s = *strips[i];

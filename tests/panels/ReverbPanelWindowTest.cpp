@@ -21,7 +21,7 @@ TEST (ReverbPanelWindowTest, ShowsTheDefaultsAndAChosenProgram)
     keepWebServiceLocal();
     MainProcessor processor (juce::PluginHostType::UnknownHost);
     ScriptedMenuRunner runner;
-    auto panel = EquipComp::create<BRIC_M7> (&processor.getSession(), Equip::create (461, "BRIC_M7", "BRIC_M7_1", 0));
+    auto panel = EquipComp::create<BRIC_M7> (processor.getPanelContext(), Equip::create (461, "BRIC_M7", "BRIC_M7_1", 0));
     panel->setName ("Reverb");
     panel->setBounds (40, 40, 960, 345);
     panel->addToDesktop (juce::ComponentPeer::windowHasTitleBar);

@@ -37,6 +37,7 @@ struct TitleBars
     }
 
     Session& session() { return processor->getSession(); }
+    PanelContext context() { return processor->getPanelContext(); }
 
     /** A unit record of UA_1176 under the given key, as the server would describe it. */
     static std::shared_ptr<Equip> unit (int id, const juce::String& key, int channels = 2,
@@ -52,13 +53,13 @@ struct TitleBars
     /** A panel of the test-only table (link pairs, linkable lists) for the unit. */
     std::shared_ptr<EquipComp> tablePanel (std::shared_ptr<Equip> e)
     {
-        return EquipComp::create<ModelPanel> (&session(), std::move (e), T::background, T::get());
+        return EquipComp::create<ModelPanel> (context(), std::move (e), T::background, T::get());
     }
 
     /** A panel without link pairs or linkable controls. */
     std::shared_ptr<EquipComp> barePanel (std::shared_ptr<Equip> e)
     {
-        return EquipComp::create<EquipComp> (&session(), std::move (e), T::background);
+        return EquipComp::create<EquipComp> (context(), std::move (e), T::background);
     }
 
     void setSlotLink (int slot, int mode)

@@ -32,7 +32,7 @@ struct SteppedSelectorModelsTest : ::testing::Test
     {
         f.putInRack ({ { id, id } });
         auto unit = RenderProbe::makeUnit (id, model, key, values);
-        return std::make_unique<RenderProbe> (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&f.session(), unit)));
+        return std::make_unique<RenderProbe> (f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (f.context(), unit)));
     }
 
     static void settle (int ms = 300) { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
@@ -284,7 +284,7 @@ TEST_F (SteppedSelectorModelsTest, ElDistPairLinksSelectorsAndSwitchesAcrossItsT
     auto makePanel = [&] (int id, const char* key)
     {
         auto unit = RenderProbe::makeUnit (id, "EL_DIST", key, { 0, 0, 0 });
-        return std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&f.session(), unit));
+        return std::shared_ptr<EquipComp> (TitleComp::createEquipComp (f.context(), unit));
     };
     auto left = makePanel (310, "EL_DIST_1");
     auto right = makePanel (311, "EL_DIST_2");

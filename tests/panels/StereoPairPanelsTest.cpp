@@ -36,7 +36,7 @@ struct Strip
     {
         auto* link = s.f.store().getParameter (PanelParams::audioParamIds[0].link);
         link->setValueNotifyingHost (link->convertTo0to1 (1.0f));
-        return std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&s.f.session(), unit));
+        return std::shared_ptr<EquipComp> (TitleComp::createEquipComp (s.f.context(), unit));
     }
 
     void choose (int mode)
@@ -114,7 +114,7 @@ void flush()
 std::unique_ptr<RenderProbe> probeOf (UnitsServer& s, const char* model, const char* key, const std::vector<double>& values)
 {
     auto unit = RenderProbe::makeUnit (900, model, key, values);
-    return std::make_unique<RenderProbe> (s.f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&s.f.session(), unit)));
+    return std::make_unique<RenderProbe> (s.f, unit, std::shared_ptr<EquipComp> (TitleComp::createEquipComp (s.f.context(), unit)));
 }
 } // namespace
 

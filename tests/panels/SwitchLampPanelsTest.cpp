@@ -175,8 +175,8 @@ TEST (SwitchLampPanelsTest, MaagDualStripLinkedAbsoluteMovesTheRightSwitchAndIts
 {
     UnitsServer s (fixture);
     ASSERT_TRUE (s.installed && s.connected);
-    auto left = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&s.f.session(), s.unit ("MAAG_K_1")));
-    auto right = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&s.f.session(), s.unit ("MAAG_K_2")));
+    auto left = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (s.f.context(), s.unit ("MAAG_K_1")));
+    auto right = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (s.f.context(), s.unit ("MAAG_K_2")));
     auto& l = dynamic_cast<ModelPanel&> (*left);
     auto& r = dynamic_cast<ModelPanel&> (*right);
     DualTitleComp bar (0, &s.f.session(), left, right);

@@ -57,7 +57,7 @@ TEST (TitleBarTest, EveryPlateLeavesTheBarAndGainStripsClear)
         {
             auto unit = Equip::create (++id, model, key, 0);
             unit->longName = model;
-            return std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&f.session(), unit));
+            return std::shared_ptr<EquipComp> (TitleComp::createEquipComp (f.context(), unit));
         };
 
         for (bool dual : { false, true })

@@ -65,7 +65,7 @@ struct TitleFixture : ProcessorServer
     std::unique_ptr<BareTitle> makeTitle (int slot, int equipId = 11)
     {
         auto bar = std::make_unique<BareTitle> (slot, &session());
-        bar->panel = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (&session(), unit (equipId)));
+        bar->panel = std::shared_ptr<EquipComp> (TitleComp::createEquipComp (context(), unit (equipId)));
         bar->leftGainMeter = std::make_unique<Strip> (slot, &session());
         bar->rightGainMeter = std::make_unique<Strip> (slot + 1, &session());
         if (bar->panel != nullptr)

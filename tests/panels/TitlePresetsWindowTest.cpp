@@ -22,7 +22,7 @@ TEST (TitlePresetsWindowTest, ReturnAndFocusLossStoreEscapeDoesNot)
     keepWebServiceLocal();
     PresetFolders::writeUser ("<Top><Equipment/></Top>");
     MainProcessor processor (juce::PluginHostType::UnknownHost);
-    auto panel = EquipComp::create<ModelPanel> (&processor.getSession(), Equip::create (11, "UA_1176", "UA_1176_1", 0),
+    auto panel = EquipComp::create<ModelPanel> (processor.getPanelContext(), Equip::create (11, "UA_1176", "UA_1176_1", 0),
                                                 EngineTestTable::background, EngineTestTable::get());
     SingleTitleComp bar (0, &processor.getSession(), panel);
     bar.setName ("Title Presets");

@@ -31,9 +31,9 @@ std::unique_ptr<MainProcessor> makeProcessor()
     return std::make_unique<MainProcessor> (juce::PluginHostType::UnknownHost);
 }
 
-std::shared_ptr<EquipComp> makePanel (Session& session, const juce::String& model, const juce::String& key, int id = 1)
+std::shared_ptr<EquipComp> makePanel (MainProcessor& processor, const juce::String& model, const juce::String& key, int id = 1)
 {
-    return EquipComp::create<EquipComp> (&session, Equip::create (id, model, key, 0), "none.png");
+    return EquipComp::create<EquipComp> (processor.getPanelContext(), Equip::create (id, model, key, 0), "none.png");
 }
 
 void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
@@ -108,7 +108,7 @@ TEST (UnitPresetsTest, SelectorListsNamedPresetsByPosition)
         }
         if (c.user != nullptr)
             PresetFolders::writeUser (userFileWith ("UA_1176", c.user));
-        auto panel = makePanel (processor->getSession(), "UA_1176", "UA_1176_1");
+        auto panel = makePanel (*processor, "UA_1176", "UA_1176_1");
 
         juce::ComboBox selector;
         selector.setVisible (true);
@@ -122,11 +122,11 @@ TEST (UnitPresetsTest, SelectorListsNamedPresetsByPosition)
 
     // No presets at all: the editor's start makes the user file; the first save shows the one entry.
     PresetFolders folders ("first save");
-    auto panel = makePanel (processor->getSession(), "UA_1176", "UA_1176_1");
+    auto panel = makePanel (*processor, "UA_1176", "UA_1176_1");
     EXPECT_EQ (panel->getUserUnitPresets(), nullptr) << "no user file yet";
     panel->getPresetStore()->prepareUserFile();
     EXPECT_TRUE (PresetFolders::userFile().existsAsFile());
-    auto later = makePanel (processor->getSession(), "UA_1176", "UA_1176_2", 2);
+    auto later = makePanel (*processor, "UA_1176", "UA_1176_2", 2);
     juce::ComboBox selector;
     UnitPresets::fillSelector (selector, *later);
     EXPECT_FALSE (selector.isVisible());
@@ -171,7 +171,7 @@ TEST (UnitPresetsTest, RecallSetsParametersByPositionAndLimitsWhatTheFileHolds)
         { "5.0 is limited to 1", "<PARAM id=\"3\" value=\"5.0\"/>", 3, 1.0f },
         { "below 0 is limited to 0", "<PARAM id=\"0\" value=\"-2\"/>", 0, 0.0f },
     };
-    auto panel = makePanel (processor->getSession(), "UA_1176", "UA_1176_2", 2);
+    auto panel = makePanel (*processor, "UA_1176", "UA_1176_2", 2);
     LogCapture log;
     for (const auto& c : cases)
     {
@@ -213,7 +213,7 @@ TEST (UnitPresetsTest, RecallFromTheSelectorReachesTheServer)
     ASSERT_TRUE (f.connect());
     f.putInRack ({ { ua1176, ua1176 } });
     const auto& params = f.registry().getEquipParams ("UA_1176_1");
-    auto panel = EquipComp::create<EquipComp> (&f.session(), f.unit (ua1176), "none.png");
+    auto panel = EquipComp::create<EquipComp> (f.context(), f.unit (ua1176), "none.png");
     ASSERT_EQ (f.server.waitForRecord ({ "\"type\":\"SET_CONTROL\"" }, params.size()).size(), params.size())
         << "the new panel's announcement";
     pump (300);
@@ -254,7 +254,7 @@ TEST (UnitPresetsTest, RecallFromTheSelectorReachesTheServer)
     EXPECT_NEAR (params[0]->getValue(), 0.8f, 1e-6);
 
     // Saved on UA_1176_1, recalled on the second unit of the model: by position.
-    auto second = makePanel (f.session(), "UA_1176", "UA_1176_2", 2);
+    auto second = makePanel (f.processor, "UA_1176", "UA_1176_2", 2);
     juce::ComboBox other;
     UnitPresets::fillSelector (other, *second);
     other.setSelectedId (2001, juce::dontSendNotification);
@@ -277,7 +277,7 @@ TEST (UnitPresetsTest, SaveWhenTheNameFieldClosesAndDeleteTheShownUserPreset)
     ASSERT_TRUE (PresetFolders::installStandInFactory());
     PresetFolders::writeUser (userFileWith ("UA_1176", presetXml ("Vocal Smooth", "") + presetXml ("Mine", "<PARAM id=\"0\" value=\"0.1\"/>")
                                                            + presetXml ("Mine", "<PARAM id=\"0\" value=\"0.2\"/>")));
-    auto panel = makePanel (processor->getSession(), "UA_1176", "UA_1176_1");
+    auto panel = makePanel (*processor, "UA_1176", "UA_1176_1");
     juce::ComboBox selector;
     UnitPresets::fillSelector (selector, *panel);
     juce::Label nameField;
@@ -366,7 +366,7 @@ TEST (UnitPresetsTest, WrittenFileMatchesTheGoldenBytes)
         params[i]->setValueNotifyingHost (values[i]);
 
     PresetFolders::writeUser ("<Presets kept=\"yes\"><RackPresets><Server name=\"Stand-in\"/></RackPresets><EQUIPMENT/></Presets>");
-    auto panel = makePanel (processor->getSession(), "PU_EQP1A", "PU_EQP1A_1");
+    auto panel = makePanel (*processor, "PU_EQP1A", "PU_EQP1A_1");
     ASSERT_TRUE (UnitPresets::saveNew (*panel, "Air & \"Lift\""));
 
     juce::MemoryBlock written, golden;
@@ -417,7 +417,7 @@ TEST (UnitPresetsTest, FileFaultsLoseNoPresets)
         EXPECT_NE (fresh->getChildByName ("Equipment"), nullptr);
         EXPECT_FALSE (PresetFolders::factoryFile().exists()) << "the factory file is never made";
 
-        auto panel = makePanel (processor->getSession(), "UA_1176", "UA_1176_1");
+        auto panel = makePanel (*processor, "UA_1176", "UA_1176_1");
         EXPECT_TRUE (UnitPresets::saveNew (*panel, "New"));
         EXPECT_EQ (kept.loadFileAsString(), corrupt);
     }
@@ -426,7 +426,7 @@ TEST (UnitPresetsTest, FileFaultsLoseNoPresets)
         PresetFolders folders ("write fails");
         const auto before = userFileWith ("UA_1176", "<Preset name=\"Old\"/>");
         PresetFolders::writeUser (before);
-        auto panel = makePanel (processor->getSession(), "UA_1176", "UA_1176_1");
+        auto panel = makePanel (*processor, "UA_1176", "UA_1176_1");
         const auto folder = PresetFolders::userFile().getParentDirectory();
         {
             ReadOnlyFolder readOnly (folder);
@@ -444,8 +444,8 @@ TEST (UnitPresetsTest, FileFaultsLoseNoPresets)
         SCOPED_TRACE ("two panels and a rack preset, in either order");
         PresetFolders folders ("writers");
         PresetFolders::writeUser ("<Top><Equipment/></Top>");
-        auto compressor = makePanel (processor->getSession(), "UA_1176", "UA_1176_1");
-        auto equaliser = makePanel (processor->getSession(), "PU_EQP1A", "PU_EQP1A_1", 2);
+        auto compressor = makePanel (*processor, "UA_1176", "UA_1176_1");
+        auto equaliser = makePanel (*processor, "PU_EQP1A", "PU_EQP1A_1", 2);
         auto store = compressor->getPresetStore();
         auto rackPreset = [&] {
             const juce::ScopedLock sl (store->getLock());

@@ -10,8 +10,8 @@ class ALT_1567A : public ModelPanel
 {
 public:
     // [message]
-    ALT_1567A (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "ALT_1567A/altec_1567a_bg.jpg", table())
+    ALT_1567A (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "ALT_1567A/altec_1567a_bg.jpg", table())
     {
     }
 

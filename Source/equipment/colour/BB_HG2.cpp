@@ -85,8 +85,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-BB_HG2::BB_HG2 (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "BB_HG2/hg2_bg.png", panelTable())
+BB_HG2::BB_HG2 (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "BB_HG2/hg2_bg.png", panelTable())
 {
 }
 

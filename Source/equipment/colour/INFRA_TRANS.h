@@ -10,8 +10,8 @@ class INFRA_TRANS : public ModelPanel
 {
 public:
     // [message]
-    INFRA_TRANS (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "INFRA_TRANS/infra_trans_bg.jpg", table())
+    INFRA_TRANS (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "INFRA_TRANS/infra_trans_bg.jpg", table())
     {
     }
 

@@ -79,8 +79,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-LTL_SB::LTL_SB (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "LTL_SB/sb_bg.png", panelTable())
+LTL_SB::LTL_SB (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "LTL_SB/sb_bg.png", panelTable())
 {
 }
 

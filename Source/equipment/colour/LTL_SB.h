@@ -13,7 +13,7 @@ class LTL_SB : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    LTL_SB (Session* session, std::shared_ptr<Equip> unit);
+    LTL_SB (const PanelContext& context, std::shared_ptr<Equip> unit);
 
     /** [any] Writes one log line per change of the unit's parameters (" id: ID, newValue: V"),
         and a second one (" newValue: V") for Tone, on the calling thread; then hands the change

@@ -67,8 +67,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-SPL_VIT::SPL_VIT (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "SPL_VIT/spl_vit_bg.jpg", panelTable())
+SPL_VIT::SPL_VIT (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "SPL_VIT/spl_vit_bg.jpg", panelTable())
 {
 }
 

@@ -13,5 +13,5 @@ class SPL_VIT : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    SPL_VIT (Session* session, std::shared_ptr<Equip> unit);
+    SPL_VIT (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

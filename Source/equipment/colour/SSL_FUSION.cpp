@@ -119,8 +119,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-SSL_FUSION::SSL_FUSION (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "SSL_FUSION/fusion_bg.png", panelTable())
+SSL_FUSION::SSL_FUSION (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "SSL_FUSION/fusion_bg.png", panelTable())
 {
 }
 

@@ -13,5 +13,5 @@ class SSL_FUSION : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    SSL_FUSION (Session* session, std::shared_ptr<Equip> unit);
+    SSL_FUSION (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

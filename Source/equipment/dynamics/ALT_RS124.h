@@ -10,8 +10,8 @@ class ALT_RS124 : public ModelPanel
 {
 public:
     // [message]
-    ALT_RS124 (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "ALT_RS124/altec_rs124_bg.png", table())
+    ALT_RS124 (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "ALT_RS124/altec_rs124_bg.png", table())
     {
     }
 

@@ -48,8 +48,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-CHAND_LTD2::CHAND_LTD2 (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "CHAND_LTD2/ch_ltd2_bg.png", panelTable())
+CHAND_LTD2::CHAND_LTD2 (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "CHAND_LTD2/ch_ltd2_bg.png", panelTable())
 {
 }
 

@@ -9,8 +9,8 @@ class CH_KOMP : public ModelPanel
 {
 public:
     // [message]
-    CH_KOMP (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "CH_KOMP/chudy_bg.png", table())
+    CH_KOMP (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "CH_KOMP/chudy_bg.png", table())
     {
     }
 

@@ -64,8 +64,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-DA_COMP2::DA_COMP2 (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "DA_COMP2/da_comp2_bg.jpg", panelTable())
+DA_COMP2::DA_COMP2 (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "DA_COMP2/da_comp2_bg.jpg", panelTable())
 {
 }
 

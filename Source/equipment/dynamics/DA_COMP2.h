@@ -13,5 +13,5 @@ class DA_COMP2 : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    DA_COMP2 (Session* session, std::shared_ptr<Equip> unit);
+    DA_COMP2 (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

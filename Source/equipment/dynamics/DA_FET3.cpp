@@ -69,8 +69,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-DA_FET3::DA_FET3 (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "DA_FET3/fet3_bg.png", panelTable())
+DA_FET3::DA_FET3 (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "DA_FET3/fet3_bg.png", panelTable())
 {
 }
 

@@ -10,8 +10,8 @@ class DBX_165A : public ModelPanel
 {
 public:
     // [message]
-    DBX_165A (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "DBX_165A/dbx_165a_bg.jpg", table())
+    DBX_165A (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "DBX_165A/dbx_165a_bg.jpg", table())
     {
     }
 

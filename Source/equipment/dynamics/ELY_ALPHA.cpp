@@ -129,8 +129,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-ELY_ALPHA::ELY_ALPHA (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "ELY_ALPHA/alpha_bg.jpg", panelTable())
+ELY_ALPHA::ELY_ALPHA (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "ELY_ALPHA/alpha_bg.jpg", panelTable())
 {
 }
 

@@ -13,5 +13,5 @@ class ELY_ALPHA : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    ELY_ALPHA (Session* session, std::shared_ptr<Equip> unit);
+    ELY_ALPHA (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

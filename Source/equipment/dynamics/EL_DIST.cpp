@@ -68,8 +68,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-EL_DIST::EL_DIST (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "EL_DIST/dist_bg.png", panelTable())
+EL_DIST::EL_DIST (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "EL_DIST/dist_bg.png", panelTable())
 {
 }
 

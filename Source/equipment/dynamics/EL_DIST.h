@@ -13,5 +13,5 @@ class EL_DIST : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    EL_DIST (Session* session, std::shared_ptr<Equip> unit);
+    EL_DIST (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

@@ -10,8 +10,8 @@ class ETEC_DK : public ModelPanel
 {
 public:
     // [message]
-    ETEC_DK (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "ETEC_DK/etec_bg.jpg", table())
+    ETEC_DK (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "ETEC_DK/etec_bg.jpg", table())
     {
     }
 

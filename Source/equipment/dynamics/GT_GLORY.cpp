@@ -57,8 +57,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-GT_GLORY::GT_GLORY (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "GT_GLORY/glory_bg.jpg", panelTable())
+GT_GLORY::GT_GLORY (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "GT_GLORY/glory_bg.jpg", panelTable())
 {
 }
 

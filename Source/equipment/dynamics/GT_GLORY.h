@@ -13,5 +13,5 @@ class GT_GLORY : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    GT_GLORY (Session* session, std::shared_ptr<Equip> unit);
+    GT_GLORY (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

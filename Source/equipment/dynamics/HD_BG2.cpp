@@ -53,8 +53,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-HD_BG2::HD_BG2 (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "HD_BG2/hd_bg2_bg.png", panelTable())
+HD_BG2::HD_BG2 (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "HD_BG2/hd_bg2_bg.png", panelTable())
 {
 }
 

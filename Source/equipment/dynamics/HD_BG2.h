@@ -13,5 +13,5 @@ class HD_BG2 : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    HD_BG2 (Session* session, std::shared_ptr<Equip> unit);
+    HD_BG2 (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

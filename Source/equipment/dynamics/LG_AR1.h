@@ -10,8 +10,8 @@ class LG_AR1 : public ModelPanel
 {
 public:
     // [message]
-    LG_AR1 (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "LG_AR1/lg_ar1_bg.jpg", table())
+    LG_AR1 (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "LG_AR1/lg_ar1_bg.jpg", table())
     {
     }
 

@@ -75,8 +75,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-MA_VAMSTR::MA_VAMSTR (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "MA_VAMSTR/ma_vamstr_bg.jpg", panelTable())
+MA_VAMSTR::MA_VAMSTR (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "MA_VAMSTR/ma_vamstr_bg.jpg", panelTable())
 {
 }
 

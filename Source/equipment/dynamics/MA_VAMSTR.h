@@ -13,5 +13,5 @@ class MA_VAMSTR : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    MA_VAMSTR (Session* session, std::shared_ptr<Equip> unit);
+    MA_VAMSTR (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

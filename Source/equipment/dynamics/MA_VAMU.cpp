@@ -75,8 +75,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-MA_VAMU::MA_VAMU (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "MA_VAMU/vamu_bg.jpg", panelTable())
+MA_VAMU::MA_VAMU (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "MA_VAMU/vamu_bg.jpg", panelTable())
 {
 }
 

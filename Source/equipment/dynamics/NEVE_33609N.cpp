@@ -111,8 +111,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-NEVE_33609N::NEVE_33609N (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "NEVE_33609N/neve33609n_bg.png", panelTable())
+NEVE_33609N::NEVE_33609N (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "NEVE_33609N/neve33609n_bg.png", panelTable())
 {
 }
 

@@ -13,7 +13,7 @@ class NEVE_33609N : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    NEVE_33609N (Session* session, std::shared_ptr<Equip> unit);
+    NEVE_33609N (const PanelContext& context, std::shared_ptr<Equip> unit);
 
     /** [any] Passes every change of the unit's parameters on to the engine, which shows it
         only through its parameter lamp rules. */

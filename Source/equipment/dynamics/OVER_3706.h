@@ -12,8 +12,8 @@ class OVER_3706 : public ModelPanel
 {
 public:
     // [message]
-    OVER_3706 (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "OVER_3706/over_bg.jpg", table())
+    OVER_3706 (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "OVER_3706/over_bg.jpg", table())
     {
     }
 

@@ -10,8 +10,8 @@ class PYE_LIM : public ModelPanel
 {
 public:
     // [message]
-    PYE_LIM (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "PYE_LIM/pye_lim_bg.png", table())
+    PYE_LIM (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "PYE_LIM/pye_lim_bg.png", table())
     {
     }
 

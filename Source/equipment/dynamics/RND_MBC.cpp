@@ -88,8 +88,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-RND_MBC::RND_MBC (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "RND_MBC/mbc_bg.jpg", panelTable()),
+RND_MBC::RND_MBC (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "RND_MBC/mbc_bg.jpg", panelTable()),
       overlay (FilmStrip::loadInstalled (overlayImage))
 {
     buttonClicked (getButton (transformerControl));

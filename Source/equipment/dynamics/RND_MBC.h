@@ -17,7 +17,7 @@ class RND_MBC : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    RND_MBC (Session* session, std::shared_ptr<Equip> unit);
+    RND_MBC (const PanelContext& context, std::shared_ptr<Equip> unit);
     ~RND_MBC() override;
 
     //==============================================================================

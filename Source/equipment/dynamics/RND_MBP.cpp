@@ -114,8 +114,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-RND_MBP::RND_MBP (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "RND_MBP/rnd_mbp_bg.jpg", panelTable())
+RND_MBP::RND_MBP (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "RND_MBP/rnd_mbp_bg.jpg", panelTable())
 {
 }
 

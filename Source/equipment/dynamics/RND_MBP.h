@@ -13,5 +13,5 @@ class RND_MBP : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    RND_MBP (Session* session, std::shared_ptr<Equip> unit);
+    RND_MBP (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

@@ -61,8 +61,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-SM_C2::SM_C2 (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "SM_C2/sm_c2_bg.jpg", panelTable())
+SM_C2::SM_C2 (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "SM_C2/sm_c2_bg.jpg", panelTable())
 {
 }
 

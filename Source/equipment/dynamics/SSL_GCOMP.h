@@ -10,8 +10,8 @@ class SSL_GCOMP : public ModelPanel
 {
 public:
     // [message]
-    SSL_GCOMP (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "SSL_GCOMP/gcomp_bg.png", table())
+    SSL_GCOMP (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "SSL_GCOMP/gcomp_bg.png", table())
     {
     }
 

@@ -62,8 +62,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-STR_1660::STR_1660 (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "STR_1660/strohm_bg.jpg", panelTable())
+STR_1660::STR_1660 (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "STR_1660/strohm_bg.jpg", panelTable())
 {
 }
 

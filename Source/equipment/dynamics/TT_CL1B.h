@@ -10,8 +10,8 @@ class TT_CL1B : public ModelPanel
 {
 public:
     // [message]
-    TT_CL1B (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "TT_CL1B/tt_cl1b_bg.jpg", table())
+    TT_CL1B (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "TT_CL1B/tt_cl1b_bg.jpg", table())
     {
     }
 

@@ -60,8 +60,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-UA_1176::UA_1176 (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "UA_1176/ua1176_bg.png", panelTable())
+UA_1176::UA_1176 (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "UA_1176/ua1176_bg.png", panelTable())
 {
 }
 

@@ -13,5 +13,5 @@ class UA_1176 : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    UA_1176 (Session* session, std::shared_ptr<Equip> unit);
+    UA_1176 (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

@@ -10,8 +10,8 @@ class UA_LA2A : public ModelPanel
 {
 public:
     // [message]
-    UA_LA2A (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "UA_LA2A/la2a_bg.png", table())
+    UA_LA2A (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "UA_LA2A/la2a_bg.png", table())
     {
     }
 

@@ -80,8 +80,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-API_5500::API_5500 (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "API_5500/api5500_bg.png", panelTable())
+API_5500::API_5500 (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "API_5500/api5500_bg.png", panelTable())
 {
 }
 

@@ -13,5 +13,5 @@ class API_5500 : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    API_5500 (Session* session, std::shared_ptr<Equip> unit);
+    API_5500 (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

@@ -10,8 +10,8 @@ class DANG_BAX : public ModelPanel
 {
 public:
     // [message]
-    DANG_BAX (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "DANG_BAX/bax_bg.jpg", table())
+    DANG_BAX (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "DANG_BAX/bax_bg.jpg", table())
     {
     }
 

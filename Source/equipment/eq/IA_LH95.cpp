@@ -60,8 +60,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-IA_LH95::IA_LH95 (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "IA_LH95/ia_lh95_bg.jpg", panelTable())
+IA_LH95::IA_LH95 (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "IA_LH95/ia_lh95_bg.jpg", panelTable())
 {
 }
 

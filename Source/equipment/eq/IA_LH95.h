@@ -13,5 +13,5 @@ class IA_LH95 : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    IA_LH95 (Session* session, std::shared_ptr<Equip> unit);
+    IA_LH95 (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

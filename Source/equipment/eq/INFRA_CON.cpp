@@ -61,8 +61,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-INFRA_CON::INFRA_CON (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "INFRA_CON/infra_con_bg.jpg", panelTable())
+INFRA_CON::INFRA_CON (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "INFRA_CON/infra_con_bg.jpg", panelTable())
 {
 }
 

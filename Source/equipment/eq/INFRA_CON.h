@@ -13,5 +13,5 @@ class INFRA_CON : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    INFRA_CON (Session* session, std::shared_ptr<Equip> unit);
+    INFRA_CON (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

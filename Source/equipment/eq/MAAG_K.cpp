@@ -131,8 +131,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-MAAG_K::MAAG_K (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "MAAG_K/maag_k_bg.jpg", panelTable())
+MAAG_K::MAAG_K (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "MAAG_K/maag_k_bg.jpg", panelTable())
 {
 }
 

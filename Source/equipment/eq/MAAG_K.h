@@ -16,5 +16,5 @@ class MAAG_K : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    MAAG_K (Session* session, std::shared_ptr<Equip> unit);
+    MAAG_K (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

@@ -132,8 +132,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-MA_MAPA::MA_MAPA (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "MA_MAPA/mapa_bg.jpg", panelTable())
+MA_MAPA::MA_MAPA (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "MA_MAPA/mapa_bg.jpg", panelTable())
 {
 }
 

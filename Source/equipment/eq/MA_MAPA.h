@@ -15,5 +15,5 @@ class MA_MAPA : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    MA_MAPA (Session* session, std::shared_ptr<Equip> unit);
+    MA_MAPA (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

@@ -44,8 +44,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-NEVE_1057::NEVE_1057 (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "NEVE_1057/neve_1057_bg.jpg", panelTable())
+NEVE_1057::NEVE_1057 (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "NEVE_1057/neve_1057_bg.jpg", panelTable())
 {
 }
 

@@ -13,5 +13,5 @@ class NEVE_1057 : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    NEVE_1057 (Session* session, std::shared_ptr<Equip> unit);
+    NEVE_1057 (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

@@ -10,8 +10,8 @@ class NEVE_1058 : public ModelPanel
 {
 public:
     // [message]
-    NEVE_1058 (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "NEVE_1058/neve_1058_bg.jpg", table())
+    NEVE_1058 (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "NEVE_1058/neve_1058_bg.jpg", table())
     {
     }
 

@@ -43,8 +43,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-NEVE_1064::NEVE_1064 (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "NEVE_1064/neve_1064_bg.jpg", panelTable())
+NEVE_1064::NEVE_1064 (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "NEVE_1064/neve_1064_bg.jpg", panelTable())
 {
 }
 

@@ -10,8 +10,8 @@ class NEVE_2057 : public ModelPanel
 {
 public:
     // [message]
-    NEVE_2057 (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "NEVE_2057/neve_2057_bg.jpg", table())
+    NEVE_2057 (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "NEVE_2057/neve_2057_bg.jpg", table())
     {
     }
 

@@ -46,8 +46,8 @@ const ModelTable& panelTable()
 }
 } // namespace
 
-PU_EQP1A::PU_EQP1A (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "PU_EQP1A/eqp1a_bg.png", panelTable())
+PU_EQP1A::PU_EQP1A (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "PU_EQP1A/eqp1a_bg.png", panelTable())
 {
 }
 

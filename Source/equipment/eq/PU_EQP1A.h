@@ -13,5 +13,5 @@ class PU_EQP1A : public ModelPanel
 public:
     /** The panel of a unit of this model: its front plate, and the controls and meters of the
         model's table, bound to the unit's parameters by control id. [message] */
-    PU_EQP1A (Session* session, std::shared_ptr<Equip> unit);
+    PU_EQP1A (const PanelContext& context, std::shared_ptr<Equip> unit);
 };

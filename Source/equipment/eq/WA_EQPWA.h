@@ -10,8 +10,8 @@ class WA_EQPWA : public ModelPanel
 {
 public:
     // [message]
-    WA_EQPWA (Session* session, std::shared_ptr<Equip> unit)
-        : ModelPanel (session, std::move (unit), "WA_EQPWA/eqpwa_bg.png", table())
+    WA_EQPWA (const PanelContext& context, std::shared_ptr<Equip> unit)
+        : ModelPanel (context, std::move (unit), "WA_EQPWA/eqpwa_bg.png", table())
     {
     }
 

@@ -10,6 +10,6 @@ class AA_GAL : public EquipComp
 {
 public:
     // [message]
-    AA_GAL (Session* session, std::shared_ptr<Equip> unit) : EquipComp (session, std::move (unit), "AA_GAL/galaxy64_bg.jpg") {}
+    AA_GAL (const PanelContext& context, std::shared_ptr<Equip> unit) : EquipComp (context, std::move (unit), "AA_GAL/galaxy64_bg.jpg") {}
     ~AA_GAL() override = default;
 };

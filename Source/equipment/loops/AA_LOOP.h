@@ -10,6 +10,6 @@ class AA_LOOP : public EquipComp
 {
 public:
     // [message]
-    AA_LOOP (Session* session, std::shared_ptr<Equip> unit) : EquipComp (session, std::move (unit), "AA_LOOP/orion32hd_10mx_bg.jpg") {}
+    AA_LOOP (const PanelContext& context, std::shared_ptr<Equip> unit) : EquipComp (context, std::move (unit), "AA_LOOP/orion32hd_10mx_bg.jpg") {}
     ~AA_LOOP() override = default;
 };

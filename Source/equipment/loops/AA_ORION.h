@@ -10,6 +10,6 @@ class AA_ORION : public EquipComp
 {
 public:
     // [message]
-    AA_ORION (Session* session, std::shared_ptr<Equip> unit) : EquipComp (session, std::move (unit), "AA_ORION/orion32hd_10mx_bg.jpg") {}
+    AA_ORION (const PanelContext& context, std::shared_ptr<Equip> unit) : EquipComp (context, std::move (unit), "AA_ORION/orion32hd_10mx_bg.jpg") {}
     ~AA_ORION() override = default;
 };

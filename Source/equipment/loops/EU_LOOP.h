@@ -10,6 +10,6 @@ class EU_LOOP : public EquipComp
 {
 public:
     // [message]
-    EU_LOOP (Session* session, std::shared_ptr<Equip> unit) : EquipComp (session, std::move (unit), "EU_LOOP/euphonix_bg.jpg") {}
+    EU_LOOP (const PanelContext& context, std::shared_ptr<Equip> unit) : EquipComp (context, std::move (unit), "EU_LOOP/euphonix_bg.jpg") {}
     ~EU_LOOP() override = default;
 };

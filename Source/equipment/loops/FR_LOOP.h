@@ -10,6 +10,6 @@ class FR_LOOP : public EquipComp
 {
 public:
     // [message]
-    FR_LOOP (Session* session, std::shared_ptr<Equip> unit) : EquipComp (session, std::move (unit), "FR_LOOP/focusrite_bg.jpg") {}
+    FR_LOOP (const PanelContext& context, std::shared_ptr<Equip> unit) : EquipComp (context, std::move (unit), "FR_LOOP/focusrite_bg.jpg") {}
     ~FR_LOOP() override = default;
 };

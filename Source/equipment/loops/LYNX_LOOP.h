@@ -10,6 +10,6 @@ class LYNX_LOOP : public EquipComp
 {
 public:
     // [message]
-    LYNX_LOOP (Session* session, std::shared_ptr<Equip> unit) : EquipComp (session, std::move (unit), "LYNX_LOOP/lynx_bg.png") {}
+    LYNX_LOOP (const PanelContext& context, std::shared_ptr<Equip> unit) : EquipComp (context, std::move (unit), "LYNX_LOOP/lynx_bg.png") {}
     ~LYNX_LOOP() override = default;
 };

@@ -150,14 +150,14 @@ juce::PopupMenu::Options atMouse()
 }
 } // namespace
 
-void BRIC_M7::createParameters (juce::AudioProcessorValueTreeState& store)
+void BRIC_M7::createParameters (juce::AudioProcessorValueTreeState& store, ParameterRegistry& registry)
 {
-    ParameterRegistry::createModelParameters (store, makeParamList ("BRIC_M7", 1, bricM7Params));
+    registry.createModelParameters (store, makeParamList ("BRIC_M7", 1, bricM7Params));
 }
 
 //==============================================================================
-BRIC_M7::BRIC_M7 (Session* session, std::shared_ptr<Equip> unit)
-    : ModelPanel (session, std::move (unit), "BRIC_M7/bricasti_bg_midi.jpg", panelTable())
+BRIC_M7::BRIC_M7 (const PanelContext& context, std::shared_ptr<Equip> unit)
+    : ModelPanel (context, std::move (unit), "BRIC_M7/bricasti_bg_midi.jpg", panelTable())
 {
     if ((int) getUnitParams().size() != numParams || getParameterStore() == nullptr)
         return;   // the inert panel
@@ -170,8 +170,8 @@ BRIC_M7::BRIC_M7 (Session* session, std::shared_ptr<Equip> unit)
     getControl (0).toFront (false);   // Input Gain above the LCD knobs, below the buttons
     buildButtons();
 
-    if (getEquip() != nullptr)
-        road = BricReverbRoad::findFor (*getParameterStore(), getEquip()->shortName);
+    if (getEquip() != nullptr && getControlKeeper() != nullptr)
+        road = BricReverbRoad::findFor (*getControlKeeper(), getEquip()->shortName);
     if (road != nullptr)
         road->markBoth();   // the unit gets its whole setting again
 }

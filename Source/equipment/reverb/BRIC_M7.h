@@ -46,12 +46,12 @@ public:
     };
 
     /** The panel of a unit of this model (see the class comment). [message] */
-    BRIC_M7 (Session* session, std::shared_ptr<Equip> unit);
+    BRIC_M7 (const PanelContext& context, std::shared_ptr<Equip> unit);
 
     // [message] once per plug-in instance, while the processor is constructed
     /** Creates the model's 23 parameters in control order,
         and registers each under its unit key in the registry of the instance that owns the store. */
-    static void createParameters (juce::AudioProcessorValueTreeState& store);
+    static void createParameters (juce::AudioProcessorValueTreeState& store, ParameterRegistry& registry);
 
     //==============================================================================
     // [message]

@@ -32,10 +32,9 @@ std::unique_ptr<ControlKeeper::UnitRoad> BricReverbRoad::makeRoad (Session& sess
     return std::make_unique<BricReverbRoad> (session, store, unitKey, params);
 }
 
-BricReverbRoad* BricReverbRoad::findFor (juce::AudioProcessorValueTreeState& store, const juce::String& unitKey)
+BricReverbRoad* BricReverbRoad::findFor (const ControlKeeper& keeper, const juce::String& unitKey)
 {
-    auto* keeper = ControlKeeper::findFor (store);
-    return keeper != nullptr ? dynamic_cast<BricReverbRoad*> (keeper->findRoad (unitKey)) : nullptr;
+    return dynamic_cast<BricReverbRoad*> (keeper.findRoad (unitKey));
 }
 
 BricReverbRoad::BricReverbRoad (Session& s, juce::AudioProcessorValueTreeState& st, const juce::String& key,

@@ -30,7 +30,7 @@ class Session;
 
     @code
     auto road = BricReverbRoad::makeRoad (session, store, "BRIC_M7_1", params);  // the keeper's maker
-    BricReverbRoad::findFor (store, "BRIC_M7_1")->markBoth();                    // a panel is built
+    BricReverbRoad::findFor (keeper, "BRIC_M7_1")->markBoth();                   // a panel is built
     @endcode
 
     Threads: parameterChanged on any thread, the host's audio thread included, sets atomic flags
@@ -53,7 +53,7 @@ public:
                                                               const ParameterRegistry::ParamList& params);
 
     /** The road of a unit key in the instance that owns the store, or null. [message] */
-    static BricReverbRoad* findFor (juce::AudioProcessorValueTreeState& store, const juce::String& unitKey);
+    static BricReverbRoad* findFor (const ControlKeeper& keeper, const juce::String& unitKey);
 
     BricReverbRoad (Session& session, juce::AudioProcessorValueTreeState& store, const juce::String& unitKey,
                     const ParameterRegistry::ParamList& params);
