@@ -2,6 +2,8 @@
 
 #include "editor/MenuItem.h"
 #include "editor/MenuTexts.h"
+#include "editor/RackPresetMenu.h"
+#include "editor/SubMenuItem.h"
 #include "log/LogText.h"
 #include "params/IdText.h"
 
@@ -142,15 +144,24 @@ void EquipMenu::append (juce::PopupMenu& menu, const Sources& sources, Tables ta
     }
 
     // Rack presets: the factory's as installed, the user's with the server's elements made in
-    // memory when missing (the preset dialog writes them with the file).
-    int factoryId = factoryBase;
-    juce::PopupMenu factory;
+    // memory when missing (the preset dialog writes them with the file). Their entries are made
+    // when the "Presets" submenu is shown: they are most of the menu's items.
+    juce::PopupMenu::Item factory (MenuTexts::factory);
+    factory.subMenu = std::make_unique<juce::PopupMenu>();
     if (auto* level = findChildIgnoringCase (findServer (sources.factoryRoot, sources.serverName), "RackPresets"))
+    {
         if (sources.factorySubMenu)
-            factory = sources.factorySubMenu (factoryId, level);
+        {
+            factory.isEnabled = RackPresetMenu::hasEntries (*level);
+            SubMenuItem::make (factory, [open = sources.factorySubMenu, level] {
+                int id = factoryBase;
+                return open (id, level);
+            });
+        }
+    }
 
-    int userId = userBase;
-    juce::PopupMenu user;
+    juce::PopupMenu::Item user (MenuTexts::user);
+    user.subMenu = std::make_unique<juce::PopupMenu>();
     if (sources.userRoot != nullptr)
     {
         auto* server = findServer (sources.userRoot, sources.serverName);
@@ -162,7 +173,24 @@ void EquipMenu::append (juce::PopupMenu& menu, const Sources& sources, Tables ta
         auto* level = findChildIgnoringCase (server, "RackPresets");
         if (level == nullptr)
             level = server->createNewChildElement ("RackPresets");
-        user = sources.userSubMenu ? sources.userSubMenu (userId, level) : defaultUserSubMenu (userId, level, tables.user);
+        // Always "Add/Remove..." at least.
+        user.isEnabled = true;
+        if (sources.userSubMenu)
+        {
+            SubMenuItem::make (user, [open = sources.userSubMenu, level] {
+                int id = userBase;
+                return open (id, level);
+            });
+        }
+        else
+        {
+            int userId = userBase;
+            *user.subMenu = defaultUserSubMenu (userId, level, tables.user);
+        }
+    }
+    else
+    {
+        user.isEnabled = false;
     }
 
     // Units, each under every category whose word its category holds.
@@ -217,8 +245,10 @@ void EquipMenu::append (juce::PopupMenu& menu, const Sources& sources, Tables ta
     appendIfAny (categories[7], MenuTexts::other);
     appendIfAny (chains, MenuTexts::chains);
 
+    if (factory.customComponent == nullptr)
+        factory.isEnabled = false; // nothing to list
     juce::PopupMenu presets;
-    addSubMenu (presets, MenuTexts::factory, std::move (factory));
-    addSubMenu (presets, MenuTexts::user, std::move (user));
+    presets.addItem (std::move (factory));
+    presets.addItem (std::move (user));
     addSubMenu (menu, MenuTexts::presets, std::move (presets));
 }

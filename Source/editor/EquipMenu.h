@@ -29,7 +29,8 @@
     EquipMenu::append (menu, sources, { dualMonoMap, factoryPresetMap, userPresetMap });
     @endcode
 
-    Each call builds new items from the unit records as they stand at that moment. Entries that
+    Each call builds new items from the unit records as they stand at that moment; the rack
+    presets' items are built from them each time their submenus are shown. Entries that
     name a unit the tables do not hold show "Unavailable" and cannot be chosen. Units and chains
     whose ids would leave their range are left out and logged. Message thread only; the caller
     holds whatever guards the two preset documents. */
@@ -56,7 +57,9 @@ public:
     };
 
     /** Builds one level of a rack-preset submenu from a "RackPresets" or category element; id
-        is the next free menu id, advanced by one per entry. */
+        is the next free menu id, advanced by one per entry. Called when the "Presets" submenu
+        is shown, not while the menu is built (the menu may be gone by then, and the element
+        taken out of its document). */
     using PresetSubMenu = std::function<juce::PopupMenu (int& id, juce::XmlElement* level)>;
 
     /** What the menu is built from. */

@@ -225,7 +225,8 @@ private:
     void removeStrip (int index);
     void writeSelected();
     /** One level of a rack-preset submenu into table, ids below idEnd; user levels begin with
-        "Add/Remove...". */
+        "Add/Remove...". Its categories are built when shown, through this window while it
+        exists. A level no longer within its document gives an empty menu, logged. */
     juce::PopupMenu createPresetSubMenu (int& id, juce::XmlElement* level,
                                          std::map<int, juce::XmlElement*>& table, bool user, int idEnd);
 

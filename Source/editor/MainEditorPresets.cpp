@@ -49,9 +49,21 @@ juce::PopupMenu MainEditor::createPresetSubMenu (int& id, juce::XmlElement* leve
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto units = session->getEquipList();
     RackPresetMenu::Level context { units, table, user, idEnd };
+    // A category's entries are built when its submenu is shown, by then perhaps after this
+    // window has closed or another window has taken the category out of the document.
+    context.subLevel = [safe = juce::Component::SafePointer<MainEditor> (this), user] (int& next, juce::XmlElement* sub, int end) {
+        if (safe == nullptr)
+            return juce::PopupMenu();
+        return safe->createPresetSubMenu (next, sub, user ? safe->userPresetMap : safe->factoryPresetMap, user, end);
+    };
     juce::PopupMenu menu;
     {
         const juce::ScopedLock sl (presets->getLock());
+        if (! RackPresetMenu::isWithin (presets->getRoot (user ? PresetStore::user : PresetStore::factory), level))
+        {
+            log (PresetText::levelGoneFromMenu);
+            return menu;
+        }
         menu = RackPresetMenu::build (id, level, context);
     }
     if (context.notListed > 0)

@@ -225,8 +225,10 @@ void MainEditor::createEquipPopup (juce::PopupMenu& menu)
     sources.equipment = session->getEquipList();
     sources.chains = session->getChainList();
     sources.serverName = session->getServerName();
-    sources.factorySubMenu = [this] (int& id, juce::XmlElement* level) { return createFactorySubMenu (id, level); };
-    sources.userSubMenu = [this] (int& id, juce::XmlElement* level) { return createUserSubMenu (id, level); };
+    // Called when the menu's "Presets" submenu is shown, which may be after this window closed.
+    const juce::Component::SafePointer<MainEditor> safe (this);
+    sources.factorySubMenu = [safe] (int& id, juce::XmlElement* level) { return safe != nullptr ? safe->createFactorySubMenu (id, level) : juce::PopupMenu(); };
+    sources.userSubMenu = [safe] (int& id, juce::XmlElement* level) { return safe != nullptr ? safe->createUserSubMenu (id, level) : juce::PopupMenu(); };
 
     // The documents are shared with every title bar of the process.
     const juce::ScopedLock sl (presets->getLock());

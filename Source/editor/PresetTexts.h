@@ -32,5 +32,7 @@ inline constexpr const char* entriesBeyondRack = "rack presets, entries beyond t
 inline constexpr const char* recallUnitMissing = "rack presets, recall refused, unit not available: ";
 // A dialog whose level left the user document while it was open.
 inline constexpr const char* levelGone = "rack presets, dialog result dropped, its category no longer exists";
+// A preset submenu shown after its level left its document.
+inline constexpr const char* levelGoneFromMenu = "rack presets, submenu left empty, its category no longer exists";
 // The rack configuration could not be sent after a recall; the reason follows.
 } // namespace PresetText

@@ -3,6 +3,7 @@
 #include "editor/MenuItem.h"
 #include "editor/MenuTexts.h"
 #include "editor/PresetTexts.h"
+#include "editor/SubMenuItem.h"
 #include "params/IdText.h"
 
 #include <limits>
@@ -66,12 +67,48 @@ juce::PopupMenu RackPresetMenu::build (int& id, juce::XmlElement* level, Level& 
                 continue;
             }
             juce::PopupMenu::Item item (child->getStringAttribute (PresetText::name));
-            item.subMenu = std::make_unique<juce::PopupMenu> (build (id, child, context));
             item.isEnabled = true;
+            if (context.subLevel)
+            {
+                const int first = id;
+                skip (id, *child, context.user, context.endId);
+                SubMenuItem::make (item, [open = context.subLevel, first, end = id, child] {
+                    int next = first;
+                    return open (next, child, end);
+                });
+            }
+            else
+            {
+                item.subMenu = std::make_unique<juce::PopupMenu> (build (id, child, context));
+            }
             menu.addItem (std::move (item));
         }
     }
     return menu;
+}
+
+void RackPresetMenu::skip (int& id, const juce::XmlElement& level, bool user, int endId)
+{
+    // As build: once id reaches endId it moves no further, whatever follows.
+    if (user && id < endId)
+        ++id;
+    for (auto* child : level.getChildIterator())
+    {
+        if (id >= endId)
+            return;
+        if (hasTag (*child, PresetText::preset))
+            ++id;
+        else if (hasTag (*child, PresetText::category))
+            skip (id, *child, user, endId);
+    }
+}
+
+bool RackPresetMenu::hasEntries (const juce::XmlElement& level)
+{
+    for (auto* child : level.getChildIterator())
+        if (hasTag (*child, PresetText::preset) || hasTag (*child, PresetText::category))
+            return true;
+    return false;
 }
 
 void RackPresetMenu::logNotListed (int count)

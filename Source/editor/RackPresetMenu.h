@@ -4,6 +4,7 @@
 
 #include "editor/EquipMenu.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +27,11 @@
     never hands out an id at or past its end, so that it cannot take the ids of the next range:
     what does not fit is counted, not listed.
 
+    With Level::subLevel set, a category's entries are made only when its submenu is shown
+    (SubMenuItem): the category takes the ids its entries would have, and subLevel builds them
+    under exactly those ids, no further than the next entry's first id, when the menu holding
+    the category opens. Without it every level is built at once.
+
     The files are outside input: an entry's "id" that is not a plain decimal number names no
     unit, and so does a "Single" whose "name" (the unit's short name, "UA_1176_2") belongs to
     another model than the unit of its id, as after a server renumbered its units. Such an
@@ -43,11 +49,20 @@ public:
         bool user = false;                  ///< user menus begin each level with "Add/Remove..."
         int endId = EquipMenu::userBase;    ///< the first id this submenu may not use
         int notListed = 0;                  ///< presets left out for want of ids
+        /** Builds a category's level from id up to (not including) endId when it is shown;
+            empty: categories are built with their parent. */
+        std::function<juce::PopupMenu (int& id, juce::XmlElement* level, int endId)> subLevel = {};
     };
 
     // [message]
     /** One level of a preset submenu; id is the next free menu id and is advanced. */
     static juce::PopupMenu build (int& id, juce::XmlElement* level, Level& context);
+
+    /** Advances id past the ids build would hand out for level, without building anything. */
+    static void skip (int& id, const juce::XmlElement& level, bool user, int endId);
+
+    /** True when a build of level from a free id would list anything but "Add/Remove...". */
+    static bool hasEntries (const juce::XmlElement& level);
 
     /** Logs how many presets a build left out. */
     static void logNotListed (int count);

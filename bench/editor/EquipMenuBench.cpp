@@ -7,18 +7,23 @@
 // Printed: the number of items, the median and best time of one build of each in microseconds,
 // and the ratio of the medians (the target is at most 3). For scale, a third menu holds the
 // plain menu's items each drawn by the menu's item component with a fixed status: the least
-// any menu of such items costs.
+// any menu of such items costs. The rack presets' submenus are made when shown; the time to
+// make those a user passes through to reach one preset (Presets, Factory, a group, a category)
+// is printed too.
 //
 //     EquipMenuBench [rounds, default 200]
 #include "ClientAudioMsgs.h"
 #include "editor/EquipMenu.h"
 #include "editor/MenuItem.h"
+#include "editor/MenuTexts.h"
 #include "editor/RackPresetMenu.h"
+#include "editor/SubMenuItem.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -115,12 +120,37 @@ EquipMenu::Sources makeSources (std::unique_ptr<juce::XmlElement>& factory)
     return s;
 }
 
+/** The items of the whole tree, the submenus made when shown included. */
 int countItems (const juce::PopupMenu& menu)
 {
     int n = 0;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        n += it.getItem().subMenu != nullptr ? countItems (*it.getItem().subMenu) : 1;
+    {
+        juce::PopupMenu built;
+        const auto* sub = SubMenuItem::subMenuOf (it.getItem(), built);
+        n += sub != nullptr ? countItems (*sub) : 1;
+    }
     return n;
+}
+
+/** Makes the submenus on the way to the first item of the first leaf, as showing them does. */
+int openFirstPath (const juce::PopupMenu& menu, int depth)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        juce::PopupMenu built;
+        if (const auto* sub = SubMenuItem::subMenuOf (it.getItem(), built))
+            return depth > 0 ? openFirstPath (*sub, depth - 1) : sub->getNumItems();
+    }
+    return 0;
+}
+
+const juce::PopupMenu* findSubMenu (const juce::PopupMenu& menu, const juce::String& title)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == title)
+            return it.getItem().subMenu.get();
+    return nullptr;
 }
 
 template <typename Build>
@@ -160,21 +190,23 @@ int main (int argc, char** argv)
     addRackPresets (*userServer, numUserPresets, "User");
     sources.userRoot = &user;
 
-    // The window's tables, kept between builds as the window keeps them; the submenus as the
-    // window builds them, from one copy of the equipment table per submenu.
+    // The window's tables, kept between builds as the window keeps them; each level of a preset
+    // submenu as the window builds it, from its own copy of the equipment table, its categories
+    // made when shown.
     MenuTables kept;
-    sources.factorySubMenu = [&] (int& id, juce::XmlElement* level)
-    {
+    std::function<juce::PopupMenu (int&, juce::XmlElement*, int)> factoryLevel, userLevel;
+    factoryLevel = [&] (int& id, juce::XmlElement* level, int end) {
         const auto units = sources.equipment;
-        RackPresetMenu::Level context { units, kept.factory, false, EquipMenu::userBase };
+        RackPresetMenu::Level context { units, kept.factory, false, end, 0, factoryLevel };
         return RackPresetMenu::build (id, level, context);
     };
-    sources.userSubMenu = [&] (int& id, juce::XmlElement* level)
-    {
+    userLevel = [&] (int& id, juce::XmlElement* level, int end) {
         const auto units = sources.equipment;
-        RackPresetMenu::Level context { units, kept.user, true, EquipMenu::dualMonoBase };
+        RackPresetMenu::Level context { units, kept.user, true, end, 0, userLevel };
         return RackPresetMenu::build (id, level, context);
     };
+    sources.factorySubMenu = [&] (int& id, juce::XmlElement* level) { return factoryLevel (id, level, EquipMenu::userBase); };
+    sources.userSubMenu = [&] (int& id, juce::XmlElement* level) { return userLevel (id, level, EquipMenu::dualMonoBase); };
 
     int numItems = 0;
     {
@@ -187,7 +219,7 @@ int main (int argc, char** argv)
     for (int i = 0; i < numItems; ++i)
         names.add ("Unit " + juce::String (100 + i % numUnits) + " (#1)");
 
-    std::vector<double> equip, plain, drawn;
+    std::vector<double> equip, plain, drawn, opened;
     for (int r = 0; r < rounds; ++r) // alternating, so both share the machine's load
     {
         const auto e = time (1, [&]
@@ -209,19 +241,30 @@ int main (int argc, char** argv)
                                      EquipMenu::addItem (menu, 1000 + i, std::make_unique<MenuItem> (names[i], nullptr),
                                                          names[i], true);
                              });
+        const auto o = time (1, [&] {
+            juce::PopupMenu menu;
+            MenuTables tables;
+            EquipMenu::append (menu, sources, tables);
+            if (const auto* presets = findSubMenu (menu, MenuTexts::presets))
+                openFirstPath (*presets, 2);
+        });
         equip.push_back (e.front());
+        opened.push_back (o.front());
         plain.push_back (p.front());
         drawn.push_back (c.front());
     }
     std::sort (equip.begin(), equip.end());
     std::sort (plain.begin(), plain.end());
     std::sort (drawn.begin(), drawn.end());
+    std::sort (opened.begin(), opened.end());
     const double equipMedian = equip[equip.size() / 2], plainMedian = plain[plain.size() / 2];
     std::printf ("items: %d (%d units, %d chains, %d pairs, %d factory and %d user rack presets)\n", numItems, numUnits,
                  numChains, numPairs, numFactoryPresets, numUserPresets);
     std::printf ("equipment menu: median %.1f us, best %.1f us\n", equipMedian, equip.front());
     std::printf ("plain menu:     median %.1f us, best %.1f us\n", plainMedian, plain.front());
     std::printf ("drawn items:    median %.1f us, best %.1f us\n", drawn[drawn.size() / 2], drawn.front());
+    std::printf ("built and one preset submenu opened (Presets, Factory, group, category): median %.1f us\n",
+                 opened[opened.size() / 2]);
     std::printf ("ratio of medians: %.2f (target at most 3); plain items drawn by the menu's item component: %.2f\n",
                  equipMedian / plainMedian, drawn[drawn.size() / 2] / plainMedian);
     return 0;

@@ -42,6 +42,7 @@ juce::XmlElement* userLevel (MainEditor& editor, Session& session)
     sources.userSubMenu = [&editor] (int& id, juce::XmlElement* level) { return editor.createUserSubMenu (id, level); };
     juce::PopupMenu menu;
     EquipMenu::append (menu, sources, { editor.dualMonoMap, editor.factoryPresetMap, editor.userPresetMap });
+    recordMenuItems (menu); // as a user opening the submenus sees them: that makes their entries
     return editor.userPresetMap.at (EquipMenu::userBase);
 }
 

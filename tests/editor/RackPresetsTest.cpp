@@ -8,11 +8,14 @@
 #include "editor/MenuItem.h"
 #include "editor/MenuTexts.h"
 #include "editor/RackPresetMenu.h"
+#include "editor/SubMenuItem.h"
 #include "editor/top/TopTexts.h"
 #include "helpers/PresetWindow.h"
 #include "helpers/ScriptedRunners.h"
 #include "helpers/SlowBuild.h"
 #include "params/PanelParams.h"
+
+#include <optional>
 
 using namespace tessivar::test;
 
@@ -42,14 +45,14 @@ juce::String describe (const std::vector<RecordedMenuItem>& items)
     return parts.joinIntoString ("; ");
 }
 
-/** Draws one level of a recorded menu as the open menu shows it: the framework's items by the
-    look and feel, the preset items by themselves. */
+/** Draws one level of a recorded menu as the open menu shows it: the framework's items and the
+    submenus made when shown by the look and feel, the preset items by themselves. */
 juce::Image drawMenu (const std::vector<RecordedMenuItem>& items, juce::LookAndFeel& lf)
 {
     const int width = MenuItem::width, plainHeight = 22;
     int height = 8;
     for (const auto& i : items)
-        height += i.custom != nullptr ? MenuItem::height : plainHeight;
+        height += dynamic_cast<MenuItem*> (i.custom.get()) != nullptr ? MenuItem::height : plainHeight;
     juce::Image image (juce::Image::ARGB, width, height, true);
     juce::Graphics g (image);
     lf.drawPopupMenuBackground (g, width, height);
@@ -254,11 +257,12 @@ TEST (RackPresetsTest, ChosenEntries)
     ScriptedMessageBoxRunner boxes;
 
     {
+        // Recorded as a user opening every submenu would see them: that makes their entries.
         const juce::ScopedLock sl (editor->presets->getLock());
         int id = EquipMenu::factoryBase;
-        editor->createFactorySubMenu (id, rackPresetsOf (editor->presets->getRoot (PresetStore::factory)));
+        recordMenuItems (editor->createFactorySubMenu (id, rackPresetsOf (editor->presets->getRoot (PresetStore::factory))));
         id = EquipMenu::userBase;
-        editor->createUserSubMenu (id, rackPresetsOf (editor->presets->getRoot (PresetStore::user)));
+        recordMenuItems (editor->createUserSubMenu (id, rackPresetsOf (editor->presets->getRoot (PresetStore::user))));
     }
 
     struct Case
@@ -295,6 +299,63 @@ TEST (RackPresetsTest, ChosenEntries)
     dialogs.pressCloseButton();
     pumpMessages (20);
     EXPECT_TRUE (boxes.boxes.empty());
+    f.disconnect();
+}
+
+// A category's entries are made when its submenu is shown: by then the category may have left
+// the document, or the window may be gone. Either gives an empty submenu, the first with a log
+// line, and neither reads the element.
+TEST (RackPresetsTest, SubmenusShownLateBuildNothingStale)
+{
+    ASSERT_TRUE (PresetWindow::installPresetFiles());
+    PresetWindow f;
+    ASSERT_TRUE (f.connect());
+    auto editor = f.open();
+    ASSERT_NE (editor, nullptr);
+    LogCapture log;
+
+    auto submenuOf = [] (const juce::PopupMenu& menu, const juce::String& title) {
+        std::optional<juce::PopupMenu> shown;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            juce::PopupMenu built;
+            if (it.getItem().text == title)
+                if (const auto* sub = SubMenuItem::subMenuOf (it.getItem(), built))
+                    shown = *sub;
+        }
+        return shown;
+    };
+
+    juce::XmlElement* level = nullptr;
+    juce::XmlElement* late = nullptr;
+    juce::PopupMenu user;
+    {
+        const juce::ScopedLock sl (editor->presets->getLock());
+        level = rackPresetsOf (editor->presets->getRoot (PresetStore::user));
+        ASSERT_NE (level, nullptr);
+        late = level->createNewChildElement ("Category");
+        late->setAttribute ("name", "Late");
+        late->createNewChildElement ("Preset")->setAttribute ("name", "Inside");
+        int id = EquipMenu::userBase;
+        user = editor->createUserSubMenu (id, level);
+    }
+    const auto shown = submenuOf (user, "Late");
+    ASSERT_TRUE (shown.has_value());
+    EXPECT_EQ (shown->getNumItems(), 2); // "Add/Remove...", "Inside"
+
+    {
+        const juce::ScopedLock sl (editor->presets->getLock());
+        level->removeChildElement (late, true); // as another window's dialog may
+    }
+    const auto gone = submenuOf (user, "Late");
+    ASSERT_TRUE (gone.has_value());
+    EXPECT_EQ (gone->getNumItems(), 0);
+    EXPECT_EQ (log.count (" " + juce::String (PresetText::levelGoneFromMenu)), 1);
+
+    editor.reset();
+    const auto closed = submenuOf (user, "Drums");
+    ASSERT_TRUE (closed.has_value());
+    EXPECT_EQ (closed->getNumItems(), 0);
     f.disconnect();
 }
 

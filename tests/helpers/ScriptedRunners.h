@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/SubMenuItem.h"
 #include "helpers/MessagePump.h"
 #include "ui/DialogRunner.h"
 #include "ui/FileChooserRunner.h"
@@ -43,10 +44,12 @@ inline std::vector<RecordedMenuItem> recordMenuItems (const juce::PopupMenu& men
         r.ticked = item.isTicked;
         r.separator = item.isSeparator;
         r.custom = item.customComponent;
-        if (item.subMenu != nullptr)
+        // A submenu made when shown is recorded as it would be shown now.
+        juce::PopupMenu built;
+        if (const auto* sub = SubMenuItem::subMenuOf (item, built))
         {
             r.hasSubMenu = true;
-            r.subMenu = recordMenuItems (*item.subMenu);
+            r.subMenu = recordMenuItems (*sub);
         }
         items.push_back (std::move (r));
     }
