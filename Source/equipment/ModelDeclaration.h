@@ -9,17 +9,22 @@
 
 #include <memory>
 
-/** What one equipment model brings: its id, its unit keys and host parameter table, and how its
-    panel is made. Each model's own file defines its declaration beside its panel table; the model
-    list (params/ModelIds.h) names it, and the panel factory and the processor's parameter
-    creation read every model from allModelDeclarations().
+struct ModelTable;
+
+/** What one equipment model brings: its id, its unit keys and host parameter table, how its
+    panel is made, its front plate and its panel table. Each model's own file (one .cpp in its
+    family folder) defines its class and its declaration beside its parameter and panel tables;
+    the model list (params/ModelIds.h) names it, and the panel factory and the processor's
+    parameter creation read every model from allModelDeclarations().
 
     @code
     const ModelDeclaration ModelDeclarations::UA_1176 {
         "UA_1176",
         makeParamList ("UA_1176", 2, ua1176Params),
         nullptr,
-        &makeModelPanel<UA_1176>,
+        &makeModelPanel<::UA_1176>,
+        plate,
+        &panelTable,
     };
     @endcode
 */
@@ -27,6 +32,7 @@ struct ModelDeclaration
 {
     using CreateParameters = void (*) (juce::AudioProcessorValueTreeState&, ParameterRegistry&);
     using CreatePanel = std::shared_ptr<EquipComp> (*) (const PanelContext&, std::shared_ptr<Equip>);
+    using PanelTable = const ModelTable& (*) ();
 
     /** The model id, exactly as the server sends it. */
     const char* id;
@@ -40,6 +46,13 @@ struct ModelDeclaration
     /** Builds the panel of a unit of this model, listening to the unit's parameters, with a
         deleter that stops the listening before any part of the panel is destroyed. */
     CreatePanel createPanel;
+
+    /** The front plate the panel draws, relative to the equipment image folder. */
+    const char* plate;
+
+    /** The table the model panel engine builds the panel from; nullptr for a panel that is not
+        built from a table (the converter loop-backs show their plate only). */
+    PanelTable panelTable;
 };
 
 /** Builds a Panel for the unit through EquipComp::create: listening once the whole panel exists,

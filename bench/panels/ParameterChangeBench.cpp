@@ -6,9 +6,7 @@
 // 100000 changes per panel, cycling through the unit's parameters: mean ns per change; for
 // LTL_SB also the worst change while another thread flushes the log to the disk every 2 ms, and
 // beside it the worst without any flush (what the machine's scheduling alone gives).
-#include "equipment/dynamics/DBX_165A.h"
-#include "equipment/colour/LTL_SB.h"
-#include "equipment/dynamics/NEVE_33609N.h"
+#include "equipment/ModelDeclaration.h"
 #include "log/TimestampLogger.h"
 #include "processor/MainProcessor.h"
 #include "session/Equip.h"
@@ -83,15 +81,15 @@ int main()
 
         Figures plain, neve, ltl, ltlQuiet;
         {
-            auto panel = EquipComp::create<DBX_165A> (processor.getPanelContext(), Equip::create (1, "DBX_165A", "DBX_165A_1", 1));
+            auto panel = findModelDeclaration ("DBX_165A")->createPanel (processor.getPanelContext(), Equip::create (1, "DBX_165A", "DBX_165A_1", 1));
             plain = automate (registry.getEquipParams ("DBX_165A_1"));
         }
         {
-            auto panel = EquipComp::create<NEVE_33609N> (processor.getPanelContext(), Equip::create (2, "NEVE_33609N", "NEVE_33609N_1", 2));
+            auto panel = findModelDeclaration ("NEVE_33609N")->createPanel (processor.getPanelContext(), Equip::create (2, "NEVE_33609N", "NEVE_33609N_1", 2));
             neve = automate (registry.getEquipParams ("NEVE_33609N_1"));
         }
         {
-            auto panel = EquipComp::create<LTL_SB> (processor.getPanelContext(), Equip::create (3, "LTL_SB", "LTL_SB_1", 2));
+            auto panel = findModelDeclaration ("LTL_SB")->createPanel (processor.getPanelContext(), Equip::create (3, "LTL_SB", "LTL_SB_1", 2));
             ltlQuiet = automate (registry.getEquipParams ("LTL_SB_1"));
             log.flush();
             std::atomic<bool> stop { false };

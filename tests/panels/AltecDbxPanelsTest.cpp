@@ -1,9 +1,7 @@
 // The ALT_1567A, ALT_RS124 and DBX_165A panels' own edge cases, on the units the stand-in serves
 // from their fixture file: a float knob over 0..9 on ten frames, meters that show frame 0 until
 // the first refresh, a fresh unit's knobs, a panel without meters, a two-state button's halves.
-#include "equipment/colour/ALT_1567A.h"
-#include "equipment/dynamics/ALT_RS124.h"
-#include "equipment/dynamics/DBX_165A.h"
+#include "helpers/ModelLookup.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/UnitsServer.h"
 
@@ -22,7 +20,7 @@ TEST (AltecDbxPanelsTest, AttackReleaseShowsTheNearestWholeNumberAndSendsTheExac
     ASSERT_TRUE (s.installed && s.connected);
     auto unit = s.unit ("ALT_RS124_1");
     auto probe = s.probe (unit);
-    const auto& rows = ALT_RS124::table().controls;
+    const auto& rows = panelTableOf ("ALT_RS124").controls;
     auto* attackRelease = s.f.param ("ALT_RS124_1", 1);
 
     probe.render();
@@ -79,7 +77,7 @@ TEST (AltecDbxPanelsTest, FreshAlt1567AShowsItsDefaultsAndIgnoresIndicatorValues
     auto unit = s.unit ("ALT_1567A_1");
     ASSERT_EQ (unit->getNumIndicators(), 1);
     auto probe = s.probe (unit);
-    const auto& rows = ALT_1567A::table().controls;
+    const auto& rows = panelTableOf ("ALT_1567A").controls;
     const auto first = probe.render ("alt-1567a-fresh");
     const int frames[] = { 18, 18, 45, 45, 18 }; // Mix 1, Mix 2, Bass, Treble, Master
     for (int i = 0; i < 5; ++i)
@@ -103,7 +101,7 @@ TEST (AltecDbxPanelsTest, AutoAttackReleaseShowsTheTopHalfOffAndTheBottomHalfOn)
     UnitsServer s (fixture);
     ASSERT_TRUE (s.installed && s.connected);
     auto probe = s.probe (s.unit ("DBX_165A_1"));
-    const auto& button = DBX_165A::table().controls[3];
+    const auto& button = panelTableOf ("DBX_165A").controls[3];
     auto* autoParam = s.f.param ("DBX_165A_1", 3);
     for (int on : { 0, 1, 0 })
     {

@@ -1,9 +1,12 @@
-// The panel factory over the 50 model ids, and every model's panel class: built for each of its
-// unit keys (with and without a parameter list), with indicator values, its front plate read back
-// from a render; the loop-back panels bare and quiet.
+// The panel factory over the 50 model ids, and every model's panel class (named as its id, built
+// from its declaration's panel table): built for each of its unit keys (with and without a
+// parameter list), with indicator values, its front plate read back from a render; the loop-back
+// panels bare and quiet.
 #include "PanelClasses.h"
+#include "helpers/ModelLookup.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/RenderProbe.h"
+#include "panels/ModelPanel.h"
 #include "rack/TitleComp.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +35,16 @@ TEST (PanelFactoryTest, EachModelIdGivesItsOwnClassAndNothingElseGivesAPanel)
         EXPECT_EQ (Equip::models[(int) k], c.modelId);
         auto panel = TitleComp::createEquipComp (f.context(), Equip::create (100, c.modelId, juce::String (c.modelId) + "_1", 0));
         ASSERT_NE (panel, nullptr);
-        EXPECT_TRUE (typeid (*panel) == c.type);
+        EXPECT_EQ (dynamicClassName (typeid (*panel)), c.modelId);
+        const auto& model = modelDeclaration (c.modelId);
+        EXPECT_STREQ (model.plate, c.background);
+        const auto* engine = dynamic_cast<ModelPanel*> (panel.get());
+        EXPECT_EQ (engine == nullptr, isLoopBack (c.modelId));
+        EXPECT_EQ (model.panelTable == nullptr, engine == nullptr);
+        if (engine != nullptr && model.panelTable != nullptr)
+        {
+            EXPECT_EQ (&engine->getTable(), &model.panelTable());
+        }
         EXPECT_TRUE (panel->getBounds().isEmpty());    // no bounds, no parent
         EXPECT_EQ (panel->getParentComponent(), nullptr);
         EXPECT_TRUE (panel->isAttached());

@@ -1,7 +1,7 @@
 // Panels built and destroyed on the message thread while another thread automates their unit's
 // parameters, as a host's audio thread does.
 #include "equipment/colour/LTL_SB.h"
-#include "equipment/dynamics/NEVE_33609N.h"
+#include "helpers/ModelLookup.h"
 #include "helpers/OfflineServiceConfig.h"
 #include "log/TimestampLogger.h"
 #include "panels/EquipComp.h"
@@ -108,8 +108,8 @@ TEST (PanelThreadsTest, AutomationOfModelsThatHearTheirParametersWhilePanelsCome
 
         for (int i = 0; i < 100; ++i)
         {
-            auto ltl = EquipComp::create<LTL_SB> (processor.getPanelContext(), Equip::create (31, "LTL_SB", "LTL_SB_1", 2));
-            auto neve = EquipComp::create<NEVE_33609N> (processor.getPanelContext(), Equip::create (32, "NEVE_33609N", "NEVE_33609N_1", 2));
+            auto ltl = tessivar::test::modelDeclaration ("LTL_SB").createPanel (processor.getPanelContext(), Equip::create (31, "LTL_SB", "LTL_SB_1", 2));
+            auto neve = tessivar::test::modelDeclaration ("NEVE_33609N").createPanel (processor.getPanelContext(), Equip::create (32, "NEVE_33609N", "NEVE_33609N_1", 2));
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
             std::this_thread::yield();
         }

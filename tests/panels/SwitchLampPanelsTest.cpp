@@ -3,8 +3,8 @@
 // (clicks, the host, a linked partner), from construction on and through link modes; MAAG_K's
 // discs, opaque until the first refresh; OVER_3706's and RND_MBC's meter encodings read from the
 // render; RND_MBC's Silk switch, enabled and uncovered only while Transformer is on.
-#include "equipment/dynamics/OVER_3706.h"
 #include "equipment/dynamics/RND_MBC.h"
+#include "helpers/ModelLookup.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/RepaintCounter.h"
 #include "helpers/UnitsServer.h"
@@ -23,6 +23,14 @@ using namespace tessivar::test;
 namespace
 {
 constexpr const char* fixture = "switch-lamps.txt";
+
+// The OVER_3706 table's meters, in its order: the Engage lamp, then the two ladders.
+enum
+{
+    overEngageLamp,
+    overUpperLadder,
+    overLowerLadder
+};
 
 void setPlain (juce::RangedAudioParameter* p, float v) { p->setValueNotifyingHost (p->convertTo0to1 (v)); }
 
@@ -288,16 +296,16 @@ TEST (SwitchLampPanelsTest, OverEngageLampFollowsOnlyTheEngageSwitch)
     auto probe = s.probe (s.unit ("OVER_3706_1"));
     auto& panel = *probe.engine;
     probe.render ("over-3706-defaults");
-    EXPECT_EQ (lampShown (probe, OVER_3706::engageLamp), 1);
+    EXPECT_EQ (lampShown (probe, overEngageLamp), 1);
 
     clickButton (*panel.getButton (0));
     probe.render ("over-3706-engage-off");
-    EXPECT_EQ (lampShown (probe, OVER_3706::engageLamp), 0);
+    EXPECT_EQ (lampShown (probe, overEngageLamp), 0);
     EXPECT_EQ (s.f.plainValue ("OVER_3706_1", 0), 0.0f);
 
     clickButton (*panel.getButton (1));   // Non Linear
     probe.render();
-    EXPECT_EQ (lampShown (probe, OVER_3706::engageLamp), 0);
+    EXPECT_EQ (lampShown (probe, overEngageLamp), 0);
 
     for (float v : { 1.0f, 0.0f })
     {
@@ -306,7 +314,7 @@ TEST (SwitchLampPanelsTest, OverEngageLampFollowsOnlyTheEngageSwitch)
         pumpMessages();
         EXPECT_EQ (panel.getButton (0)->getToggleState(), v > 0.5f);
         probe.render();
-        EXPECT_EQ (lampShown (probe, OVER_3706::engageLamp), v > 0.5f ? 1 : 0);
+        EXPECT_EQ (lampShown (probe, overEngageLamp), v > 0.5f ? 1 : 0);
     }
 }
 
@@ -314,13 +322,13 @@ TEST (SwitchLampPanelsTest, OverLaddersShowTheirHighestBitFromConstructionAndRep
 {
     UnitsServer s (fixture);
     ASSERT_TRUE (s.installed && s.connected);
-    const auto* strip = OVER_3706::table().meters[OVER_3706::upperLadder].image;
+    const auto* strip = panelTableOf ("OVER_3706").meters[overUpperLadder].image;
     {
         // Built with mask 3: frame 2 before any refresh.
         auto probe = s.probe (RenderProbe::makeUnit (900, "OVER_3706", "OVER_3706_1", { 3, 0 }));
         probe.render ("over-3706-built-with-3");
-        EXPECT_EQ (probe.readMeter (OVER_3706::upperLadder), codeOf (strip, 2));
-        EXPECT_EQ (probe.readMeter (OVER_3706::lowerLadder), codeOf (strip, 0));
+        EXPECT_EQ (probe.readMeter (overUpperLadder), codeOf (strip, 2));
+        EXPECT_EQ (probe.readMeter (overLowerLadder), codeOf (strip, 0));
     }
 
     auto probe = s.probe (RenderProbe::makeUnit (900, "OVER_3706", "OVER_3706_1", { 0, 0 }));
@@ -334,10 +342,10 @@ TEST (SwitchLampPanelsTest, OverLaddersShowTheirHighestBitFromConstructionAndRep
         probe.setIndicators ({ c.value, 1 });
         panel.updateIndicators();
         probe.render (c.value == 5 ? "over-3706-ladder-5" : "");
-        EXPECT_EQ (probe.readMeter (OVER_3706::upperLadder), codeOf (strip, c.frame));
-        EXPECT_EQ (probe.readMeter (OVER_3706::lowerLadder), codeOf (strip, 1));
+        EXPECT_EQ (probe.readMeter (overUpperLadder), codeOf (strip, c.frame));
+        EXPECT_EQ (probe.readMeter (overLowerLadder), codeOf (strip, 1));
     }
-    auto& repaints = RepaintCounter::install (panel.getMeter (OVER_3706::lowerLadder));
+    auto& repaints = RepaintCounter::install (panel.getMeter (overLowerLadder));
     const auto before = repaints.count;
     panel.updateIndicators();
     EXPECT_EQ (repaints.count, before + 1) << "repainted on a refresh that changed nothing";

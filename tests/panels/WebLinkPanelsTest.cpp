@@ -2,8 +2,8 @@
 // URL opener by link name, on the units the stand-in serves from their fixture file: what each
 // click starts (a stand-in browser records it), the service configuration's makers' sites, the
 // models' own pairs, MA_VAMU's meters and defaults, and LG_AR1 without parameters.
-#include "equipment/dynamics/LG_AR1.h"
 #include "helpers/BrowserStandIn.h"
+#include "helpers/ModelLookup.h"
 #include "helpers/PanelTestKit.h"
 #include "helpers/ScopedLogCapture.h"
 #include "helpers/UnitsServer.h"
@@ -218,7 +218,7 @@ TEST (WebLinkPanelsTest, LgAr1DrawsItsKnobsDisabledAndItsMeterFromTheFirstRefres
     auto unit = s.unit ("LG_AR1_1");
     unit->setIndicator (0, 0.5);
     auto probe = s.probe (unit);
-    const auto& table = LG_AR1::table();
+    const auto& table = panelTableOf ("LG_AR1");
     probe.render ("lg-ar1");
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE (probe.engine->getControl (i).isEnabled()) << i;

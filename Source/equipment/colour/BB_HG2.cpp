@@ -1,9 +1,12 @@
-#include "equipment/colour/BB_HG2.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "BB_HG2/hg2_bg.png";
+
 // clang-format off
 const ParamSpec bbHg2Params[] = {
     { "Saturation In/Out", ParamSpec::Int,   1,     0 },
@@ -85,8 +88,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The BB_HG2 model: a saturation unit.
+    Gives the host parameters of "BB_HG2_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "BB_HG2/hg2_bg.png". */
+class BB_HG2 : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    BB_HG2 (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 BB_HG2::BB_HG2 (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "BB_HG2/hg2_bg.png", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -96,4 +111,6 @@ const ModelDeclaration ModelDeclarations::BB_HG2 {
     makeParamList ("BB_HG2", 1, bbHg2Params),
     nullptr,
     &makeModelPanel<::BB_HG2>,
+    plate,
+    &panelTable,
 };

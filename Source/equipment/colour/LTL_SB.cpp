@@ -4,6 +4,8 @@
 
 namespace
 {
+constexpr const char* plate = "LTL_SB/sb_bg.png";
+
 // clang-format off
 const ParamSpec ltlSbParams[] = {
     { "Mojo Type",    ParamSpec::Int,   3,     0 },
@@ -80,7 +82,7 @@ const ModelTable& panelTable()
 } // namespace
 
 LTL_SB::LTL_SB (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "LTL_SB/sb_bg.png", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -100,4 +102,6 @@ const ModelDeclaration ModelDeclarations::LTL_SB {
     makeParamList ("LTL_SB", 1, ltlSbParams),
     nullptr,
     &makeModelPanel<::LTL_SB>,
+    plate,
+    &panelTable,
 };

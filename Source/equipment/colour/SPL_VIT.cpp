@@ -1,9 +1,12 @@
-#include "equipment/colour/SPL_VIT.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "SPL_VIT/spl_vit_bg.jpg";
+
 // clang-format off
 const ParamSpec splVitParams[] = {
     { "Drive",             ParamSpec::Float, 1.0f,  0.5f },
@@ -67,8 +70,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The SPL_VIT model: a two-channel enhancer.
+    Gives the host parameters of "SPL_VIT_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "SPL_VIT/spl_vit_bg.jpg". */
+class SPL_VIT : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    SPL_VIT (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 SPL_VIT::SPL_VIT (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "SPL_VIT/spl_vit_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -78,4 +93,6 @@ const ModelDeclaration ModelDeclarations::SPL_VIT {
     makeParamList ("SPL_VIT", 1, splVitParams),
     nullptr,
     &makeModelPanel<::SPL_VIT>,
+    plate,
+    &panelTable,
 };

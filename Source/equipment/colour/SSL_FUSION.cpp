@@ -1,9 +1,12 @@
-#include "equipment/colour/SSL_FUSION.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "SSL_FUSION/fusion_bg.png";
+
 // clang-format off
 const ParamSpec sslFusionParams[] = {
     { "Input Trim",    ParamSpec::Float, 1.0f,  0.5f },
@@ -119,8 +122,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The SSL_FUSION model: a stereo drive, equaliser, compressor and width unit.
+    Gives the host parameters of "SSL_FUSION_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "SSL_FUSION/fusion_bg.png". */
+class SSL_FUSION : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    SSL_FUSION (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 SSL_FUSION::SSL_FUSION (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "SSL_FUSION/fusion_bg.png", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -130,4 +145,6 @@ const ModelDeclaration ModelDeclarations::SSL_FUSION {
     makeParamList ("SSL_FUSION", 1, sslFusionParams),
     nullptr,
     &makeModelPanel<::SSL_FUSION>,
+    plate,
+    &panelTable,
 };

@@ -1,9 +1,12 @@
-#include "equipment/dynamics/CHAND_LTD2.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "CHAND_LTD2/ch_ltd2_bg.png";
+
 // clang-format off
 const ParamSpec chandLtd2Params[] = {
     { "Link",      ParamSpec::Int,   1,     0 },
@@ -48,8 +51,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The CHAND_LTD2 model: a compressor with stepped knobs.
+    Gives the host parameters of "CHAND_LTD2_1" and "CHAND_LTD2_2". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "CHAND_LTD2/ch_ltd2_bg.png". */
+class CHAND_LTD2 : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    CHAND_LTD2 (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 CHAND_LTD2::CHAND_LTD2 (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "CHAND_LTD2/ch_ltd2_bg.png", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -59,4 +74,6 @@ const ModelDeclaration ModelDeclarations::CHAND_LTD2 {
     makeParamList ("CHAND_LTD2", 2, chandLtd2Params),
     nullptr,
     &makeModelPanel<::CHAND_LTD2>,
+    plate,
+    &panelTable,
 };

@@ -1,9 +1,12 @@
-#include "equipment/dynamics/DA_COMP2.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "DA_COMP2/da_comp2_bg.jpg";
+
 // clang-format off
 const ParamSpec daComp2Params[] = {
     { "Comp Left",     ParamSpec::Float, 1.0f,  0.0f },
@@ -64,8 +67,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The DA_COMP2 model: a two-channel compressor.
+    Gives the host parameters of "DA_COMP2_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "DA_COMP2/da_comp2_bg.jpg". */
+class DA_COMP2 : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    DA_COMP2 (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 DA_COMP2::DA_COMP2 (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "DA_COMP2/da_comp2_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -75,4 +90,6 @@ const ModelDeclaration ModelDeclarations::DA_COMP2 {
     makeParamList ("DA_COMP2", 1, daComp2Params),
     nullptr,
     &makeModelPanel<::DA_COMP2>,
+    plate,
+    &panelTable,
 };

@@ -1,9 +1,12 @@
-#include "equipment/dynamics/DA_FET3.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "DA_FET3/fet3_bg.png";
+
 // clang-format off
 const ParamSpec daFet3Params[] = {
     { "Threshold Left",      ParamSpec::Float, 1.0f,  0.5f },
@@ -69,8 +72,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The DA_FET3 model: a two-channel FET compressor.
+    Gives the host parameters of "DA_FET3_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "DA_FET3/fet3_bg.png". */
+class DA_FET3 : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    DA_FET3 (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 DA_FET3::DA_FET3 (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "DA_FET3/fet3_bg.png", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -80,4 +95,6 @@ const ModelDeclaration ModelDeclarations::DA_FET3 {
     makeParamList ("DA_FET3", 1, daFet3Params),
     nullptr,
     &makeModelPanel<::DA_FET3>,
+    plate,
+    &panelTable,
 };

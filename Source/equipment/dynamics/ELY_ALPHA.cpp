@@ -1,9 +1,12 @@
-#include "equipment/dynamics/ELY_ALPHA.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "ELY_ALPHA/alpha_bg.jpg";
+
 // clang-format off
 const ParamSpec elyAlphaParams[] = {
     { "Threshold Left",     ParamSpec::Float, 1.0f,  0.5f },
@@ -129,8 +132,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The ELY_ALPHA model: a two-channel compressor.
+    Gives the host parameters of "ELY_ALPHA_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "ELY_ALPHA/alpha_bg.jpg". */
+class ELY_ALPHA : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    ELY_ALPHA (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 ELY_ALPHA::ELY_ALPHA (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "ELY_ALPHA/alpha_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -140,4 +155,6 @@ const ModelDeclaration ModelDeclarations::ELY_ALPHA {
     makeParamList ("ELY_ALPHA", 1, elyAlphaParams),
     nullptr,
     &makeModelPanel<::ELY_ALPHA>,
+    plate,
+    &panelTable,
 };

@@ -1,9 +1,12 @@
-#include "equipment/dynamics/EL_DIST.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "EL_DIST/dist_bg.png";
+
 // clang-format off
 const ParamSpec elDistParams[] = {
     { "Ratio",        ParamSpec::Int,   8,     0 },
@@ -68,8 +71,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The EL_DIST model: a compressor with stepped ratio, detector and audio selectors.
+    Gives the host parameters of "EL_DIST_1" and "EL_DIST_2". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "EL_DIST/dist_bg.png". */
+class EL_DIST : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    EL_DIST (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 EL_DIST::EL_DIST (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "EL_DIST/dist_bg.png", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -79,4 +94,6 @@ const ModelDeclaration ModelDeclarations::EL_DIST {
     makeParamList ("EL_DIST", 2, elDistParams),
     nullptr,
     &makeModelPanel<::EL_DIST>,
+    plate,
+    &panelTable,
 };

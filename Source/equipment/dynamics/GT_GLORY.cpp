@@ -1,9 +1,12 @@
-#include "equipment/dynamics/GT_GLORY.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "GT_GLORY/glory_bg.jpg";
+
 // clang-format off
 const ParamSpec gtGloryParams[] = {
     { "Input",        ParamSpec::Float, 1.0f,  0.5f },
@@ -57,8 +60,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The GT_GLORY model: a compressor.
+    Gives the host parameters of "GT_GLORY_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "GT_GLORY/glory_bg.jpg". */
+class GT_GLORY : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    GT_GLORY (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 GT_GLORY::GT_GLORY (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "GT_GLORY/glory_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -68,4 +83,6 @@ const ModelDeclaration ModelDeclarations::GT_GLORY {
     makeParamList ("GT_GLORY", 1, gtGloryParams),
     nullptr,
     &makeModelPanel<::GT_GLORY>,
+    plate,
+    &panelTable,
 };

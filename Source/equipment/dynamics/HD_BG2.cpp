@@ -1,9 +1,12 @@
-#include "equipment/dynamics/HD_BG2.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "HD_BG2/hd_bg2_bg.png";
+
 // clang-format off
 const ParamSpec hdBg2Params[] = {
     { "Input",       ParamSpec::Float, 1.0f,  0.5f },
@@ -53,8 +56,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The HD_BG2 model: a compressor with input and output knobs and a stepped release.
+    Gives the host parameters of "HD_BG2_1" and "HD_BG2_2". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "HD_BG2/hd_bg2_bg.png". */
+class HD_BG2 : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    HD_BG2 (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 HD_BG2::HD_BG2 (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "HD_BG2/hd_bg2_bg.png", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -64,4 +79,6 @@ const ModelDeclaration ModelDeclarations::HD_BG2 {
     makeParamList ("HD_BG2", 2, hdBg2Params),
     nullptr,
     &makeModelPanel<::HD_BG2>,
+    plate,
+    &panelTable,
 };

@@ -5,6 +5,8 @@
 
 namespace
 {
+constexpr const char* plate = "RND_MBC/mbc_bg.jpg";
+
 // The knob names are written as one word each ("freqLeft"); the ids keep them.
 // clang-format off
 const ParamSpec rndMbcParams[] = {
@@ -89,7 +91,7 @@ const ModelTable& panelTable()
 } // namespace
 
 RND_MBC::RND_MBC (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "RND_MBC/mbc_bg.jpg", panelTable()),
+    : ModelPanel (context, std::move (unit), plate, panelTable()),
       overlay (FilmStrip::loadInstalled (overlayImage))
 {
     buttonClicked (getButton (transformerControl));
@@ -130,4 +132,6 @@ const ModelDeclaration ModelDeclarations::RND_MBC {
     makeParamList ("RND_MBC", 1, rndMbcParams),
     nullptr,
     &makeModelPanel<::RND_MBC>,
+    plate,
+    &panelTable,
 };

@@ -1,9 +1,12 @@
-#include "equipment/dynamics/RND_MBP.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "RND_MBP/rnd_mbp_bg.jpg";
+
 // clang-format off
 const ParamSpec rndMbpParams[] = {
     { "Gain Left",       ParamSpec::Float, 1.0f,  0.5f },
@@ -114,8 +117,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The RND_MBP model: a two-channel dynamics unit with depth and width sections.
+    Gives the host parameters of "RND_MBP_1" and "RND_MBP_2". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "RND_MBP/rnd_mbp_bg.jpg". */
+class RND_MBP : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    RND_MBP (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 RND_MBP::RND_MBP (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "RND_MBP/rnd_mbp_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -125,4 +140,6 @@ const ModelDeclaration ModelDeclarations::RND_MBP {
     makeParamList ("RND_MBP", 2, rndMbpParams),
     nullptr,
     &makeModelPanel<::RND_MBP>,
+    plate,
+    &panelTable,
 };

@@ -1,9 +1,12 @@
-#include "equipment/dynamics/SM_C2.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "SM_C2/sm_c2_bg.jpg";
+
 // clang-format off
 const ParamSpec smC2Params[] = {
     { "Stereo",            ParamSpec::Int,   1,     0 },
@@ -61,8 +64,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The SM_C2 model: a two-channel compressor.
+    Gives the host parameters of "SM_C2_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "SM_C2/sm_c2_bg.jpg". */
+class SM_C2 : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    SM_C2 (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 SM_C2::SM_C2 (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "SM_C2/sm_c2_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -72,4 +87,6 @@ const ModelDeclaration ModelDeclarations::SM_C2 {
     makeParamList ("SM_C2", 1, smC2Params),
     nullptr,
     &makeModelPanel<::SM_C2>,
+    plate,
+    &panelTable,
 };

@@ -1,9 +1,12 @@
-#include "equipment/dynamics/STR_1660.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "STR_1660/strohm_bg.jpg";
+
 // clang-format off
 const ParamSpec str1660Params[] = {
     { "Sensitivity Left",  ParamSpec::Float, 1.0f,  0.2f },
@@ -62,8 +65,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The STR_1660 model: a two-channel compressor.
+    Gives the host parameters of "STR_1660_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "STR_1660/strohm_bg.jpg". */
+class STR_1660 : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    STR_1660 (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 STR_1660::STR_1660 (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "STR_1660/strohm_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -73,4 +88,6 @@ const ModelDeclaration ModelDeclarations::STR_1660 {
     makeParamList ("STR_1660", 1, str1660Params),
     nullptr,
     &makeModelPanel<::STR_1660>,
+    plate,
+    &panelTable,
 };

@@ -1,9 +1,12 @@
-#include "equipment/dynamics/UA_1176.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "UA_1176/ua1176_bg.png";
+
 // clang-format off
 const ParamSpec ua1176Params[] = {
     { "Input",     ParamSpec::Float, 1.0f,  0.28f },
@@ -60,8 +63,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The UA_1176 model: a compressor with four ratio and four meter buttons.
+    Gives the host parameters of "UA_1176_1" and "UA_1176_2". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "UA_1176/ua1176_bg.png". */
+class UA_1176 : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    UA_1176 (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 UA_1176::UA_1176 (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "UA_1176/ua1176_bg.png", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -71,4 +86,6 @@ const ModelDeclaration ModelDeclarations::UA_1176 {
     makeParamList ("UA_1176", 2, ua1176Params),
     nullptr,
     &makeModelPanel<::UA_1176>,
+    plate,
+    &panelTable,
 };

@@ -1,9 +1,12 @@
-#include "equipment/eq/API_5500.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "API_5500/api5500_bg.png";
+
 // clang-format off
 const ParamSpec api5500Params[] = {
     { "Lo Freq Left",      ParamSpec::Int,   6,     0 },
@@ -80,8 +83,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The API_5500 model: a two-channel four-band equaliser with stepped knobs.
+    Gives the host parameters of "API_5500_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "API_5500/api5500_bg.png". */
+class API_5500 : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    API_5500 (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 API_5500::API_5500 (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "API_5500/api5500_bg.png", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -91,4 +106,6 @@ const ModelDeclaration ModelDeclarations::API_5500 {
     makeParamList ("API_5500", 1, api5500Params),
     nullptr,
     &makeModelPanel<::API_5500>,
+    plate,
+    &panelTable,
 };

@@ -1,10 +1,13 @@
-#include "equipment/eq/IA_LH95.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 #include "ui/UiTexts.h"
 
 namespace
 {
+constexpr const char* plate = "IA_LH95/ia_lh95_bg.jpg";
+
 // clang-format off
 const ParamSpec iaLh95Params[] = {
     { "Low Gain Left",   ParamSpec::Int,   10,    5 },
@@ -60,8 +63,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The IA_LH95 model: a two-channel equaliser with stepped knobs.
+    Gives the host parameters of "IA_LH95_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "IA_LH95/ia_lh95_bg.jpg". */
+class IA_LH95 : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    IA_LH95 (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 IA_LH95::IA_LH95 (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "IA_LH95/ia_lh95_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -71,4 +86,6 @@ const ModelDeclaration ModelDeclarations::IA_LH95 {
     makeParamList ("IA_LH95", 1, iaLh95Params),
     nullptr,
     &makeModelPanel<::IA_LH95>,
+    plate,
+    &panelTable,
 };

@@ -1,9 +1,12 @@
-#include "equipment/eq/INFRA_CON.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "INFRA_CON/infra_con_bg.jpg";
+
 // clang-format off
 const ParamSpec infraConParams[] = {
     { "Cut 1 Left",   ParamSpec::Int,   1,     0 },
@@ -61,8 +64,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The INFRA_CON model: a two-channel unit with two cut and gain sections, inserts and transformers.
+    Gives the host parameters of "INFRA_CON_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "INFRA_CON/infra_con_bg.jpg". */
+class INFRA_CON : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    INFRA_CON (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 INFRA_CON::INFRA_CON (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "INFRA_CON/infra_con_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -72,4 +87,6 @@ const ModelDeclaration ModelDeclarations::INFRA_CON {
     makeParamList ("INFRA_CON", 1, infraConParams),
     nullptr,
     &makeModelPanel<::INFRA_CON>,
+    plate,
+    &panelTable,
 };

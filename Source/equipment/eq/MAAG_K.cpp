@@ -1,9 +1,12 @@
-#include "equipment/eq/MAAG_K.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "MAAG_K/maag_k_bg.jpg";
+
 // clang-format off
 const ParamSpec maagKParams[] = {
     { "Input Atten",   ParamSpec::Float, 1.0f,  0.5f },
@@ -131,8 +134,23 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The MAAG_K model: a compressor and equaliser.
+    Gives the host parameters of "MAAG_K_1" and "MAAG_K_2". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "MAAG_K/maag_k_bg.jpg": 21 controls, nine lamps that follow their switches
+    however the switches change, from construction on, and five discs whose opacity shows the
+    unit's values, opaque until the first refresh (for good on a unit that reports none). Its
+    knobs and switches link to the other unit's in a dual-mono strip. */
+class MAAG_K : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    MAAG_K (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 MAAG_K::MAAG_K (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "MAAG_K/maag_k_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -142,4 +160,6 @@ const ModelDeclaration ModelDeclarations::MAAG_K {
     makeParamList ("MAAG_K", 2, maagKParams),
     nullptr,
     &makeModelPanel<::MAAG_K>,
+    plate,
+    &panelTable,
 };

@@ -1,9 +1,12 @@
-#include "equipment/eq/MA_MAPA.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "MA_MAPA/mapa_bg.jpg";
+
 // "Low Mid Freq R" is spelt with a blank, unlike its left twin "LowMid Freq L"; the id keeps it.
 // clang-format off
 const ParamSpec maMapaParams[] = {
@@ -132,8 +135,22 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The MA_MAPA model: a two-channel four-band equaliser.
+    Gives the host parameters of "MA_MAPA_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "MA_MAPA/mapa_bg.jpg": 48 controls, a boost and a cut lamp per band that follow
+    the band's three-position switch in every link mode, and the left and right channels' own
+    pairs. */
+class MA_MAPA : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    MA_MAPA (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 MA_MAPA::MA_MAPA (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "MA_MAPA/mapa_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -143,4 +160,6 @@ const ModelDeclaration ModelDeclarations::MA_MAPA {
     makeParamList ("MA_MAPA", 1, maMapaParams),
     nullptr,
     &makeModelPanel<::MA_MAPA>,
+    plate,
+    &panelTable,
 };

@@ -1,9 +1,12 @@
-#include "equipment/eq/NEVE_1057.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "NEVE_1057/neve_1057_bg.jpg";
+
 // clang-format off
 const ParamSpec neve1057Params[] = {
     { "Gain",            ParamSpec::Int,   2,     0 },
@@ -44,8 +47,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The NEVE_1057 model: an equaliser.
+    Gives the host parameters of "NEVE_1057_1" and "NEVE_1057_2". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "NEVE_1057/neve_1057_bg.jpg". */
+class NEVE_1057 : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    NEVE_1057 (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 NEVE_1057::NEVE_1057 (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "NEVE_1057/neve_1057_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -55,4 +70,6 @@ const ModelDeclaration ModelDeclarations::NEVE_1057 {
     makeParamList ("NEVE_1057", 2, neve1057Params),
     nullptr,
     &makeModelPanel<::NEVE_1057>,
+    plate,
+    &panelTable,
 };

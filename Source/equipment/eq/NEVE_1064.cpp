@@ -1,9 +1,12 @@
-#include "equipment/eq/NEVE_1064.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "NEVE_1064/neve_1064_bg.jpg";
+
 // clang-format off
 const ParamSpec neve1064Params[] = {
     { "Gain",            ParamSpec::Int,   4,     0 },
@@ -43,8 +46,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The NEVE_1064 model: an equaliser.
+    Gives the host parameters of "NEVE_1064_1" and "NEVE_1064_2". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "NEVE_1064/neve_1064_bg.jpg". */
+class NEVE_1064 : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    NEVE_1064 (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 NEVE_1064::NEVE_1064 (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "NEVE_1064/neve_1064_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -54,4 +69,6 @@ const ModelDeclaration ModelDeclarations::NEVE_1064 {
     makeParamList ("NEVE_1064", 2, neve1064Params),
     nullptr,
     &makeModelPanel<::NEVE_1064>,
+    plate,
+    &panelTable,
 };

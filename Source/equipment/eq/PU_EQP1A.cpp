@@ -1,9 +1,12 @@
-#include "equipment/eq/PU_EQP1A.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "PU_EQP1A/eqp1a_bg.png";
+
 // clang-format off
 const ParamSpec puEqp1aParams[] = {
     { "Low Boost",       ParamSpec::Float, 1.0f,  0.0f },
@@ -46,8 +49,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The PU_EQP1A model: a passive equaliser.
+    Gives the host parameters of "PU_EQP1A_1" and "PU_EQP1A_2". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "PU_EQP1A/eqp1a_bg.png". */
+class PU_EQP1A : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    PU_EQP1A (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 PU_EQP1A::PU_EQP1A (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "PU_EQP1A/eqp1a_bg.png", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -57,4 +72,6 @@ const ModelDeclaration ModelDeclarations::PU_EQP1A {
     makeParamList ("PU_EQP1A", 2, puEqp1aParams),
     nullptr,
     &makeModelPanel<::PU_EQP1A>,
+    plate,
+    &panelTable,
 };

@@ -1,6 +1,22 @@
-#include "equipment/loops/AA_LOOP.h"
-
 #include "equipment/ModelDeclaration.h"
+#include "panels/EquipComp.h"
+
+namespace
+{
+constexpr const char* plate = "AA_LOOP/orion32hd_10mx_bg.jpg";
+} // namespace
+
+/** The AA_LOOP model: a converter loop-back unit with nothing to set. Its panel shows the
+    converter's front plate ("AA_LOOP/orion32hd_10mx_bg.jpg") and the black frame, and nothing else: no
+    controls, no meters and no host parameters, so it listens to nothing and sends nothing.
+    Built by the panel factory; message thread only. */
+class AA_LOOP : public EquipComp
+{
+public:
+    // [message]
+    AA_LOOP (const PanelContext& context, std::shared_ptr<Equip> unit) : EquipComp (context, std::move (unit), plate) {}
+    ~AA_LOOP() override = default;
+};
 
 //==============================================================================
 const ModelDeclaration ModelDeclarations::AA_LOOP {
@@ -8,4 +24,6 @@ const ModelDeclaration ModelDeclarations::AA_LOOP {
     {},
     nullptr,
     &makeModelPanel<::AA_LOOP>,
+    plate,
+    nullptr,
 };

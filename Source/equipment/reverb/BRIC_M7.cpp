@@ -16,6 +16,8 @@
 
 namespace
 {
+constexpr const char* plate = "BRIC_M7/bricasti_bg_midi.jpg";
+
 // "Wet Mix    " and "Dry Mix    " end in four blanks, and so their ids in four underscores;
 // saved projects and stored reverb settings find the parameters by these ids.
 // clang-format off
@@ -157,7 +159,7 @@ void BRIC_M7::createParameters (juce::AudioProcessorValueTreeState& store, Param
 
 //==============================================================================
 BRIC_M7::BRIC_M7 (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "BRIC_M7/bricasti_bg_midi.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
     if ((int) getUnitParams().size() != numParams || getParameterStore() == nullptr)
         return;   // the inert panel
@@ -444,4 +446,6 @@ const ModelDeclaration ModelDeclarations::BRIC_M7 {
     {},
     &::BRIC_M7::createParameters,
     &makeModelPanel<::BRIC_M7>,
+    plate,
+    &panelTable,
 };

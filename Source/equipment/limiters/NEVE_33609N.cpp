@@ -1,9 +1,12 @@
-#include "equipment/dynamics/NEVE_33609N.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "NEVE_33609N/neve33609n_bg.png";
+
 // The names begin "NEVE_33609N: " without the unit number, although the key is "NEVE_33609N_1".
 // Saved projects hold the ids made from these names, so they stay as they are.
 // clang-format off
@@ -111,8 +114,24 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The NEVE_33609N model: a two-channel limiter and compressor.
+    Gives the host parameters of "NEVE_33609N_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "NEVE_33609N/neve33609n_bg.png". */
+class NEVE_33609N : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    NEVE_33609N (const PanelContext& context, std::shared_ptr<Equip> unit);
+
+    /** [any] Passes every change of the unit's parameters on to the engine, which shows it
+        only through its parameter lamp rules. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+};
+
 NEVE_33609N::NEVE_33609N (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "NEVE_33609N/neve33609n_bg.png", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -127,4 +146,6 @@ const ModelDeclaration ModelDeclarations::NEVE_33609N {
     makeParamList ("NEVE_33609N", 1, neve33609nParams, "NEVE_33609N"),
     nullptr,
     &makeModelPanel<::NEVE_33609N>,
+    plate,
+    &panelTable,
 };

@@ -1,9 +1,12 @@
-#include "equipment/dynamics/MA_VAMSTR.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 
 namespace
 {
+constexpr const char* plate = "MA_VAMSTR/ma_vamstr_bg.jpg";
+
 // "link" is written in lower case; the id keeps it.
 // clang-format off
 const ParamSpec maVamstrParams[] = {
@@ -75,8 +78,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The MA_VAMSTR model: a stereo limiter and compressor with mid-side switching.
+    Gives the host parameters of "MA_VAMSTR_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "MA_VAMSTR/ma_vamstr_bg.jpg". */
+class MA_VAMSTR : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    MA_VAMSTR (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 MA_VAMSTR::MA_VAMSTR (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "MA_VAMSTR/ma_vamstr_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -86,4 +101,6 @@ const ModelDeclaration ModelDeclarations::MA_VAMSTR {
     makeParamList ("MA_VAMSTR", 1, maVamstrParams),
     nullptr,
     &makeModelPanel<::MA_VAMSTR>,
+    plate,
+    &panelTable,
 };

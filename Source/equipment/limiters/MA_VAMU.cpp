@@ -1,10 +1,13 @@
-#include "equipment/dynamics/MA_VAMU.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "equipment/ModelDeclaration.h"
+#include "panels/ModelPanel.h"
 #include "ui/UiTexts.h"
 
 namespace
 {
+constexpr const char* plate = "MA_VAMU/vamu_bg.jpg";
+
 // "Unused" has no control on the panel but is still a host parameter with its control id.
 // clang-format off
 const ParamSpec maVamuParams[] = {
@@ -75,8 +78,20 @@ const ModelTable& panelTable()
 }
 } // namespace
 
+/** The MA_VAMU model: a two-channel limiter and compressor.
+    Gives the host parameters of "MA_VAMU_1". The parameters belong to the processor's
+    parameter store. Its panel is built by the model panel engine from the model's table over the
+    front plate "MA_VAMU/vamu_bg.jpg". */
+class MA_VAMU : public ModelPanel
+{
+public:
+    /** The panel of a unit of this model: its front plate, and the controls and meters of the
+        model's table, bound to the unit's parameters by control id. [message] */
+    MA_VAMU (const PanelContext& context, std::shared_ptr<Equip> unit);
+};
+
 MA_VAMU::MA_VAMU (const PanelContext& context, std::shared_ptr<Equip> unit)
-    : ModelPanel (context, std::move (unit), "MA_VAMU/vamu_bg.jpg", panelTable())
+    : ModelPanel (context, std::move (unit), plate, panelTable())
 {
 }
 
@@ -86,4 +101,6 @@ const ModelDeclaration ModelDeclarations::MA_VAMU {
     makeParamList ("MA_VAMU", 1, maVamuParams),
     nullptr,
     &makeModelPanel<::MA_VAMU>,
+    plate,
+    &panelTable,
 };

@@ -1,7 +1,11 @@
-#pragma once
-
+#include "equipment/ModelDeclaration.h"
 #include "panels/ModelPanel.h"
 #include "params/ParamSpec.h"
+
+namespace
+{
+constexpr const char* plate = "PYE_LIM/pye_lim_bg.png";
+} // namespace
 
 /** The PYE_LIM model's panel, built by the model panel engine from the model's table over the
     front plate "PYE_LIM/pye_lim_bg.png". Its host parameters ("PYE_LIM_1") are the table `parameters` beside its panel table.
@@ -11,7 +15,7 @@ class PYE_LIM : public ModelPanel
 public:
     // [message]
     PYE_LIM (const PanelContext& context, std::shared_ptr<Equip> unit)
-        : ModelPanel (context, std::move (unit), "PYE_LIM/pye_lim_bg.png", table())
+        : ModelPanel (context, std::move (unit), plate, table())
     {
     }
 
@@ -64,4 +68,14 @@ public:
         }();
         return t;
     }
+};
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::PYE_LIM {
+    "PYE_LIM",
+    makeParamList ("PYE_LIM", 1, ::PYE_LIM::parameters),
+    nullptr,
+    &makeModelPanel<::PYE_LIM>,
+    plate,
+    &::PYE_LIM::table,
 };

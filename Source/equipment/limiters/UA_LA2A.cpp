@@ -1,7 +1,11 @@
-#pragma once
-
+#include "equipment/ModelDeclaration.h"
 #include "panels/ModelPanel.h"
 #include "params/ParamSpec.h"
+
+namespace
+{
+constexpr const char* plate = "UA_LA2A/la2a_bg.png";
+} // namespace
 
 /** The UA_LA2A model's panel, built by the model panel engine from the model's table over the
     front plate "UA_LA2A/la2a_bg.png". Its host parameters ("UA_LA2A_1") are the table `parameters` beside its panel table.
@@ -11,7 +15,7 @@ class UA_LA2A : public ModelPanel
 public:
     // [message]
     UA_LA2A (const PanelContext& context, std::shared_ptr<Equip> unit)
-        : ModelPanel (context, std::move (unit), "UA_LA2A/la2a_bg.png", table())
+        : ModelPanel (context, std::move (unit), plate, table())
     {
     }
 
@@ -44,4 +48,14 @@ public:
         }();
         return t;
     }
+};
+
+//==============================================================================
+const ModelDeclaration ModelDeclarations::UA_LA2A {
+    "UA_LA2A",
+    makeParamList ("UA_LA2A", 1, ::UA_LA2A::parameters),
+    nullptr,
+    &makeModelPanel<::UA_LA2A>,
+    plate,
+    &::UA_LA2A::table,
 };
