@@ -80,7 +80,6 @@ int main()
     juce::Logger::setCurrentLogger (&quiet);
     {
         MainProcessor processor (juce::PluginHostType::UnknownHost);
-        auto& session = processor.getSession();
 
         // Build and destroy.
         std::vector<double> buildUs;

@@ -76,7 +76,6 @@ int main()
     {
         MainProcessor processor (juce::PluginHostType::UnknownHost);
         juce::Logger::setCurrentLogger (&log); // in place of the Session's own log
-        auto& session = processor.getSession();
         const auto& registry = processor.getParameterRegistry();
 
         Figures plain, neve, ltl, ltlQuiet;
