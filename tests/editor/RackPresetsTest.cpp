@@ -312,7 +312,7 @@ TEST (RackPresetsTest, SubmenusShownLateBuildNothingStale)
     ASSERT_TRUE (f.connect());
     auto editor = f.open();
     ASSERT_NE (editor, nullptr);
-    LogCapture log;
+    auto& log = f.log; // the fixture's capture, installed before the Session's threads log
 
     auto submenuOf = [] (const juce::PopupMenu& menu, const juce::String& title) {
         std::optional<juce::PopupMenu> shown;
