@@ -79,13 +79,24 @@ measure_slowness() {
     echo "test slowness factor: $measured"
 }
 
+# ctest's per-test time limit for a build: the base its configuration wrote (tests/CMakeLists.txt)
+# times the slowness factor measured last. Like every other time bound it grows with the load.
+test_timeout() {
+    local base
+    base="$(cat "$1/test-timeout-seconds" 2>/dev/null || echo 300)"
+    awk -v base="$base" -v factor="${TESSIVAR_TEST_SLOWNESS:-1}" \
+        'BEGIN { if (factor < 1) factor = 1; printf "%d", base * factor }'
+}
+
 # Runs a build's suite: everything but the real-time suites side by side, then those alone.
 run_suite() {
     local dir="$1"; shift
-    local failed=0
+    local failed=0 timeout
     measure_slowness
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE realtime "$@" || failed=1
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L realtime "$@" || failed=1
+    timeout="$(test_timeout "$dir")"
+    echo "per-test time limit: $timeout s"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout "$timeout" -LE realtime "$@" || failed=1
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout "$timeout" -L realtime "$@" || failed=1
     return "$failed"
 }
 
@@ -163,7 +174,8 @@ for check in $checks; do
             stage "window: tests"
             # One at a time: they share the display, its focus and its pointer.
             measure_slowness
-            TESSIVAR_TEST_DISPLAY="$window_display" ctest --test-dir "$build_dir" --output-on-failure -j 1 -R 'WindowTest\.'
+            TESSIVAR_TEST_DISPLAY="$window_display" ctest --test-dir "$build_dir" --output-on-failure -j 1 \
+                --timeout "$(test_timeout "$build_dir")" -R 'WindowTest\.'
             stop_window_display
             window_started=0
             stage_done "window tests"
