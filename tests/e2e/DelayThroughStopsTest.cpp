@@ -7,6 +7,7 @@
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/ServerSession.h"
 #include "helpers/SlowBuild.h"
+#include "helpers/StallWatch.h"
 #include "session/SessionTexts.h"
 
 #include <algorithm>
@@ -178,111 +179,115 @@ TEST_P (DelayThroughStopsTest, EachChannelKeepsTheReportedLatency)
     GTEST_SKIP() << "a sanitizer build is too slow to keep a real-time stream";
 #endif
     const auto& c = GetParam();
-    std::vector<std::string> args { "--session", "--modify-queue", c.atOnce ? "at-once" : "hold" };
-    NoiseStream f (args, c.delay);
-    ASSERT_TRUE (f.connect());
-    const int latency = f.processor.getLatencySamples();
-    ASSERT_EQ (latency, f.session.getSamplesToBuffer());
+    // A try that fails while the machine held back one of the threads the stream depends on (the
+    // message thread, the Session's threads, the stand-in) is played again, saying so.
+    judgeReplayingStalls (caseName ({ c, 0 }), 3, [&] {
+        std::vector<std::string> args { "--session", "--modify-queue", c.atOnce ? "at-once" : "hold" };
+        NoiseStream f (args, c.delay);
+        ASSERT_TRUE (f.connect());
+        const int latency = f.processor.getLatencySamples();
+        ASSERT_EQ (latency, f.session.getSamplesToBuffer());
 
-    const int mutedMs = 2 * c.delayMs;
-    const int windowMs = 400;
-    std::vector<int> measured[2];
-    int unplannedStops = 0;
+        const int mutedMs = 2 * c.delayMs;
+        const int windowMs = 400;
+        std::vector<int> measured[2];
+        int unplannedStops = 0;
 
-    // Measures both channels over the next window; a window that met an unplanned stop or a
-    // muted stretch is played again, a few times at most.
-    const auto measure = [&] (const char* when) {
-        for (int attempt = 0; attempt < 4; ++attempt)
-        {
-            const int pausesBefore = f.pauses();
-            const int from = (int) f.out[0].size();
-            f.play (windowMs);
-            const int to = (int) f.out[0].size();
-            int lags[2];
-            for (int ch = 0; ch < 2; ++ch)
-                lags[ch] = exactDelay (f.in[ch], f.out[ch], from, to, 3 * latency);
-            if (f.pauses() != pausesBefore)
+        // Measures both channels over the next window; a window that met an unplanned stop or a
+        // muted stretch is played again, a few times at most.
+        const auto measure = [&] (const char* when) {
+            for (int attempt = 0; attempt < 4; ++attempt)
             {
-                ++unplannedStops;
-                std::cout << "[ stall ] the test's thread was held back during the window " << when << "; measured again" << std::endl;
-                f.play (mutedMs + 200);
-                continue;
-            }
-            const auto silent = [&] (int ch) {
-                return std::all_of (f.out[ch].begin() + from, f.out[ch].begin() + to, [] (float x) { return x == 0.0f; });
-            };
-            if (silent (0) && silent (1) && f.session.isTimerRunning (Session::muteTimer))
-            {
-                // The mute after a stop ends by a timer of the message loop, which a busy
-                // machine can hold back past its twice the buffering delay: played on until it
-                // ends (a mute that never ends fails the measurement).
-                ++unplannedStops;
-                int waitedMs = 0;
-                for (; f.session.isTimerRunning (Session::muteTimer) && waitedMs < scaledMs (10000); waitedMs += 100)
-                    f.play (100);
-                std::cout << "[ stall ] the mute after the stop was still on in the window " << when << " and for " << waitedMs
-                          << " ms more; measured again" << std::endl;
-                continue;
-            }
-            const auto quietButRight = [&] (int ch) {
-                // Too little heard to measure, and all of that at the latency: a mute or an
-                // underflow that ended late in the window, not a moved delay.
-                if (lags[ch] >= 0)
-                    return false;
-                for (int i = from; i < to; ++i)
-                    if (f.out[ch][(size_t) i] != 0.0f && std::abs (f.out[ch][(size_t) i] - f.in[ch][(size_t) (i - latency)]) > 1.0e-5f)
+                const int pausesBefore = f.pauses();
+                const int from = (int) f.out[0].size();
+                f.play (windowMs);
+                const int to = (int) f.out[0].size();
+                int lags[2];
+                for (int ch = 0; ch < 2; ++ch)
+                    lags[ch] = exactDelay (f.in[ch], f.out[ch], from, to, 3 * latency);
+                if (f.pauses() != pausesBefore)
+                {
+                    ++unplannedStops;
+                    std::cout << "[ stall ] the test's thread was held back during the window " << when << "; measured again" << std::endl;
+                    f.play (mutedMs + 200);
+                    continue;
+                }
+                const auto silent = [&] (int ch) {
+                    return std::all_of (f.out[ch].begin() + from, f.out[ch].begin() + to, [] (float x) { return x == 0.0f; });
+                };
+                if (silent (0) && silent (1) && f.session.isTimerRunning (Session::muteTimer))
+                {
+                    // The mute after a stop ends by a timer of the message loop, which a busy
+                    // machine can hold back past its twice the buffering delay: played on until it
+                    // ends (a mute that never ends fails the measurement).
+                    ++unplannedStops;
+                    int waitedMs = 0;
+                    for (; f.session.isTimerRunning (Session::muteTimer) && waitedMs < scaledMs (10000); waitedMs += 100)
+                        f.play (100);
+                    std::cout << "[ stall ] the mute after the stop was still on in the window " << when << " and for " << waitedMs
+                              << " ms more; measured again" << std::endl;
+                    continue;
+                }
+                const auto quietButRight = [&] (int ch) {
+                    // Too little heard to measure, and all of that at the latency: a mute or an
+                    // underflow that ended late in the window, not a moved delay.
+                    if (lags[ch] >= 0)
                         return false;
-                return true;
-            };
-            if (quietButRight (0) || quietButRight (1))
-            {
-                ++unplannedStops;
-                std::cout << "[ stall ] the window " << when << " was mostly silent, what was heard at the latency; measured again"
-                          << std::endl;
-                continue;
+                    for (int i = from; i < to; ++i)
+                        if (f.out[ch][(size_t) i] != 0.0f && std::abs (f.out[ch][(size_t) i] - f.in[ch][(size_t) (i - latency)]) > 1.0e-5f)
+                            return false;
+                    return true;
+                };
+                if (quietButRight (0) || quietButRight (1))
+                {
+                    ++unplannedStops;
+                    std::cout << "[ stall ] the window " << when << " was mostly silent, what was heard at the latency; measured again"
+                              << std::endl;
+                    continue;
+                }
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    measured[ch].push_back (lags[ch]);
+                    if (lags[ch] < 0)
+                        std::cout << "[ unmatched ] channel " << ch << " " << when << ": " << describeWindow (f.in[ch], f.out[ch], from, to, latency) << std::endl;
+                }
+                return;
             }
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                measured[ch].push_back (lags[ch]);
-                if (lags[ch] < 0)
-                    std::cout << "[ unmatched ] channel " << ch << " " << when << ": " << describeWindow (f.in[ch], f.out[ch], from, to, latency) << std::endl;
-            }
-            return;
+            ADD_FAILURE() << "every window " << when << " met a stall";
+        };
+
+        f.play (c.delayMs + 1500); // the playout starts and settles
+        measure ("before any event");
+        for (int event = 0; event < 3; ++event)
+        {
+            const int stopsBefore = f.log.count (" playback stop");
+            if (c.stalls)
+                f.stall (300);
+            else
+                f.play (300, false);
+            f.play (mutedMs + 600);
+            ASSERT_GT (f.log.count (" playback stop"), stopsBefore) << "the client took the event for a stop";
+            measure (("after event " + std::to_string (event + 1)).c_str());
         }
-        ADD_FAILURE() << "every window " << when << " met a stall";
-    };
 
-    f.play (c.delayMs + 1500); // the playout starts and settles
-    measure ("before any event");
-    for (int event = 0; event < 3; ++event)
-    {
-        const int stopsBefore = f.log.count (" playback stop");
-        if (c.stalls)
-            f.stall (300);
-        else
-            f.play (300, false);
-        f.play (mutedMs + 600);
-        ASSERT_GT (f.log.count (" playback stop"), stopsBefore) << "the client took the event for a stop";
-        measure (("after event " + std::to_string (event + 1)).c_str());
-    }
+        std::ostringstream text;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            text << " channel " << ch << ":";
+            for (int lag : measured[ch])
+                text << " " << lag;
+        }
+        std::cout << "[ measured ] " << caseName ({ c, 0 }) << ", latency " << latency << ", delays after each event:" << text.str()
+                  << " (unplanned stops " << unplannedStops << ")" << std::endl;
 
-    std::ostringstream text;
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        text << " channel " << ch << ":";
-        for (int lag : measured[ch])
-            text << " " << lag;
-    }
-    std::cout << "[ measured ] " << caseName ({ c, 0 }) << ", latency " << latency << ", delays after each event:" << text.str()
-              << " (unplanned stops " << unplannedStops << ")" << std::endl;
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (size_t i = 0; i < measured[ch].size(); ++i)
-            EXPECT_EQ (measured[ch][i], latency) << "channel " << ch << ", measurement " << i;
-    EXPECT_EQ (f.log.countStartingWith (juce::String (" ") + SessionText::returnSurplusDropped), 0)
-        << "no returned audio is taken for a surplus";
-    EXPECT_EQ (f.session.getConnectionState(), (int) Session::connected);
-    f.session.disconnect();
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < measured[ch].size(); ++i)
+                EXPECT_EQ (measured[ch][i], latency) << "channel " << ch << ", measurement " << i;
+        EXPECT_EQ (f.log.countStartingWith (juce::String (" ") + SessionText::returnSurplusDropped), 0)
+            << "no returned audio is taken for a surplus";
+        EXPECT_EQ (f.session.getConnectionState(), (int) Session::connected);
+        f.session.disconnect();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P (Delays, DelayThroughStopsTest,
@@ -303,10 +308,7 @@ TEST (DelayThroughStopsTest, AFloodAtALongDelayCostsNoMoreThanItLasts)
 #ifdef TESSIVAR_TEST_SANITIZED
     GTEST_SKIP() << "a sanitizer build is too slow to keep a real-time stream";
 #endif
-    constexpr int attempts = 3;
-    for (int attempt = 1; attempt <= attempts; ++attempt)
-    {
-        SCOPED_TRACE ("attempt " + std::to_string (attempt));
+    judgeReplayingStalls ("a flood at 1800 ms", 3, [] {
         // Late enough for the client to have learnt how much of the stream is usually on its way.
         NoiseStream f ({ "--session", "--fault", "flood@AUDIO:700" }, UserSettings::delay1800ms);
         ASSERT_TRUE (f.connect());
@@ -324,17 +326,10 @@ TEST (DelayThroughStopsTest, AFloodAtALongDelayCostsNoMoreThanItLasts)
         f.play (500);
         const int to = (int) f.out[0].size();
 
-        if (f.pauses() != pausesBefore)
-        {
-            // The test's thread is the host's audio thread: held back for three blocks, the
-            // client rightly takes it for a stop, which mutes the output.
-            std::printf ("stall: the test's thread was held back during the flood and the client took it for a stop; "
-                         "attempt %d of %d, played again\n", attempt, attempts);
-            f.session.disconnect();
-            if (attempt == attempts)
-                GTEST_SKIP() << "every attempt met a stall";
-            continue;
-        }
+        // The test's thread is the host's audio thread: held back for three blocks, the client
+        // rightly takes it for a stop, which mutes the output. Only a stall of the machine may
+        // do that here, and such a try is played again.
+        ASSERT_EQ (f.pauses(), pausesBefore) << "the client took the flood for a stop";
 
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -351,6 +346,5 @@ TEST (DelayThroughStopsTest, AFloodAtALongDelayCostsNoMoreThanItLasts)
             EXPECT_EQ (lag, latency);
         }
         f.session.disconnect();
-        break;
-    }
+    });
 }
