@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/LogCapture.h"
+#include "helpers/SlowBuild.h"
 #include "protocol/DeadlineTimer.h"
 
 #include <algorithm>
@@ -94,6 +95,10 @@ TEST (DeadlineTimerTest, StartAndStopFromManyThreadsAndTheCallbackStopsItself)
     for (auto& t : threads)
         t.join();
 
+    // The churn may have left a callback running; its own stop() could otherwise land after the
+    // start below (so nothing fires) or its count after the reset (so two seem to).
+    timer->stop();
+    std::this_thread::sleep_for (std::chrono::milliseconds (tessivar::test::scaledMs (100)));
     fired = 0;
     timer->start (10);
     ASSERT_TRUE (waitUntil ([&] { return fired > 0; }, 2000));
