@@ -3,6 +3,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "helpers/ThreadStall.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -103,12 +105,7 @@ private:
 
     static bool waitedMs (const std::string& thread, double& waited)
     {
-        std::ifstream stat (thread + "/schedstat");
-        unsigned long long running = 0, waiting = 0;
-        if (! (stat >> running >> waiting))
-            return false;
-        waited = (double) waiting / 1.0e6;
-        return true;
+        return readRunQueueWaitMs ((thread + "/schedstat").c_str(), waited);
     }
 
     static std::string nameOf (const std::string& thread)

@@ -4,6 +4,21 @@
 
 namespace tessivar::test
 {
+/** Reads a thread's run-queue delay so far, in milliseconds, from its schedstat file
+    ("/proc/<pid>/task/<tid>/schedstat"); false where the kernel does not tell. */
+inline bool readRunQueueWaitMs (const char* schedstat, double& waitedMs)
+{
+    std::FILE* f = std::fopen (schedstat, "r");
+    if (f == nullptr)
+        return false;
+    unsigned long long running = 0, waiting = 0;
+    const bool read = std::fscanf (f, "%llu %llu", &running, &waiting) == 2;
+    std::fclose (f);
+    if (read)
+        waitedMs = (double) waiting / 1.0e6;
+    return read;
+}
+
 /** How long the calling thread has so far waited, ready to run, for a CPU (the kernel's
     run-queue delay from /proc/thread-self/schedstat), in milliseconds; 0 where the kernel does
     not tell. The real time a call took minus the growth of this over the call is the time the
@@ -11,13 +26,8 @@ namespace tessivar::test
     machine held the thread back. */
 inline double runQueueWaitMs()
 {
-    std::FILE* f = std::fopen ("/proc/thread-self/schedstat", "r");
-    if (f == nullptr)
-        return 0.0;
-    unsigned long long running = 0, waiting = 0;
-    const bool read = std::fscanf (f, "%llu %llu", &running, &waiting) == 2;
-    std::fclose (f);
-    return read ? (double) waiting / 1.0e6 : 0.0;
+    double waited = 0.0;
+    return readRunQueueWaitMs ("/proc/thread-self/schedstat", waited) ? waited : 0.0;
 }
 
 /** Times calls on one thread: the slowest in real time, and the slowest once the time the
