@@ -110,6 +110,15 @@ void OfflineChanOut::writeRaw (const float* samples, int count)
     const std::lock_guard<std::mutex> l (rawLock);
     auto bytes = (const char*) samples;
     auto left = (size_t) count * sizeof (float);
+    // Whole buffers' worth go to the file straight from the caller's samples when nothing waits
+    // before them, in one write.
+    if (rawFill == 0 && left >= rawBuffer.size())
+    {
+        const auto whole = left - left % rawBuffer.size();
+        writeOut (bytes, whole);
+        bytes += whole;
+        left -= whole;
+    }
     while (left > 0)
     {
         const auto n = std::min (left, rawBuffer.size() - rawFill);
@@ -124,10 +133,16 @@ void OfflineChanOut::writeRaw (const float* samples, int count)
 
 void OfflineChanOut::flushRaw()
 {
+    writeOut (rawBuffer.data(), rawFill);
+    rawFill = 0;
+}
+
+void OfflineChanOut::writeOut (const char* bytes, size_t count)
+{
     size_t done = 0;
-    while (done < rawFill && ! writeFailed)
+    while (done < count && ! writeFailed)
     {
-        const auto n = ::write (rawFd, rawBuffer.data() + done, rawFill - done);
+        const auto n = ::write (rawFd, bytes + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -135,7 +150,6 @@ void OfflineChanOut::flushRaw()
         else
             done += (size_t) n;
     }
-    rawFill = 0;
 }
 
 std::vector<std::pair<float, float>> OfflineChanOut::getMinMax (int points)
