@@ -30,6 +30,23 @@ size_t readFully (int fd, void* into, size_t bytes)
     return done;
 }
 
+/** Writes all the bytes, retrying short writes; sets `failed` at the first failure and writes
+    nothing once it is set (the rest of the take is still encoded and sent). */
+void writeAll (int fd, const char* bytes, size_t count, bool& failed)
+{
+    size_t done = 0;
+    while (done < count && ! failed)
+    {
+        const auto n = ::write (fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failed = true;
+        else
+            done += (size_t) n;
+    }
+}
+
 // No machine holds a capture queue above this many samples (8 GiB of floats); a larger request is
 // refused as out of memory before anything is asked of the allocator, whose answer to a size that
 // large is not always an exception.
@@ -115,7 +132,7 @@ void OfflineChanOut::writeRaw (const float* samples, int count)
     if (rawFill == 0 && left >= rawBuffer.size())
     {
         const auto whole = left - left % rawBuffer.size();
-        writeOut (bytes, whole);
+        writeAll (rawFd, bytes, whole, writeFailed);
         bytes += whole;
         left -= whole;
     }
@@ -133,23 +150,8 @@ void OfflineChanOut::writeRaw (const float* samples, int count)
 
 void OfflineChanOut::flushRaw()
 {
-    writeOut (rawBuffer.data(), rawFill);
+    writeAll (rawFd, rawBuffer.data(), rawFill, writeFailed);
     rawFill = 0;
-}
-
-void OfflineChanOut::writeOut (const char* bytes, size_t count)
-{
-    size_t done = 0;
-    while (done < count && ! writeFailed)
-    {
-        const auto n = ::write (rawFd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            writeFailed = true; // the rest of the take is still encoded and sent
-        else
-            done += (size_t) n;
-    }
 }
 
 std::vector<std::pair<float, float>> OfflineChanOut::getMinMax (int points)

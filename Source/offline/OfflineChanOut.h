@@ -84,7 +84,6 @@ public:
 private:
     void writeRaw (const float* samples, int count);
     void flushRaw();
-    void writeOut (const char* bytes, size_t count); // [rawLock held] sets writeFailed on a failure
 
     double rate;
     juce::File rawFile;
