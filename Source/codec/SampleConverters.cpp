@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -24,13 +25,13 @@ inline int32_t quantise (double v, double scale) noexcept
     return static_cast<int32_t> (x); // truncates toward zero
 }
 
+static_assert (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a word is stored in the machine's own byte order");
+
+/** One whole-word store: written byte by byte, the loops that call it spill to the stack instead
+    of converting several samples at a time (a long file's upload converts every sample). */
 inline void storeWord (int32_t value, unsigned char* dst) noexcept
 {
-    const auto u = static_cast<uint32_t> (value);
-    dst[0] = static_cast<unsigned char> (u);
-    dst[1] = static_cast<unsigned char> (u >> 8);
-    dst[2] = static_cast<unsigned char> (u >> 16);
-    dst[3] = static_cast<unsigned char> (u >> 24);
+    std::memcpy (dst, &value, sizeof (value));
 }
 
 inline int32_t readLow16 (const unsigned char* src) noexcept

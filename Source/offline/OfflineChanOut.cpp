@@ -30,6 +30,23 @@ size_t readFully (int fd, void* into, size_t bytes)
     return done;
 }
 
+/** Writes all the bytes, retrying short writes; sets `failed` at the first failure and writes
+    nothing once it is set (the rest of the take is still encoded and sent). */
+void writeAll (int fd, const char* bytes, size_t count, bool& failed)
+{
+    size_t done = 0;
+    while (done < count && ! failed)
+    {
+        const auto n = ::write (fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failed = true;
+        else
+            done += (size_t) n;
+    }
+}
+
 // No machine holds a capture queue above this many samples (8 GiB of floats); a larger request is
 // refused as out of memory before anything is asked of the allocator, whose answer to a size that
 // large is not always an exception.
@@ -110,6 +127,15 @@ void OfflineChanOut::writeRaw (const float* samples, int count)
     const std::lock_guard<std::mutex> l (rawLock);
     auto bytes = (const char*) samples;
     auto left = (size_t) count * sizeof (float);
+    // Whole buffers' worth go to the file straight from the caller's samples when nothing waits
+    // before them, in one write.
+    if (rawFill == 0 && left >= rawBuffer.size())
+    {
+        const auto whole = left - left % rawBuffer.size();
+        writeAll (rawFd, bytes, whole, writeFailed);
+        bytes += whole;
+        left -= whole;
+    }
     while (left > 0)
     {
         const auto n = std::min (left, rawBuffer.size() - rawFill);
@@ -124,17 +150,7 @@ void OfflineChanOut::writeRaw (const float* samples, int count)
 
 void OfflineChanOut::flushRaw()
 {
-    size_t done = 0;
-    while (done < rawFill && ! writeFailed)
-    {
-        const auto n = ::write (rawFd, rawBuffer.data() + done, rawFill - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            writeFailed = true; // the rest of the take is still encoded and sent
-        else
-            done += (size_t) n;
-    }
+    writeAll (rawFd, rawBuffer.data(), rawFill, writeFailed);
     rawFill = 0;
 }
 

@@ -3,31 +3,76 @@
 #include <FLAC/format.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 /** The file's stream as the WAV reader sees it, remembering where the reader last moved to: the
     reader moves to the start of the sample data before it reads, which is how the loader learns
-    where the data chunk begins in the file. */
+    where the data chunk begins in the file.
+
+    It reads the file ahead in large pieces: the WAV reader asks for a few kilobytes at a time,
+    and an upload would otherwise make a system call for every few hundred frames. */
 class WaveLoader::SeekRecorder : public juce::InputStream
 {
 public:
     explicit SeekRecorder (std::unique_ptr<juce::FileInputStream> in) : input (std::move (in)) {}
 
     juce::int64 getTotalLength() override { return input->getTotalLength(); }
-    bool isExhausted() override { return input->isExhausted(); }
-    int read (void* destBuffer, int maxBytesToRead) override { return input->read (destBuffer, maxBytesToRead); }
-    juce::int64 getPosition() override { return input->getPosition(); }
+    bool isExhausted() override { return position >= getTotalLength(); }
+    juce::int64 getPosition() override { return position; }
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        auto* dest = static_cast<char*> (destBuffer);
+        int done = 0;
+        while (done < maxBytesToRead)
+        {
+            if (position >= bufferStart && position < bufferStart + bufferFill)
+            {
+                const auto offset = (size_t) (position - bufferStart);
+                const int n = (int) std::min<juce::int64> (maxBytesToRead - done, bufferFill - (juce::int64) offset);
+                std::memcpy (dest + done, buffer.data() + offset, (size_t) n);
+                done += n;
+                position += n;
+                continue;
+            }
+            if (! fill())
+                break;
+        }
+        return done;
+    }
 
     bool setPosition (juce::int64 newPosition) override
     {
         lastSeek = newPosition;
-        return input->setPosition (newPosition);
+        if (newPosition < 0)
+            return false;
+        position = newPosition;
+        return true;
     }
 
     juce::int64 lastSeek = -1;
 
 private:
+    /** Reads the piece of the file that starts at the position; false at its end or on a failure. */
+    bool fill()
+    {
+        bufferStart = position;
+        bufferFill = 0;
+        if (! input->setPosition (position))
+            return false;
+        if (buffer.empty())
+            buffer.resize (bufferSize);
+        const int got = input->read (buffer.data(), (int) buffer.size());
+        bufferFill = std::max (0, got);
+        return bufferFill > 0;
+    }
+
+    static constexpr size_t bufferSize = 131072;
+
     std::unique_ptr<juce::FileInputStream> input;
+    std::vector<char> buffer;
+    juce::int64 position = 0, bufferStart = 0, bufferFill = 0;
 };
 
 WaveLoader::~WaveLoader() = default;

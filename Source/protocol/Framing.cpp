@@ -1,5 +1,6 @@
 #include "protocol/Framing.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Framing
@@ -52,6 +53,24 @@ bool serialisePayload (const ClientAudio::msg_base& msg, juce::MemoryBlock& payl
     if (! ok)
         payload.reset();
     return ok;
+}
+
+bool appendFrame (const ClientAudio::msg_base& msg, juce::MemoryBlock& frames, size_t& used)
+{
+    bool ok = false;
+    const size_t size = frameableSize (msg, ok);
+    if (! ok)
+        return false;
+
+    const size_t end = used + headerSize + size;
+    if (frames.getSize() < end)
+        frames.setSize (std::max (end, frames.getSize() * 2), false);
+    auto* bytes = static_cast<uint8_t*> (frames.getData()) + used;
+    if (size > 0 && ! msg.SerializeToArray (bytes + headerSize, static_cast<int> (size)))
+        return false;
+    writeHeader (bytes, size);
+    used = end;
+    return true;
 }
 
 juce::MemoryBlock frameMessage (const ClientAudio::msg_base& msg)

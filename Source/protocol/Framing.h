@@ -63,6 +63,12 @@ Header readHeader (const uint8_t* src) noexcept;
     Returns false, with payload emptied, when the message is too large to frame. */
 bool serialisePayload (const ClientAudio::msg_base& msg, juce::MemoryBlock& payload);
 
+/** Writes the whole frame of the message into frames from byte `used` on, growing frames (at
+    least doubling it) when it is too small, and adds the frame's size to `used`; the message is
+    serialised in place, with no copy between. Returns false, with frames' first `used` bytes
+    and `used` unchanged, when the message is too large to frame. */
+bool appendFrame (const ClientAudio::msg_base& msg, juce::MemoryBlock& frames, size_t& used);
+
 /** The whole frame of the message: header word, length word and payload.
     Empty when the message is too large to frame. */
 juce::MemoryBlock frameMessage (const ClientAudio::msg_base& msg);

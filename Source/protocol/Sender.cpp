@@ -3,7 +3,6 @@
 #include "protocol/Framing.h"
 #include "protocol/ProtocolTexts.h"
 
-#include <cstring>
 #include <stdexcept>
 
 Sender::Sender (ServerConnection* conn, SocketShutdownHandle handle, int watchdogPeriodMs, uint64_t generation)
@@ -161,16 +160,8 @@ void Sender::sendBatch (const std::vector<MessagePtr>& messages)
     {
         if (message == nullptr)
             continue;
-        if (! Framing::serialisePayload (*message, payloadBuffer))
+        if (! Framing::appendFrame (*message, framesBuffer, used))
             throw std::runtime_error (SenderText::sendFailed); // too large to frame
-        const auto frameSize = Framing::headerSize + payloadBuffer.getSize();
-        if (framesBuffer.getSize() < used + frameSize)
-            framesBuffer.setSize (std::max (used + frameSize, framesBuffer.getSize() * 2), false);
-        auto* frame = static_cast<uint8_t*> (framesBuffer.getData()) + used;
-        Framing::writeHeader (frame, payloadBuffer.getSize());
-        if (payloadBuffer.getSize() > 0)
-            std::memcpy (frame + Framing::headerSize, payloadBuffer.getData(), payloadBuffer.getSize());
-        used += frameSize;
     }
     if (used == 0)
         return;

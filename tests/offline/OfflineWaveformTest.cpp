@@ -14,6 +14,7 @@
 #include "offline/PrivateFolder.h"
 #include "protocol/Messages.h"
 
+#include <cstring>
 #include <unistd.h>
 
 using tessivar::test::LogCapture;
@@ -267,6 +268,30 @@ TEST (OfflineWaveformTest, TheUploadIsReadBackInSlices)
     const auto fewer = chan.getMinMax (517);
     ASSERT_EQ (fewer.size(), 100u);
     EXPECT_EQ (fewer.back(), points[99]);
+}
+
+// The raw file holds every sample in order whatever the retrieves' sizes: some fill its buffer
+// part-way, some go to the file straight past it, whole or with a rest left buffered.
+TEST (OfflineWaveformTest, TheRawFileKeepsEverySampleInOrder)
+{
+    PrivateFolder folder;
+    ASSERT_TRUE (folder.create());
+    const std::vector<int> sizes { 3, 16384, 4096, 4096, 5000, 16384, 1, 12000, 4095 };
+    std::vector<float> samples;
+    for (int n : sizes)
+        for (int i = 0; i < n; ++i)
+            samples.push_back ((float) samples.size() / 100000.0f - 0.5f);
+    OfflineChanOut chan (48000.0, folder, 0, samples.size());
+    ASSERT_EQ (chan.queue.push (samples.data(), samples.size()), samples.size());
+    CodecPackets packets;
+    for (int n : sizes)
+        ASSERT_TRUE (chan.retrieve (packets, n));
+    chan.flush (packets);
+
+    juce::MemoryBlock raw;
+    ASSERT_TRUE (chan.getRawFile().loadFileAsData (raw));
+    ASSERT_EQ (raw.getSize(), samples.size() * sizeof (float));
+    EXPECT_EQ (std::memcmp (raw.getData(), samples.data(), raw.getSize()), 0);
 }
 
 // The overview of the upload at CAPTURE_COMPLETE and of the result at PROCESS_COMPLETE: two
