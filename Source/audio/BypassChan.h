@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/SpscRing.h"
+#include "audio/GrowingRing.h"
 
 #include <juce_core/juce_core.h>
 
@@ -26,7 +26,7 @@ public:
     }
 
     int target;
-    SpscRing<float> ring;
+    GrowingRing<float> ring;
 
     JUCE_DECLARE_NON_COPYABLE (BypassChan)
 };

@@ -19,7 +19,8 @@ constexpr unsigned halfFilterLength = 48;
 
 /** Pushes sanitised, widened samples (as many as fit) straight into the ring's free places;
     returns how many. */
-size_t pushSanitised (SpscRing<double>& ring, const float* samples, int count) noexcept
+template <typename Ring>
+size_t pushSanitised (Ring& ring, const float* samples, int count) noexcept
 {
     if (count <= 0)
         return 0;

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "audio/GrowingRing.h"
 #include "audio/ReturnSurplusWatch.h"
 #include "audio/SpscRing.h"
 
@@ -26,9 +27,11 @@
     level, left and right clip flag). Anything that reaches it as audio is kept finite and below
     the record range, and a record always reaches it whole.
 
-    Only the audio thread writes the return ring itself (its loop-back and the playback-stop
-    correction). Appends from the thread "Session" (returned audio, indicator records, the
-    correction after a pause) go into `incoming`, which the audio thread moves into the ring at
+    Only the audio thread touches the return ring itself (its loop-back and the playback-stop
+    correction, the playout, the surplus drop); its places wrap at a working size that grows
+    with the fill (GrowingRing), so the blocks keep to memory that is still in the cache.
+    Appends from the thread "Session" (returned audio, indicator records, the correction after a
+    pause) go into `incoming`, which the audio thread moves into the ring at
     the start of every block; so neither thread ever waits for the other.
 
     Ownership: made by Session::reset and held through std::shared_ptr by ServerToClient. */
@@ -197,7 +200,7 @@ public:
     const double clientRate;
     const double transmitRate;
     Resampler resampler;
-    SpscRing<double> ring { (size_t) ringCapacity };
+    GrowingRing<double> ring { (size_t) ringCapacity };
     SpscRing<double> incoming { (size_t) ringCapacity };
 
 private:

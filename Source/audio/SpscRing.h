@@ -17,7 +17,10 @@
     of going through the ring value by value, and drops values without copying them anywhere.
 
     The two counters only grow (64 bits never wrap in practice); each side keeps its own counter
-    on its own cache line and reads the other side's with acquire order.
+    on its own cache line and reads the other side's with acquire order. A producer that finds
+    the ring empty starts again at its first place (nothing unread can be where it was), so a
+    ring that its consumer keeps emptying stays in the few places it uses, warm in the cache,
+    instead of walking its whole capacity.
 
     Ownership: held by value by the channel that uses it; the storage is allocated and zeroed
     (so its pages are mapped) once in the constructor, never on the audio thread. */
@@ -58,7 +61,12 @@ public:
     /** The free places, at most maxCount of them. Fill them, then commitWrite(). */
     Runs<T> writeRuns (size_t maxCount) noexcept
     {
-        return runsAt (writeCount.load (std::memory_order_relaxed), std::min (maxCount, write_available()));
+        const auto written = writeCount.load (std::memory_order_relaxed);
+        const auto read = readCount.load (std::memory_order_acquire);
+        const auto n = std::min (maxCount, cap - (size_t) (written - read));
+        if (n > 0 && read == written)
+            start.store (written, std::memory_order_relaxed); // published by the commit's release
+        return runsAt (written, n);
     }
 
     /** Publishes the first `count` places of the last writeRuns() to the consumer. */
@@ -116,7 +124,7 @@ public:
     }
 
     /** The oldest value; only when read_available() is above 0. */
-    const T& front() const noexcept { return storage[(size_t) (readCount.load (std::memory_order_relaxed) % cap)]; }
+    const T& front() const noexcept { return storage[placeOf (readCount.load (std::memory_order_relaxed))]; }
 
     bool pop (T& value) noexcept { return pop (&value, 1) == 1; }
 
@@ -153,7 +161,7 @@ public:
     /** The value `index` places after the oldest; only below read_available(). */
     const T& at (size_t index) const noexcept
     {
-        return storage[(size_t) ((readCount.load (std::memory_order_relaxed) + index) % cap)];
+        return storage[placeOf (readCount.load (std::memory_order_relaxed) + index)];
     }
 
     //==============================================================================
@@ -163,14 +171,22 @@ public:
     {
         readCount.store (0);
         writeCount.store (0);
+        start.store (0);
     }
 
 private:
+    /** The place of the value with this count: counted from where the producer last started
+        again. The consumer asks only for counts it has seen written, so it sees that start. */
+    size_t placeOf (uint64_t count) const noexcept
+    {
+        return (size_t) ((count - start.load (std::memory_order_relaxed)) % cap);
+    }
+
     Runs<T> runsAt (uint64_t count, size_t n) const noexcept
     {
-        const auto start = (size_t) (count % cap);
-        const auto first = std::min (n, cap - start);
-        return { storage.get() + start, first, storage.get(), n - first };
+        const auto place = placeOf (count);
+        const auto first = std::min (n, cap - place);
+        return { storage.get() + place, first, storage.get(), n - first };
     }
 
     static void copyRun (const T* source, size_t count, T* target) noexcept
@@ -182,5 +198,6 @@ private:
     const size_t cap;
     std::unique_ptr<T[]> storage;
     alignas (64) std::atomic<uint64_t> writeCount { 0 };
+    std::atomic<uint64_t> start { 0 }; // the count that the first place held when the producer last started there
     alignas (64) std::atomic<uint64_t> readCount { 0 };
 };

@@ -94,16 +94,16 @@ TEST (ServerToClientChanTest, SurplusGoesFromTheNewestAudio)
         { "across the record", 11, { 1, 2 }, { 10007 } },
         { "more than there is", 99, { 10001, 0, 0.25 }, { 10007 } },
     };
-    for (const bool wrapped : { false, true })
+    // The ring's positions moved close to the end of its first working size, or (grown to it)
+    // of its capacity.
+    const size_t advances[] = { 0, GrowingRing<double>::initialWorkingSize - 6, (size_t) ServerToClientChan::ringCapacity - 6 };
+    for (const auto advance : advances)
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (juce::String (c.name) + (wrapped ? ", wrapped" : ""));
+            SCOPED_TRACE (juce::String (c.name) + ", advanced " + juce::String ((int) advance));
             ServerToClientChan chan (48000.0, 48000.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS);
-            if (wrapped) // move the ring's positions close to its end
-            {
-                chan.ring.pushFill (0.0, (size_t) ServerToClientChan::ringCapacity - 6);
-                chan.ring.skip ((size_t) ServerToClientChan::ringCapacity - 6);
-            }
+            chan.ring.pushFill (0.0, advance);
+            chan.ring.skip (advance);
             const double head[] = { 10001, 0, 0.25 }; // only in the last case's ring
             if (c.drop == 99)
                 chan.appendRecord (head, 3);

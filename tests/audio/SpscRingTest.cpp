@@ -67,17 +67,40 @@ TEST (SpscRingTest, KeepsOrderAcrossTheWrapInTwoRuns)
     for (size_t i = 0; i < free.size(); ++i)
         (i < free.firstSize ? free.first[i] : free.second[i - free.firstSize]) = 100 + (int) i;
     ring.commitWrite (free.size());
-    std::vector<int> out (7);
-    ASSERT_EQ (ring.pop (out.data(), 7), 7u);
-    EXPECT_EQ (out, (std::vector<int> { 100, 101, 102, 103, 104, 105, 106 }));
+    std::vector<int> out (5);
+    ASSERT_EQ (ring.pop (out.data(), 5), 5u);
+    EXPECT_EQ (out, (std::vector<int> { 100, 101, 102, 103, 104 }));
 
     // A fill across the end, cut to the room there is.
     ring.push (out.data(), 2);
-    EXPECT_EQ (ring.writeRuns (100).firstSize, 2u) << "the free places wrap";
-    EXPECT_EQ (ring.pushFill (-1, 9), 8u);
+    EXPECT_EQ (ring.writeRuns (100).firstSize, 1u) << "the free places wrap";
+    EXPECT_EQ (ring.pushFill (-1, 9), 6u);
     std::vector<int> all (10);
     ASSERT_EQ (ring.pop (all.data(), 10), 10u);
-    EXPECT_EQ (all, (std::vector<int> { 100, 101, -1, -1, -1, -1, -1, -1, -1, -1 }));
+    EXPECT_EQ (all, (std::vector<int> { 105, 106, 100, 101, -1, -1, -1, -1, -1, -1 }));
+}
+
+// A producer that finds the ring empty starts again at its first place, wherever the counts
+// stand, so a ring that is emptied between fills keeps to the same few places.
+TEST (SpscRingTest, AnEmptiedRingStartsAgainAtItsFirstPlace)
+{
+    SpscRing<int> ring (100);
+    const int* first = ring.writeRuns (1).first;
+    const std::vector<int> values (30, 7);
+    std::vector<int> out (30);
+    for (size_t step = 0; step < 12; ++step)
+    {
+        SCOPED_TRACE (step);
+        ASSERT_EQ (ring.push (values.data(), 10 + step), 10 + step);
+        EXPECT_EQ (ring.readRuns (100).first, first);
+        ASSERT_EQ (ring.pop (out.data(), 30), 10 + step);
+    }
+    // Not while anything is held: the values keep their places and their order.
+    ring.push (values.data(), 30);
+    ring.pop (out.data(), 29);
+    ring.push (values.data(), 3);
+    EXPECT_EQ (ring.readRuns (100).first, first + 29);
+    EXPECT_EQ (ring.read_available(), 4u);
 }
 
 TEST (SpscRingTest, ProducerAndConsumerThreadsSeeOneUnbrokenCount)
