@@ -50,6 +50,16 @@ void MeterGainComp::move (int delta)
     bindControls();
 }
 
+void MeterGainComp::placeMetersOverPlate()
+{
+    // The stretched plate's edge pixels may be blended; inside them an opaque plate is opaque.
+    const bool opaquePlate = background.isValid() && ! background.hasAlphaChannel()
+                             && background.getWidth() > 0 && background.getHeight() > 0;
+    const auto inner = getLocalBounds().reduced (1);
+    for (auto* meter : { &leftMeter, &rightMeter })
+        meter->setOverOpaqueParent (opaquePlate && inner.contains (meter->getBounds()));
+}
+
 void MeterGainComp::paint (juce::Graphics& g)
 {
     if (! background.isValid())
