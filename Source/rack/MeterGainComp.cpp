@@ -70,8 +70,22 @@ void MeterGainComp::paint (juce::Graphics& g)
         g.drawImageAt (background, 0, 0);
         return;
     }
-    g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
-                                                                      (float) getHeight() / (float) background.getHeight()));
+
+    // The plate is stretched once per size and display scale and then copied: stretched afresh
+    // under every clip, its pixels would shift by a step where the clip splits a row.
+    const auto scale = (float) g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! stretchedPlate.isValid() || stretchedScale != scale || stretchedSize != getLocalBounds().getBottomRight())
+    {
+        stretchedScale = scale;
+        stretchedSize = getLocalBounds().getBottomRight();
+        stretchedPlate = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
+                                      juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)), true);
+        juce::Graphics sg (stretchedPlate);
+        sg.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
+                                                                           (float) getHeight() / (float) background.getHeight())
+                                                 .scaled (scale));
+    }
+    g.drawImageTransformed (stretchedPlate, juce::AffineTransform::scale (1.0f / scale));
 }
 
 void MeterGainComp::timerCallback()
