@@ -69,11 +69,9 @@ protected:
     juce::Image background;
 
 private:
-    juce::Image stretchedPlate;   // the plate stretched over the strip, made again on a new size or scale
+    juce::Image stretchedPlate; // the plate stretched over the strip, made again on a new size or scale
     float stretchedScale = 0.0f;
     juce::Point<int> stretchedSize;
-
-protected:
 
 public:
     // The children, owned; the subclasses add and place the ones they show. Read by tests.
