@@ -407,6 +407,12 @@ void ModelPanel::resized()
         const auto& row = table.linkButton;
         linkButton->setBounds (row.x, row.y, row.width, row.height);
     }
+
+    // Film-strip indicators over an opaque part of the background paint it beneath themselves.
+    const bool opaqueBackground = background.isValid() && ! background.hasAlphaChannel();
+    for (const auto& ms : meterStates)
+        if (ms.indicator != nullptr)
+            ms.indicator->setOverOpaqueParent (opaqueBackground && background.getBounds().contains (ms.indicator->getBounds()));
 }
 
 std::vector<juce::Slider*> ModelPanel::getLinkableSliders()

@@ -50,6 +50,16 @@ void MeterGainComp::move (int delta)
     bindControls();
 }
 
+void MeterGainComp::placeMetersOverPlate()
+{
+    // The stretched plate's edge pixels may be blended; inside them an opaque plate is opaque.
+    const bool opaquePlate = background.isValid() && ! background.hasAlphaChannel()
+                             && background.getWidth() > 0 && background.getHeight() > 0;
+    const auto inner = getLocalBounds().reduced (1);
+    for (auto* meter : { &leftMeter, &rightMeter })
+        meter->setOverOpaqueParent (opaquePlate && inner.contains (meter->getBounds()));
+}
+
 void MeterGainComp::paint (juce::Graphics& g)
 {
     if (! background.isValid())
@@ -60,8 +70,22 @@ void MeterGainComp::paint (juce::Graphics& g)
         g.drawImageAt (background, 0, 0);
         return;
     }
-    g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
-                                                                      (float) getHeight() / (float) background.getHeight()));
+
+    // The plate is stretched once per size and display scale and then copied: stretched afresh
+    // under every clip, its pixels would shift by a step where the clip splits a row.
+    const auto scale = (float) g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! stretchedPlate.isValid() || stretchedScale != scale || stretchedSize != getLocalBounds().getBottomRight())
+    {
+        stretchedScale = scale;
+        stretchedSize = getLocalBounds().getBottomRight();
+        stretchedPlate = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
+                                      juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)), true);
+        juce::Graphics sg (stretchedPlate);
+        sg.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
+                                                                           (float) getHeight() / (float) background.getHeight())
+                                                 .scaled (scale));
+    }
+    g.drawImageTransformed (stretchedPlate, juce::AffineTransform::scale (1.0f / scale));
 }
 
 void MeterGainComp::timerCallback()

@@ -57,12 +57,21 @@ protected:
     /** Only the subclasses build strips: plateData/plateSize is the encoded plate. [message] */
     MeterGainComp (int slot, Session* session, const void* plateData, int plateSize);
 
+    /** Tells the meters whether the plate, stretched over the strip, covers them; after the
+        subclass has placed them. [message] */
+    void placeMetersOverPlate();
+
     /** Binds the three controls to the slot's parameters, or drops the bindings for a slot
         without parameters; enables the controls only when bound. [message] */
     void bindControls();
 
     int slot;
     juce::Image background;
+
+private:
+    juce::Image stretchedPlate; // the plate stretched over the strip, made again on a new size or scale
+    float stretchedScale = 0.0f;
+    juce::Point<int> stretchedSize;
 
 public:
     // The children, owned; the subclasses add and place the ones they show. Read by tests.

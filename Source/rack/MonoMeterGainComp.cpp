@@ -12,4 +12,5 @@ void MonoMeterGainComp::resized()
 {
     leftMeter.setBounds (43, 44, leftMeter.getBarWidth(), leftMeter.getBarHeight() + 3 + meterTopOffset);
     leftFader.setBounds (61, 52, leftFader.getFrameWidth(), leftFader.getFrameHeight());
+    placeMetersOverPlate();
 }

@@ -145,6 +145,11 @@ void PanelComp::resized()
     const int imageWidth = image.isValid() ? image.getWidth() : 0;
     const int imageHeight = image.isValid() ? image.getHeight() : 0;
     inOutSwitch.setBounds (w - imageWidth - 10, h - imageHeight / 2, imageWidth, imageHeight / 2);
+
+    // The plate, unscaled at (0, 0), lies opaque beneath the meters that it covers.
+    const bool opaquePlate = plate.isValid() && ! plate.hasAlphaChannel();
+    for (auto* meter : { &leftMeter, &rightMeter })
+        meter->setOverOpaqueParent (opaquePlate && plate.getBounds().contains (meter->getBounds()));
 }
 
 //==============================================================================

@@ -32,6 +32,7 @@ void StereoMeterGainComp::resized()
     const int switchHeight = image.isValid() ? image.getHeight() / 2 - 3 : 0;
     linkSwitch.setSize (juce::jmax (0, switchWidth), juce::jmax (0, switchHeight));
     linkSwitch.setCentrePosition (getWidth() / 2, getHeight() - 21);
+    placeMetersOverPlate();
 }
 
 void StereoMeterGainComp::sliderValueChanged (juce::Slider* slider)

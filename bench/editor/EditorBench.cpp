@@ -7,7 +7,10 @@
 //   meters   only with a display (DISPLAY set, e.g. under Xvfb): the window on screen with nine
 //            dual strips, every slot meter and unit indicator changing every 30 ms on a thread of
 //            its own while the host "plays": the message thread's CPU time as a share of one
-//            core over 5 s (target: at most 25 %).
+//            core over 5 s (target: at most 25 %). The dispatch loop that this program runs
+//            wakes every millisecond when it has nothing to do (a host's loop waits instead), so
+//            the same loop with no window open is measured first, and the window's own share is
+//            the difference.
 #include "editor/MainEditor.h"
 #include "helpers/SessionTestAccess.h"
 #include "params/StateKeys.h"
@@ -205,6 +208,15 @@ double threadCpuSeconds()
     return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
 }
 
+/** The message thread's CPU time as a share of one core while it runs its loop for `ms`. */
+double dispatchShare (int ms)
+{
+    const auto cpu = threadCpuSeconds();
+    const auto start = Clock::now();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    return (threadCpuSeconds() - cpu) / (msSince (start) / 1000.0);
+}
+
 void meterShare()
 {
     useScratchFolders ("meters");
@@ -217,6 +229,8 @@ void meterShare()
         auto& session = processor.getSession();
         addUnits (session);
         putInRack (processor, rowsOf ("dual"));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // settle
+        const auto idle = dispatchShare (5000);
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
@@ -241,15 +255,14 @@ void meterShare()
         });
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1000); // settle
-        const auto cpu = threadCpuSeconds();
-        const auto start = Clock::now();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5000);
-        const auto share = (threadCpuSeconds() - cpu) / (msSince (start) / 1000.0);
+        const auto share = dispatchShare (5000);
         stop = true;
         feeder.join();
         editor.reset();
         std::printf ("message thread, nine dual strips, meters changing every 30 ms: %.1f %% of one core (target 25 %%)\n",
                      100.0 * share);
+        std::printf ("  the dispatch loop alone, no window: %.1f %%; the window's own share: %.1f %% of one core\n",
+                     100.0 * idle, 100.0 * (share - idle));
     }
     juce::Logger::setCurrentLogger (nullptr);
 }

@@ -93,6 +93,127 @@ TEST_F (MetersAndLampsTest, MeterLightsTheBarFromTheBottomByLevel)
     EXPECT_EQ ((std::vector<int> { 1, 2 }), opaqueRows (canvas, 0));
 }
 
+/** Notes the areas a component asks to have repainted, and lets none of them through. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return invalidate ({ 0, 0, 1 << 20, 1 << 20 }); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    std::vector<juce::Rectangle<int>> areas;
+};
+
+// Every change of level or clip repaints only the rows that change; a value that lights the
+// same rows, or the same clip state, repaints nothing (the strips poll 30 times a second).
+TEST_F (MetersAndLampsTest, MeterRepaintsOnlyTheRowsThatChange)
+{
+    MeterComp meter (Artwork::gain_meter_bar_png, Artwork::gain_meter_bar_pngSize, 13);
+    meter.setSize (5, 186 + 3 + 13);
+    meter.setVisible (true);
+    auto* recorder = new RepaintRecorder();
+    meter.setCachedComponentImage (recorder);
+    const int barTop = 3 + 13;
+
+    using Area = juce::Rectangle<int>;
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        std::vector<Area> repainted;
+    };
+    const AudioInd half { 0.5f, 0.5f, true, false };
+    MeterComp other (Artwork::gain_meter_bar_png, Artwork::gain_meter_bar_pngSize, 13);
+    const Step steps[] = {
+        { "all lit", [&] { meter.setValue (1.0f); }, { Area (0, barTop, 5, 186) } },
+        { "all lit again", [&] { meter.setValue (2.0f); }, {} },
+        { "half: the top rows go dark", [&] { meter.setValue (0.5f); }, { Area (0, barTop, 5, 13) } },
+        { "a level lighting the same rows", [&] { meter.setValue (0.5001f); }, {} },
+        { "clip", [&] { meter.setClip (true); }, { Area (0, 1, 5, 3) } },
+        { "the same levels and clip from a poll", [&] { MeterComp::showLevels (meter, other, half); }, {} },
+        { "nothing lit", [&] { meter.setValue (0.0f); }, { Area (0, barTop + 13, 5, 173) } },
+        { "not-a-number lights nothing as before", [&] { meter.setValue (notANumber); }, {} },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        recorder->areas.clear();
+        step.change();
+        EXPECT_EQ (recorder->areas, step.repainted);
+    }
+    meter.setCachedComponentImage (nullptr);
+}
+
+// A meter told that its parent's opaque plate covers it is opaque and paints the plate beneath
+// itself, so that its repaints stay within it; the picture is the one a transparent meter gives.
+// A visible sibling beneath the meter keeps it transparent.
+TEST_F (MetersAndLampsTest, MeterOverAnOpaquePlatePaintsThePlateItself)
+{
+    struct Plate : juce::Component
+    {
+        juce::Image image { juce::Image::RGB, 20, 80, true };
+        void paint (juce::Graphics& g) override { g.drawImageAt (image, 0, 0); }
+    };
+    struct Case
+    {
+        const char* name;
+        bool sibling, siblingShown, opaque;
+    };
+    const Case cases[] = {
+        { "covered", false, false, true },
+        { "over a sibling", true, true, false },
+        { "over a hidden sibling", true, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Plate plate;
+        {
+            juce::Graphics g (plate.image);
+            g.setGradientFill (juce::ColourGradient (juce::Colours::darkblue, 0.0f, 0.0f, juce::Colours::orange, 20.0f, 80.0f, false));
+            g.fillAll();
+        }
+        plate.setSize (20, 100);
+        juce::Component sibling;
+        if (c.sibling)
+        {
+            plate.addChildComponent (sibling);
+            sibling.setBounds (0, 50, 20, 10);
+            sibling.setVisible (c.siblingShown);
+        }
+        MeterComp meter (Artwork::strip_meter_bar_jpg, Artwork::strip_meter_bar_jpgSize, 5);
+        plate.addAndMakeVisible (meter);
+        meter.setBounds (6, 4, 4, 61);
+        meter.setValue (0.3f);
+        meter.setClip (true);
+        const auto transparent = snapshot (plate);
+
+        meter.setOverOpaqueParent (true);
+        EXPECT_EQ (meter.isOpaque(), c.opaque);
+        const auto shown = snapshot (plate);
+        for (int y = 0; y < plate.getHeight(); ++y)
+            for (int x = 0; x < plate.getWidth(); ++x)
+                ASSERT_EQ (shown.getPixelAt (x, y), transparent.getPixelAt (x, y)) << x << ", " << y;
+
+        if (c.opaque)
+        {
+            saveRender (shown, "meter-over-opaque-plate");
+            // Painted alone, the meter shows the plate beneath its dark rows.
+            juce::Image alone (juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true);
+            {
+                juce::Graphics g (alone);
+                meter.paint (g);
+            }
+            for (int y = 0; y < alone.getHeight(); ++y)
+                ASSERT_EQ (alone.getPixelAt (1, y), transparent.getPixelAt (meter.getX() + 1, meter.getY() + y)) << y;
+        }
+    }
+}
+
 TEST_F (MetersAndLampsTest, MetersAndLampsAreNeverDimmedButKnobsAre)
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;

@@ -632,4 +632,25 @@ TEST (RackStripTest, RendersEachKindOfStrip)
     saveRender (title, "rack-strip-placeholder-title");
     EXPECT_EQ (image.getPixelAt (4 + 2 * 136 + 1, 4 + 1), juce::Colour (0xffffffff)) << "the selected pair";
     EXPECT_NE (image.getPixelAt (4 + 136 + 1, 4 + 1), juce::Colour (0xffffffff));
+
+    // The plates lie opaque beneath every meter, which paints its part of the plate itself so
+    // that its repaints stay within it: the strips and the pair's gain strips look exactly as
+    // they do with transparent meters.
+    auto& gainBar = *strips[2]->titleComp;
+    gainBar.setBounds (0, 0, 1232, 320);
+    ASSERT_TRUE (gainBar.leftGainMeter != nullptr && gainBar.rightGainMeter != nullptr);
+    std::vector<MeterComp*> meters;
+    for (auto& s : strips)
+        meters.insert (meters.end(), { &s->leftMeter, &s->rightMeter });
+    for (auto* gain : { gainBar.leftGainMeter.get(), gainBar.rightGainMeter.get() })
+        meters.insert (meters.end(), { &gain->leftMeter, &gain->rightMeter });
+    for (auto* meter : meters)
+        EXPECT_EQ (meter->isOpaque(), meter->getParentComponent() != nullptr);
+    const auto gains = snapshot (*gainBar.leftGainMeter);
+    for (auto* meter : meters)
+        meter->setOverOpaqueParent (false);
+    for (const auto& [shown, transparent] : { std::pair { image, snapshot (row) }, std::pair { gains, snapshot (*gainBar.leftGainMeter) } })
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                ASSERT_EQ (shown.getPixelAt (x, y), transparent.getPixelAt (x, y)) << x << ", " << y;
 }

@@ -2,6 +2,7 @@
 
 #include "panels/frames/FilmStrip.h"
 #include "panels/frames/MeterMath.h"
+#include "panels/meters/OverParent.h"
 
 Indicator::Indicator (int index_, juce::String imagePath, int frames_, juce::AudioProcessorParameter* parameter_)
     : index (index_), numFrames (juce::jmax (1, frames_)), parameter (parameter_)
@@ -61,8 +62,22 @@ void Indicator::handleAsyncUpdate()
     repaint();
 }
 
+void Indicator::setOverOpaqueParent (bool covered)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    covered = covered && OverParent::onlyParentBeneath (*this);
+    if (overParent == covered)
+        return;
+    overParent = covered;
+    setOpaque (covered);
+    repaint();
+}
+
 void Indicator::paint (juce::Graphics& g)
 {
+    if (overParent)
+        OverParent::paintParentBeneath (*this, g);
+
     const auto frame = currentFrame.load();
     if (frame >= 0 && frame < (int) frames.size() && frames[(size_t) frame].isValid())
         g.drawImageAt (frames[(size_t) frame], 0, 0);

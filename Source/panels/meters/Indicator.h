@@ -15,7 +15,11 @@
     framework calls on whichever thread changed the parameter (the host's audio thread for
     automation). That call only stores the frame in an atomic and, off the message thread,
     triggers a pre-allocated asynchronous update that repaints on the message thread; posting it
-    takes the message queue's lock for a moment (once per pending update). */
+    takes the message queue's lock for a moment (once per pending update).
+
+    Over a panel background that covers it, the owning panel says so with setOverOpaqueParent:
+    the indicator then paints that part of the background itself and is opaque, so that a new
+    frame repaints the indicator alone (see OverParent). */
 class Indicator : public juce::Component,
                   public juce::AudioProcessorParameter::Listener,
                   private juce::AsyncUpdater
@@ -40,6 +44,11 @@ public:
     int getCurrentFrame() const noexcept { return currentFrame.load(); }
     int getNumFrames() const noexcept { return numFrames; }
 
+    /** Told by the panel, which must be the parent, whenever the indicator's bounds or the
+        panel's picture change: true when the panel's own paint covers the indicator's bounds with
+        opaque pixels. Takes effect only with nothing else beneath it. [message] */
+    void setOverOpaqueParent (bool covered);
+
     void paint (juce::Graphics& g) override;
 
     /** [any] (see the class comment) */
@@ -57,6 +66,7 @@ private:
     std::atomic<int> currentFrame { 0 };
     std::vector<juce::Image> frames;
     juce::AudioProcessorParameter* parameter = nullptr;
+    bool overParent = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Indicator)
 };
