@@ -70,7 +70,7 @@ public:
         const auto line = command + "\n";
         if (::write (toServer, line.data(), line.size()) != (ssize_t) line.size())
             return false;
-        const auto answer = readLine (std::chrono::seconds (5));
+        const auto answer = readLine (std::chrono::milliseconds (scaledMs (5000)));
         return answer.rfind ("ok: ", 0) == 0;
     }
 
@@ -201,7 +201,7 @@ private:
             throw std::runtime_error ("cannot start " + args[0]);
         }
 
-        const auto line = readLine (std::chrono::seconds (10));
+        const auto line = readLine (std::chrono::milliseconds (scaledMs (10000)));
         const std::string prefix = "listening on 127.0.0.1:";
         if (line.rfind (prefix, 0) != 0)
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helpers/SlowBuild.h"
 #include "helpers/ReadOnlyFolder.h"
 #include "helpers/RiffWave.h"
 #include "helpers/ServerSession.h"
@@ -82,7 +83,7 @@ struct BatchRoad
     }
 
     /** Waits until no run is going and the Session thread has done what it was given. */
-    bool waitForEnd (int timeoutMs = 60000)
+    bool waitForEnd (int timeoutMs = scaledMs (60000))
     {
         const bool ended = pumpUntil ([&] { return s.session.offline.batchState.load() != 2; }, timeoutMs);
         s.drain();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helpers/SlowBuild.h"
 #include "helpers/ScopedEnv.h"
 
 #include <juce_core/juce_core.h>
@@ -24,7 +25,7 @@ public:
 
     /** Waits until `starts` starts have been recorded (or the time is up); the arguments of
         each start, in order, each start's list ended by "--end". */
-    juce::StringArray waitForStarts (int starts, int timeoutMs = 10000) const
+    juce::StringArray waitForStarts (int starts, int timeoutMs = scaledMs (10000)) const
     {
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (juce::Time::getMillisecondCounter() < deadline && countStarts() < starts)

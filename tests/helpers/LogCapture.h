@@ -83,7 +83,7 @@ public:
         return -1;
     }
 
-    bool waitFor (const std::string& line, int timeoutMs = 5000) const
+    bool waitFor (const std::string& line, int timeoutMs = scaledMs (5000)) const
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
         while (std::chrono::steady_clock::now() < end)

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "helpers/SlowBuild.h"
 #include "protocol/ServerConnection.h"
 #include "protocol/SocketShutdownHandle.h"
 
@@ -73,7 +74,7 @@ public:
     }
 
     /** Reads until the client's end is closed; true when end of stream arrived in time. */
-    bool drainUntilClosed (int timeoutMs = 5000)
+    bool drainUntilClosed (int timeoutMs = scaledMs (5000))
     {
         char buffer[65536];
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helpers/SlowBuild.h"
 #include "helpers/SpawnedProcess.h"
 
 #if TESSIVAR_HAVE_LIBSECRET
@@ -82,7 +83,7 @@ public:
                                                        { "DISPLAY", "" } };
 
         bus = std::make_unique<SpawnedProcess> (std::vector<std::string> { "dbus-daemon", "--session", "--nofork", "--print-address=1" }, env);
-        address = bus->readLine (10000);
+        address = bus->readLine (scaledMs (10000));
         if (address.empty())
         {
             why = "dbus-daemon did not start (is the dbus package installed?)";

@@ -145,7 +145,7 @@ struct ProcessorServer
     }
 
     /** Waits until at least `count` SET_CONTROL records of the unit came after the mark. */
-    bool waitForControls (int equipId, size_t count, int timeoutMs = 5000)
+    bool waitForControls (int equipId, size_t count, int timeoutMs = scaledMs (5000))
     {
         return waitUntil ([&] { return controlRecords (equipId).size() >= count; }, timeoutMs);
     }

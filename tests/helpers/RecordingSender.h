@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helpers/SlowBuild.h"
 #include "protocol/Sender.h"
 
 #include <atomic>
@@ -61,7 +62,7 @@ public:
         changed.notify_all();
     }
 
-    bool waitForWrites (size_t count, int timeoutMs = 5000)
+    bool waitForWrites (size_t count, int timeoutMs = scaledMs (5000))
     {
         std::unique_lock<std::mutex> l (lock);
         return changed.wait_for (l, std::chrono::milliseconds (timeoutMs), [&] { return written.size() >= count; });

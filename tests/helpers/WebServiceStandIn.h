@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helpers/SlowBuild.h"
 #include "helpers/SpawnedProcess.h"
 #include "settings/ServiceConfig.h"
 
@@ -35,7 +36,7 @@ public:
         if (isCaTrustedAlready())
             return true;
         SpawnedProcess p ({ "python3", script(), "ensure-ca", "--dir", caFolder() });
-        const int code = p.waitForExit (60000);
+        const int code = p.waitForExit (scaledMs (60000));
         if (code == 0)
             return true;
         problem = code == 3 ? "the test certificate authority is not trusted and adding it needs root"
@@ -78,7 +79,8 @@ public:
             "python3", script(), "serve", "--port", "0", "--cert", caFolder() + "/" + certificate + ".crt", "--key",
             caFolder() + "/" + certificate + ".key", "--config", config.getFullPathName().toStdString(), "--log",
             logFile.getFullPathName().toStdString() });
-        const auto ready = juce::String (process->readLine (15000));
+        // Python and its TLS set-up start slowly on a busy machine.
+        const auto ready = juce::String (process->readLine (scaledMs (15000)));
         if (ready.startsWith ("READY "))
             port = ready.fromFirstOccurrenceOf (" ", false, false).getIntValue();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/SlowBuild.h"
+
 #include <XScreenGrab.h>
 
 #include <gtest/gtest.h>
@@ -53,7 +55,7 @@ struct ToolRun
 
 /** Runs xdotool on the test display with these arguments, serving the message loop meanwhile
     (the windows it acts on belong to this process); killed after timeoutMs. */
-inline ToolRun runXdotool (const juce::StringArray& args, int timeoutMs = 10000)
+inline ToolRun runXdotool (const juce::StringArray& args, int timeoutMs = scaledMs (10000))
 {
     juce::StringArray command { "xdotool" };
     command.addArray (args);
@@ -95,7 +97,7 @@ inline bool clickOnScreen (juce::Component& c, int button = 1)
     first click. Gives up after a few tries spread over timeoutMs; true when it held. A try is
     made only while the component still shows, so a click that landed late never falls through
     to whatever lies beneath. */
-inline bool clickUntil (juce::Component& c, const std::function<bool()>& condition, int timeoutMs = 9000)
+inline bool clickUntil (juce::Component& c, const std::function<bool()>& condition, int timeoutMs = scaledMs (9000))
 {
     constexpr int tries = 3;
     for (int i = 0; i < tries; ++i)
