@@ -88,6 +88,17 @@ bool OfflineChanOut::retrieve (CodecPackets& packets, int count)
     return true;
 }
 
+void OfflineChanOut::retrieveFrom (const float* samples, int count, CodecPackets& packets)
+{
+    const auto n = juce::jlimit (0, maxRetrieve, count);
+    if (samples == nullptr || n == 0)
+        return;
+    pushed.fetch_add ((uint64_t) n, std::memory_order_relaxed);
+    writeRaw (samples, n);
+    codec->Encode (samples, n, packets);
+    sent.fetch_add ((uint64_t) n, std::memory_order_relaxed);
+}
+
 void OfflineChanOut::flush (CodecPackets& packets)
 {
     {
