@@ -753,6 +753,7 @@ void Offline::runCapture (const std::atomic<bool>& cancelled, std::shared_ptr<co
     const ChanList none;
     const ChanList& list = chans != nullptr ? *chans : none;
     CodecPackets packets;
+    Outgoing outgoing;
 
     bool overflowed = false;
     try
@@ -786,7 +787,7 @@ void Offline::runCapture (const std::atomic<bool>& cancelled, std::shared_ptr<co
                 chan.retrieve (packets, (int) n);
                 if (chan.takeWriteFailure())
                     log (OfflineText::rawWriteFailed + chan.getRawFile().getFullPathName());
-                sendPackets ((int) i, packets);
+                sendPackets ((int) i, packets, outgoing);
                 moved = true;
                 more = more || waiting - n >= (size_t) capturePassSamples;
             }
@@ -800,7 +801,7 @@ void Offline::runCapture (const std::atomic<bool>& cancelled, std::shared_ptr<co
         // samples went on until its last pass, and is dropped.
         overflowed = overflowed || captureOverflowed.load();
         if (! cancelled.load() && ! overflowed)
-            flushAndSend (list, list.size(), packets);
+            flushAndSend (list, list.size(), packets, outgoing);
     }
     catch (const std::exception& e)
     {
@@ -831,22 +832,43 @@ void Offline::failCapture (const std::atomic<bool>& cancelled, bool starved)
     sendActionMessage (OfflineText::offlineError);
 }
 
-void Offline::sendPackets (int channel, const CodecPackets& packets)
+void Offline::sendPackets (int channel, const CodecPackets& packets, Outgoing& outgoing)
 {
     if (packets.empty())
         return;
     auto target = getSender();
     if (target == nullptr)
         return;
-    // One socket write for all of them: a block of an upload makes some thirty packets.
-    std::vector<std::shared_ptr<ClientAudio::msg_base>> messages;
-    messages.reserve (packets.size());
-    for (const auto& packet : packets)
-        messages.push_back (Messages::makeOfflineAudio (channel, packet->data(), packet->size()));
-    target->sendNow (messages);
+    // One socket write for all of them. The messages of the last batch are filled anew (their
+    // data keeps its memory) unless something still holds one; the sender frames them before
+    // it returns.
+    auto& made = outgoing.made;
+    auto& batch = outgoing.batch;
+    batch.clear();
+    for (size_t k = 0; k < packets.size(); ++k)
+    {
+        const auto& packet = *packets[k];
+        if (k < made.size() && made[k].use_count() == 1)
+        {
+            auto* audio = made[k]->mutable_offline_audio();
+            audio->set_channel (channel);
+            audio->set_data (packet.data(), packet.size());
+        }
+        else
+        {
+            auto message = Messages::makeOfflineAudio (channel, packet.data(), packet.size());
+            if (k < made.size())
+                made[k] = std::move (message);
+            else
+                made.push_back (std::move (message));
+        }
+        batch.push_back (made[k]);
+    }
+    target->sendNow (batch);
+    batch.clear();
 }
 
-void Offline::flushAndSend (const ChanList& list, size_t count, CodecPackets& packets)
+void Offline::flushAndSend (const ChanList& list, size_t count, CodecPackets& packets, Outgoing& outgoing)
 {
     for (size_t i = 0; i < count && i < list.size(); ++i)
     {
@@ -854,7 +876,7 @@ void Offline::flushAndSend (const ChanList& list, size_t count, CodecPackets& pa
         list[i]->flush (packets);
         if (list[i]->takeWriteFailure())
             log (OfflineText::rawWriteFailed + list[i]->getRawFile().getFullPathName());
-        sendPackets ((int) i, packets);
+        sendPackets ((int) i, packets, outgoing);
     }
 }
 

@@ -335,10 +335,18 @@ private:
     /** Ends the upload whose stop flag is given, unless it was stopped first: LOAD_STOP once the
         whole file went out; CANCEL and "offline error" when it failed on the way. */
     void endUpload (const std::atomic<bool>& cancel, bool failed);
-    void sendPackets (int channel, const CodecPackets& packets);
+    /** The messages a worker sends its packets in, kept from one pass to the next so that their
+        memory is reused: a block of an upload makes some thirty packets per channel. */
+    struct Outgoing
+    {
+        std::vector<std::shared_ptr<ClientAudio::msg_base>> made; // as many as the largest batch yet
+        std::vector<std::shared_ptr<ClientAudio::msg_base>> batch;
+    };
+    /** Sends the channel's packets in one socket write, one message each, in order. */
+    void sendPackets (int channel, const CodecPackets& packets, Outgoing& outgoing);
     /** Sends what the first `count` channels' encoders still hold, logging a failed raw write;
         the end of every upload, before command 2. */
-    void flushAndSend (const ChanList& list, size_t count, CodecPackets& packets);
+    void flushAndSend (const ChanList& list, size_t count, CodecPackets& packets, Outgoing& outgoing);
 
     UserSettings* userSettings;
     std::atomic<int> state { DISCONNECTED };

@@ -2,6 +2,7 @@
 
 #include "offline/OfflineTexts.h"
 #include "offline/PrivateFolder.h"
+#include "settings/WriteAll.h"
 
 #include <cerrno>
 #include <cstring>
@@ -30,21 +31,11 @@ size_t readFully (int fd, void* into, size_t bytes)
     return done;
 }
 
-/** Writes all the bytes, retrying short writes; sets `failed` at the first failure and writes
-    nothing once it is set (the rest of the take is still encoded and sent). */
-void writeAll (int fd, const char* bytes, size_t count, bool& failed)
+/** Writes all the bytes; sets `failed` at the first failure and writes nothing once it is set
+    (the rest of the take is still encoded and sent). */
+void writeAllOnce (int fd, const char* bytes, size_t count, bool& failed)
 {
-    size_t done = 0;
-    while (done < count && ! failed)
-    {
-        const auto n = ::write (fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            failed = true;
-        else
-            done += (size_t) n;
-    }
+    failed = failed || ! writeAll (fd, bytes, count);
 }
 
 // No machine holds a capture queue above this many samples (8 GiB of floats); a larger request is
@@ -97,6 +88,17 @@ bool OfflineChanOut::retrieve (CodecPackets& packets, int count)
     return true;
 }
 
+void OfflineChanOut::retrieveFrom (const float* samples, int count, CodecPackets& packets)
+{
+    const auto n = juce::jlimit (0, maxRetrieve, count);
+    if (samples == nullptr || n == 0)
+        return;
+    pushed.fetch_add ((uint64_t) n, std::memory_order_relaxed);
+    writeRaw (samples, n);
+    codec->Encode (samples, n, packets);
+    sent.fetch_add ((uint64_t) n, std::memory_order_relaxed);
+}
+
 void OfflineChanOut::flush (CodecPackets& packets)
 {
     {
@@ -132,7 +134,7 @@ void OfflineChanOut::writeRaw (const float* samples, int count)
     if (rawFill == 0 && left >= rawBuffer.size())
     {
         const auto whole = left - left % rawBuffer.size();
-        writeAll (rawFd, bytes, whole, writeFailed);
+        writeAllOnce (rawFd, bytes, whole, writeFailed);
         bytes += whole;
         left -= whole;
     }
@@ -150,7 +152,7 @@ void OfflineChanOut::writeRaw (const float* samples, int count)
 
 void OfflineChanOut::flushRaw()
 {
-    writeAll (rawFd, rawBuffer.data(), rawFill, writeFailed);
+    writeAllOnce (rawFd, rawBuffer.data(), rawFill, writeFailed);
     rawFill = 0;
 }
 

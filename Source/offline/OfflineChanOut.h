@@ -59,6 +59,12 @@ public:
         encoder's failures pass on as std::runtime_error. */
     bool retrieve (CodecPackets& packets, int count);
 
+    /** What retrieve() does for samples that never wait in the queue (a loaded file, whose
+        reader is both producer and consumer): appends `count` (at most maxRetrieve) of them to
+        the raw file, encodes them into `packets` and adds them to `pushed` and `sent`. The
+        encoder's failures pass on as std::runtime_error. */
+    void retrieveFrom (const float* samples, int count, CodecPackets& packets);
+
     /** Hands out the samples still in the encoder as a last packet (and writes what the raw
         file's buffer holds); the encoder starts a new stream. */
     void flush (CodecPackets& packets);

@@ -124,6 +124,7 @@ void Offline::runUpload (const std::atomic<bool>& cancelled, std::shared_ptr<Wav
         juce::AudioBuffer<float> block (std::max (1, file->getNumChannels()), uploadBlockSamples);
         const size_t numChannels = std::min (list.size(), (size_t) file->getNumChannels());
         CodecPackets packets;
+        Outgoing outgoing;
         int64_t remaining = length;
         bool stopped = false;
 
@@ -157,13 +158,11 @@ void Offline::runUpload (const std::atomic<bool>& cancelled, std::shared_ptr<Wav
             for (size_t i = 0; i < numChannels; ++i)
             {
                 auto& chan = *list[i];
-                chan.queue.push (block.getReadPointer ((int) i), (size_t) n); // never full: emptied below
-                chan.pushed.fetch_add ((uint64_t) n, std::memory_order_relaxed);
                 packets.clear();
-                chan.retrieve (packets, n);
+                chan.retrieveFrom (block.getReadPointer ((int) i), n, packets); // the file's samples skip the queue
                 if (chan.takeWriteFailure())
                     log (OfflineText::rawWriteFailed + chan.getRawFile().getFullPathName());
-                sendPackets ((int) i, packets);
+                sendPackets ((int) i, packets, outgoing);
             }
 
             std::this_thread::sleep_for (std::chrono::milliseconds (uploadPauseMs));
@@ -173,7 +172,7 @@ void Offline::runUpload (const std::atomic<bool>& cancelled, std::shared_ptr<Wav
         // The samples still in the encoders go out before the upload ends.
         complete = ! stopped && ! cancelled.load() && getState() == LOADING;
         if (complete)
-            flushAndSend (list, numChannels, packets);
+            flushAndSend (list, numChannels, packets, outgoing);
     }
     catch (const std::exception& e)
     {

@@ -1,5 +1,7 @@
 #include "settings/AtomicFileWriter.h"
 
+#include "settings/WriteAll.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,18 +27,7 @@ bool AtomicFileWriter::writeData (const juce::File& target, const void* data, si
         return false;
 
     bool ok = ::fchmod (fd, S_IRUSR | S_IWUSR) == 0;
-    const auto* bytes = static_cast<const char*> (data);
-    size_t written = 0;
-    while (ok && written < numBytes)
-    {
-        const auto n = ::write (fd, bytes + written, numBytes - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += static_cast<size_t> (n);
-    }
+    ok = ok && writeAll (fd, data, numBytes);
     ok = ok && ::fsync (fd) == 0;
     ok = (::close (fd) == 0) && ok;
     ok = ok && ::rename (pattern.c_str(), target.getFullPathName().toRawUTF8()) == 0;
@@ -65,21 +56,6 @@ struct Descriptor
     int release() { return std::exchange (fd, -1); }
     int fd;
 };
-
-bool writeAll (int fd, const char* bytes, size_t numBytes)
-{
-    size_t written = 0;
-    while (written < numBytes)
-    {
-        const auto n = ::write (fd, bytes + written, numBytes - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t> (n);
-    }
-    return true;
-}
 
 enum class Copied
 {
