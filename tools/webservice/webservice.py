@@ -122,6 +122,22 @@ def _make_certificates(d):
         os.umask(old)
 
 
+class _StoreLock:
+    """Held by every run of any clone on this machine while it changes the system's store or
+    checks it: update-ca-certificates rebuilds the bundle through one fixed temporary file, so two
+    runs updating at once can each leave a bundle without the other's authority in it."""
+
+    def __enter__(self):
+        os.makedirs(SYSTEM_ANCHORS, exist_ok=True)
+        self.fd = os.open(SYSTEM_ANCHORS, os.O_RDONLY)
+        fcntl.flock(self.fd, fcntl.LOCK_EX)
+        return self
+
+    def __exit__(self, *exc):
+        os.close(self.fd)
+        return False
+
+
 def ensure_ca(d):
     os.makedirs(d, mode=0o700, exist_ok=True)
     with open(os.path.join(d, "lock"), "w") as lock:
@@ -140,21 +156,27 @@ def ensure_ca(d):
                   "or add it to the trust store" % ca_crt, file=sys.stderr)
             return 3
 
-        if previous and previous != _fingerprint(ca_crt):
-            stale = os.path.join(SYSTEM_ANCHORS, "tessivar-test-ca-%s.crt" % previous)
-            if os.path.exists(stale):
-                os.remove(stale)
-        os.makedirs(SYSTEM_ANCHORS, exist_ok=True)
-        target = os.path.join(SYSTEM_ANCHORS, "tessivar-test-ca-%s.crt" % _fingerprint(ca_crt))
-        with open(ca_crt) as src, open(target, "w") as dst:
-            dst.write(src.read())
-        # Noted before the store changes, so that release-ca takes back what this added even when
-        # the update fails halfway.
-        with open(os.path.join(d, ADDED_ANCHOR), "w") as f:
-            f.write(target + "\n")
-        subprocess.run(["update-ca-certificates"], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return 0 if _is_trusted(ca_crt) else 1
+        with _StoreLock():
+            if _is_trusted(ca_crt):
+                return 0
+            if previous and previous != _fingerprint(ca_crt):
+                stale = os.path.join(SYSTEM_ANCHORS, "tessivar-test-ca-%s.crt" % previous)
+                if os.path.exists(stale):
+                    os.remove(stale)
+            target = os.path.join(SYSTEM_ANCHORS, "tessivar-test-ca-%s.crt" % _fingerprint(ca_crt))
+            with open(ca_crt) as src, open(target, "w") as dst:
+                dst.write(src.read())
+            # Noted before the store changes, so that release-ca takes back what this added even
+            # when the update fails halfway.
+            with open(os.path.join(d, ADDED_ANCHOR), "w") as f:
+                f.write(target + "\n")
+            subprocess.run(["update-ca-certificates"], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if _is_trusted(ca_crt):
+                return 0
+            print("the test CA in %s is still not in %s after update-ca-certificates"
+                  % (ca_crt, SYSTEM_BUNDLE), file=sys.stderr)
+            return 1
 
 
 def release_ca(d):
@@ -170,9 +192,10 @@ def release_ca(d):
         with open(noted) as f:
             target = f.read().strip()
         if os.path.dirname(target) == SYSTEM_ANCHORS and os.path.exists(target):
-            os.remove(target)
-            subprocess.run(["update-ca-certificates"], check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with _StoreLock():
+                os.remove(target)
+                subprocess.run(["update-ca-certificates"], check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.remove(noted)
         return 0
 
