@@ -26,6 +26,13 @@ MainProcessor::MainProcessor (juce::PluginHostType::HostType hostType)
 
 MainProcessor::~MainProcessor() = default;
 
+std::unique_ptr<juce::MessageManagerLock> MainProcessor::lockAndMakeDesktop()
+{
+    auto lock = std::make_unique<juce::MessageManagerLock>();
+    juce::Desktop::getInstance();
+    return lock;
+}
+
 const juce::String MainProcessor::getName() const
 {
     return ProcessorTexts::productName;

@@ -92,12 +92,18 @@ private:
         them. */
     void checkRestoredValues (const juce::ValueTree& restored);
 
+    /** Takes the message lock and makes the framework's desktop, before the Session starts any
+        thread. On Linux the desktop's first making runs a child process to read the theme, and
+        the framework closes that child's pipe twice: a file or socket that another thread opened
+        in between would be closed under it. Made here, no thread of ours is running yet. */
+    static std::unique_ptr<juce::MessageManagerLock> lockAndMakeDesktop();
+
     const bool inCubase;  // reset() rebuilds nothing in Cubase, which calls it at odd moments
     ParameterRegistry parameterRegistry;
     // Held while the constructor runs: the parameter store's timer and the Session's timers fire
     // on the message thread, which on Linux is not the thread that constructs the plug-in, and
     // must not see the store while parameters are still being added.
-    std::unique_ptr<juce::MessageManagerLock> constructionLock { std::make_unique<juce::MessageManagerLock>() };
+    std::unique_ptr<juce::MessageManagerLock> constructionLock { lockAndMakeDesktop() };
     juce::AudioProcessorValueTreeState parameters;
     Session session;  // after the store: goes first
     // Sends every unit's parameter changes to the server; made once the parameters exist and

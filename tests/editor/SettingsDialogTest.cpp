@@ -28,6 +28,7 @@ protected:
     {
         SettingsFixture::SetUp();
         keepWebServiceLocal();
+        makeDesktopFirst();
         processor = std::make_unique<TestProcessor>();
         session = std::make_unique<Session> (processor.get(), &processor->treeState);
         processor->attachState();
