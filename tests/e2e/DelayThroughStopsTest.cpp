@@ -4,6 +4,7 @@
 // A flood of returned audio costs about a second of wrong output at most, even at a long delay.
 #include <gtest/gtest.h>
 
+#include "helpers/HostAudioPriority.h"
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/ServerSession.h"
 #include "helpers/SlowBuild.h"
@@ -90,6 +91,7 @@ struct NoiseStream : ServerSession
     std::uniform_real_distribution<float> noise { -0.4f, 0.4f };
     std::vector<float> in[2], out[2];
     double due = juce::Time::getMillisecondCounterHiRes();
+    HostAudioPriority priority; // the test's thread is the host's audio thread
 };
 
 /** The delay at which output[from, to) is the input, sample for sample (24-bit FLAC at equal
@@ -314,7 +316,9 @@ TEST (DelayThroughStopsTest, AFloodAtALongDelayCostsNoMoreThanItLasts)
         ASSERT_TRUE (f.connect());
         const int latency = f.processor.getLatencySamples();
 
-        const auto flooded = [&] { return ! f.server.waitForRecord ({ "\"type\":\"FAULT\"" }, 1, std::chrono::milliseconds (1)).empty(); };
+        // A look, not a wait: this thread is the host's audio thread, and a wait here would be a
+        // late block.
+        const auto flooded = [&] { return ! f.server.recordLinesWith ({ "\"type\":\"FAULT\"" }).empty(); };
         for (int waited = 0; waited < 30000 && ! flooded(); waited += 200)
             f.play (200);
         ASSERT_TRUE (flooded()) << "the server flooded";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/CodecSignals.h"
+#include "helpers/HostAudioPriority.h"
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/LargeReplies.h"
 #include "helpers/LoopbackListener.h"
@@ -92,6 +93,7 @@ struct StreamingSession : ServerSession
     double outputEnergy = 0.0;
     float outputPeak = 0.0f;
     bool allFinite = true;
+    HostAudioPriority priority; // the test's thread plays the host's audio thread where it plays
 };
 } // namespace
 
@@ -492,9 +494,8 @@ TEST (StreamFaultTest, ReturnStreamThatRunsAheadComesBackToTheLatency)
                 }
             };
 
-            const auto faulted = [&] {
-                return ! f.server.waitForRecord ({ "\"type\":\"FAULT\"" }, 1, std::chrono::milliseconds (1)).empty();
-            };
+            // A look, not a wait: this thread is the host's audio thread.
+            const auto faulted = [&] { return ! f.server.recordLinesWith ({ "\"type\":\"FAULT\"" }).empty(); };
             for (int waited = 0; waited < 15000 && ! faulted(); waited += 300)
                 playMs (300);
             ASSERT_TRUE (faulted()) << "the server did its fault";

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/CodecSignals.h"
+#include "helpers/HostAudioPriority.h"
 #include "helpers/PacedAudioThread.h"
 #include "helpers/ServerSession.h"
 #include "helpers/StallWatch.h"
@@ -25,7 +26,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <pthread.h>
 #include <random>
 #include <sched.h>
 #include <string>
@@ -201,14 +201,9 @@ struct FormatStream
     {
         inputs = { in0, in1 };
         audioThread = std::thread ([this] {
-            // As a host's audio thread: ahead of ordinary threads where the system allows it
-            // (else at normal priority).
-            sched_param param {};
-            param.sched_priority = 10;
-            pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
+            HostAudioPriority priority;
             play();
-            param.sched_priority = 0;
-            pthread_setschedparam (pthread_self(), SCHED_OTHER, &param);
+            priority.restore();
             measure();
             finished = true;
         });

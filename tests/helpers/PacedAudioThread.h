@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helpers/HostAudioPriority.h"
 #include "helpers/SlowBuild.h"
 #include "helpers/ThreadStall.h"
 #include "session/Session.h"
@@ -62,6 +63,7 @@ private:
         const auto period = std::chrono::microseconds ((int64_t) std::llround (1.0e6 * block / rate));
         auto next = std::chrono::steady_clock::now();
         int64_t position = 0;
+        const HostAudioPriority priority;
         while (running)
         {
             for (int ch = 0; ch < 2; ++ch)
