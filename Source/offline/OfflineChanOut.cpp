@@ -82,9 +82,7 @@ bool OfflineChanOut::retrieve (CodecPackets& packets, int count)
     const auto n = queue.pop (scratch.data(), (size_t) juce::jlimit (0, maxRetrieve, count));
     if (n == 0)
         return false;
-    writeRaw (scratch.data(), (int) n);
-    codec->Encode (scratch.data(), (int) n, packets);
-    sent.fetch_add (n, std::memory_order_relaxed);
+    takeOut (scratch.data(), (int) n, packets);
     return true;
 }
 
@@ -94,9 +92,14 @@ void OfflineChanOut::retrieveFrom (const float* samples, int count, CodecPackets
     if (samples == nullptr || n == 0)
         return;
     pushed.fetch_add ((uint64_t) n, std::memory_order_relaxed);
-    writeRaw (samples, n);
-    codec->Encode (samples, n, packets);
-    sent.fetch_add ((uint64_t) n, std::memory_order_relaxed);
+    takeOut (samples, n, packets);
+}
+
+void OfflineChanOut::takeOut (const float* samples, int count, CodecPackets& packets)
+{
+    writeRaw (samples, count);
+    codec->Encode (samples, count, packets);
+    sent.fetch_add ((uint64_t) count, std::memory_order_relaxed);
 }
 
 void OfflineChanOut::flush (CodecPackets& packets)

@@ -88,6 +88,8 @@ public:
     const juce::File& getRawFile() const noexcept { return rawFile; }
 
 private:
+    /** What every sent sample goes through: the raw file, the encoder, the sent count. */
+    void takeOut (const float* samples, int count, CodecPackets& packets);
     void writeRaw (const float* samples, int count);
     void flushRaw();
 
