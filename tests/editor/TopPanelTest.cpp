@@ -740,7 +740,6 @@ TEST_F (TopPanelTest, StoredPasswordArrivesFromASlowStore)
 
     service.pause();
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    makeDesktopFirst();
     auto slow = std::make_unique<Session> (nullptr, nullptr);
     const double builtMs = juce::Time::getMillisecondCounterHiRes() - start;
     juce::Logger::setCurrentLogger (&log);
@@ -788,7 +787,6 @@ TEST_F (TopPanelTest, LookupNeverHoldsTheCloseNorOverridesTyping)
     session->userSettings.setSetting ("email", "ana@example.org");
 
     service.pause();
-    makeDesktopFirst();
     auto closing = std::make_unique<Session> (nullptr, nullptr);
     juce::Logger::setCurrentLogger (&log);
     juce::Thread::sleep (200); // the lookup is waiting on the store by now

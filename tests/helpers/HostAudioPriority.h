@@ -36,8 +36,6 @@ public:
         raised = false;
     }
 
-    bool isRaised() const noexcept { return raised; }
-
     HostAudioPriority (const HostAudioPriority&) = delete;
     HostAudioPriority& operator= (const HostAudioPriority&) = delete;
 
