@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/RingOps.h"
 #include "audio/SpscRing.h"
 
 #include <algorithm>
@@ -19,11 +20,12 @@
     the two parts a wrapped fill lies in, within the storage, which was allocated and mapped up
     front: nothing is allocated on the way, and the working size never shrinks again.
 
-    It has SpscRing's interface (runs of places, commit, push, pop, skip, retract), for one thread.
+    It has SpscRing's interface (runs of places, commit, push, pop, skip, retract), for one thread;
+    the bulk steps are the shared RingOps.
 
     Ownership: held by value by the channel that uses it. */
 template <typename T>
-class GrowingRing
+class GrowingRing : public RingOps<GrowingRing<T>, T>
 {
     static_assert (std::is_trivially_copyable_v<T>, "the ring copies its values as bytes");
 
@@ -65,26 +67,6 @@ public:
         writeCount.store (writeCount.load (std::memory_order_relaxed) + count, std::memory_order_release);
     }
 
-    /** Pushes as many of the values as fit, in one step; returns how many. */
-    size_t push (const T* values, size_t count) noexcept
-    {
-        const auto runs = writeRuns (count);
-        copyRun (values, runs.firstSize, runs.first);
-        copyRun (values + runs.firstSize, runs.secondSize, runs.second);
-        commitWrite (runs.size());
-        return runs.size();
-    }
-
-    /** Pushes `count` copies of the value (as many as fit), in one step; returns how many. */
-    size_t pushFill (const T& value, size_t count) noexcept
-    {
-        const auto runs = writeRuns (count);
-        std::fill_n (runs.first, runs.firstSize, value);
-        std::fill_n (runs.second, runs.secondSize, value);
-        commitWrite (runs.size());
-        return runs.size();
-    }
-
     /** The filled places, at most maxCount of them. Read them, then commitRead(). */
     Runs<const T> readRuns (size_t maxCount) const noexcept
     {
@@ -104,16 +86,6 @@ public:
 
     /** The value `index` places after the oldest; only below read_available(). */
     const T& at (size_t index) const noexcept { return storage[wrap (readIndex + index)]; }
-
-    /** Pops up to `count` values into `values`; returns how many. */
-    size_t pop (T* values, size_t count) noexcept
-    {
-        const auto runs = readRuns (count);
-        copyRun (runs.first, runs.firstSize, values);
-        copyRun (runs.second, runs.secondSize, values + runs.firstSize);
-        commitRead (runs.size());
-        return runs.size();
-    }
 
     /** Drops up to `count` of the oldest values without reading them; returns how many. */
     size_t skip (size_t count) noexcept
@@ -192,12 +164,6 @@ private:
             }
         }
         work = grown;
-    }
-
-    static void copyRun (const T* source, size_t count, T* target) noexcept
-    {
-        if (count > 0)
-            std::memcpy (target, source, count * sizeof (T));
     }
 
     const size_t cap;

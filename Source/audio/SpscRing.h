@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/RingOps.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -25,12 +27,14 @@
     Ownership: held by value by the channel that uses it; the storage is allocated and zeroed
     (so its pages are mapped) once in the constructor, never on the audio thread. */
 template <typename T>
-class SpscRing
+class SpscRing : public RingOps<SpscRing<T>, T>
 {
     static_assert (std::is_trivially_copyable_v<T>, "the ring copies its values as bytes");
 
 public:
     using value_type = T;
+    using RingOps<SpscRing<T>, T>::push;
+    using RingOps<SpscRing<T>, T>::pop;
 
     /** Up to two contiguous runs of places, in ring order. */
     template <typename P>
@@ -77,26 +81,6 @@ public:
 
     bool push (const T& value) noexcept { return push (&value, 1) == 1; }
 
-    /** Pushes as many of the values as fit, in one step; returns how many. */
-    size_t push (const T* values, size_t count) noexcept
-    {
-        const auto runs = writeRuns (count);
-        copyRun (values, runs.firstSize, runs.first);
-        copyRun (values + runs.firstSize, runs.secondSize, runs.second);
-        commitWrite (runs.size());
-        return runs.size();
-    }
-
-    /** Pushes `count` copies of the value (as many as fit), in one step; returns how many. */
-    size_t pushFill (const T& value, size_t count) noexcept
-    {
-        const auto runs = writeRuns (count);
-        std::fill_n (runs.first, runs.firstSize, value);
-        std::fill_n (runs.second, runs.secondSize, value);
-        commitWrite (runs.size());
-        return runs.size();
-    }
-
     //==============================================================================
     // [consumer]
     /** The filled places. Also safe from a third thread that only watches the fill (a meter, the
@@ -127,16 +111,6 @@ public:
     const T& front() const noexcept { return storage[placeOf (readCount.load (std::memory_order_relaxed))]; }
 
     bool pop (T& value) noexcept { return pop (&value, 1) == 1; }
-
-    /** Pops up to `count` values into `values`; returns how many. */
-    size_t pop (T* values, size_t count) noexcept
-    {
-        const auto runs = readRuns (count);
-        copyRun (runs.first, runs.firstSize, values);
-        copyRun (runs.second, runs.secondSize, values + runs.firstSize);
-        commitRead (runs.size());
-        return runs.size();
-    }
 
     /** Drops up to `count` values without reading them; returns how many. */
     size_t skip (size_t count) noexcept
@@ -187,12 +161,6 @@ private:
         const auto place = placeOf (count);
         const auto first = std::min (n, cap - place);
         return { storage.get() + place, first, storage.get(), n - first };
-    }
-
-    static void copyRun (const T* source, size_t count, T* target) noexcept
-    {
-        if (count > 0)
-            std::memcpy (target, source, count * sizeof (T));
     }
 
     const size_t cap;

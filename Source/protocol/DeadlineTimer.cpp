@@ -34,7 +34,8 @@ int64_t DeadlineTimer::nowNs() noexcept
 void DeadlineTimer::start (int periodMs) noexcept
 {
     const int64_t period = (int64_t) juce::jmax (1, periodMs) * 1000000;
-    periodNs = period;
+    if (periodNs.load (std::memory_order_relaxed) != period)
+        periodNs = period;
     const int64_t deadline = nowNs() + period;
     deadlineNs = deadline;
 

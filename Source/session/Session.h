@@ -14,6 +14,7 @@
 #include "protocol/ServerConnection.h"
 #include "protocol/SocketShutdownHandle.h"
 #include "audio/AudioInd.h"
+#include "audio/AudioPathLock.h"
 #include "audio/Bypass.h"
 #include "audio/ClientToServer.h"
 #include "codec/Codec.h"
@@ -341,7 +342,8 @@ private:
     std::map<int, std::shared_ptr<Equip>> equipMap;
     std::map<int, std::shared_ptr<Chain>> chainMap;
 
-    juce::CriticalSection audioLock, encodeLock, decodeLock;
+    juce::CriticalSection encodeLock, decodeLock;
+    AudioPathLock audioLock;
 
     // [Session] The stream tick's working storage, kept from tick to tick so that a warm tick
     // allocates neither its lists nor the envelopes it sends.

@@ -61,7 +61,7 @@ void Session::reset (bool clearQueuedAudio)
     {
         const juce::ScopedLock decode (decodeLock);
         const juce::ScopedLock encode (encodeLock);
-        const juce::ScopedLock audio (audioLock);
+        const AudioPathLock::RebuildScope audio (audioLock);
 
         samplesToBuffer = (int) (delayMs.load() * rate / 1000.0);
         playoutCount = 0;
@@ -182,7 +182,7 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
 
-    const juce::ScopedTryLock sl (audioLock);
+    const AudioPathLock::AudioScope sl (audioLock);
     if (! sl.isLocked() || bypass == nullptr)
     {
         // A reset is rebuilding the audio path (or none was built yet). The transport is followed

@@ -124,9 +124,11 @@ void Session::sendAudioCmd (ClientAudio::msg_audio_cmd::audio_cmd_e cmd)
 
 void Session::restartPauseDetector() noexcept
 {
-    pauseDetector.stop();
+    // A start alone starts a running detector over: one deadline store per block.
     if (codecConfirmed && ! isTimerArmed (resetSettleTimer))
         pauseDetector.start ((int) (3.0 * blockSize.load() * 1000.0 / sampleRate.load()));
+    else
+        pauseDetector.stop();
 }
 
 void Session::handlePause()

@@ -20,7 +20,7 @@ class AudioPathHold
 public:
     explicit AudioPathHold (Session& s)
         : thread ([this, &s] {
-              const juce::ScopedLock sl (SessionTestAccess::audioLock (s));
+              const AudioPathLock::RebuildScope sl (SessionTestAccess::audioLock (s));
               entered = true;
               released.get_future().wait();
           })

@@ -21,7 +21,7 @@ public:
     static bool isPauseDetectorRunning (Session& s) { return s.pauseDetector.isRunning(); }
     static size_t numIndicatorRecords (Session& s)
     {
-        const juce::ScopedLock sl (s.audioLock);
+        const AudioPathLock::RebuildScope sl (s.audioLock);
         return s.audioIndicators.size();
     }
     static void offlineText (Session& s, const juce::String& text) { s.actionListenerCallback (text); }
@@ -29,14 +29,14 @@ public:
     // The audio road
     static int playoutCount (Session& s)
     {
-        const juce::ScopedLock sl (s.audioLock);
+        const AudioPathLock::RebuildScope sl (s.audioLock);
         return s.playoutCount;
     }
     static int playoutState (Session& s) { return s.playoutState; }
     /** Channels towards the server and back, as the last reset built them. */
     static std::pair<int, int> numChannels (Session& s)
     {
-        const juce::ScopedLock sl (s.audioLock);
+        const AudioPathLock::RebuildScope sl (s.audioLock);
         return { (int) s.clientToServer.chans.size(), (int) s.serverToClient.chans.size() };
     }
     static ClientToServer& clientToServer (Session& s) { return s.clientToServer; }
@@ -49,7 +49,7 @@ public:
     static int64_t captureBackoff (Session& s) { return s.captureBackoff; }
     static int blocksSkipped (Session& s) { return s.blocksSkipped.load(); }
     /** The lock a reset holds while it rebuilds the audio path. */
-    static juce::CriticalSection& audioLock (Session& s) { return s.audioLock; }
+    static AudioPathLock& audioLock (Session& s) { return s.audioLock; }
     static void setOfflineState (Session& s, Offline::State state) { s.offline.processEvent (state == Offline::IDLE ? Offline::CONNECT : Offline::DISCONNECT); }
     static void setQueueStatistics (Session& s, int ticks, float serverMs, float returnMs)
     {
