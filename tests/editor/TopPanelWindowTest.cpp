@@ -22,13 +22,13 @@ TEST (TopPanelWindowTest, ConnectAndDisconnectClickedOnScreen)
         GTEST_SKIP() << why;
 
     NoSecretService noStore;
+    BroadcastLog broadcasts; // outlives the Session it listens to, also when a check below ends the test
     EditorWindow f;
     WebServiceStandIn web (R"({"auth_reply": "ok"})");
     ASSERT_TRUE (web.isRunning());
     web.writeServiceConfig();
 
     auto& session = f.session();
-    BroadcastLog broadcasts;
     session.addActionListener (&broadcasts);
     session.userSettings.setSetting ("setServerAddr", "yes");
     session.userSettings.setSetting ("serverAddr", "127.0.0.1");

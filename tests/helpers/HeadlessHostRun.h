@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helpers/SlowBuild.h"
+#include "helpers/ToolProcess.h"
 
 #include <cstdlib>
 
@@ -89,31 +90,10 @@ inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::Stri
     command.addArray (args);
 
     HostRun run;
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-
-    juce::MemoryOutputStream out;
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    char buffer[4096];
-    for (;;)
-    {
-        const int n = process.readProcessOutput (buffer, sizeof (buffer));
-        if (n > 0)
-            out.write (buffer, (size_t) n);
-        else if (! process.isRunning())
-            break;
-        else if (juce::Time::getMillisecondCounter() > deadline)
-        {
-            process.kill();
-            return run;
-        }
-        else
-            juce::Thread::sleep (5);
-    }
-
-    run.exitCode = (int) process.getExitCode();
-    run.output = out.toString();
+    const auto pause = [] { juce::Thread::sleep (5); };
+    const auto tool = runTool (command, timeoutMs, pause, true);
+    run.exitCode = tool.exitCode;
+    run.output = tool.output;
     for (const auto& line : juce::StringArray::fromLines (run.output))
         run.assertionSeen = run.assertionSeen
                             || (line.contains ("JUCE Assertion failure") && ! line.contains (knownHostOnlyAssertion)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helpers/SlowBuild.h"
+#include "helpers/ToolProcess.h"
 
 #include <XScreenGrab.h>
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <vector>
 
 namespace tessivar::test
@@ -47,34 +49,14 @@ inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
 /** Runs xdotool on the test display with these arguments, serving the message loop meanwhile
     (the windows it acts on belong to this process); killed after timeoutMs. */
 inline ToolRun runXdotool (const juce::StringArray& args, int timeoutMs = scaledMs (10000))
 {
     juce::StringArray command { "xdotool" };
     command.addArray (args);
-    ToolRun run;
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
-        return run;
-    juce::MemoryOutputStream out;
-    char buffer[1024];
-    const bool finished = pumpUntil ([&] { return ! process.isRunning(); }, timeoutMs);
-    if (! finished)
-    {
-        process.kill();
-        return run;
-    }
-    for (int n; (n = process.readProcessOutput (buffer, sizeof (buffer))) > 0;)
-        out.write (buffer, (size_t) n);
-    run.exitCode = (int) process.getExitCode();
-    run.output = out.toString().trim();
+    auto run = runTool (command, timeoutMs, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); });
+    run.output = run.output.trim();
     return run;
 }
 
@@ -90,6 +72,25 @@ inline bool clickOnScreen (juce::Component& c, int button = 1)
     args.addArray ({ "mousemove", juce::String (p.x + 150), juce::String (p.y + 150), "mousemove", "--sync",
                      juce::String (p.x), juce::String (p.y), "sleep", "0.2", "click", juce::String (button) });
     return runXdotool (args).exitCode == 0;
+}
+
+/** What a click on the component found, for a failure to say: where the component and its
+    window are, whether it takes clicks, and where the pointer is and which window holds it. */
+inline juce::String describeClickSpot (juce::Component& c)
+{
+    juce::String text;
+    text << "clicks not taken by \"" << c.getName() << "\" (" << c.getComponentID() << "): screen bounds "
+         << c.getScreenBounds().toString() << ", showing " << (int) c.isShowing() << ", enabled "
+         << (int) c.isEnabled();
+    if (auto* peer = c.getPeer())
+    {
+        const auto id = juce::String ((juce::pointer_sized_uint) peer->getNativeHandle());
+        text << "; its window " << id << " at " << peer->getBounds().toString() << ", X says "
+             << runXdotool ({ "getwindowgeometry", id }).output.replace ("\n", " ");
+    }
+    text << "; pointer " << runXdotool ({ "getmouselocation" }).output << "; active window "
+         << runXdotool ({ "getactivewindow" }).output;
+    return text;
 }
 
 /** Clicks the component until what the click should bring about holds, reading its place
@@ -109,6 +110,7 @@ inline bool clickUntil (juce::Component& c, const std::function<bool()>& conditi
         if (pumpUntil (condition, timeoutMs / tries))
             return true;
     }
+    std::cerr << describeClickSpot (c) << std::endl;
     return false;
 }
 
