@@ -26,6 +26,20 @@ namespace
 using tessivar::test::HostRun;
 using tessivar::test::runHeadlessHost;
 
+/** True when a block or a state that the host stamped fresh had already aged past a fresh
+    state's limit by the time the plug-in had it: a slow build on a busy machine can take that
+    long, and then the run cannot show what a fresh block does. */
+bool agedOnTheWay (const HostRun& run)
+{
+    for (const auto& r : run.all ("state"))
+        if (r["action"] == "chunk-restored")
+            return ! Session::isFreshStateAge (r["restored-after-ms"].getLargeIntValue());
+    for (const auto* kind : { "fresh-state", "connect" })
+        if (const auto stamped = run.all (kind); ! stamped.empty())
+            return ! Session::isFreshStateAge (stamped.front()["restored-after-ms"].getLargeIntValue());
+    return false;
+}
+
 class HeadlessHostTest : public tessivar::test::SettingsFixture
 {
 protected:
@@ -56,6 +70,22 @@ protected:
         args.insert (1, TESSIVAR_VST3_BUNDLE);
         auto run = runHeadlessHost (TESSIVAR_HEADLESS_HOST, args);
         EXPECT_FALSE (run.assertionSeen) << run.output;
+        return run;
+    }
+
+    /** A run that hands the plug-in a state stamped fresh (a rack, a server to connect to): one
+        whose state aged past the fresh limit on the way says so and is made again, up to three
+        times, as a busy machine can hold the host that long. */
+    static HostRun hostFresh (const juce::StringArray& args)
+    {
+        HostRun run;
+        for (int attempt = 1; attempt <= 3; ++attempt)
+        {
+            run = host (args);
+            if (! agedOnTheWay (run))
+                break;
+            std::cout << "[ NOTE ] the fresh state aged on the way in try " << attempt << ": played again\n";
+        }
         return run;
     }
 
@@ -139,17 +169,6 @@ juce::String shownRack (const HostRun& run)
     for (const auto& pos : run.all ("rack-pos"))
         rows.add (pos["left"] + ":" + pos["right"]);
     return rows.joinIntoString (",");
-}
-
-/** True when a block that the host stamped fresh had already aged past a fresh state's limit
-    by the time the plug-in had it: a slow build on a busy machine can take that long, and then
-    the run cannot show what a fresh block does. */
-bool agedOnTheWay (const HostRun& run)
-{
-    for (const auto& r : run.all ("state"))
-        if (r["action"] == "chunk-restored")
-            return ! Session::isFreshStateAge (r["restored-after-ms"].getLargeIntValue());
-    return false;
 }
 
 /** The id under which the VST3 wrapper exposes a parameter of ours: its id's hash, top bit clear. */
@@ -408,8 +427,8 @@ TEST_F (HeadlessHostTest, SavedBlockComesBackByItsAgeAndIsRefusedWhenUnfit)
     const auto awayFromDefault = [&] (int index) {
         return juce::String (index) + "=norm:" + (reference.getParameters()[index]->getDefaultValue() < 0.5f ? "1" : "0");
     };
-    const auto save = host ({ "--rack", "11:11,12:200", "--set", awayFromDefault (0), "--set", awayFromDefault (last),
-                              "--show-state", "--save-chunk", base.getFullPathName() });
+    const auto save = hostFresh ({ "--rack", "11:11,12:200", "--set", awayFromDefault (0), "--set", awayFromDefault (last),
+                                   "--show-state", "--save-chunk", base.getFullPathName() });
     ASSERT_EQ (save.exitCode, 0) << save.output;
     EXPECT_EQ (shownRack (save), "11:11,12:200");
     const auto savedValues = shownValues (save);
@@ -563,8 +582,8 @@ TEST_F (HeadlessHostTest, FreshBlockReconnectsToTheSavedServer)
     const auto block = folder.getChildFile ("running.bin");
     // Signing in and connecting take a few seconds on a loaded machine, more in a sanitizer build.
     const juce::String connectMs (tessivar::test::scaledMs (30000));
-    const auto running = host ({ "--signal", "silence", "--seconds", "0.2", "--connect-server", "1", "--connect-timeout",
-                                 connectMs, "--save-chunk", block.getFullPathName() });
+    const auto running = hostFresh ({ "--signal", "silence", "--seconds", "0.2", "--connect-server", "1", "--connect-timeout",
+                                      connectMs, "--save-chunk", block.getFullPathName() });
     ASSERT_EQ (running.exitCode, 0) << running.output << log.loadFileAsString();
     ASSERT_EQ (second.waitForRecord (connectedRecord).size(), 1u);
     const auto saved = blockXml (block);

@@ -711,13 +711,17 @@ bool HeadlessHost::loadFreshState (std::optional<int> server)
 
     // Stamped last, just before the plug-in reads it: only a state younger than the plug-in's
     // limit counts as a running instance's.
-    settings->setAttribute ("timestamp", juce::String (juce::Time::currentTimeMillis()));
+    const auto stampedAt = juce::Time::currentTimeMillis();
+    settings->setAttribute ("timestamp", juce::String (stampedAt));
     const auto fresh = chunk.build();
     instance->setStateInformation (fresh.getData(), (int) fresh.getSize());
+    // At most this old when the plug-in read it: a slow machine can age a state stamped fresh.
+    const auto restoredAfterMs = juce::Time::currentTimeMillis() - stampedAt;
     pumpMessages (20);
     line (server ? "connect" : "fresh-state", { { "server", server ? juce::String (*server) : juce::String() },
                                                 { "rack", juce::String ((int) options.rack.size()) },
-                                                { "bytes", juce::String ((juce::int64) fresh.getSize()) } });
+                                                { "bytes", juce::String ((juce::int64) fresh.getSize()) },
+                                                { "restored-after-ms", juce::String (restoredAfterMs) } });
     return true;
 }
 
