@@ -34,10 +34,8 @@ bool agedOnTheWay (const HostRun& run)
     for (const auto& r : run.all ("state"))
         if (r["action"] == "chunk-restored")
             return ! Session::isFreshStateAge (r["restored-after-ms"].getLargeIntValue());
-    for (const auto* kind : { "fresh-state", "connect" })
-        if (const auto stamped = run.all (kind); ! stamped.empty())
-            return ! Session::isFreshStateAge (stamped.front()["restored-after-ms"].getLargeIntValue());
-    return false;
+    const auto stamped = run.all ("fresh-state");
+    return ! stamped.empty() && ! Session::isFreshStateAge (stamped.front()["restored-after-ms"].getLargeIntValue());
 }
 
 class HeadlessHostTest : public tessivar::test::SettingsFixture
@@ -73,9 +71,9 @@ protected:
         return run;
     }
 
-    /** A run that hands the plug-in a state stamped fresh (a rack, a server to connect to): one
-        whose state aged past the fresh limit on the way says so and is made again, up to three
-        times, as a busy machine can hold the host that long. */
+    /** A run that hands the plug-in a rack in a state stamped fresh: one whose state aged past
+        the fresh limit on the way says so and is made again, up to three times, as a busy
+        machine can hold the host that long. */
     static HostRun hostFresh (const juce::StringArray& args)
     {
         HostRun run;
@@ -582,8 +580,8 @@ TEST_F (HeadlessHostTest, FreshBlockReconnectsToTheSavedServer)
     const auto block = folder.getChildFile ("running.bin");
     // Signing in and connecting take a few seconds on a loaded machine, more in a sanitizer build.
     const juce::String connectMs (tessivar::test::scaledMs (30000));
-    const auto running = hostFresh ({ "--signal", "silence", "--seconds", "0.2", "--connect-server", "1", "--connect-timeout",
-                                      connectMs, "--save-chunk", block.getFullPathName() });
+    const auto running = host ({ "--signal", "silence", "--seconds", "0.2", "--connect-server", "1", "--connect-timeout",
+                                 connectMs, "--save-chunk", block.getFullPathName() });
     ASSERT_EQ (running.exitCode, 0) << running.output << log.loadFileAsString();
     ASSERT_EQ (second.waitForRecord (connectedRecord).size(), 1u);
     const auto saved = blockXml (block);
