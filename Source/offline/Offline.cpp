@@ -51,8 +51,7 @@ public:
         if (now.empty())
             return;
         if (auto target = engine.getSender())
-            for (auto& message : now)
-                target->sendNow (message); // never throws; a failure is the Sender's to log
+            target->sendNowInTurn (now, ClientAudio::msg_base::OFFLINE); // never throws: the Sender logs a failure
     }
 
 private:
@@ -187,7 +186,7 @@ bool Offline::applyEvent (Event event)
                 if (! prepareCapture ((size_t) uploadBlockSamples))
                     return true;
                 sendOfflineCmd (Cmd::OFFLINE_UPLOAD, true);
-                loadResetSeen = false;
+                ++loadsStarted;
                 setState (LOADING);
                 sendActionMessage (OfflineText::loadStart);
             }
@@ -635,10 +634,6 @@ void Offline::publishOutChans (std::shared_ptr<const ChanList> list)
 //==============================================================================
 void Offline::reset (int numInputs, int numOutputs, double sampleRate)
 {
-    // An upload waiting for the reset that its load asked for may start now: the queue the
-    // reset clears has been cleared.
-    loadResetSeen = true;
-
     // Kept also while a take or a file is under way, so that the next arming prepares for the
     // host as it is then.
     hostInputs = numInputs;
@@ -864,7 +859,7 @@ void Offline::sendPackets (int channel, const CodecPackets& packets, Outgoing& o
         }
         batch.push_back (made[k]);
     }
-    target->sendNow (batch);
+    target->sendNowInTurn (batch, ClientAudio::msg_base::OFFLINE);
     batch.clear();
 }
 
@@ -939,7 +934,7 @@ void Offline::sendOfflineCmd (ClientAudio::msg_offline_offline_cmd_e cmd, bool n
         if (eventOwner.load() == std::this_thread::get_id())
             sendNowAfter.push_back (std::move (message));
         else
-            target->sendNow (message);
+            target->sendNowInTurn ({ std::move (message) }, ClientAudio::msg_base::OFFLINE);
         return;
     }
 

@@ -129,6 +129,12 @@ public:
     void setUploadWaitsForReset (bool on) noexcept { uploadWaitsForReset = on; }
     static constexpr int loadResetWaitMs = 10000;
 
+    /** Said by whoever asked for the wait above once its reset for one "load start" is done,
+        one call per "load start". Only these count: a reset for anything else (the stop of the
+        last file, for example, whose notice may still be on its way when the next load starts)
+        does not let an upload start. [any] */
+    void loadResetDone() noexcept { ++loadResetsDone; }
+
     // [audio]
     /** The audio thread's part of PLAYBACK_START: ARMED becomes CAPTURING in one step, nothing
         else (no log, no message). Returns true when this call made the change; the caller then
@@ -190,7 +196,9 @@ public:
     void receiveMsg (std::shared_ptr<ClientAudio::msg_base> message);
 
     /** Builds an OFFLINE message with the command and logs it; writes it at once when sendNow is
-        true (inside a transition: once the transition has left its lock), else queues it.
+        true (inside a transition: once the transition has left its lock), else queues it. A
+        command or upload written at once goes out after the engine's commands still queued, so
+        that a stop queued for the last upload never reaches the server after the next one began.
         Nothing is sent while the engine has no Sender. A queue that is full is logged and the
         connection is dropped, so that the Session handles a lost connection. [any] */
     void sendOfflineCmd (ClientAudio::msg_offline_offline_cmd_e cmd, bool sendNow);
@@ -328,7 +336,8 @@ private:
         (`starved`): logged as such, CANCEL, "offline error"; nothing when the worker is being
         stopped or the take has gone already. */
     void failCapture (const std::atomic<bool>& cancel, bool starved);
-    void runUpload (const std::atomic<bool>& cancel, std::shared_ptr<WaveLoader> file, std::shared_ptr<const ChanList> chans);
+    void runUpload (const std::atomic<bool>& cancel, std::shared_ptr<WaveLoader> file, std::shared_ptr<const ChanList> chans,
+                    uint64_t load);
     /** Takes a checked file's channel count, rate and ready channels and raises LOAD_START, in
         one transition; false when the engine is no longer IDLE or did not start loading. */
     bool beginLoad (int channels, double rate, std::shared_ptr<ChanList> chans);
@@ -366,7 +375,8 @@ private:
     std::atomic<bool> captureRunning { false };              // capture() is inside audioChans
     std::atomic<bool> captureStartPending { false };         // beginCapture() made a take to start
     std::atomic<bool> uploadWaitsForReset { false };
-    std::atomic<bool> loadResetSeen { true }; // false from a load's start until the next reset()
+    std::atomic<uint64_t> loadsStarted { 0 };                // LOAD_START events so far
+    std::atomic<uint64_t> loadResetsDone { 0 };              // loadResetDone() calls so far
     std::atomic<bool> captureEndPending { false };           // endCapture() ended a take, not yet told
     std::atomic<bool> captureOverflowed { false };           // capture() found a queue full: the take is lost
     std::atomic<size_t> captureQueueCapacity { OfflineChanOut::queueCapacity };

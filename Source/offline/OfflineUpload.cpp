@@ -3,6 +3,7 @@
 
 #include "offline/OfflineTexts.h"
 #include "offline/WaveLoader.h"
+#include "protocol/Sender.h"
 
 #include <algorithm>
 #include <chrono>
@@ -86,7 +87,8 @@ bool Offline::loadAudio (juce::File file)
         try
         {
             std::shared_ptr<const ChanList> list = chans;
-            startWorker ([this, wave, list] (const std::atomic<bool>& cancelled) { runUpload (cancelled, wave, list); });
+            const uint64_t load = loadsStarted.load();
+            startWorker ([this, wave, list, load] (const std::atomic<bool>& cancelled) { runUpload (cancelled, wave, list, load); });
         }
         catch (const std::exception& e)
         {
@@ -109,7 +111,7 @@ bool Offline::loadAudio (juce::File file)
 }
 
 void Offline::runUpload (const std::atomic<bool>& cancelled, std::shared_ptr<WaveLoader> file,
-                         std::shared_ptr<const ChanList> chans)
+                         std::shared_ptr<const ChanList> chans, uint64_t load)
 {
     const ChanList none;
     const ChanList& list = chans != nullptr ? *chans : none;
@@ -130,11 +132,24 @@ void Offline::runUpload (const std::atomic<bool>& cancelled, std::shared_ptr<Wav
 
         if (uploadWaitsForReset.load())
         {
+            // This load's reset is the load-th one asked for: resets are done in the order
+            // their loads started.
+            const auto resetCame = [this, load] { return loadResetsDone.load() >= load; };
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (loadResetWaitMs);
-            while (! loadResetSeen.load() && ! cancelled.load() && getState() == LOADING && std::chrono::steady_clock::now() < until)
+            while (! resetCame() && ! cancelled.load() && getState() == LOADING && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            if (! loadResetSeen.load() && ! cancelled.load() && getState() == LOADING)
+            if (! resetCame() && ! cancelled.load() && getState() == LOADING)
+            {
                 log (OfflineText::uploadWithoutReset);
+                // A notice that never came must not hold back every later load too.
+                auto done = loadResetsDone.load();
+                while (done < load && ! loadResetsDone.compare_exchange_weak (done, load))
+                {
+                }
+            }
+            // What the reset queued (the server's reset, the codec) goes out before the file.
+            if (auto target = getSender())
+                target->sendNowInTurn ({}, Sender::anyType);
         }
 
         while (remaining > 0)

@@ -3,6 +3,8 @@
 #include "protocol/Framing.h"
 #include "protocol/ProtocolTexts.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 Sender::Sender (ServerConnection* conn, SocketShutdownHandle handle, int watchdogPeriodMs, uint64_t generation)
@@ -101,6 +103,35 @@ void Sender::sendNow (const std::vector<MessagePtr>& messages)
     writeOrLog ([&] { sendBatch (messages); });
 }
 
+void Sender::sendNowInTurn (const std::vector<MessagePtr>& messages, int queuedType)
+{
+    writeOrLog ([&] {
+        // The send thread takes a message off the queue only while it holds the send lock, so
+        // once this holds it every earlier message of the type is either written or still queued.
+        const juce::ScopedLock sl (sendLock);
+        inTurn.clear();
+        {
+            const juce::ScopedLock ql (queueLock);
+            const auto ofType = [queuedType] (const MessagePtr& m) {
+                return m != nullptr && (queuedType == anyType || (int) m->msg_type() == queuedType);
+            };
+            if (std::any_of (messageQueue.begin(), messageQueue.end(), ofType))
+            {
+                std::copy_if (messageQueue.begin(), messageQueue.end(), std::back_inserter (inTurn), ofType);
+                messageQueue.erase (std::remove_if (messageQueue.begin(), messageQueue.end(), ofType), messageQueue.end());
+            }
+        }
+        if (inTurn.empty())
+        {
+            sendBatch (messages);
+            return;
+        }
+        inTurn.insert (inTurn.end(), messages.begin(), messages.end());
+        sendBatch (inTurn);
+        inTurn.clear();
+    });
+}
+
 void Sender::clearAudio()
 {
     const juce::ScopedLock sl (queueLock);
@@ -195,23 +226,29 @@ void Sender::run()
     {
         while (! threadShouldExit())
         {
-            MessagePtr next;
+            bool wrote = false;
             {
-                const juce::ScopedLock sl (queueLock);
-                if (! messageQueue.empty())
+                // Taken before the message leaves the queue: a writer in turn with the queue
+                // (sendNowInTurn) never finds one taken off and not yet written.
+                const juce::ScopedLock write (sendLock);
+                MessagePtr next;
                 {
-                    next = std::move (messageQueue.front());
-                    messageQueue.pop_front();
+                    const juce::ScopedLock sl (queueLock);
+                    if (! messageQueue.empty())
+                    {
+                        next = std::move (messageQueue.front());
+                        messageQueue.pop_front();
+                    }
+                }
+                if (next != nullptr)
+                {
+                    sendInternal (next);
+                    wrote = true;
                 }
             }
 
-            if (next == nullptr)
-            {
+            if (! wrote)
                 wait (-1);
-                continue;
-            }
-
-            sendInternal (next);
         }
     }
     catch (const std::exception& e)

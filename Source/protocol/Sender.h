@@ -60,6 +60,15 @@ public:
         (an upload's encoded packets). Never throws: a failure is logged. */
     void sendNow (const std::vector<MessagePtr>& messages);
 
+    /** As sendNow, but in turn with the queue for one message type: every queued message of
+        that type is taken out of the queue and written first, in its order, in the same write.
+        For a writer whose at-once messages must not overtake ones of the same kind it queued
+        earlier (the offline engine's commands and uploads). anyType takes the whole queue: what
+        was queued before goes out first, on the calling thread. Never throws: a failure is
+        logged. */
+    void sendNowInTurn (const std::vector<MessagePtr>& messages, int queuedType);
+    static constexpr int anyType = -1;
+
     /** Drops every queued INDICATOR, AUDIO, AUDIO_LINK_IND and OFFLINE_AUDIO message; the rest
         keep their order. A write in progress is not touched. */
     void clearAudio();
@@ -111,6 +120,7 @@ private:
     juce::CriticalSection sendLock;
     mutable juce::CriticalSection queueLock;
     std::deque<MessagePtr> messageQueue;
+    std::vector<MessagePtr> inTurn; // under sendLock: sendNowInTurn's messages, queued ones first
     const uint32_t logId = 0;
 
     const SocketShutdownHandle socketHandle;

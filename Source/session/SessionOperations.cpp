@@ -233,6 +233,8 @@ void Session::handleOfflineText (const juce::String& text)
         stopTimer (idleTimer);
         stopTimer (userIdleTimer);
         reset (true);
+        if (text == OfflineText::loadStart)
+            offline.loadResetDone();
         if (text == OfflineText::captureStart)
             sendActionMessage (SessionText::captureStart);
     }

@@ -278,7 +278,7 @@ TEST (OfflineStripTest, TheStoredRateReachesTheComboTheEngineAndTheFileOnce)
         SCOPED_TRACE (row.stored);
         LogCapture log;
         TestProcessor processor;
-        Session session ((keepWebServiceLocal(), makeDesktopFirst(), &processor), &processor.treeState);
+        Session session ((keepWebServiceLocal(), &processor), &processor.treeState);
         processor.attachState();
         session.userSettings.setSetting ("offlineSampleRate", row.stored);
         session.offline.outputRate = 1.0;
@@ -309,7 +309,7 @@ TEST (OfflineStripTest, TheStoredRateReachesTheComboTheEngineAndTheFileOnce)
 TEST (OfflineStripTest, TheStripPaintsItsImagesAndTheWaveformFullInProcessedOnly)
 {
     TestProcessor processor;
-    Session session ((keepWebServiceLocal(), makeDesktopFirst(), &processor), &processor.treeState);
+    Session session ((keepWebServiceLocal(), &processor), &processor.treeState);
     processor.attachState();
     juce::Component batch;
     OfflineComp strip (&session, &batch);
@@ -746,7 +746,7 @@ TEST (OfflineStripTest, AnOfflineErrorIsShownOutsideABatchRunOnly)
 {
     ScriptedMessageBoxRunner boxes;
     TestProcessor processor;
-    Session session ((keepWebServiceLocal(), makeDesktopFirst(), &processor), &processor.treeState);
+    Session session ((keepWebServiceLocal(), &processor), &processor.treeState);
     processor.attachState();
     juce::Component batch;
     OfflineComp strip (&session, &batch);

@@ -28,7 +28,6 @@ protected:
     {
         SettingsFixture::SetUp();
         keepWebServiceLocal();
-        makeDesktopFirst();
         processor = std::make_unique<TestProcessor>();
         session = std::make_unique<Session> (processor.get(), &processor->treeState);
         processor->attachState();

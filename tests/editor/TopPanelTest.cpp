@@ -61,7 +61,6 @@ protected:
     {
         SettingsFixture::SetUp();
         keepWebServiceLocal();
-        makeDesktopFirst();
         session = std::make_unique<Session> (&processor, &processor.treeState);
         juce::Logger::setCurrentLogger (&log); // in place of the Session's own log
         processor.attachState();

@@ -3,7 +3,6 @@
 #include "settings/ServiceConfig.h"
 
 #include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tessivar::test
 {
@@ -17,14 +16,5 @@ inline void keepWebServiceLocal()
         return;
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
     ASSERT_TRUE (file.replaceWithText ("<service host=\"127.0.0.1:1\"/>\n"));
-}
-
-/** Makes the framework's desktop before a test's Session starts its threads, as the plug-in's
-    processor does: on Linux the desktop's first making runs a child process whose pipe the
-    framework closes twice, which would close a file that another thread opened in between.
-    Call before constructing a Session in a test that then makes components. */
-inline void makeDesktopFirst()
-{
-    juce::Desktop::getInstance();
 }
 } // namespace tessivar::test

@@ -71,7 +71,7 @@ bool pumpUntil (Condition condition, int timeoutMs = scaledMs (5000))
 struct ServerSession
 {
     explicit ServerSession (std::vector<std::string> serverArgs = {})
-        : server (std::move (serverArgs)), session ((keepWebServiceLocal(), makeDesktopFirst(), &processor), &processor.treeState)
+        : server (std::move (serverArgs)), session ((keepWebServiceLocal(), &processor), &processor.treeState)
     {
         juce::Logger::setCurrentLogger (&log); // in place of the Session's own log
         processor.attachState();

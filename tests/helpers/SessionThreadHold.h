@@ -9,19 +9,24 @@
 namespace tessivar::test
 {
 /** Keeps the thread "Session" busy from construction until release() (or the end of scope), so
-    that what other threads post to it waits. Owned by one test. */
+    that what other threads post to it waits. Owned by one test. With waitForEntry false the hold
+    takes its place in the thread's queue behind what is already posted, and holds from when the
+    thread reaches it. */
 class SessionThreadHold
 {
 public:
-    explicit SessionThreadHold (Session& s)
+    explicit SessionThreadHold (Session& s, bool waitForEntry = true)
     {
         auto released = gate.get_future().share();
         s.post ([released, this] {
             entered = true;
             released.wait();
         });
-        waitUntil ([this] { return entered.load(); }, 5000);
+        if (waitForEntry)
+            waitUntil ([this] { return entered.load(); }, 5000);
     }
+
+    bool hasEntered() const { return entered.load(); }
 
     ~SessionThreadHold() { release(); }
 

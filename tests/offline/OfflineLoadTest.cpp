@@ -277,7 +277,8 @@ TEST (OfflineLoadTest, EveryKindOfFileThroughTheStandIn)
 
         ASSERT_TRUE (offline.loadAudio (fixture.file));
         ++uploadNumber;
-        ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::CAPTURED; }, 20000));
+        ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::CAPTURED; }, 20000))
+            << "the server's offline commands: " << ::testing::PrintToString (s.server.recordLinesWith ({ "\"type\":\"OFFLINE\"" }));
 
         const auto upload = "\"upload\":" + std::to_string (uploadNumber) + ",";
         const auto start = s.server.recordLinesWith ({ "\"type\":\"OFFLINE\"", "\"cmd\":1,", upload });
@@ -535,5 +536,59 @@ TEST (OfflineLoadTest, TheUploadStartsAfterTheResetItsLoadAskedFor)
     ASSERT_GE (firstUpload, 0);
     ASSERT_GE (loadReset, 0) << "the load's reset reached the server";
     EXPECT_LT (loadReset, firstUpload) << "the load's reset came after its upload had begun";
+    s.disconnect();
+}
+
+// The stop of the last file asks the Session for a reset too, and its notice can still be on its
+// way when the next load starts: that reset does not start the next upload, whose own reset
+// reaches the server before its file.
+TEST (OfflineLoadTest, OnlyTheLoadsOwnResetStartsItsUpload)
+{
+    const auto files = scratchFolder ("offline-load-own-reset");
+    ServerSession s ({ "--offline-answer-ms", "20" });
+    s.session.setHostSettings (48000.0, 512, 2, 2);
+    ASSERT_TRUE (s.connect());
+    s.session.reset (true);
+    auto& offline = s.session.offline;
+    const auto first = makeWav (files.getChildFile ("first.wav"), 2, 48000, 16, 1000);
+    const auto second = makeWav (files.getChildFile ("second.wav"), 2, 48000, 16, Offline::uploadBlockSamples * 2);
+    ASSERT_TRUE (offline.loadAudio (first.file));
+    ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::CAPTURED; }, scaledMs (20000)));
+    s.drain();
+
+    const auto resets = [&] { return s.server.recordLinesWith ({ "\"dir\":\"in\"", "\"type\":\"AUDIO_CMD\"" }).size(); };
+    const auto before = resets();
+    {
+        SessionThreadHold stopHold (s.session);
+        offline.processEvent (Offline::CANCEL); // "processing stop": the Session resets
+        pumpMessages (100);                     // its handler waits behind stopHold
+        SessionThreadHold loadHold (s.session, false);
+        ASSERT_TRUE (offline.loadAudio (second.file));
+        pumpMessages (100); // "load start"'s handler waits behind loadHold
+        stopHold.release();
+        ASSERT_TRUE (waitUntil ([&] { return resets() > before && loadHold.hasEntered(); }, scaledMs (5000)));
+        std::this_thread::sleep_for (std::chrono::milliseconds (scaledMs (300))); // an upload would be under way
+        EXPECT_TRUE (s.server.recordLinesWith ({ "\"type\":\"OFFLINE_AUDIO\"", "\"upload\":2," }).empty())
+            << "the upload started on the last file's reset";
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::CAPTURED; }, scaledMs (20000)))
+        << "state " << Offline::getStateName (offline.getState());
+
+    // The load's reset is the second after the stop (the end of the capture asks for another).
+    const auto lines = s.server.recordLines();
+    int firstAudio = -1, loadReset = -1;
+    size_t seen = 0;
+    for (int i = 0; i < (int) lines.size(); ++i)
+    {
+        const auto& l = lines[(size_t) i];
+        if (firstAudio < 0 && l.find ("\"type\":\"OFFLINE_AUDIO\"") != std::string::npos && l.find ("\"upload\":2,") != std::string::npos)
+            firstAudio = i;
+        if (l.find ("\"dir\":\"in\"") != std::string::npos && l.find ("\"type\":\"AUDIO_CMD\"") != std::string::npos
+            && ++seen == before + 2)
+            loadReset = i;
+    }
+    ASSERT_GE (loadReset, 0) << "the stop's reset and the load's reached the server";
+    ASSERT_GE (firstAudio, 0);
+    EXPECT_LT (loadReset, firstAudio) << "the load's reset came after its upload had begun";
     s.disconnect();
 }

@@ -9,6 +9,7 @@
 #include "protocol/Sender.h"
 #include "session/SessionTexts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -109,6 +110,50 @@ TEST_F (SenderTest, ClearAudioDropsExactlyTheAudioTypesAndKeepsOrder)
     sender.release();
     ASSERT_TRUE (sender.waitForWrites (expected.size()));
     EXPECT_EQ (sender.writtenTypes(), expected);
+}
+
+// A write in turn with the queue for one type: the queued messages of that type go first, in
+// their order, whichever of the send thread and the caller takes the socket first once the write
+// in progress ends; other queued types keep their place in the queue.
+TEST_F (SenderTest, AWriteInTurnFollowsTheQueuedMessagesOfItsType)
+{
+    auto offline = [] (int cmd) {
+        auto m = makeMessage (Msg::OFFLINE);
+        m->mutable_offline()->set_cmd ((ClientAudio::msg_offline::offline_cmd_e) cmd);
+        return m;
+    };
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        RecordingSender sender (true);
+        sender.start();
+        sender.send (makeMessage (Msg::PING_REQ));
+        ASSERT_TRUE (sender.waitForWrites (1)); // the send thread is inside that write
+        sender.send (offline (0));
+        sender.send (makeAudio (0, 10));
+        sender.send (offline (4));
+
+        std::thread writer ([&] { sender.sendNowInTurn ({ offline (1), makeMessage (Msg::OFFLINE_AUDIO) }, Msg::OFFLINE); });
+        std::this_thread::sleep_for (std::chrono::milliseconds (round % 3)); // the writer waits, or not yet
+        sender.release();
+        writer.join();
+        ASSERT_TRUE (sender.waitForWrites (6));
+
+        std::vector<std::string> order;
+        for (const auto& w : sender.writes())
+        {
+            Msg m;
+            m.ParseFromString (w.payload);
+            if (w.type == Msg::OFFLINE)
+                order.push_back (std::to_string ((int) m.offline().cmd()));
+            else if (w.type == Msg::OFFLINE_AUDIO)
+                order.push_back ("a");
+        }
+        EXPECT_EQ (order, (std::vector<std::string> { "0", "4", "1", "a" }));
+        const auto types = sender.writtenTypes();
+        EXPECT_EQ (types.front(), Msg::PING_REQ);
+        EXPECT_EQ (std::count (types.begin(), types.end(), (int) Msg::AUDIO), 1);
+    }
 }
 
 TEST_F (SenderTest, DestroyingWithMessagesQueuedWritesNoneOfThem)

@@ -6,6 +6,7 @@
 #include "helpers/AudioServerProcess.h"
 #include "helpers/HeaderlessFlac.h"
 #include "helpers/SlowBuild.h"
+#include "helpers/ToolProcess.h"
 #include "equipment/reverb/BricBlockFormat.h"
 #include "equipment/reverb/BricFactoryPresets.h"
 
@@ -615,16 +616,11 @@ TEST (AudioServerTest, ReadsItsUnitsFromAFile)
     const auto folder = juce::File::createTempFile ("units");
     ASSERT_TRUE (folder.createDirectory());
     const auto run = [] (const juce::File& units) {
-        juce::ChildProcess process;
         const juce::StringArray command { AudioServerProcess::binaryPath().string(), "--units", units.getFullPathName(),
                                           "--max-seconds", "1" };
-        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return std::make_pair (-1, juce::String());
-        const auto output = process.readAllProcessOutput();
-        // The output ends before the process has always been reaped.
-        if (! process.waitForProcessToFinish (tessivar::test::scaledMs (5000)))
-            return std::make_pair (-2, output);
-        return std::make_pair ((int) process.getExitCode(), output);
+        const auto result = tessivar::test::runTool (
+            command, tessivar::test::scaledMs (5000), [] { std::this_thread::sleep_for (std::chrono::milliseconds (5)); }, true);
+        return std::make_pair (result.exitCode, result.output);
     };
 
     const auto good = folder.getChildFile ("good.txt");
@@ -1548,6 +1544,18 @@ TEST (AudioServerTest, OfflineUploadsAreKeptAnsweredAndWritten)
     EXPECT_FALSE (client.receiveType (Msg::OFFLINE, std::chrono::milliseconds (600)).has_value());
     EXPECT_EQ (server.waitForRecord ({ "\"dropped\":\"abandoned upload\"" }).size(), 1u);
     EXPECT_FALSE (std::filesystem::exists (folder / "upload-1-2.wav"));
+
+    // Upload 3 abandoned by 0 without a 2: the next 1 begins upload 4, which is kept and answered.
+    ASSERT_TRUE (client.send (offlineCmd (1, 44100)));
+    ASSERT_TRUE (client.send (offlineAudio (0, frames[0])));
+    ASSERT_TRUE (client.send (offlineCmd (0)));
+    ASSERT_TRUE (client.send (offlineCmd (1, 44100)));
+    ASSERT_TRUE (client.send (offlineAudio (0, frames[1])));
+    ASSERT_TRUE (client.send (offlineCmd (2)));
+    three = client.receiveType (Msg::OFFLINE);
+    ASSERT_TRUE (three.has_value()) << "the upload after an abandoned one is answered";
+    EXPECT_EQ (three->offline().cmd(), ClientAudio::msg_offline::OFFLINE_CAPTURE_DONE);
+    EXPECT_TRUE (std::filesystem::exists (folder / "upload-1-4.wav"));
 
     // Never answered on request; then dropped after two packets.
     ASSERT_TRUE (server.control ("offline-answer never"));

@@ -81,8 +81,10 @@ bool OfflineUploads::command (const ClientAudio::msg_offline& offline, int64_t m
     {
         case ClientAudio::msg_offline::OFFLINE_UPLOAD:
         {
-            // Audio that overtook this command belongs to it.
+            // Audio that overtook this command belongs to it. A new upload also ends the tail of
+            // one abandoned before its 2 was sent (a client that stops an upload need not end it).
             held.reset();
+            dropTail = false;
             auto& upload = current && current->rate == 0 ? *current : begin();
             upload.rate = offline.capture_rate();
             line.add ("upload", upload.number).addInts ("frames", frames (upload));

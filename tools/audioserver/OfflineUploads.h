@@ -55,6 +55,6 @@ private:
     int uploads = 0;
     std::optional<Upload> current;
     std::optional<Upload> held;   // finished, kept for processing
-    bool dropTail = false;  // after a 0 that abandoned an upload, until its 2
+    bool dropTail = false;        // after a 0 that abandoned an upload, until its 2 or the next 1
 };
 } // namespace audioserver
