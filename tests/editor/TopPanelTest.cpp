@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 using namespace tessivar::test;
@@ -737,15 +738,18 @@ TEST_F (TopPanelTest, StoredPasswordArrivesFromASlowStore)
     ASSERT_EQ (SecretStore::store ("ana@example.org", "stored pw"), SecretStore::Result::ok);
     session->userSettings.setSetting ("email", "ana@example.org");
 
-    service.pause();
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    auto slow = std::make_unique<Session> (nullptr, nullptr);
-    const double builtMs = juce::Time::getMillisecondCounterHiRes() - start;
-    juce::Logger::setCurrentLogger (&log);
-    EXPECT_LT (builtMs, scaledMs (1000)) << "the Session waited for the secret store";
-    EXPECT_TRUE (slow->isPasswordLookupPending());
-
+    for (int attempt = 1;; ++attempt)
     {
+        boxes.boxes.clear();
+        service.pause();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto slow = std::make_unique<Session> (nullptr, nullptr);
+        const double builtMs = juce::Time::getMillisecondCounterHiRes() - start;
+        juce::Logger::setCurrentLogger (&log);
+        log.clear();
+        EXPECT_LT (builtMs, scaledMs (1000)) << "the Session waited for the secret store";
+        EXPECT_TRUE (slow->isPasswordLookupPending());
+
         TopPanelComp p (slow.get());
         p.setBounds (0, 0, panelWidth, 109);
         pumpMessages (50);
@@ -762,6 +766,16 @@ TEST_F (TopPanelTest, StoredPasswordArrivesFromASlowStore)
         service.resume();
         ASSERT_TRUE (pumpUntil ([&] { return ! slow->isPasswordLookupPending(); }, scaledMs (10000)))
             << "stall: the lookup did not end after the store came back";
+        // The lookup gives the store a bounded time in all; a machine too busy to get here and
+        // back within it has the lookup end empty, as it should: the case is made again.
+        const double endedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        if (slow->getPassword().isEmpty() && endedMs >= SecretStore::timeoutMs && attempt < 3)
+        {
+            std::cout << "stall: the lookup ended " << (int) endedMs << " ms after it began, past the store's bound of "
+                      << SecretStore::timeoutMs << " ms; making the case again (try " << attempt << " of 3)" << std::endl;
+            pumpUntil ([&] { return ! boxes.boxes.empty(); }, 30000); // the waiting Connect's attempt ends
+            continue;
+        }
         // The field fills and the waiting Connect goes on when the lookup's notice is delivered,
         // and the sign-in thread says so when it starts: each is waited for.
         EXPECT_TRUE (pumpUntil ([&] { return p.passwordEditor.getText() == "stored pw"; }, scaledMs (5000)));
@@ -771,6 +785,7 @@ TEST_F (TopPanelTest, StoredPasswordArrivesFromASlowStore)
         for (const auto& box : boxes.boxes)
             EXPECT_NE (box.text, TopText::missingPassword);
         snapshotToPng (p, "top-panel-stored-password-arrived");
+        break;
     }
 }
 

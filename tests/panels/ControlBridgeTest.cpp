@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 using namespace tessivar::test;
@@ -190,16 +191,30 @@ TEST (ControlBridgeTest, RestoredValueReachesTheServerAfterConnectAndReconnect)
 {
     ProcessorServer f;
     const auto count = f.registry().getEquipParams (ua1176Key).size();
-    f.putInRack ({ { ua1176, ua1176 } });
-    ProcessorServer::automate (f.param (ua1176Key, 0), 0.8f);
-    const float saved = f.plainValue (ua1176Key, 0);
-    juce::MemoryBlock state;
-    f.processor.getStateInformation (state);
+    float saved = 0.0f;
+    bool fresh = false;
+    for (int attempt = 1; attempt <= 3 && ! fresh; ++attempt)
+    {
+        f.putInRack ({ { ua1176, ua1176 } });
+        ProcessorServer::automate (f.param (ua1176Key, 0), 0.8f);
+        saved = f.plainValue (ua1176Key, 0);
+        juce::MemoryBlock state;
+        const auto taken = juce::Time::currentTimeMillis();
+        f.processor.getStateInformation (state);
 
-    // Restored at once: a state taken this recently is a running instance's, whose rack stays.
-    ProcessorServer::automate (f.param (ua1176Key, 0), 0.1f);
-    f.putInRack ({});
-    f.processor.setStateInformation (state.getData(), (int) state.getSize());
+        // Restored at once: a state taken this recently is a running instance's, whose rack
+        // stays. A busy machine can age it past that on the way, which says nothing of the
+        // bridge: the case is made again.
+        ProcessorServer::automate (f.param (ua1176Key, 0), 0.1f);
+        f.putInRack ({});
+        f.processor.setStateInformation (state.getData(), (int) state.getSize());
+        const auto ageMs = juce::Time::currentTimeMillis() - taken;
+        fresh = Session::isFreshStateAge (ageMs);
+        if (! fresh)
+            std::cout << "stall: the saved state was up to " << ageMs << " ms old once restored, past a running "
+                      << "instance's; making the case again (try " << attempt << " of 3)" << std::endl;
+    }
+    ASSERT_TRUE (fresh) << "the saved state aged past a running instance's on every try";
     ASSERT_FLOAT_EQ (f.plainValue (ua1176Key, 0), saved);
 
     for (int round = 0; round < 2; ++round)
