@@ -5,6 +5,7 @@
 
 #include "codec/Codec.h"
 #include "helpers/LogCapture.h"
+#include "helpers/OfflineCommands.h"
 #include "helpers/RecordingSender.h"
 #include "helpers/RiffWave.h"
 #include "helpers/ServerSession.h"
@@ -380,7 +381,7 @@ TEST (OfflineLoadTest, AFileGoesOutInBlocksAndEndsWithCommandTwo)
         const std::lock_guard<std::mutex> l (engine.sender->lock);
         EXPECT_EQ (engine.sender->seen, (std::set<uint64_t> { 16384, 32768, 40000 }));
     }
-    EXPECT_EQ (engine.commands(), (std::vector<std::string> { "1n", "2w" }));
+    EXPECT_TRUE (sameCommands (engine.commands(), (std::vector<std::string> { "1n", "2w" })));
     EXPECT_EQ (engine.sender->writes().back().type, Msg::OFFLINE) << "command 2 follows every packet";
     const auto chan = engine.offline.getCaptureChannel (1);
     ASSERT_NE (chan, nullptr);
@@ -407,7 +408,7 @@ TEST (OfflineLoadTest, ACancelOrADisconnectEndsTheUploadWithoutCommandTwo)
         EXPECT_EQ (engine.offline.getState(), event == Offline::CANCEL ? Offline::IDLE : Offline::DISCONNECTED);
         ASSERT_TRUE (waitUntil ([&] { return engine.commands().size() == 2; }));
         std::this_thread::sleep_for (std::chrono::milliseconds (30));
-        EXPECT_EQ (engine.commands(), (std::vector<std::string> { "1n", "0q" }));
+        EXPECT_TRUE (sameCommands (engine.commands(), (std::vector<std::string> { "1n", "0q" })));
         EXPECT_EQ (engine.log.count (" offline, received event: LOAD_STOP"), 0);
         const auto chan = engine.offline.getCaptureChannel (0);
         ASSERT_NE (chan, nullptr);
@@ -439,7 +440,7 @@ TEST (OfflineLoadTest, ALoadOutsideIdleIsRefusedAndABatchMarksItsItem)
     ASSERT_TRUE (engine.workerEnds());
     EXPECT_EQ (engine.uploaded (0).size(), 10000u);
     EXPECT_EQ (engine.uploaded (1).size(), 10000u);
-    EXPECT_EQ (engine.commands(), (std::vector<std::string> { "1q", "2w" }));
+    EXPECT_TRUE (sameCommands (engine.commands(), (std::vector<std::string> { "1q", "2w" })));
 
     LoadEngine batch;
     batch.offline.batchFiles = { { bad, 0 }, { good.file, 0 } };

@@ -4,6 +4,7 @@
 
 #include "codec/Codec.h"
 #include "helpers/LogCapture.h"
+#include "helpers/OfflineCommands.h"
 #include "helpers/RecordingSender.h"
 #include "helpers/ScopedEnv.h"
 #include "helpers/SlowBuild.h"
@@ -22,6 +23,7 @@
 
 using tessivar::test::LogCapture;
 using tessivar::test::RecordingSender;
+using tessivar::test::sameCommands;
 using Msg = ClientAudio::msg_base;
 using Cmd = ClientAudio::msg_offline;
 
@@ -242,7 +244,7 @@ TEST (OfflineTest, EveryStateMeetsEveryEvent)
             }
             std::this_thread::sleep_for (std::chrono::milliseconds (15)); // nothing more follows
             pump (5);
-            EXPECT_EQ (engine.commands(), row.commands);
+            EXPECT_TRUE (sameCommands (engine.commands(), row.commands));
             EXPECT_EQ (engine.texts.texts, row.texts);
 
             EXPECT_TRUE (engine.log.contains (std::string (" offline, received event: ") + O::getEventName (event)));
@@ -550,14 +552,14 @@ TEST (OfflineTest, TheCaptureThreadUploadsEverySampleBeforeTheEnd)
             ASSERT_EQ (got[(size_t) i], quantised24 (channels[ch][i])) << i;
         EXPECT_EQ (readRaw (chan->getRawFile()), std::vector<float> (channels[ch], channels[ch] + n));
     }
-    EXPECT_EQ (engine.commands(), (std::vector<std::string> { "1q", "2w" }));
+    EXPECT_TRUE (sameCommands (engine.commands(), (std::vector<std::string> { "1q", "2w" })));
 
     Engine cancelled;
     cancelled.bringTo (Offline::CAPTURING);
     cancelled.offline.processEvent (Offline::CANCEL);
     ASSERT_TRUE (waitUntil ([&] { return ! cancelled.offline.isWorkerRunning(); }));
     ASSERT_TRUE (waitUntil ([&] { return cancelled.commands().size() == 2; }));
-    EXPECT_EQ (cancelled.commands(), (std::vector<std::string> { "0q", "2w" }));
+    EXPECT_TRUE (sameCommands (cancelled.commands(), (std::vector<std::string> { "0q", "2w" })));
     auto three = std::make_shared<Msg>();
     three->set_msg_type (Msg::OFFLINE);
     three->mutable_offline()->set_cmd (Cmd::OFFLINE_CAPTURE_DONE);
@@ -621,7 +623,7 @@ TEST (OfflineTest, ACaptureQueueThatRefusesABlockDropsTheTakeWithAnOfflineError)
             std::this_thread::sleep_for (std::chrono::milliseconds (15)); // nothing more follows
             pump (20);
 
-            EXPECT_EQ (engine.commands(), (std::vector<std::string> { "0q", "1q" })) << "stopped, never ended as complete";
+            EXPECT_TRUE (sameCommands (engine.commands(), (std::vector<std::string> { "0q", "1q" }))) << "stopped, never ended as complete";
             EXPECT_EQ (engine.log.count (std::string (" ") + c.logged), 1);
             EXPECT_EQ (std::count (engine.texts.texts.begin(), engine.texts.texts.end(), OfflineText::offlineError), 1);
             for (int ch = 0; ch < 2; ++ch)
