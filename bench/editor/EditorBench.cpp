@@ -7,10 +7,12 @@
 //   meters   only with a display (DISPLAY set, e.g. under Xvfb): the window on screen with nine
 //            dual strips, every slot meter and unit indicator changing every 30 ms on a thread of
 //            its own while the host "plays": the message thread's CPU time as a share of one
-//            core over 5 s (target: at most 25 %). The dispatch loop that this program runs
-//            wakes every millisecond when it has nothing to do (a host's loop waits instead), so
-//            the same loop with no window open is measured first, and the window's own share is
-//            the difference.
+//            core over 5 s (target: at most 25 %). The loop waits for events as a host's does;
+//            the same loop with no window open is measured first (it should be near 0), and the
+//            window's own share is the difference.
+//
+//     EditorBench            (both)
+//     EditorBench --meters   (the second only)
 #include "editor/MainEditor.h"
 #include "helpers/SessionTestAccess.h"
 #include "params/StateKeys.h"
@@ -29,6 +31,13 @@
 #include <ctime>
 #include <thread>
 #include <vector>
+
+namespace juce
+{
+// The framework's own step of its endless loop (runDispatchLoop): dispatches one event, waiting
+// for one when none is pending. It is not in a header.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -201,20 +210,58 @@ void openTable (const juce::String& self)
     }
 }
 
-double threadCpuSeconds()
+double cpuSeconds (clockid_t clock)
 {
     timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime (clock, &ts);
     return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
 }
 
-/** The message thread's CPU time as a share of one core while it runs its loop for `ms`. */
-double dispatchShare (int ms)
+double threadCpuSeconds() { return cpuSeconds (CLOCK_THREAD_CPUTIME_ID); }
+
+/** Runs the message loop for `ms` the way a host's loop runs: waiting for the next event, where
+    the framework's timed loop (runDispatchLoopUntil) wakes every millisecond when it has nothing
+    to do. A thread posts one empty message at the end, so that the last wait ends with the run. */
+void runLikeAHost (int ms)
 {
-    const auto cpu = threadCpuSeconds();
+    const auto end = Clock::now() + std::chrono::milliseconds (ms);
+    std::thread waker ([end] {
+        std::this_thread::sleep_until (end);
+        juce::MessageManager::callAsync ([] {});
+    });
+    while (Clock::now() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+    waker.join();
+}
+
+struct Shares
+{
+    double messageThread = 0.0;  // the message thread's CPU time as a share of one core
+    double process = 0.0;        // every thread of the process but the bench's own feeder
+    double wakesPerSecond = 0.0; // the message thread's waits that ended
+};
+
+/** How often the calling thread has given up the processor and waited (Linux; 0 elsewhere). */
+long voluntarySwitches()
+{
+    const auto status = juce::File ("/proc/thread-self/status").loadFileAsString();
+    const auto line = status.fromFirstOccurrenceOf ("voluntary_ctxt_switches:", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    return line.trim().getLargeIntValue();
+}
+
+/** The CPU shares while the message thread runs a host's loop for `ms`; `feederCpu` is the CPU
+    time that the bench's own feeder thread has used so far (left out of the process's). */
+Shares dispatchShares (int ms, const std::atomic<double>& feederCpu)
+{
+    const auto switches = voluntarySwitches();
+    const auto thread = threadCpuSeconds();
+    const auto process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - feederCpu.load();
     const auto start = Clock::now();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    return (threadCpuSeconds() - cpu) / (msSince (start) / 1000.0);
+    runLikeAHost (ms);
+    const auto seconds = msSince (start) / 1000.0;
+    return { (threadCpuSeconds() - thread) / seconds,
+             (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - feederCpu.load() - process) / seconds,
+             (double) (voluntarySwitches() - switches) / seconds };
 }
 
 void meterShare()
@@ -229,8 +276,9 @@ void meterShare()
         auto& session = processor.getSession();
         addUnits (session);
         putInRack (processor, rowsOf ("dual"));
+        std::atomic<double> feederCpu { 0.0 };
         juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // settle
-        const auto idle = dispatchShare (5000);
+        const auto idle = dispatchShares (5000, feederCpu);
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
@@ -250,19 +298,25 @@ void meterShare()
                 for (const auto& [id, unit] : units)
                     for (int i = 0; i < unit->getNumIndicators(); ++i)
                         unit->setIndicator (i, (double) ((tick + id + i) % 40) - 20.0);
+                feederCpu = threadCpuSeconds();
                 std::this_thread::sleep_for (std::chrono::milliseconds (30));
             }
         });
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1000); // settle
-        const auto share = dispatchShare (5000);
+        const auto share = dispatchShares (5000, feederCpu);
         stop = true;
         feeder.join();
         editor.reset();
         std::printf ("message thread, nine dual strips, meters changing every 30 ms: %.1f %% of one core (target 25 %%)\n",
-                     100.0 * share);
+                     100.0 * share.messageThread);
         std::printf ("  the dispatch loop alone, no window: %.1f %%; the window's own share: %.1f %% of one core\n",
-                     100.0 * idle, 100.0 * (share - idle));
+                     100.0 * idle.messageThread, 100.0 * (share.messageThread - idle.messageThread));
+        std::printf ("  the whole process (the feeder left out): %.1f %% with the window, %.1f %% without; the window's "
+                     "own share: %.1f %% of one core\n",
+                     100.0 * share.process, 100.0 * idle.process, 100.0 * (share.process - idle.process));
+        std::printf ("  the message thread woke %.0f times a second with the window, %.0f without\n", share.wakesPerSecond,
+                     idle.wakesPerSecond);
     }
     juce::Logger::setCurrentLogger (nullptr);
 }
@@ -273,8 +327,10 @@ int main (int argc, char** argv)
     if (argc == 4 && juce::String (argv[1]) == "--open")
         return openOnce (argv[2], (size_t) juce::String (argv[3]).getLargeIntValue());
 
+    const bool metersOnly = argc == 2 && juce::String (argv[1]) == "--meters";
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    openTable (self);
+    if (! metersOnly)
+        openTable (self);
     if (std::getenv ("DISPLAY") != nullptr && *std::getenv ("DISPLAY") != 0)
         meterShare();
     else

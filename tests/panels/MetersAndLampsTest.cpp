@@ -199,6 +199,20 @@ TEST_F (MetersAndLampsTest, MeterOverAnOpaquePlatePaintsThePlateItself)
             for (int x = 0; x < plate.getWidth(); ++x)
                 ASSERT_EQ (shown.getPixelAt (x, y), transparent.getPixelAt (x, y)) << x << ", " << y;
 
+        // Repainted a few rows at a time, as a meter asks when its level moves, the same pixels.
+        juce::Image bands (juce::Image::ARGB, plate.getWidth(), plate.getHeight(), true);
+        for (int top = 0; top < plate.getHeight(); top += 7)
+        {
+            juce::Graphics g (bands);
+            g.reduceClipRegion (0, top, plate.getWidth(), 7);
+            g.setColour (juce::Colours::magenta); // what a meter leaves unpainted shows
+            g.fillRect (meter.getBounds());
+            plate.paintEntireComponent (g, false);
+        }
+        for (int y = 0; y < plate.getHeight(); ++y)
+            for (int x = 0; x < plate.getWidth(); ++x)
+                ASSERT_EQ (bands.getPixelAt (x, y), transparent.getPixelAt (x, y)) << "in bands: " << x << ", " << y;
+
         if (c.opaque)
         {
             saveRender (shown, "meter-over-opaque-plate");
