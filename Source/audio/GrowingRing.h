@@ -36,9 +36,8 @@ public:
     static constexpr size_t initialWorkingSize = 4096;
 
     explicit GrowingRing (size_t capacity)
-        : cap (std::max<size_t> (1, capacity)), storage (new T[cap]), work (std::min (cap, initialWorkingSize))
+        : cap (std::max<size_t> (1, capacity)), storage (cap), work (std::min (cap, initialWorkingSize))
     {
-        std::memset (storage.get(), 0, cap * sizeof (T)); // maps every page now, not on the audio thread
     }
 
     size_t capacity() const noexcept { return cap; }
@@ -167,7 +166,7 @@ private:
     }
 
     const size_t cap;
-    std::unique_ptr<T[]> storage;
+    RingStorage<T> storage;
     size_t work;          // where the places wrap now: at most cap
     size_t readIndex = 0; // the place of the oldest value
     alignas (64) std::atomic<uint64_t> writeCount { 0 };

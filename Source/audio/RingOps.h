@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 
 /** The bulk steps every ring of ours takes through its runs of places: push, fill and pop are
     "ask for the runs, copy, commit", whatever the ring does to find its runs.
@@ -54,4 +56,34 @@ private:
         if (count > 0)
             std::memcpy (target, source, count * sizeof (T));
     }
+};
+
+/** A ring's places: allocated and zeroed (so that every page is mapped) once, in the ring's
+    constructor, never on the audio thread. The first place starts a cache line, and so does
+    every place a whole line from it: a block whose run starts there is loaded and stored by the
+    vector kernels in whole lines, none straddling two (with the default allocation, which only
+    keeps 16 bytes, every other 32-byte access and every 64-byte one did).
+
+    Ownership: held by value by its ring. */
+template <typename T>
+class RingStorage
+{
+public:
+    static constexpr size_t alignment = 64;
+
+    explicit RingStorage (size_t count)
+        : places (static_cast<T*> (::operator new (count * sizeof (T), std::align_val_t { alignment })))
+    {
+        std::memset (places.get(), 0, count * sizeof (T));
+    }
+
+    T* get() const noexcept { return places.get(); }
+    T& operator[] (size_t index) const noexcept { return places.get()[index]; }
+
+private:
+    struct Free
+    {
+        void operator() (T* p) const noexcept { ::operator delete (p, std::align_val_t { alignment }); }
+    };
+    std::unique_ptr<T, Free> places;
 };

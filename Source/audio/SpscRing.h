@@ -24,8 +24,8 @@
     ring that its consumer keeps emptying stays in the few places it uses, warm in the cache,
     instead of walking its whole capacity.
 
-    Ownership: held by value by the channel that uses it; the storage is allocated and zeroed
-    (so its pages are mapped) once in the constructor, never on the audio thread. */
+    Ownership: held by value by the channel that uses it; the storage (RingStorage) is allocated
+    and zeroed (so its pages are mapped) once in the constructor, never on the audio thread. */
 template <typename T>
 class SpscRing : public RingOps<SpscRing<T>, T>
 {
@@ -48,10 +48,7 @@ public:
         size_t size() const noexcept { return firstSize + secondSize; }
     };
 
-    explicit SpscRing (size_t capacity) : cap (std::max<size_t> (1, capacity)), storage (new T[cap])
-    {
-        std::memset (storage.get(), 0, cap * sizeof (T)); // maps every page now, not on the audio thread
-    }
+    explicit SpscRing (size_t capacity) : cap (std::max<size_t> (1, capacity)), storage (cap) {}
 
     size_t capacity() const noexcept { return cap; }
 
@@ -164,7 +161,7 @@ private:
     }
 
     const size_t cap;
-    std::unique_ptr<T[]> storage;
+    RingStorage<T> storage;
     alignas (64) std::atomic<uint64_t> writeCount { 0 };
     std::atomic<uint64_t> start { 0 }; // the count that the first place held when the producer last started there
     alignas (64) std::atomic<uint64_t> readCount { 0 };

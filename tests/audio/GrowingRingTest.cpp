@@ -5,7 +5,10 @@
 
 #include "audio/GrowingRing.h"
 
+#include <cstdint>
 #include <deque>
+#include <numeric>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -126,4 +129,31 @@ TEST (GrowingRingTest, RetractsTheNewestAcrossTheEnd)
     r.model.clear();
     r.expectSame();
     EXPECT_EQ (r.ring.workingSize(), GrowingRing<int>::initialWorkingSize);
+}
+
+// The places start on a cache line for both kinds of value the audio thread keeps in these
+// rings, and stay where they are through growing, wrapping and emptying: the first place after
+// a reset is the first place the ring began with.
+TEST (GrowingRingTest, PlacesStartOnACacheLineAndStayThere)
+{
+    const auto check = [] (auto& ring) {
+        auto* const first = ring.writeRuns (1).first;
+        EXPECT_EQ (reinterpret_cast<uintptr_t> (first) % RingStorage<int>::alignment, 0u);
+        using Value = std::remove_pointer_t<std::remove_const_t<decltype (first)>>;
+        std::vector<Value> values (12000), out (12000);
+        std::iota (values.begin(), values.end(), Value (1));
+        ring.push (values.data(), 3000);
+        ring.pop (out.data(), 3000);
+        ring.push (values.data(), 2000);         // wraps at the end of the first working size
+        ring.push (values.data() + 2000, 10000); // grows twice, wrapped
+        EXPECT_EQ (ring.workingSize(), 4 * GrowingRing<int>::initialWorkingSize);
+        EXPECT_EQ (ring.pop (out.data(), 12000), 12000u);
+        EXPECT_EQ (out, values);
+        ring.reset();
+        EXPECT_EQ (ring.writeRuns (1).first, first);
+    };
+    GrowingRing<double> returning (500000);
+    GrowingRing<float> bypassLine (500000);
+    check (returning);
+    check (bypassLine);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -86,6 +87,7 @@ TEST (SpscRingTest, AnEmptiedRingStartsAgainAtItsFirstPlace)
 {
     SpscRing<int> ring (100);
     const int* first = ring.writeRuns (1).first;
+    EXPECT_EQ (reinterpret_cast<uintptr_t> (first) % RingStorage<int>::alignment, 0u); // on a cache line
     const std::vector<int> values (30, 7);
     std::vector<int> out (30);
     for (size_t step = 0; step < 12; ++step)
