@@ -144,12 +144,6 @@ int64_t ServerToClientChan::heldAudio() const noexcept
 #if TESSIVAR_AVX2
 namespace
 {
-bool hasAvx2() noexcept
-{
-    static const bool has = __builtin_cpu_supports ("avx2");
-    return has;
-}
-
 /** widenSanitised for the samples from `i` on, eight at a time; returns where it stopped. */
 __attribute__ ((target ("avx2"))) size_t widenSanitisedAvx2 (const float* samples, size_t i, size_t count, double* out,
                                                              uint32_t limit) noexcept
@@ -191,14 +185,86 @@ __attribute__ ((target ("avx2"))) size_t copyAudioAvx2 (const double* values, si
     }
     return i;
 }
+
+// The 512-bit kernels: the conversions are what bounds both loops, and one 512-bit conversion
+// does the work of two 256-bit ones in about the same time; a widened group of eight is also one
+// 64-byte store, a whole cache line where the ring's places start one (RingStorage).
+
+/** widenSanitised for the samples from `i` on, eight at a time; returns where it stopped. */
+__attribute__ ((target ("avx2,avx512f"))) size_t widenSanitisedAvx512 (const float* samples, size_t i, size_t count,
+                                                                       double* out, uint32_t limit) noexcept
+{
+    const __m256i magnitudeBits = _mm256_set1_epi32 (0x7fffffff);
+    const __m256i infinityBits = _mm256_set1_epi32 (0x7f800000);
+    const __m256i limitBits = _mm256_set1_epi32 ((int) limit);
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i bits = _mm256_castps_si256 (_mm256_loadu_ps (samples + i));
+        const __m256i magnitude = _mm256_and_si256 (bits, magnitudeBits);
+        const __m256i finite = _mm256_cmpgt_epi32 (infinityBits, magnitude);
+        const __m256i limited = _mm256_min_epi32 (magnitude, limitBits);
+        // The sign bit kept, the magnitude's bits swapped for the limited ones.
+        const __m256i result = _mm256_and_si256 (_mm256_xor_si256 (bits, _mm256_xor_si256 (magnitude, limited)), finite);
+        _mm512_storeu_pd (out + i, _mm512_maskz_cvtps_pd ((__mmask8) 0xff, _mm256_castsi256_ps (result)));
+    }
+    return i;
+}
+
+/** copyAudioUntilRecord's whole groups of sixteen with no record; returns where it stopped. */
+__attribute__ ((target ("avx2,avx512f"))) size_t copyAudioAvx512 (const double* values, size_t count, float* out,
+                                                                  double record) noexcept
+{
+    const __m512d limit = _mm512_set1_pd (record);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m512d a = _mm512_loadu_pd (values + i), b = _mm512_loadu_pd (values + i + 8);
+        if ((_mm512_cmp_pd_mask (a, limit, _CMP_GE_OQ) | _mm512_cmp_pd_mask (b, limit, _CMP_GE_OQ)) != 0)
+            break;
+        _mm256_storeu_ps (out + i, _mm512_maskz_cvtpd_ps ((__mmask8) 0xff, a));
+        _mm256_storeu_ps (out + i + 8, _mm512_maskz_cvtpd_ps ((__mmask8) 0xff, b));
+    }
+    return i;
+}
 } // namespace
 #endif
+
+namespace
+{
+using Kernels = ServerToClientChan::Kernels;
+
+/** The kernels in use: machineKernels() unless a test limited them. Worked out when the library
+    loads, so no block ever waits for it. */
+std::atomic<Kernels> kernelsInUse { ServerToClientChan::machineKernels() };
+} // namespace
+
+ServerToClientChan::Kernels ServerToClientChan::machineKernels() noexcept
+{
+#if TESSIVAR_AVX2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx2"))
+        return __builtin_cpu_supports ("avx512f") && __builtin_cpu_is ("amd") ? Kernels::avx512 : Kernels::avx2;
+#endif
+#if TESSIVAR_SSE2
+    return Kernels::sse2;
+#else
+    return Kernels::plain;
+#endif
+}
+
+void ServerToClientChan::limitKernels (Kernels widest) noexcept
+{
+    kernelsInUse.store (std::min (widest, machineKernels()), std::memory_order_relaxed);
+}
 
 void ServerToClientChan::widenSanitised (const float* samples, size_t count, double* out) noexcept
 {
     size_t i = 0;
+    [[maybe_unused]] const auto kernels = kernelsInUse.load (std::memory_order_relaxed);
 #if TESSIVAR_AVX2
-    if (hasAvx2())
+    if (kernels == Kernels::avx512)
+        i = widenSanitisedAvx512 (samples, i, count, out, maxSampleBits);
+    else if (kernels == Kernels::avx2)
         i = widenSanitisedAvx2 (samples, i, count, out, maxSampleBits);
 #endif
 #if TESSIVAR_SSE2
@@ -207,7 +273,7 @@ void ServerToClientChan::widenSanitised (const float* samples, size_t count, dou
     const __m128i magnitudeBits = _mm_set1_epi32 (0x7fffffff);
     const __m128i infinityBits = _mm_set1_epi32 (0x7f800000);
     const __m128i limitBits = _mm_set1_epi32 ((int) maxSampleBits);
-    for (; i + 4 <= count; i += 4)
+    for (; kernels != Kernels::plain && i + 4 <= count; i += 4)
     {
         const __m128i bits = _mm_castps_si128 (_mm_loadu_ps (samples + i));
         const __m128i magnitude = _mm_and_si128 (bits, magnitudeBits);
@@ -227,15 +293,18 @@ void ServerToClientChan::widenSanitised (const float* samples, size_t count, dou
 size_t ServerToClientChan::copyAudioUntilRecord (const double* values, size_t count, float* out) noexcept
 {
     size_t i = 0;
+    [[maybe_unused]] const auto kernels = kernelsInUse.load (std::memory_order_relaxed);
 #if TESSIVAR_AVX2
-    if (hasAvx2())
+    if (kernels == Kernels::avx512)
+        i = copyAudioAvx512 (values, count, out, unitRecord);
+    else if (kernels == Kernels::avx2)
         i = copyAudioAvx2 (values, count, out, unitRecord);
 #endif
 #if TESSIVAR_SSE2
     // Eight at a time: one record test for the eight, then the conversion; the eight that hold
     // a record are finished one by one below.
     const __m128d record = _mm_set1_pd (unitRecord);
-    for (; i + 8 <= count; i += 8)
+    for (; kernels != Kernels::plain && i + 8 <= count; i += 8)
     {
         const __m128d a = _mm_loadu_pd (values + i), b = _mm_loadu_pd (values + i + 2);
         const __m128d c = _mm_loadu_pd (values + i + 4), d = _mm_loadu_pd (values + i + 6);

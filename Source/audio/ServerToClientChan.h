@@ -73,6 +73,24 @@ public:
         returns how many were converted, `count` when there is no record. */
     static size_t copyAudioUntilRecord (const double* values, size_t count, float* out) noexcept;
 
+    /** The widest kernels that widenSanitised() and copyAudioUntilRecord() run, each level
+        also running the narrower ones on what its groups leave over. */
+    enum class Kernels
+    {
+        plain,
+        sse2,
+        avx2,
+        avx512,
+    };
+
+    /** The widest kernels this machine runs well: the 512-bit ones only on AMD processors, which
+        run them at their full clock (a processor may lower its clock for a while after them). */
+    static Kernels machineKernels() noexcept;
+
+    /** [tests] Runs at most `widest` from now on (never wider than machineKernels()), so that
+        every kernel the machine has can be checked against the plain rule. */
+    static void limitKernels (Kernels widest) noexcept;
+
     /** The number of values that a record starting with `first` takes (1 for an audio sample). */
     static int recordSize (double first) noexcept
     {

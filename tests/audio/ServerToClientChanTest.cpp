@@ -1,5 +1,5 @@
 // The return channel's sample work: what enters a return ring as audio, and the conversion to
-// the output that stops at the first in-band record.
+// the output that stops at the first in-band record, with every kernel the machine has.
 #include <gtest/gtest.h>
 
 #include "audio/ServerToClientChan.h"
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -17,6 +18,24 @@ double expectedSample (float v)
     if (! std::isfinite (v))
         return 0.0;
     return std::clamp ((double) v, -9999.0, 9999.0);
+}
+
+/** Runs `check` with each kernel level this machine has, widest first, then goes back to the
+    machine's own. */
+template <typename Check>
+void forEachKernels (Check&& check)
+{
+    using Kernels = ServerToClientChan::Kernels;
+    const auto widest = ServerToClientChan::machineKernels();
+    for (const auto kernels : { Kernels::avx512, Kernels::avx2, Kernels::sse2, Kernels::plain })
+    {
+        if (kernels > widest)
+            continue;
+        SCOPED_TRACE ("kernels " + std::to_string ((int) kernels));
+        ServerToClientChan::limitKernels (kernels);
+        check();
+    }
+    ServerToClientChan::limitKernels (widest);
 }
 } // namespace
 
@@ -29,23 +48,26 @@ TEST (ServerToClientChanTest, SamplesEnterFiniteAndBelowTheRecordRange)
         1e-40f,   -1e-40f, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
     };
 
-    // Every special value at every position of runs that do and do not fill whole groups.
-    for (size_t count : { 1u, 3u, 4u, 5u, 8u, 19u, 20u })
-        for (size_t at = 0; at < count; ++at)
-            for (float special : specials)
-            {
-                std::vector<float> in (count, 0.25f);
-                in[at] = special;
-                std::vector<double> out (count + 1, -1.0);
-                ServerToClientChan::widenSanitised (in.data(), count, out.data());
-                for (size_t i = 0; i < count; ++i)
+    // Every special value at every position of runs that do and do not fill whole groups, with
+    // each kernel.
+    forEachKernels ([&] {
+        for (size_t count : { 1u, 3u, 4u, 5u, 8u, 19u, 20u })
+            for (size_t at = 0; at < count; ++at)
+                for (float special : specials)
                 {
-                    const double expected = expectedSample (in[i]);
-                    ASSERT_EQ (out[i], expected) << "value " << in[i] << " at " << i << " of " << count;
-                    ASSERT_EQ (std::signbit (out[i]), std::signbit (expected)) << "value " << in[i];
+                    std::vector<float> in (count, 0.25f);
+                    in[at] = special;
+                    std::vector<double> out (count + 1, -1.0);
+                    ServerToClientChan::widenSanitised (in.data(), count, out.data());
+                    for (size_t i = 0; i < count; ++i)
+                    {
+                        const double expected = expectedSample (in[i]);
+                        ASSERT_EQ (out[i], expected) << "value " << in[i] << " at " << i << " of " << count;
+                        ASSERT_EQ (std::signbit (out[i]), std::signbit (expected)) << "value " << in[i];
+                    }
+                    ASSERT_EQ (out[count], -1.0) << "wrote past the run";
                 }
-                ASSERT_EQ (out[count], -1.0) << "wrote past the run";
-            }
+    });
 }
 
 TEST (ServerToClientChanTest, ConversionStopsAtTheFirstRecord)
@@ -58,23 +80,30 @@ TEST (ServerToClientChanTest, ConversionStopsAtTheFirstRecord)
         double record;
     };
     const Case cases[] = {
-        { "none", count, 0.0 },           { "first", 0, 10000.0 },      { "inside the first group", 5, 20003.0 },
-        { "last of a group", 7, 10000.0 }, { "first of a group", 8, 10042.0 }, { "in the tail", 33, 20000.0 },
+        { "none", count, 0.0 },
+        { "first", 0, 10000.0 },
+        { "inside the first group", 5, 20003.0 },
+        { "last of a group", 7, 10000.0 },
+        { "first of a group", 8, 10042.0 },
+        { "second group of sixteen", 21, 10000.0 },
+        { "in the tail", 33, 20000.0 },
         { "last", count - 1, 19999.0 },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        std::vector<double> values (count);
-        for (size_t i = 0; i < count; ++i)
-            values[i] = (i % 2 == 0 ? 1.0 : -1.0) * (9999.0 - (double) i * 0.37);
-        if (c.recordAt < count)
-            values[c.recordAt] = c.record;
-        std::vector<float> out (count, 123.0f);
-        EXPECT_EQ (ServerToClientChan::copyAudioUntilRecord (values.data(), count, out.data()), c.recordAt);
-        for (size_t i = 0; i < count; ++i)
-            ASSERT_EQ (out[i], i < c.recordAt ? (float) values[i] : 123.0f) << i;
-    }
+    forEachKernels ([&] {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            std::vector<double> values (count);
+            for (size_t i = 0; i < count; ++i)
+                values[i] = (i % 2 == 0 ? 1.0 : -1.0) * (9999.0 - (double) i * 0.37);
+            if (c.recordAt < count)
+                values[c.recordAt] = c.record;
+            std::vector<float> out (count, 123.0f);
+            EXPECT_EQ (ServerToClientChan::copyAudioUntilRecord (values.data(), count, out.data()), c.recordAt);
+            for (size_t i = 0; i < count; ++i)
+                ASSERT_EQ (out[i], i < c.recordAt ? (float) values[i] : 123.0f) << i;
+        }
+    });
 }
 
 // A surplus goes from the newest end of the ring: the audio already waiting in order stays and
