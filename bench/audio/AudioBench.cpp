@@ -20,6 +20,10 @@
 //     AudioBench            (prints one table per part)
 //     AudioBench --blocks   (the first part only)
 //     AudioBench --controls (the third part only)
+//
+//  For a profiler, two environment variables narrow the first part: PROFILE_ROW=n measures
+//  only row n (0 to 4 in the order printed for 48k/512, 10 to 14 for 96k/64) and
+//  PROFILE_SECONDS=s plays s seconds of audio per run instead of 200.
 
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/SessionTestAccess.h"
@@ -103,6 +107,20 @@ struct BlockFigures
     long allocations;
 };
 
+/** PROFILE_SECONDS, or 200: the seconds of audio a block run plays. */
+double blockRunSeconds()
+{
+    const char* s = std::getenv ("PROFILE_SECONDS");
+    return s != nullptr && std::atof (s) > 0.0 ? std::atof (s) : 200.0;
+}
+
+/** Whether PROFILE_ROW leaves this row in (all rows without it). */
+bool blockRowChosen (int row)
+{
+    const char* s = std::getenv ("PROFILE_ROW");
+    return s == nullptr || std::atoi (s) == row;
+}
+
 BlockFigures measureBlocks (double rate, int block, Mode mode)
 {
     tessivar::test::TestProcessor processor;
@@ -174,7 +192,7 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
         playHead.position += block;
     };
 
-    const int blocks = (int) (rate * 200.0 / block); // two hundred seconds of audio
+    const int blocks = (int) (rate * blockRunSeconds() / block);
     double sessionNs = 0.0, copyNs = 0.0;
     int sinceRecord = 0, slot = 0;
     allocations = 0;
@@ -537,11 +555,13 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    std::printf ("processBlock, stereo, ns per sample (200 s of audio per row)\n");
+    std::printf ("processBlock, stereo, ns per sample (%g s of audio per run, best of 3 runs)\n", blockRunSeconds());
     std::printf ("%-12s %-16s %10s %10s %8s %12s\n", "block", "mode", "session", "copy", "ratio", "allocations");
     for (const auto& [rate, block] : { std::pair<double, int> { 48000.0, 512 }, { 96000.0, 64 } })
         for (const auto mode : { Mode::loopback, Mode::records, Mode::bypassed, Mode::underflowing, Mode::takes })
         {
+            if (! blockRowChosen ((int) mode + (block == 64 ? 10 : 0)))
+                continue;
             BlockFigures best { 1e30, 1e30, 0 };
             for (int rep = 0; rep < 3; ++rep)
             {
