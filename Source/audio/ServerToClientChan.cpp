@@ -144,22 +144,27 @@ int64_t ServerToClientChan::heldAudio() const noexcept
 #if TESSIVAR_AVX2
 namespace
 {
+/** sanitise() for eight samples at once, on their bits, still narrow. */
+__attribute__ ((target ("avx2"), always_inline)) inline __m256 sanitisedEight (const float* samples, __m256i limitBits) noexcept
+{
+    const __m256i magnitudeBits = _mm256_set1_epi32 (0x7fffffff);
+    const __m256i infinityBits = _mm256_set1_epi32 (0x7f800000);
+    const __m256i bits = _mm256_castps_si256 (_mm256_loadu_ps (samples));
+    const __m256i magnitude = _mm256_and_si256 (bits, magnitudeBits);
+    const __m256i finite = _mm256_cmpgt_epi32 (infinityBits, magnitude);
+    const __m256i limited = _mm256_min_epi32 (magnitude, limitBits);
+    // The sign bit kept, the magnitude's bits swapped for the limited ones; 0 where not finite.
+    return _mm256_castsi256_ps (_mm256_and_si256 (_mm256_xor_si256 (bits, _mm256_xor_si256 (magnitude, limited)), finite));
+}
+
 /** widenSanitised for the samples from `i` on, eight at a time; returns where it stopped. */
 __attribute__ ((target ("avx2"))) size_t widenSanitisedAvx2 (const float* samples, size_t i, size_t count, double* out,
                                                              uint32_t limit) noexcept
 {
-    const __m256i signBit = _mm256_set1_epi32 ((int) 0x80000000u);
-    const __m256i magnitudeBits = _mm256_set1_epi32 (0x7fffffff);
-    const __m256i infinityBits = _mm256_set1_epi32 (0x7f800000);
     const __m256i limitBits = _mm256_set1_epi32 ((int) limit);
     for (; i + 8 <= count; i += 8)
     {
-        const __m256i bits = _mm256_castps_si256 (_mm256_loadu_ps (samples + i));
-        const __m256i magnitude = _mm256_and_si256 (bits, magnitudeBits);
-        const __m256i finite = _mm256_cmpgt_epi32 (infinityBits, magnitude);
-        const __m256i limited = _mm256_min_epi32 (magnitude, limitBits);
-        const __m256i result = _mm256_and_si256 (_mm256_or_si256 (_mm256_and_si256 (bits, signBit), limited), finite);
-        const __m256 f = _mm256_castsi256_ps (result);
+        const __m256 f = sanitisedEight (samples + i, limitBits);
         _mm256_storeu_pd (out + i, _mm256_cvtps_pd (_mm256_castps256_ps128 (f)));
         _mm256_storeu_pd (out + i + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (f, 1)));
     }
@@ -194,19 +199,9 @@ __attribute__ ((target ("avx2"))) size_t copyAudioAvx2 (const double* values, si
 __attribute__ ((target ("avx2,avx512f"))) size_t widenSanitisedAvx512 (const float* samples, size_t i, size_t count,
                                                                        double* out, uint32_t limit) noexcept
 {
-    const __m256i magnitudeBits = _mm256_set1_epi32 (0x7fffffff);
-    const __m256i infinityBits = _mm256_set1_epi32 (0x7f800000);
     const __m256i limitBits = _mm256_set1_epi32 ((int) limit);
     for (; i + 8 <= count; i += 8)
-    {
-        const __m256i bits = _mm256_castps_si256 (_mm256_loadu_ps (samples + i));
-        const __m256i magnitude = _mm256_and_si256 (bits, magnitudeBits);
-        const __m256i finite = _mm256_cmpgt_epi32 (infinityBits, magnitude);
-        const __m256i limited = _mm256_min_epi32 (magnitude, limitBits);
-        // The sign bit kept, the magnitude's bits swapped for the limited ones.
-        const __m256i result = _mm256_and_si256 (_mm256_xor_si256 (bits, _mm256_xor_si256 (magnitude, limited)), finite);
-        _mm512_storeu_pd (out + i, _mm512_maskz_cvtps_pd ((__mmask8) 0xff, _mm256_castsi256_ps (result)));
-    }
+        _mm512_storeu_pd (out + i, _mm512_maskz_cvtps_pd ((__mmask8) 0xff, sanitisedEight (samples + i, limitBits)));
     return i;
 }
 
