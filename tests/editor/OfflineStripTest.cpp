@@ -407,11 +407,14 @@ TEST (OfflineStripTest, ATakeArmedPlayedProcessedAndSavedThroughTheStripIsWhatTh
                 EXPECT_EQ (engine.getState(), Offline::CAPTURING);
                 EXPECT_FALSE (findButton (strip, T::arm)->getToggleState()) << "the capture's start switches Arm off";
                 EXPECT_EQ (enabledControls (strip), "Cancel rate");
-                saveScreen (strip, "offline-strip-uploading");
             }
         }
     }
     EXPECT_TRUE (sawUpload) << "the strip never showed the upload while the take played";
+    // The render is left after the last played block: taken between two blocks, it could hold
+    // the host for longer than three blocks on a slow build, which ends the take as a pause.
+    if (statusText (strip) == juce::String (T::uploading))
+        saveScreen (strip, "offline-strip-uploading");
     // Stopped blocks until the Session has seen the stop: the first one ends the take, even
     // while a reset holds the audio path; none of them may reach the take.
     road.playHead.playing = false;
