@@ -296,6 +296,8 @@ TEST_F (HeadlessHostTest, PlaysAFileDelayedByExactlyTheReportedLatency)
                                  played["block_us_p99"].getDoubleValue(), played["block_us_max"].getDoubleValue() };
         EXPECT_GT (times[0], 0.0) << played["block_us_min"];
         EXPECT_TRUE (std::is_sorted (std::begin (times), std::end (times))) << times[0] << " " << times[1] << " " << times[2] << " " << times[3];
+        const double copyMedian = played["copy_us_median"].getDoubleValue(), copyP99 = played["copy_us_p99"].getDoubleValue();
+        EXPECT_TRUE (copyMedian >= 0.0 && copyMedian <= copyP99) << played["copy_us_median"] << " " << played["copy_us_p99"];
 
         double rate = 0.0;
         const auto output = readWav (out, rate);

@@ -494,6 +494,12 @@ bool HeadlessHost::play()
     // Each played block's processBlock call, wall-clock microseconds, kept in room made here.
     std::vector<double> blockMicros;
     blockMicros.reserve ((size_t) (total / blockSize + 1));
+    // Beside it, a plain copy of the same block into a buffer of its own, timed the same way on
+    // the same thread just before: the floor that this loop itself sets (the memory a block
+    // touches has gone cold by the next block, between the waits and the message loop).
+    std::vector<double> copyMicros;
+    copyMicros.reserve (blockMicros.capacity());
+    juce::AudioBuffer<float> copyTarget (buffer.getNumChannels(), blockSize);
 
     // Silent blocks with the transport stopped, one block's time apart, until the file exists:
     // the plug-in goes on streaming meanwhile, as in a DAW that is not playing.
@@ -545,6 +551,10 @@ bool HeadlessHost::play()
         buffer.clear();
         source->read (buffer, numInputs, n);
         midi.clear();
+        const auto copyStart = std::chrono::steady_clock::now();
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::copy (copyTarget.getWritePointer (c), buffer.getReadPointer (c), n);
+        copyMicros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - copyStart).count());
         const auto blockStart = std::chrono::steady_clock::now();
         instance->processBlock (buffer, midi);
         blockMicros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - blockStart).count());
@@ -601,10 +611,11 @@ bool HeadlessHost::play()
     // The live per-block time: the first blocks (the plug-in's caches still cold, the
     // connection settling) are counted like the rest.
     std::sort (blockMicros.begin(), blockMicros.end());
-    const auto quantile = [&blockMicros] (double q)
-    {
-        return blockMicros.empty() ? 0.0 : blockMicros[std::min (blockMicros.size() - 1, (size_t) (q * (double) blockMicros.size()))];
+    std::sort (copyMicros.begin(), copyMicros.end());
+    const auto quantileOf = [] (const std::vector<double>& sorted, double q) {
+        return sorted.empty() ? 0.0 : sorted[std::min (sorted.size() - 1, (size_t) (q * (double) sorted.size()))];
     };
+    const auto quantile = [&] (double q) { return quantileOf (blockMicros, q); };
 
     line ("played", { { "samples", juce::String (total) },
                       { "blocks", juce::String (blocks) },
@@ -615,6 +626,8 @@ bool HeadlessHost::play()
                       { "block_us_median", juce::String (quantile (0.5), 1) },
                       { "block_us_p99", juce::String (quantile (0.99), 1) },
                       { "block_us_max", juce::String (blockMicros.empty() ? 0.0 : blockMicros.back(), 1) },
+                      { "copy_us_median", juce::String (quantileOf (copyMicros, 0.5), 2) },
+                      { "copy_us_p99", juce::String (quantileOf (copyMicros, 0.99), 2) },
                       { "output", options.output.getFullPathName() } });
     return true;
 }
