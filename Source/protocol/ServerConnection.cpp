@@ -3,6 +3,8 @@
 #include "protocol/Framing.h"
 #include "protocol/ProtocolTexts.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -14,7 +16,7 @@ namespace
 thread_local const ServerConnection* readerOwner = nullptr;
 
 constexpr int readyPollMs = 100;   // how often the reader looks at its stop request while idle
-constexpr int maxReadChunk = 65536;
+constexpr int maxReadChunk = 65536; // the most one read asks for
 } // namespace
 
 ServerConnection::ServerConnection() = default;
@@ -192,8 +194,9 @@ void ServerConnection::runReader()
 {
     readerOwner = this;
     juce::Thread::setCurrentThreadName ("Server reader");
+    receivedBytes = 0; // nothing of an earlier connection's stream
 
-    while (! stopRequested.load() && readFrame())
+    while (! stopRequested.load() && readAvailable())
     {
     }
 
@@ -219,7 +222,7 @@ void ServerConnection::endFromReader (const juce::String& reason)
     reportLoss();
 }
 
-bool ServerConnection::readFrame()
+bool ServerConnection::readAvailable()
 {
     if (socket == nullptr || ! socket->isConnected())
     {
@@ -236,64 +239,81 @@ bool ServerConnection::readFrame()
     if (ready == 0)
         return true;
 
-    uint8_t header[Framing::headerSize];
-    const int got = socket->read (header, (int) Framing::headerSize, true);
+    // Everything waiting, in one call: the frames of a burst arrive together, and every call
+    // into the system costs the thread far more than the bytes themselves. Room for a read's
+    // worth beyond what is held, and for the whole of a frame whose length is known (checked
+    // against the bound when its header was read).
+    size_t room = receivedBytes + (size_t) maxReadChunk;
+    if (receivedBytes >= Framing::headerSize)
+        room = std::max (room, Framing::headerSize + (size_t) Framing::readHeader (receivedData()).length);
+    if (received.getSize() < room)
+        received.ensureSize (room, false); // keeps what is held
+
+    // Without waiting, and without changing the socket's blocking mode, which the writers rely on.
+    const auto got = ::recv (socket->getRawSocketHandle(), receivedData() + receivedBytes,
+                             std::min (received.getSize() - receivedBytes, (size_t) maxReadChunk), MSG_DONTWAIT);
     if (stopRequested.load())
         return false;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return true; // nothing after all: wait again
     if (got <= 0)
     {
-        endFromReader ({}); // the server closed the stream between frames
+        // The server closed the stream (or it failed): between frames, or inside one.
+        if (receivedBytes == 0)
+            endFromReader ({});
+        else if (receivedBytes < Framing::headerSize)
+            endFromReader (ConnectionText::endedInHeader);
+        else
+            endFromReader (ConnectionText::endedInPayload + juce::String ((juce::int64) (receivedBytes - Framing::headerSize))
+                           + " of " + juce::String (Framing::readHeader (receivedData()).length));
         return false;
     }
-    if (got < (int) Framing::headerSize)
-    {
-        endFromReader (ConnectionText::endedInHeader);
-        return false;
-    }
+    receivedBytes += (size_t) got;
+    return deliverFrames();
+}
 
-    const auto frameHeader = Framing::readHeader (header);
-    if (frameHeader.word != Framing::magicHeader)
-    {
-        endFromReader (ConnectionText::wrongHeaderWord + juce::String::toHexString ((juce::int64) frameHeader.word));
-        return false;
-    }
-
-    // Signed, as every reader of this framing takes it: 0 and negative lengths carry nothing.
-    const int32_t length = frameHeader.length;
-    if (length <= 0)
-        return true;
-    if ((size_t) length > Framing::maxReceivedPayloadSize)
-    {
-        endFromReader (ConnectionText::frameTooLarge + juce::String (length));
-        return false;
-    }
-
-    payloadBuffer.setSize ((size_t) length, false);
-    if ((size_t) length > peakReceiveBufferSize.load())
-        peakReceiveBufferSize = (size_t) length;
-
-    int filled = 0;
-    while (filled < length)
+bool ServerConnection::deliverFrames()
+{
+    size_t offset = 0;
+    while (receivedBytes - offset >= Framing::headerSize)
     {
         if (stopRequested.load())
             return false;
-        const int chunk = juce::jmin (length - filled, maxReadChunk);
-        const int n = socket->read (static_cast<char*> (payloadBuffer.getData()) + filled, chunk, true);
-        if (stopRequested.load())
+
+        const auto frameHeader = Framing::readHeader (receivedData() + offset);
+        if (frameHeader.word != Framing::magicHeader)
+        {
+            endFromReader (ConnectionText::wrongHeaderWord + juce::String::toHexString ((juce::int64) frameHeader.word));
             return false;
-        if (n <= 0)
-            break;
-        filled += n;
-        if (n < chunk)
-            break; // the stream ended inside the chunk
+        }
+
+        // Signed, as every reader of this framing takes it: 0 and negative lengths carry nothing.
+        const int32_t length = frameHeader.length;
+        if (length <= 0)
+        {
+            offset += Framing::headerSize;
+            continue;
+        }
+        if ((size_t) length > Framing::maxReceivedPayloadSize)
+        {
+            endFromReader (ConnectionText::frameTooLarge + juce::String (length));
+            return false;
+        }
+        if ((size_t) length > peakReceiveBufferSize.load())
+            peakReceiveBufferSize = (size_t) length;
+        if (receivedBytes - offset < Framing::headerSize + (size_t) length)
+            break; // the rest of it comes with a later read
+
+        payloadBuffer.replaceAll (receivedData() + offset + Framing::headerSize, (size_t) length);
+        offset += Framing::headerSize + (size_t) length;
+        messageReceived (payloadBuffer);
     }
 
-    if (filled < length)
+    // A frame begun is kept at the front for the next read.
+    if (offset > 0)
     {
-        endFromReader (ConnectionText::endedInPayload + juce::String (filled) + " of " + juce::String (length));
-        return false;
+        std::memmove (receivedData(), receivedData() + offset, receivedBytes - offset);
+        receivedBytes -= offset;
     }
-
-    messageReceived (payloadBuffer);
     return true;
 }

@@ -22,8 +22,9 @@
 
     The reader trusts nothing it reads: a wrong header word, a length above maxReceivedPayloadSize,
     or a stream that ends inside a frame closes the connection with one log line and a loss report;
-    it never holds a buffer larger than the bound, and never delivers a frame that did not arrive
-    whole. Frames of length 0 or with the top bit set carry nothing and are skipped.
+    it never holds more than one frame of at most the bound and one read's worth, and never delivers
+    a frame that did not arrive whole. It reads whatever has arrived in one call and delivers every
+    whole frame in it, keeping a frame begun for the next read. Frames of length 0 or with the top bit set carry nothing and are skipped.
 
     The socket is closed only under the exclusive side of socketLock, which every write holds
     shared; a close first shuts the socket down, so a write blocked on a peer that stopped reading
@@ -80,7 +81,7 @@ public:
         any lock; invalid when there is no socket. */
     SocketShutdownHandle makeShutdownHandle() const;
 
-    /** The largest frame buffer the reader has held so far (never above the bound). */
+    /** The largest frame payload the reader has made room for so far (never above the bound). */
     size_t getPeakReceiveBufferSize() const noexcept { return peakReceiveBufferSize.load(); }
 
 protected:
@@ -100,7 +101,9 @@ protected:
 private:
     // [network]
     void runReader();
-    bool readFrame();
+    bool readAvailable();
+    bool deliverFrames();
+    uint8_t* receivedData() noexcept { return static_cast<uint8_t*> (received.getData()); }
     void endFromReader (const juce::String& reason);
 
     // [any]
@@ -119,7 +122,9 @@ private:
     std::atomic<bool> lossToReport { false };     // set when made; the first to clear it reports
     std::atomic<uint64_t> generation { 0 };        // changed with `socket`, under socketLock (exclusive)
 
-    juce::MemoryBlock payloadBuffer;               // [network] reused for every received frame
+    juce::MemoryBlock received;                    // [network] bytes read and not yet delivered
+    size_t receivedBytes = 0;                      // [network] how many of them
+    juce::MemoryBlock payloadBuffer;               // [network] reused for every delivered frame
     std::atomic<size_t> peakReceiveBufferSize { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ServerConnection)

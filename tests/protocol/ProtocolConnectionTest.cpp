@@ -174,6 +174,35 @@ TEST (ProtocolTest, ConnectionSkipsEmptyAndNegativeLengthsAndGoesOnAfterABadPayl
     EXPECT_TRUE (pair.client.isConnected());
 }
 
+TEST (ProtocolTest, FramesCutAnywhereByTheStreamArriveWholeAndInOrder)
+{
+    // The reader takes whatever has arrived in one read: frames that come together, a frame
+    // cut inside its header or its payload, and one longer than a read, all come out whole.
+    const std::string large (150000, '\x5A');
+    const std::vector<std::string> payloads { pingRspPayload, "a", large, "bc", pingRspPayload };
+    std::string stream;
+    for (const auto& p : payloads)
+        stream += fr::frame (p);
+
+    const size_t cuts[] = { 3, 8, 9, 12, 15, 16, 70000, 150010, 150020 }; // inside headers and payloads
+    ConnectedPair pair;
+    ASSERT_TRUE (pair.open());
+    size_t from = 0;
+    for (const auto cut : cuts)
+    {
+        ASSERT_TRUE (pair.server.sendAll (stream.substr (from, cut - from)));
+        from = cut;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5)); // read apart, as far as the reader goes
+    }
+    ASSERT_TRUE (pair.server.sendAll (stream.substr (from)));
+
+    ASSERT_TRUE (pair.client.waitFor (payloads.size(), false, 5000));
+    EXPECT_EQ (pair.client.received(), payloads);
+    EXPECT_EQ (pair.client.numLosses(), 0);
+    EXPECT_TRUE (pair.client.isConnected());
+    EXPECT_EQ (pair.client.getPeakReceiveBufferSize(), large.size());
+}
+
 TEST (ProtocolTest, ConnectionEndings)
 {
     // Whatever goes wrong with the server's stream, the connection ends once with the loss
