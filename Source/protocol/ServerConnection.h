@@ -122,9 +122,9 @@ private:
     std::atomic<bool> lossToReport { false };     // set when made; the first to clear it reports
     std::atomic<uint64_t> generation { 0 };        // changed with `socket`, under socketLock (exclusive)
 
-    juce::MemoryBlock received;                    // [network] bytes read and not yet delivered
-    size_t receivedBytes = 0;                      // [network] how many of them
-    juce::MemoryBlock payloadBuffer;               // [network] reused for every delivered frame
+    juce::MemoryBlock received;      // [network] bytes read and not yet delivered
+    size_t receivedBytes = 0;        // [network] how many of them
+    juce::MemoryBlock payloadBuffer; // [network] reused for every delivered frame
     std::atomic<size_t> peakReceiveBufferSize { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ServerConnection)
