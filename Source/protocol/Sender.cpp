@@ -68,8 +68,12 @@ void Sender::send (MessagePtr message)
     const juce::ScopedLock sl (queueLock);
     if (messageQueue.size() > maxQueued)
         throw std::runtime_error (SenderText::queueFull);
+    // The thread empties the queue before it waits, so only a message into an empty queue
+    // needs to wake it.
+    const bool wasEmpty = messageQueue.empty();
     messageQueue.push_back (std::move (message));
-    notify();
+    if (wasEmpty)
+        notify();
 }
 
 // A write on the calling thread: a failure is logged, never thrown, and stops the watchdog that
@@ -228,21 +232,20 @@ void Sender::run()
         {
             bool wrote = false;
             {
-                // Taken before the message leaves the queue: a writer in turn with the queue
+                // Taken before the messages leave the queue: a writer in turn with the queue
                 // (sendNowInTurn) never finds one taken off and not yet written.
                 const juce::ScopedLock write (sendLock);
-                MessagePtr next;
                 {
+                    // Everything waiting goes out in one write: a wake-up and a system call
+                    // cost this thread far more than the bytes of a message.
                     const juce::ScopedLock sl (queueLock);
-                    if (! messageQueue.empty())
-                    {
-                        next = std::move (messageQueue.front());
-                        messageQueue.pop_front();
-                    }
+                    for (; ! messageQueue.empty(); messageQueue.pop_front())
+                        waiting.push_back (std::move (messageQueue.front()));
                 }
-                if (next != nullptr)
+                if (! waiting.empty())
                 {
-                    sendInternal (next);
+                    sendBatch (waiting);
+                    waiting.clear();
                     wrote = true;
                 }
             }

@@ -16,10 +16,10 @@
 
 /** The only writer of the connection to the audio server.
 
-    send() queues a message for the thread "Sender", which writes the queue in order; sendNow()
-    writes at once on the calling thread. Every write serialises the message into one frame and
-    writes it with a single socket write under one lock, so frames of different threads never
-    interleave. A write that has not returned after the watchdog period (12 s) has the socket
+    send() queues a message for the thread "Sender", which writes the queue in order, all that
+    waits in one socket write; sendNow() writes at once on the calling thread. Every write
+    serialises its messages into frames and writes them with a single socket write under one
+    lock, so frames of different threads never interleave. A write that has not returned after the watchdog period (12 s) has the socket
     shut down, which ends the write with a failure.
 
     Ownership: one per connection, made when the connection opens and held by std::shared_ptr by
@@ -120,6 +120,7 @@ private:
     juce::CriticalSection sendLock;
     mutable juce::CriticalSection queueLock;
     std::deque<MessagePtr> messageQueue;
+    std::vector<MessagePtr> waiting; // [Sender thread] under sendLock: the queue's messages being written
     std::vector<MessagePtr> inTurn; // under sendLock: sendNowInTurn's messages, queued ones first
     const uint32_t logId = 0;
 

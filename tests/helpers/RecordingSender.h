@@ -1,8 +1,10 @@
 #pragma once
 
 #include "helpers/SlowBuild.h"
+#include "protocol/Framing.h"
 #include "protocol/Sender.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -80,7 +82,26 @@ public:
         return written;
     }
 
+    /** How many frames each socket write carried, in order. */
+    std::vector<size_t> framesPerWrite()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return batches;
+    }
+
 protected:
+    bool writeFrames (const uint8_t* frames, size_t numBytes) override
+    {
+        size_t numFrames = 0;
+        for (size_t at = 0; at + Framing::headerSize <= numBytes; ++numFrames)
+            at += Framing::headerSize + (size_t) std::max (0, Framing::readHeader (frames + at).length);
+        {
+            std::lock_guard<std::mutex> l (lock);
+            batches.push_back (numFrames);
+        }
+        return Sender::writeFrames (frames, numBytes); // one recorded write per frame from here
+    }
+
     bool writeFrame (const juce::MemoryBlock& payload) override
     {
         ClientAudio::msg_base parsed;
@@ -105,6 +126,7 @@ private:
     bool holding;
     std::atomic<int>* count;
     std::vector<int> written;
+    std::vector<size_t> batches;
     std::vector<std::string> payloads;
     std::vector<Write> records;
 };

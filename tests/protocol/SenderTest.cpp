@@ -112,6 +112,26 @@ TEST_F (SenderTest, ClearAudioDropsExactlyTheAudioTypesAndKeepsOrder)
     EXPECT_EQ (sender.writtenTypes(), expected);
 }
 
+TEST_F (SenderTest, WhatQueuesDuringAWriteGoesOutInOrderInTheNextSingleWrite)
+{
+    RecordingSender sender (true);
+    sender.start();
+    sender.send (makeMessage (Msg::PING_REQ));
+    ASSERT_TRUE (sender.waitForWrites (1)); // held: everything below waits in the queue
+
+    const std::vector<int> queued { Msg::AUDIO, Msg::QUEUE_SIZE, Msg::AUDIO, Msg::SET_CONTROL, Msg::AUDIO_CMD };
+    for (const auto type : queued)
+        sender.send (makeMessage ((Msg::msg_type_e) type));
+    sender.release();
+    ASSERT_TRUE (sender.waitForWrites (1 + queued.size()));
+
+    std::vector<int> expected { Msg::PING_REQ };
+    expected.insert (expected.end(), queued.begin(), queued.end());
+    EXPECT_EQ (sender.writtenTypes(), expected);
+    EXPECT_EQ (sender.framesPerWrite(), (std::vector<size_t> { 1, queued.size() }));
+    EXPECT_EQ (sender.getQueueSize(), 0u);
+}
+
 // A write in turn with the queue for one type: the queued messages of that type go first, in
 // their order, whichever of the send thread and the caller takes the socket first once the write
 // in progress ends; other queued types keep their place in the queue.
