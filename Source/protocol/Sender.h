@@ -121,7 +121,7 @@ private:
     mutable juce::CriticalSection queueLock;
     std::deque<MessagePtr> messageQueue;
     std::vector<MessagePtr> waiting; // [Sender thread] under sendLock: the queue's messages being written
-    std::vector<MessagePtr> inTurn; // under sendLock: sendNowInTurn's messages, queued ones first
+    std::vector<MessagePtr> inTurn;  // under sendLock: sendNowInTurn's messages, queued ones first
     const uint32_t logId = 0;
 
     const SocketShutdownHandle socketHandle;
