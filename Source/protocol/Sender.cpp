@@ -236,10 +236,12 @@ void Sender::run()
                 // (sendNowInTurn) never finds one taken off and not yet written.
                 const juce::ScopedLock write (sendLock);
                 {
-                    // Everything waiting goes out in one write: a wake-up and a system call
-                    // cost this thread far more than the bytes of a message.
+                    // What waits goes out in one write, up to maxPerWrite messages: a wake-up
+                    // and a system call cost this thread far more than the bytes of a message,
+                    // while a write much longer than the stream's own would keep the watchdog's
+                    // period for a whole backlog once a stalled peer reads again.
                     const juce::ScopedLock sl (queueLock);
-                    for (; ! messageQueue.empty(); messageQueue.pop_front())
+                    for (; ! messageQueue.empty() && waiting.size() < maxPerWrite; messageQueue.pop_front())
                         waiting.push_back (std::move (messageQueue.front()));
                 }
                 if (! waiting.empty())

@@ -16,11 +16,12 @@
 
 /** The only writer of the connection to the audio server.
 
-    send() queues a message for the thread "Sender", which writes the queue in order, all that
-    waits in one socket write; sendNow() writes at once on the calling thread. Every write
-    serialises its messages into frames and writes them with a single socket write under one
-    lock, so frames of different threads never interleave. A write that has not returned after the watchdog period (12 s) has the socket
-    shut down, which ends the write with a failure.
+    send() queues a message for the thread "Sender", which writes the queue in order, what waits
+    (up to maxPerWrite messages) in one socket write; sendNow() writes at once on the calling
+    thread. Every write serialises its messages into frames and writes them with a single socket
+    write under one lock, so frames of different threads never interleave. A write that has not
+    returned after the watchdog period (12 s) has the socket shut down, which ends the write with
+    a failure.
 
     Ownership: one per connection, made when the connection opens and held by std::shared_ptr by
     the Session and the offline engine; it goes when both have let go of it. The connection is
@@ -32,6 +33,9 @@ public:
 
     static constexpr int defaultWatchdogMs = 12000;
     static constexpr size_t maxQueued = 300000;
+
+    /** The most queued messages the thread "Sender" writes with one socket write. */
+    static constexpr size_t maxPerWrite = 64;
 
     /** The connection is written through with its own framing (header word and length). The
         socket handle is the connection's socket, which the watchdog and a failed write shut

@@ -112,14 +112,18 @@ TEST_F (SenderTest, ClearAudioDropsExactlyTheAudioTypesAndKeepsOrder)
     EXPECT_EQ (sender.writtenTypes(), expected);
 }
 
-TEST_F (SenderTest, WhatQueuesDuringAWriteGoesOutInOrderInTheNextSingleWrite)
+TEST_F (SenderTest, WhatQueuesDuringAWriteGoesOutInOrderInTheFewestBoundedWrites)
 {
     RecordingSender sender (true);
     sender.start();
     sender.send (makeMessage (Msg::PING_REQ));
     ASSERT_TRUE (sender.waitForWrites (1)); // held: everything below waits in the queue
 
-    const std::vector<int> queued { Msg::AUDIO, Msg::QUEUE_SIZE, Msg::AUDIO, Msg::SET_CONTROL, Msg::AUDIO_CMD };
+    // A backlog longer than one write's worth goes out in writes of at most maxPerWrite.
+    const int types[] = { Msg::AUDIO, Msg::QUEUE_SIZE, Msg::AUDIO, Msg::SET_CONTROL, Msg::AUDIO_CMD };
+    std::vector<int> queued;
+    for (size_t i = 0; i < Sender::maxPerWrite + 5; ++i)
+        queued.push_back (types[i % std::size (types)]);
     for (const auto type : queued)
         sender.send (makeMessage ((Msg::msg_type_e) type));
     sender.release();
@@ -128,7 +132,7 @@ TEST_F (SenderTest, WhatQueuesDuringAWriteGoesOutInOrderInTheNextSingleWrite)
     std::vector<int> expected { Msg::PING_REQ };
     expected.insert (expected.end(), queued.begin(), queued.end());
     EXPECT_EQ (sender.writtenTypes(), expected);
-    EXPECT_EQ (sender.framesPerWrite(), (std::vector<size_t> { 1, queued.size() }));
+    EXPECT_EQ (sender.framesPerWrite(), (std::vector<size_t> { 1, Sender::maxPerWrite, 5 }));
     EXPECT_EQ (sender.getQueueSize(), 0u);
 }
 
