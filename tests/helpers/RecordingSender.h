@@ -1,10 +1,10 @@
 #pragma once
 
 #include "helpers/SlowBuild.h"
+#include "helpers/TestFraming.h"
 #include "protocol/Framing.h"
 #include "protocol/Sender.h"
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -92,9 +92,12 @@ public:
 protected:
     bool writeFrames (const uint8_t* frames, size_t numBytes) override
     {
+        // Counted by the tests' own framing, not the client's.
+        framing::FrameSplitter splitter;
+        splitter.feed (std::string (reinterpret_cast<const char*> (frames), numBytes));
         size_t numFrames = 0;
-        for (size_t at = 0; at + Framing::headerSize <= numBytes; ++numFrames)
-            at += Framing::headerSize + (size_t) std::max (0, Framing::readHeader (frames + at).length);
+        for (std::string payload; splitter.next (payload) == framing::FrameSplitter::Result::frame;)
+            ++numFrames;
         {
             std::lock_guard<std::mutex> l (lock);
             batches.push_back (numFrames);
