@@ -1,6 +1,7 @@
 #include "panels/EquipComp.h"
 
 #include "panels/ModelOptions.h"
+#include "panels/frames/PlateDraw.h"
 #include "panels/PanelTexts.h"
 #include "panels/PresetStore.h"
 #include "session/Equip.h"
@@ -42,10 +43,14 @@ void EquipComp::detach()
 void EquipComp::paint (juce::Graphics& g)
 {
     if (background.isValid() && ! g.getClipBounds().isEmpty())
-        g.drawImageAt (background, 0, 0);
+        PlateDraw::drawAt (g, background, 0, 0);
 
-    g.setColour (juce::Colours::black);
-    g.drawRect (getLocalBounds().toFloat(), 1.0f);
+    // The border only where the clip reaches it: a meter's rows lie well inside it.
+    if (! getLocalBounds().reduced (1).contains (g.getClipBounds()))
+    {
+        g.setColour (juce::Colours::black);
+        g.drawRect (getLocalBounds().toFloat(), 1.0f);
+    }
 }
 
 void EquipComp::appendToRackPreset (juce::XmlElement* single) const

@@ -3,6 +3,7 @@
 #include "Artwork.h"
 #include "params/PanelParams.h"
 #include "panels/frames/FilmStrip.h"
+#include "panels/frames/PlateDraw.h"
 #include "session/Session.h"
 
 MeterGainComp::MeterGainComp (int slot_, Session* session_, const void* plateData, int plateSize)
@@ -85,7 +86,10 @@ void MeterGainComp::paint (juce::Graphics& g)
                                                                            (float) getHeight() / (float) background.getHeight())
                                                  .scaled (scale));
     }
-    g.drawImageTransformed (stretchedPlate, juce::AffineTransform::scale (1.0f / scale));
+    if (scale == 1.0f)
+        PlateDraw::drawAt (g, stretchedPlate, 0, 0);
+    else
+        g.drawImageTransformed (stretchedPlate, juce::AffineTransform::scale (1.0f / scale));
 }
 
 void MeterGainComp::timerCallback()

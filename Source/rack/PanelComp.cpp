@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "panels/PanelTexts.h"
+#include "panels/frames/PlateDraw.h"
 #include "params/PanelParams.h"
 #include "session/Equip.h"
 #include "session/Session.h"
@@ -101,7 +102,7 @@ void PanelComp::showMeters (MeterLayout layout)
 void PanelComp::paint (juce::Graphics& g)
 {
     if (plate.isValid())
-        g.drawImageAt (plate, 0, 0);
+        PlateDraw::drawAt (g, plate, 0, 0);
 
     const juce::Rectangle<int> box (7, 37, std::max (getWidth() - 14, 0), 30);
     if (thumbnail.isValid() && ! box.isEmpty())
