@@ -26,7 +26,7 @@ struct Case
 {
     const char* name;
     juce::RectangleList<int> clip;
-    juce::Point<int> origin; // the graphics' origin in the target
+    juce::Point<int> origin;  // the graphics' origin in the target
     juce::Point<int> at = {}; // where the plate's corner is drawn, from the origin
     float scale = 1.0f;
 };
