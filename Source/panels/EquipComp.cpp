@@ -42,8 +42,7 @@ void EquipComp::detach()
 //==============================================================================
 void EquipComp::paint (juce::Graphics& g)
 {
-    if (background.isValid() && ! g.getClipBounds().isEmpty())
-        PlateDraw::drawAt (g, background, 0, 0);
+    PlateDraw::drawAt (g, background, 0, 0); // nothing for an invalid image or an empty clip
 
     // The border only where the clip reaches it: a meter's rows lie well inside it.
     if (! getLocalBounds().reduced (1).contains (g.getClipBounds()))

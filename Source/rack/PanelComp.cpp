@@ -101,8 +101,7 @@ void PanelComp::showMeters (MeterLayout layout)
 //==============================================================================
 void PanelComp::paint (juce::Graphics& g)
 {
-    if (plate.isValid())
-        PlateDraw::drawAt (g, plate, 0, 0);
+    PlateDraw::drawAt (g, plate, 0, 0); // nothing for an invalid image
 
     const juce::Rectangle<int> box (7, 37, std::max (getWidth() - 14, 0), 30);
     if (thumbnail.isValid() && ! box.isEmpty())
