@@ -117,23 +117,32 @@ void ServerToClientChan::moveIncoming() noexcept
 
 void ServerToClientChan::appendLoopback (const float* samples, int count) noexcept
 {
+    moveIncoming();
     pushSanitised (ring, samples, count - takeDiscard (count)); // the rest is dropped when the ring is full
 }
 
 void ServerToClientChan::pushZeros (int count) noexcept
 {
-    if (count > 0)
-        ring.pushFill (0.0, (size_t) count);
+    if (count <= 0)
+        return;
+    moveIncoming();
+    ring.pushFill (0.0, (size_t) count);
 }
 
 int ServerToClientChan::popRecord (double* record) noexcept
 {
-    const int size = recordSize (ring.front());
-    if ((int) ring.read_available() < size)
-        return 0;
-    ring.pop (record, (size_t) size);
-    recordValues -= size;
-    return size;
+    // Records move whole, so the next one lies all in the ring or all in `incoming`.
+    const auto pop = [this, record] (auto& from) {
+        if (from.read_available() == 0)
+            return 0;
+        const int size = recordSize (from.front());
+        if ((int) from.read_available() < size)
+            return 0;
+        from.pop (record, (size_t) size);
+        recordValues -= size;
+        return size;
+    };
+    return ring.read_available() > 0 ? pop (ring) : pop (incoming);
 }
 
 int64_t ServerToClientChan::heldAudio() const noexcept

@@ -31,8 +31,11 @@
     correction, the playout, the surplus drop); its places wrap at a working size that grows
     with the fill (GrowingRing), so the blocks keep to memory that is still in the cache.
     Appends from the thread "Session" (returned audio, indicator records, the correction after a
-    pause) go into `incoming`, which the audio thread moves into the ring at
-    the start of every block; so neither thread ever waits for the other.
+    pause) go into `incoming`; so neither thread ever waits for the other. Everything in the
+    ring is older than everything in `incoming`: the playout plays the ring first and then
+    straight from `incoming`'s places, so a returned sample is copied once on its way to the
+    output. The audio thread moves `incoming` into the ring only before it adds to the ring or
+    drops from its end itself.
 
     Ownership: made by Session::reset and held through std::shared_ptr by ServerToClient. */
 class ServerToClientChan
@@ -113,14 +116,31 @@ public:
     /** Moves what the thread "Session" appended into the ring, whole records only. */
     void moveIncoming() noexcept;
 
-    /** Appends a looped-back block; the last `discard` samples of it are dropped. */
+    /** Appends a looped-back block after what the thread "Session" appended; the last `discard`
+        samples of it are dropped. */
     void appendLoopback (const float* samples, int count) noexcept;
 
-    /** Pushes `count` zero samples into the ring (as many as fit). */
+    /** Pushes `count` zero samples (as many as fit) after what the thread "Session" appended. */
     void pushZeros (int count) noexcept;
 
-    /** Pops the record at the front of the ring into `record` (room for slotRecordSize values);
-        returns its size, 0 when the ring does not hold it whole. */
+    /** The values to play next, oldest first, at most maxCount: the ring's, or once the ring is
+        empty, `incoming`'s. Read them, then commitPlayed(). */
+    SpscRing<double>::Runs<const double> playRuns (size_t maxCount) const noexcept
+    {
+        return ring.read_available() > 0 ? ring.readRuns (maxCount) : incoming.readRuns (maxCount);
+    }
+
+    /** Frees the first `count` values of the last playRuns(). */
+    void commitPlayed (size_t count) noexcept
+    {
+        if (ring.read_available() > 0)
+            ring.commitRead (count);
+        else
+            incoming.commitRead (count);
+    }
+
+    /** Pops the record that is next to play into `record` (room for slotRecordSize values);
+        returns its size, 0 when it is not held whole. */
     int popRecord (double* record) noexcept;
 
     /** Audio samples waiting in the ring and in `incoming` (the records left out). */
@@ -133,6 +153,8 @@ public:
     template <typename ApplyRecord>
     int dropNewestAudio (int count, ApplyRecord&& applyRecord) noexcept
     {
+        if (count > 0)
+            moveIncoming(); // the newest are those the thread "Session" appended
         const size_t filled = ring.read_available();
         if (count <= 0 || filled == 0)
             return 0;

@@ -216,10 +216,6 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
     for (int i = 0; i < std::min ((int) bypass->chans.size(), numChannels); ++i)
         bypass->chans[(size_t) i]->ring.push (buffer.getReadPointer (i), (size_t) numSamples);
 
-    // What the thread "Session" appended goes ahead of this block's loop-back.
-    for (auto& chan : serverToClient.chans)
-        chan->moveIncoming();
-
     // 6. Input towards the server, or looped back
     if (live && playoutState != prebuffer)
     {
@@ -470,14 +466,15 @@ void Session::playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool pl
 
         while (pos < numSamples)
         {
-            // Audio straight from the ring's places into the output, up to the next record.
-            const auto runs = chan.ring.readRuns ((size_t) (numSamples - pos));
+            // Audio straight from the ring's (or `incoming`'s) places into the output, up to the
+            // next record.
+            const auto runs = chan.playRuns ((size_t) (numSamples - pos));
             if (runs.size() == 0)
                 break;
             auto taken = ServerToClientChan::copyAudioUntilRecord (runs.first, runs.firstSize, out + pos);
             if (taken == runs.firstSize)
                 taken += ServerToClientChan::copyAudioUntilRecord (runs.second, runs.secondSize, out + pos + taken);
-            chan.ring.commitRead (taken);
+            chan.commitPlayed (taken);
             pos += (int) taken;
             if (taken == runs.size())
                 continue;

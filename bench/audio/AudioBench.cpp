@@ -5,7 +5,8 @@
 //     the return rings dry (an underflow handed to the thread "Session" every block), and with the
 //     offline engine armed while the host starts and stops every 20 blocks (each start begins a
 //     take on the audio thread, each stop ends it; between a stop and the next start the bench
-//     cancels and re-arms the engine, outside the measured blocks); and the
+//     cancels and re-arms the engine, outside the measured blocks), and live with every block
+//     coming back as returned audio appended by the thread "Session" (here between blocks); and the
 //     heap allocations made on the audio thread during the measured blocks (counted by a
 //     replaced operator new).
 //  2. The streaming timer's work per 33 ms tick (take from the ring, convert, encode, make the
@@ -22,7 +23,7 @@
 //     AudioBench --controls (the third part only)
 //
 //  For a profiler, two environment variables narrow the first part: PROFILE_ROW=n measures
-//  only row n (0 to 4 in the order printed for 48k/512, 10 to 14 for 96k/64) and
+//  only row n (0 to 5 in the order printed for 48k/512, 10 to 15 for 96k/64) and
 //  PROFILE_SECONDS=s plays s seconds of audio per run instead of 200.
 
 #include "helpers/ScriptedPlayHead.h"
@@ -85,7 +86,8 @@ enum class Mode
     records,
     bypassed,
     underflowing,
-    takes
+    takes,
+    returned
 };
 
 const char* modeName (Mode m)
@@ -97,6 +99,7 @@ const char* modeName (Mode m)
         case Mode::bypassed: return "bypassed";
         case Mode::underflowing: return "live, dry";
         case Mode::takes: return "armed, takes";
+        case Mode::returned: return "live, returned";
     }
     return "";
 }
@@ -147,15 +150,26 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
     // Live with nothing coming back: every block in PLAY runs dry and hands an underflow to the
     // thread "Session" (the audio thread's event path at its busiest). The rings towards the
     // server are emptied between blocks, as the streaming timer would.
-    if (mode == Mode::underflowing)
+    const bool live = mode == Mode::underflowing || mode == Mode::returned;
+    if (live)
         SessionTestAccess::setConnectionState (session, Session::connected);
     auto drainTowardsServer = [&] {
-        if (mode != Mode::underflowing)
+        if (! live)
             return;
         auto& out = SessionTestAccess::clientToServer (session);
         const juce::ScopedLock sl (out.lock);
         for (auto& chan : out.chans)
             chan->ring.skip (chan->ring.read_available());
+    };
+
+    // The server's answer to a block, as the dispatcher appends it on the thread "Session".
+    auto returnBlock = [&] {
+        if (mode != Mode::returned)
+            return;
+        auto& returning = SessionTestAccess::serverToClient (session);
+        const juce::ScopedLock sl (returning.lock);
+        for (int ch = 0; ch < (int) returning.chans.size(); ++ch)
+            returning.chans[(size_t) ch]->appendAudio (input.getReadPointer (ch % 2), block);
     };
 
     // Past the prebuffer, into PLAY.
@@ -164,8 +178,9 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
     {
         runBlock();
         drainTowardsServer();
+        returnBlock();
     }
-    if (mode == Mode::underflowing)
+    if (live)
         session.stopTimer (Session::resetSettleTimer); // no quiet second after the reset
 
     tessivar::test::ScriptedPlayHead playHead;
@@ -213,6 +228,7 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
         }
 
         drainTowardsServer();
+        returnBlock();
         followTakes (b);
         for (int ch = 0; ch < 2; ++ch)
             std::memcpy (buffer.getWritePointer (ch), input.getReadPointer (ch), sizeof (float) * (size_t) block);
@@ -230,7 +246,9 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
         copyNs += nsSince (start);
     }
 
-    if (mode == Mode::underflowing)
+    if (mode == Mode::returned && buffer.getMagnitude (0, block) == 0.0f)
+        std::printf ("(the returned audio did not play: the figures below do not show its playout)\n");
+    if (live)
         SessionTestAccess::setConnectionState (session, Session::notConnected);
     if (mode == Mode::takes)
     {
@@ -558,7 +576,7 @@ int main (int argc, char** argv)
     std::printf ("processBlock, stereo, ns per sample (%g s of audio per run, best of 3 runs)\n", blockRunSeconds());
     std::printf ("%-12s %-16s %10s %10s %8s %12s\n", "block", "mode", "session", "copy", "ratio", "allocations");
     for (const auto& [rate, block] : { std::pair<double, int> { 48000.0, 512 }, { 96000.0, 64 } })
-        for (const auto mode : { Mode::loopback, Mode::records, Mode::bypassed, Mode::underflowing, Mode::takes })
+        for (const auto mode : { Mode::loopback, Mode::records, Mode::bypassed, Mode::underflowing, Mode::takes, Mode::returned })
         {
             if (! blockRowChosen ((int) mode + (block == 64 ? 10 : 0)))
                 continue;

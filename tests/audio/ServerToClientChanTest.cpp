@@ -207,3 +207,93 @@ TEST (ServerToClientChanTest, SurplusWatchAllowsEitherReadingOfACorrection)
         EXPECT_EQ (droppedTotal, c.flood) << "the flood, all of it and no more";
     }
 }
+
+// Whatever the two threads add, in whatever order, plays in the order it was added: what the
+// thread "Session" appended plays straight from `incoming` (never copied into the ring), and the
+// audio thread's own additions (loop-back, zeros) and drops come after everything appended
+// before them.
+TEST (ServerToClientChanTest, PlaysInTheOrderAddedAndSessionAudioOnlyOnce)
+{
+    using Chan = ServerToClientChan;
+    struct Step
+    {
+        enum Kind
+        {
+            session,  // appendAudio of `values` (audio) or appendRecord (a record)
+            loopback, // appendLoopback of `values`
+            zeros,    // pushZeros of `count`
+            drop,     // dropNewestAudio of `count`
+            play,     // plays `count` output samples
+        } kind;
+        std::vector<double> values = {};
+        int count = 0;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<double> played; // audio, then (after -1) the first values of the records applied
+        bool ringUsed;
+    } cases[] = {
+        { "session only", { { Step::session, { 1, 2 } }, { Step::session, { 10007, 0, 0.5 } }, { Step::session, { 3 } }, { Step::play, {}, 2 }, { Step::session, { 4 } } }, { 1, 2, 3, 4, -1, 10007 }, false },
+        { "loop-back after session audio", { { Step::session, { 1, 2 } }, { Step::loopback, { 3, 4 } }, { Step::session, { 5 } } }, { 1, 2, 3, 4, 5, -1 }, true },
+        { "zeros after a record", { { Step::session, { 1 } }, { Step::session, { 20003, 0.5, 0.5, 0, 0 } }, { Step::zeros, {}, 2 }, { Step::session, { 2 } } }, { 1, 0, 0, 2, -1, 20003 }, true },
+        { "session audio after the ring", { { Step::loopback, { 1, 2 } }, { Step::play, {}, 1 }, { Step::session, { 3, 4 } }, { Step::loopback, { 5 } } }, { 1, 2, 3, 4, 5, -1 }, true },
+        { "the newest dropped", { { Step::session, { 1, 2, 3 } }, { Step::play, {}, 1 }, { Step::session, { 4, 5 } }, { Step::drop, {}, 2 }, { Step::session, { 6 } } }, { 1, 2, 3, 6, -1 }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Chan chan (48000.0, 48000.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS);
+        std::vector<double> audio, records;
+        bool ringUsed = false;
+        // The playout's own steps: audio up to the next record, then the record.
+        const auto play = [&] (int count) {
+            std::vector<float> out ((size_t) count);
+            int pos = 0;
+            while (pos < count)
+            {
+                ringUsed = ringUsed || chan.ring.read_available() > 0;
+                const auto runs = chan.playRuns ((size_t) (count - pos));
+                if (runs.size() == 0)
+                    break;
+                auto taken = Chan::copyAudioUntilRecord (runs.first, runs.firstSize, out.data() + pos);
+                if (taken == runs.firstSize)
+                    taken += Chan::copyAudioUntilRecord (runs.second, runs.secondSize, out.data() + pos + taken);
+                chan.commitPlayed (taken);
+                pos += (int) taken;
+                if (taken == runs.size())
+                    continue;
+                double record[Chan::slotRecordSize];
+                ASSERT_GT (chan.popRecord (record), 0);
+                records.push_back (record[0]);
+            }
+            audio.insert (audio.end(), out.begin(), out.begin() + pos);
+        };
+        for (const auto& step : c.steps)
+        {
+            const std::vector<float> narrow (step.values.begin(), step.values.end());
+            switch (step.kind)
+            {
+                case Step::session:
+                    if (step.values[0] >= Chan::unitRecord)
+                        ASSERT_TRUE (chan.appendRecord (step.values.data(), (int) step.values.size()));
+                    else
+                        chan.appendAudio (narrow.data(), (int) narrow.size());
+                    break;
+                case Step::loopback: chan.appendLoopback (narrow.data(), (int) narrow.size()); break;
+                case Step::zeros: chan.pushZeros (step.count); break;
+                case Step::drop: EXPECT_EQ (chan.dropNewestAudio (step.count, [] (const double*) {}), step.count); break;
+                case Step::play: play (step.count); break;
+            }
+            ringUsed = ringUsed || chan.ring.read_available() > 0;
+        }
+        play (100);
+        EXPECT_EQ (chan.heldAudio(), 0);
+        audio.push_back (-1);
+        audio.insert (audio.end(), records.begin(), records.end());
+        EXPECT_EQ (audio, c.played);
+        EXPECT_EQ (ringUsed, c.ringUsed);
+    }
+}
