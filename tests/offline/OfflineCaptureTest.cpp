@@ -68,6 +68,14 @@ void sayTakeMetAStall (double longestGapMs, double pauseAfterMs, int attempt, in
                  longestGapMs, pauseAfterMs, attempt, attempts);
 }
 
+/** Whether the pause detector has fired. Its own line is logged the moment it fires; the pause
+    flag that follows is set later, on the thread "Session", and can be cleared again (by the
+    host's next block, or by a reset queued behind it) before the host thread looks. */
+bool pauseDetectorFired (ServerSession& s)
+{
+    return s.log.contains (" Session::hiResTimerCallback");
+}
+
 void endTake (ServerSession& s)
 {
     s.session.offline.processEvent (Offline::CANCEL);
@@ -132,7 +140,6 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
         // Played faster than real time: the queues hold the whole take anyway.
         juce::AudioBuffer<float> buffer (2, block);
         playHead.playing = true;
-        bool pausedInTake = false;
         double longestGapMs = 0.0;
         auto last = std::chrono::steady_clock::now();
         for (int at = 0; at < total; at += block)
@@ -143,10 +150,7 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
                 buffer.copyFrom (ch, 0, input[ch].data() + at, n);
             const auto now = std::chrono::steady_clock::now();
             if (at > 0)
-            {
                 longestGapMs = std::max (longestGapMs, std::chrono::duration<double, std::milli> (now - last).count());
-                pausedInTake = pausedInTake || SessionTestAccess::isPaused (s.session);
-            }
             s.session.processBlock (buffer, false);
             last = std::chrono::steady_clock::now();
             playHead.position += n;
@@ -155,6 +159,7 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
                 ASSERT_EQ (s.session.offline.getState(), Offline::CAPTURING);
             }
         }
+        const bool pausedInTake = pauseDetectorFired (s);
         playHead.playing = false;
         buffer.setSize (2, block);
         buffer.clear();
@@ -267,15 +272,14 @@ TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlay
                     hold.reset();
                     s.session.post ([&s] { s.session.reset (true); });
                 }
-                // A gap before the take counts too: the pause it makes reaches the message
-                // thread after the take has started.
-                const bool inTake = b > 0 && b < lead + playedBlocks;
+                // A gap before the take counts too: the pause it makes can reach the thread
+                // "Session" after the take has started, and end it there.
+                const bool inTake = b > 0 && b <= lead + playedBlocks;
                 const auto now = std::chrono::steady_clock::now();
                 if (inTake)
-                {
                     longestGapMs = std::max (longestGapMs, std::chrono::duration<double, std::milli> (now - last).count());
-                    pausedInTake = pausedInTake || SessionTestAccess::isPaused (s.session);
-                }
+                if (b == lead + playedBlocks)
+                    pausedInTake = pauseDetectorFired (s);
                 last = now;
                 playHead.playing = b >= lead && b < lead + playedBlocks;
                 playHead.position = (int64_t) b * block;
