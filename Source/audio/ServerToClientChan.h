@@ -123,20 +123,34 @@ public:
     /** Pushes `count` zero samples (as many as fit) after what the thread "Session" appended. */
     void pushZeros (int count) noexcept;
 
-    /** The values to play next, oldest first, at most maxCount: the ring's, or once the ring is
-        empty, `incoming`'s. Read them, then commitPlayed(). */
-    SpscRing<double>::Runs<const double> playRuns (size_t maxCount) const noexcept
+    /** Plays up to `count` output samples into `out`, oldest first: the ring's, then straight
+        from `incoming`'s places. A record takes no output place: it is popped and handed to
+        `applyRecord` where it lies between the samples. Returns how many samples were written,
+        fewer than `count` only when nothing more is held. */
+    template <typename ApplyRecord>
+    int playInto (float* out, int count, ApplyRecord&& applyRecord) noexcept
     {
-        return ring.read_available() > 0 ? ring.readRuns (maxCount) : incoming.readRuns (maxCount);
-    }
+        int pos = 0;
+        while (pos < count)
+        {
+            // Audio up to the next record, converted where it lies.
+            const auto runs = playRuns ((size_t) (count - pos));
+            if (runs.size() == 0)
+                break;
+            auto taken = copyAudioUntilRecord (runs.first, runs.firstSize, out + pos);
+            if (taken == runs.firstSize)
+                taken += copyAudioUntilRecord (runs.second, runs.secondSize, out + pos + taken);
+            commitPlayed (taken);
+            pos += (int) taken;
+            if (taken == runs.size())
+                continue;
 
-    /** Frees the first `count` values of the last playRuns(). */
-    void commitPlayed (size_t count) noexcept
-    {
-        if (ring.read_available() > 0)
-            ring.commitRead (count);
-        else
-            incoming.commitRead (count);
+            double record[slotRecordSize];
+            if (popRecord (record) == 0)
+                break; // records arrive whole; one that is not would be a fault
+            applyRecord (static_cast<const double*> (record));
+        }
+        return pos;
     }
 
     /** Pops the record that is next to play into `record` (room for slotRecordSize values);
@@ -245,6 +259,22 @@ public:
 
 private:
     static constexpr uint32_t maxSampleBits = 0x461c3c00u; // 9999.0f, the largest audio magnitude
+
+    /** The values to play next, oldest first, at most maxCount: the ring's, or once the ring is
+        empty, `incoming`'s. Read them, then commitPlayed(). */
+    SpscRing<double>::Runs<const double> playRuns (size_t maxCount) const noexcept
+    {
+        return ring.read_available() > 0 ? ring.readRuns (maxCount) : incoming.readRuns (maxCount);
+    }
+
+    /** Frees the first `count` values of the last playRuns(). */
+    void commitPlayed (size_t count) noexcept
+    {
+        if (ring.read_available() > 0)
+            ring.commitRead (count);
+        else
+            incoming.commitRead (count);
+    }
 
     static size_t audioBeforeRecord (const double* values, size_t count) noexcept
     {

@@ -462,29 +462,8 @@ void Session::playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool pl
     {
         auto& chan = *serverToClient.chans[(size_t) c];
         float* out = buffer.getWritePointer (c);
-        int pos = numSamples - n;
-
-        while (pos < numSamples)
-        {
-            // Audio straight from the ring's (or `incoming`'s) places into the output, up to the
-            // next record.
-            const auto runs = chan.playRuns ((size_t) (numSamples - pos));
-            if (runs.size() == 0)
-                break;
-            auto taken = ServerToClientChan::copyAudioUntilRecord (runs.first, runs.firstSize, out + pos);
-            if (taken == runs.firstSize)
-                taken += ServerToClientChan::copyAudioUntilRecord (runs.second, runs.secondSize, out + pos + taken);
-            chan.commitPlayed (taken);
-            pos += (int) taken;
-            if (taken == runs.size())
-                continue;
-
-            // A record takes no output position.
-            double record[ServerToClientChan::slotRecordSize];
-            if (chan.popRecord (record) == 0)
-                break; // records reach the ring whole; this one would be a fault
-            applyRecord (record);
-        }
+        const int start = numSamples - n;
+        const int pos = start + chan.playInto (out + start, n, [this] (const double* record) { applyRecord (record); });
 
         if (pos < numSamples)
         {

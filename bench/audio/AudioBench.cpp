@@ -147,9 +147,10 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
         session.processBlock (buffer, mode == Mode::bypassed);
     };
 
-    // Live with nothing coming back: every block in PLAY runs dry and hands an underflow to the
-    // thread "Session" (the audio thread's event path at its busiest). The rings towards the
-    // server are emptied between blocks, as the streaming timer would.
+    // Live: connected, with the rings towards the server emptied between blocks, as the streaming
+    // timer would. With nothing coming back ("live, dry") every block in PLAY runs dry and hands
+    // an underflow to the thread "Session" (the audio thread's event path at its busiest); with
+    // "live, returned" each block is answered as the dispatcher would answer it.
     const bool live = mode == Mode::underflowing || mode == Mode::returned;
     if (live)
         SessionTestAccess::setConnectionState (session, Session::connected);

@@ -248,28 +248,11 @@ TEST (ServerToClientChanTest, PlaysInTheOrderAddedAndSessionAudioOnlyOnce)
         Chan chan (48000.0, 48000.0, FLAC, BIT_DEPTH_24, BIT_RATE_LOSSLESS);
         std::vector<double> audio, records;
         bool ringUsed = false;
-        // The playout's own steps: audio up to the next record, then the record.
         const auto play = [&] (int count) {
+            ringUsed = ringUsed || chan.ring.read_available() > 0;
             std::vector<float> out ((size_t) count);
-            int pos = 0;
-            while (pos < count)
-            {
-                ringUsed = ringUsed || chan.ring.read_available() > 0;
-                const auto runs = chan.playRuns ((size_t) (count - pos));
-                if (runs.size() == 0)
-                    break;
-                auto taken = Chan::copyAudioUntilRecord (runs.first, runs.firstSize, out.data() + pos);
-                if (taken == runs.firstSize)
-                    taken += Chan::copyAudioUntilRecord (runs.second, runs.secondSize, out.data() + pos + taken);
-                chan.commitPlayed (taken);
-                pos += (int) taken;
-                if (taken == runs.size())
-                    continue;
-                double record[Chan::slotRecordSize];
-                ASSERT_GT (chan.popRecord (record), 0);
-                records.push_back (record[0]);
-            }
-            audio.insert (audio.end(), out.begin(), out.begin() + pos);
+            const int played = chan.playInto (out.data(), count, [&] (const double* record) { records.push_back (record[0]); });
+            audio.insert (audio.end(), out.begin(), out.begin() + played);
         };
         for (const auto& step : c.steps)
         {
