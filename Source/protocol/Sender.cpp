@@ -72,8 +72,25 @@ void Sender::send (MessagePtr message)
     // needs to wake it.
     const bool wasEmpty = messageQueue.empty();
     messageQueue.push_back (std::move (message));
-    if (wasEmpty)
+    if (wasEmpty && wakeHolds == 0)
         notify();
+}
+
+Sender::WakeHold::WakeHold (Sender* s) : sender (s)
+{
+    if (sender == nullptr)
+        return;
+    const juce::ScopedLock sl (sender->queueLock);
+    ++sender->wakeHolds;
+}
+
+Sender::WakeHold::~WakeHold()
+{
+    if (sender == nullptr)
+        return;
+    const juce::ScopedLock sl (sender->queueLock);
+    if (--sender->wakeHolds == 0 && ! sender->messageQueue.empty())
+        sender->notify();
 }
 
 // A write on the calling thread: a failure is logged, never thrown, and stops the watchdog that

@@ -23,6 +23,10 @@ bool playsToTheServer (Offline::State state) noexcept
 
 void Session::streamTick()
 {
+    // The tick's messages leave together: the thread "Sender" wakes once for them.
+    const auto sender = getSender();
+    const Sender::WakeHold hold (sender.get());
+
     // 1. The return queues, reported to the server
     if (connectionState == connected)
     {

@@ -21,6 +21,7 @@
 using tessivar::test::LogCapture;
 using tessivar::test::RecordingSender;
 using tessivar::test::LoopbackConnection;
+using tessivar::test::scaledMs;
 using tessivar::test::waitUntil;
 using Msg = ClientAudio::msg_base;
 
@@ -134,6 +135,56 @@ TEST_F (SenderTest, WhatQueuesDuringAWriteGoesOutInOrderInTheFewestBoundedWrites
     EXPECT_EQ (sender.writtenTypes(), expected);
     EXPECT_EQ (sender.framesPerWrite(), (std::vector<size_t> { 1, Sender::maxPerWrite, 5 }));
     EXPECT_EQ (sender.getQueueSize(), 0u);
+}
+
+// What one piece of work queues under a wake hold waits, unwritten, until the last hold ends,
+// then leaves in one write and in order; a message from outside the hold waits with it.
+//
+// The send thread empties the queue before it sleeps, so it must be asleep for the hold to be
+// seen: a machine that keeps it from reaching its sleep after the first write shows as a write
+// during the hold, which says so and is tried again.
+TEST_F (SenderTest, WhatIsQueuedUnderAWakeHoldLeavesInOneWriteWhenTheLastHoldEnds)
+{
+    constexpr int attempts = 3;
+    for (int attempt = 1; attempt <= attempts; ++attempt)
+    {
+        RecordingSender sender (false);
+        sender.start();
+        sender.send (makeMessage (Msg::PING_REQ));
+        ASSERT_TRUE (sender.waitForWrites (1));
+        std::this_thread::sleep_for (std::chrono::milliseconds (scaledMs (20))); // to its sleep
+        bool writtenInHold = false;
+        {
+            const Sender::WakeHold outer (&sender);
+            {
+                const Sender::WakeHold inner (&sender);
+                for (const auto type : { Msg::QUEUE_SIZE, Msg::AUDIO, Msg::AUDIO })
+                    sender.send (makeMessage (type));
+            }
+            std::thread other ([&] { sender.send (makeMessage (Msg::SET_CONTROL)); });
+            other.join();
+            std::this_thread::sleep_for (std::chrono::milliseconds (scaledMs (50)));
+            writtenInHold = sender.framesPerWrite().size() > 1;
+        }
+        ASSERT_TRUE (sender.waitForWrites (5));
+        if (writtenInHold)
+        {
+            std::printf ("stall: the send thread had not gone to sleep %d ms after its write; attempt %d of %d, "
+                         "tried again\n",
+                         scaledMs (20), attempt, attempts);
+            ASSERT_LT (attempt, attempts) << "every attempt wrote during the hold";
+            continue;
+        }
+        EXPECT_EQ (sender.writtenTypes(),
+                   (std::vector<int> { Msg::PING_REQ, Msg::QUEUE_SIZE, Msg::AUDIO, Msg::AUDIO, Msg::SET_CONTROL }));
+        EXPECT_EQ (sender.framesPerWrite(), (std::vector<size_t> { 1, 4 }));
+
+        // Without a hold a message into the empty queue wakes the thread, as before.
+        sender.send (makeMessage (Msg::AUDIO_CMD));
+        EXPECT_TRUE (sender.waitForWrites (6));
+        const Sender::WakeHold none (nullptr); // no Sender: nothing to hold
+        break;
+    }
 }
 
 // A write in turn with the queue for one type: the queued messages of that type go first, in
