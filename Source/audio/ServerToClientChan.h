@@ -148,14 +148,10 @@ public:
             double record[slotRecordSize];
             if (popRecord (record) == 0)
                 break; // records arrive whole; one that is not would be a fault
-            applyRecord (static_cast<const double*> (record));
+            applyRecord (record);
         }
         return pos;
     }
-
-    /** Pops the record that is next to play into `record` (room for slotRecordSize values);
-        returns its size, 0 when it is not held whole. */
-    int popRecord (double* record) noexcept;
 
     /** Audio samples waiting in the ring and in `incoming` (the records left out). */
     int64_t heldAudio() const noexcept;
@@ -259,6 +255,10 @@ public:
 
 private:
     static constexpr uint32_t maxSampleBits = 0x461c3c00u; // 9999.0f, the largest audio magnitude
+
+    /** Pops the record that is next to play into `record` (room for slotRecordSize values);
+        returns its size, 0 when it is not held whole. */
+    int popRecord (double* record) noexcept;
 
     /** The values to play next, oldest first, at most maxCount: the ring's, or once the ring is
         empty, `incoming`'s. Read them, then commitPlayed(). */

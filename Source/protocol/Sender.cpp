@@ -4,6 +4,7 @@
 #include "protocol/ProtocolTexts.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <stdexcept>
 
@@ -72,25 +73,30 @@ void Sender::send (MessagePtr message)
     // needs to wake it.
     const bool wasEmpty = messageQueue.empty();
     messageQueue.push_back (std::move (message));
-    if (wasEmpty && wakeHolds == 0)
+    if (wasEmpty)
         notify();
 }
 
-Sender::WakeHold::WakeHold (Sender* s) : sender (s)
+void Sender::send (std::vector<MessagePtr>& messages)
 {
-    if (sender == nullptr)
+    if (! isThreadRunning())
+    {
+        messages.clear();
         return;
-    const juce::ScopedLock sl (sender->queueLock);
-    ++sender->wakeHolds;
-}
+    }
 
-Sender::WakeHold::~WakeHold()
-{
-    if (sender == nullptr)
-        return;
-    const juce::ScopedLock sl (sender->queueLock);
-    if (--sender->wakeHolds == 0 && ! sender->messageQueue.empty())
-        sender->notify();
+    const juce::ScopedLock sl (queueLock);
+    const bool wasEmpty = messageQueue.empty();
+    size_t queued = 0;
+    for (; queued < messages.size() && messageQueue.size() <= maxQueued; ++queued)
+        messageQueue.push_back (std::move (messages[queued]));
+    messages.erase (messages.begin(), messages.begin() + (std::ptrdiff_t) queued);
+
+    // Those that fit are written even when the rest do not.
+    if (wasEmpty && ! messageQueue.empty())
+        notify();
+    if (! messages.empty())
+        throw std::runtime_error (SenderText::queueFull);
 }
 
 // A write on the calling thread: a failure is logged, never thrown, and stops the watchdog that

@@ -55,20 +55,13 @@ public:
         running; throws std::runtime_error "send, queue full" when more than 300000 wait. */
     void send (MessagePtr message);
 
-    /** Holds the send thread's wake-up back while one piece of work queues its messages, so
-        that they leave together, with one wake-up and one write, when the last hold ends.
-        Messages queued by other threads meanwhile wait for the end of the hold too. Hold it
-        only around queueing, never around a wait. A null Sender is allowed. */
-    class WakeHold
-    {
-    public:
-        explicit WakeHold (Sender* s);
-        ~WakeHold();
-
-    private:
-        Sender* const sender;
-        JUCE_DECLARE_NON_COPYABLE (WakeHold)
-    };
+    /** Queues the messages for the send thread in their order, all under one look at the queue,
+        moving them out of the vector, which is left empty. The thread wakes at most once for
+        them, and they leave together (up to maxPerWrite in one write): for one piece of work
+        that makes several messages at a time (a streaming tick). Drops them silently while the
+        thread is not running; throws as send() does, with those that fit queued and the rest
+        left in the vector. */
+    void send (std::vector<MessagePtr>& messages);
 
     /** Writes the message at once on the calling thread, after a write already in progress.
         Never throws: a failure is logged. */
@@ -139,7 +132,6 @@ private:
     juce::CriticalSection sendLock;
     mutable juce::CriticalSection queueLock;
     std::deque<MessagePtr> messageQueue;
-    int wakeHolds = 0;               // under queueLock
     std::vector<MessagePtr> waiting; // [Sender thread] under sendLock: the queue's messages being written
     std::vector<MessagePtr> inTurn;  // under sendLock: sendNowInTurn's messages, queued ones first
     const uint32_t logId = 0;

@@ -195,6 +195,14 @@ void Session::sendIfAllowed (Messages::MsgPtr message)
         s->send (std::move (message));
 }
 
+void Session::sendIfAllowed (std::vector<Messages::MsgPtr>& messages)
+{
+    if (offline.getState() != Offline::RECEIVING)
+        if (auto s = getSender())
+            s->send (messages); // empties the list, unless the queue is full
+    messages.clear();
+}
+
 juce::String Session::getEmail() const
 {
     const juce::ScopedLock sl (accountLock);

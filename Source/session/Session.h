@@ -277,6 +277,7 @@ private:
     void postFromCallback (const char* where, Handler&& handler) noexcept;
     void log (const juce::String& text) const;
     void sendIfAllowed (Messages::MsgPtr message);
+    void sendIfAllowed (std::vector<Messages::MsgPtr>& messages); // all together, in order
     void restartPauseDetector() noexcept;
     void startLinkTimer() noexcept;
     void setSender (std::shared_ptr<Sender>);

@@ -23,9 +23,10 @@ bool playsToTheServer (Offline::State state) noexcept
 
 void Session::streamTick()
 {
-    // The tick's messages leave together: the thread "Sender" wakes once for them.
-    const auto sender = getSender();
-    const Sender::WakeHold hold (sender.get());
+    // The tick's messages are queued together at its end, the queue sizes first: the thread
+    // "Sender" wakes once for them and writes them with one write.
+    auto& messages = tickStore.messages;
+    messages.clear();
 
     // 1. The return queues, reported to the server
     if (connectionState == connected)
@@ -39,7 +40,7 @@ void Session::streamTick()
         }
         auto message = tickStore.queueSizes.take();
         Messages::refillQueueSize (*message, fill);
-        sendIfAllowed (std::move (message));
+        messages.push_back (std::move (message));
     }
 
     // 2. Queue statistics while the host plays the stream. A tick with no audio block since
@@ -57,8 +58,6 @@ void Session::streamTick()
 
     // 3. What waits towards the server, converted, encoded and queued
     const juce::ScopedLock encode (encodeLock);
-    auto& messages = tickStore.messages;
-    messages.clear();
     if (connectionState == connected)
     {
         const juce::ScopedLock sl (clientToServer.lock);
@@ -85,9 +84,7 @@ void Session::streamTick()
             chan.lastRetrieveMs = now;
         }
     }
-    for (auto& m : messages)
-        sendIfAllowed (std::move (m));
-    messages.clear();
+    sendIfAllowed (messages);
 
     // 4. Playout has begun: the server starts its output
     if (playoutStartPending)

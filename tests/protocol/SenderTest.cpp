@@ -21,7 +21,6 @@
 using tessivar::test::LogCapture;
 using tessivar::test::RecordingSender;
 using tessivar::test::LoopbackConnection;
-using tessivar::test::scaledMs;
 using tessivar::test::waitUntil;
 using Msg = ClientAudio::msg_base;
 
@@ -57,6 +56,9 @@ TEST_F (SenderTest, SenderThatIsNotRunningDropsSilently)
 {
     RecordingSender sender (false);
     EXPECT_NO_THROW (sender.send (makeMessage (Msg::CONFIGURE)));
+    std::vector<Sender::MessagePtr> several { makeMessage (Msg::AUDIO), makeMessage (Msg::AUDIO) };
+    EXPECT_NO_THROW (sender.send (several));
+    EXPECT_TRUE (several.empty());
     EXPECT_EQ (sender.getQueueSize(), 0u);
     EXPECT_TRUE (log.lines().empty());
 }
@@ -71,8 +73,21 @@ TEST_F (SenderTest, QueueTakesThreeHundredThousandAndOneThenThrows)
     ASSERT_TRUE (sender.waitForWrites (1));
 
     const auto shared = makeMessage (Msg::SET_CONTROL);
-    for (size_t i = 0; i <= Sender::maxQueued; ++i)
+    for (size_t i = 0; i + 1 < Sender::maxQueued; ++i)
         sender.send (shared);
+
+    // Messages queued together: those that fit are queued, the rest stay with the caller.
+    std::vector<Sender::MessagePtr> several (4, shared);
+    try
+    {
+        sender.send (several);
+        FAIL() << "the queue took a list beyond its limit";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ (e.what(), SenderText::queueFull);
+    }
+    EXPECT_EQ (several.size(), 2u);
     EXPECT_EQ (sender.getQueueSize(), Sender::maxQueued + 1);
 
     try
@@ -137,54 +152,35 @@ TEST_F (SenderTest, WhatQueuesDuringAWriteGoesOutInOrderInTheFewestBoundedWrites
     EXPECT_EQ (sender.getQueueSize(), 0u);
 }
 
-// What one piece of work queues under a wake hold waits, unwritten, until the last hold ends,
-// then leaves in one write and in order; a message from outside the hold waits with it.
-//
-// The send thread empties the queue before it sleeps, so it must be asleep for the hold to be
-// seen: a machine that keeps it from reaching its sleep after the first write shows as a write
-// during the hold, which says so and is tried again.
-TEST_F (SenderTest, WhatIsQueuedUnderAWakeHoldLeavesInOneWriteWhenTheLastHoldEnds)
+// Messages queued together leave in one write and in their order; a message queued alone after
+// them leaves on its own, not held back by them.
+TEST_F (SenderTest, MessagesQueuedTogetherLeaveInOneWriteAndInOrder)
 {
-    constexpr int attempts = 3;
-    for (int attempt = 1; attempt <= attempts; ++attempt)
-    {
-        RecordingSender sender (false);
-        sender.start();
-        sender.send (makeMessage (Msg::PING_REQ));
-        ASSERT_TRUE (sender.waitForWrites (1));
-        std::this_thread::sleep_for (std::chrono::milliseconds (scaledMs (20))); // to its sleep
-        bool writtenInHold = false;
-        {
-            const Sender::WakeHold outer (&sender);
-            {
-                const Sender::WakeHold inner (&sender);
-                for (const auto type : { Msg::QUEUE_SIZE, Msg::AUDIO, Msg::AUDIO })
-                    sender.send (makeMessage (type));
-            }
-            std::thread other ([&] { sender.send (makeMessage (Msg::SET_CONTROL)); });
-            other.join();
-            std::this_thread::sleep_for (std::chrono::milliseconds (scaledMs (50)));
-            writtenInHold = sender.framesPerWrite().size() > 1;
-        }
-        ASSERT_TRUE (sender.waitForWrites (5));
-        if (writtenInHold)
-        {
-            std::printf ("stall: the send thread had not gone to sleep %d ms after its write; attempt %d of %d, "
-                         "tried again\n",
-                         scaledMs (20), attempt, attempts);
-            ASSERT_LT (attempt, attempts) << "every attempt wrote during the hold";
-            continue;
-        }
-        EXPECT_EQ (sender.writtenTypes(),
-                   (std::vector<int> { Msg::PING_REQ, Msg::QUEUE_SIZE, Msg::AUDIO, Msg::AUDIO, Msg::SET_CONTROL }));
-        EXPECT_EQ (sender.framesPerWrite(), (std::vector<size_t> { 1, 4 }));
+    RecordingSender sender (false);
+    sender.start();
 
-        // Without a hold a message into the empty queue wakes the thread, as before.
-        sender.send (makeMessage (Msg::AUDIO_CMD));
-        EXPECT_TRUE (sender.waitForWrites (6));
-        const Sender::WakeHold none (nullptr); // no Sender: nothing to hold
-        break;
+    std::vector<int> expected;
+    std::vector<size_t> expectedWrites;
+    for (int round = 0; round < 50; ++round)
+    {
+        std::vector<Sender::MessagePtr> tick { makeMessage (Msg::QUEUE_SIZE), makeAudio (0, 100), makeAudio (1, 100) };
+        sender.send (tick);
+        EXPECT_TRUE (tick.empty());
+        expected.insert (expected.end(), { Msg::QUEUE_SIZE, Msg::AUDIO, Msg::AUDIO });
+        ASSERT_TRUE (sender.waitForWrites (expected.size()));
+        expectedWrites.push_back (3);
+
+        sender.send (makeMessage (Msg::SET_CONTROL));
+        expected.push_back (Msg::SET_CONTROL);
+        ASSERT_TRUE (sender.waitForWrites (expected.size()));
+        expectedWrites.push_back (1);
     }
+    EXPECT_EQ (sender.writtenTypes(), expected);
+    EXPECT_EQ (sender.framesPerWrite(), expectedWrites);
+
+    std::vector<Sender::MessagePtr> none;
+    sender.send (none);
+    EXPECT_EQ (sender.getQueueSize(), 0u);
 }
 
 // A write in turn with the queue for one type: the queued messages of that type go first, in
