@@ -66,15 +66,19 @@ void Sender::send (MessagePtr message)
     if (! isThreadRunning())
         return;
 
-    const juce::ScopedLock sl (queueLock);
-    if (messageQueue.size() > maxQueued)
-        throw std::runtime_error (SenderText::queueFull);
-    // The thread empties the queue before it waits, so only a message into an empty queue
-    // needs to wake it.
-    const bool wasEmpty = messageQueue.empty();
-    messageQueue.push_back (std::move (message));
-    if (wasEmpty)
-        notify();
+    {
+        const juce::ScopedLock sl (queueLock);
+        if (messageQueue.size() > maxQueued)
+            throw std::runtime_error (SenderText::queueFull);
+        // The thread empties the queue before it waits, so only a message into an empty queue
+        // needs to wake it.
+        const bool wasEmpty = messageQueue.empty();
+        messageQueue.push_back (std::move (message));
+        if (! wasEmpty)
+            return;
+    }
+    // Woken once the queue is free again: woken inside, the thread would only wait for the lock.
+    notify();
 }
 
 void Sender::send (std::vector<MessagePtr>& messages)
@@ -85,16 +89,18 @@ void Sender::send (std::vector<MessagePtr>& messages)
         return;
     }
 
-    const juce::ScopedLock sl (queueLock);
-    const bool wasEmpty = messageQueue.empty();
-    size_t queued = 0;
-    for (; queued < messages.size() && messageQueue.size() <= maxQueued; ++queued)
-        messageQueue.push_back (std::move (messages[queued]));
-    messages.erase (messages.begin(), messages.begin() + (std::ptrdiff_t) queued);
-
-    // Those that fit are written even when the rest do not.
-    if (wasEmpty && ! messageQueue.empty())
-        notify();
+    bool wake = false;
+    {
+        const juce::ScopedLock sl (queueLock);
+        const bool wasEmpty = messageQueue.empty();
+        size_t queued = 0;
+        for (; queued < messages.size() && messageQueue.size() <= maxQueued; ++queued)
+            messageQueue.push_back (std::move (messages[queued]));
+        messages.erase (messages.begin(), messages.begin() + (std::ptrdiff_t) queued);
+        wake = wasEmpty && queued > 0;
+    }
+    if (wake)
+        notify(); // those that fit are written even when the rest do not
     if (! messages.empty())
         throw std::runtime_error (SenderText::queueFull);
 }

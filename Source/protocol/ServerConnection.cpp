@@ -269,7 +269,9 @@ bool ServerConnection::readAvailable()
         return false;
     }
     receivedBytes += (size_t) got;
-    return deliverFrames();
+    const bool more = deliverFrames();
+    framesDelivered();
+    return more;
 }
 
 bool ServerConnection::deliverFrames()

@@ -16,9 +16,10 @@
     with its own reader thread.
 
     connectToSocket() opens the socket, calls connectionMade() on the connecting thread and then
-    starts the reader, which calls messageReceived() with the payload of each frame and, once per
-    connection, connectionLost() when the stream ends. disconnect() ends the connection from any
-    other thread and, when asked to, reports the loss itself (never twice).
+    starts the reader, which calls messageReceived() with the payload of each frame,
+    framesDelivered() after each read's frames and, once per connection, connectionLost() when
+    the stream ends. disconnect() ends the connection from any other thread and, when asked to,
+    reports the loss itself (never twice).
 
     The reader trusts nothing it reads: a wrong header word, a length above maxReceivedPayloadSize,
     or a stream that ends inside a frame closes the connection with one log line and a loss report;
@@ -93,6 +94,10 @@ protected:
 
     // [network] the reader thread, one call per frame, in stream order
     virtual void messageReceived (const juce::MemoryBlock& payload) = 0;
+
+    // [network] the reader thread, once after the frames of each read (also when it delivered
+    // none, or ended the connection on the way): a receiver may hand them on together.
+    virtual void framesDelivered() {}
 
     /** The socket's raw handle, or -1; only for setting options while the connection is known
         to be open (in connectionMade(), say). */

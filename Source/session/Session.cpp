@@ -7,6 +7,8 @@
 #include "protocol/Sender.h"
 #include "session/SessionTexts.h"
 
+#include <cstddef>
+
 namespace
 {
 /** A thread that runs one job and ends. */
@@ -278,6 +280,7 @@ void Session::postFromCallback (const char* where, Handler&& handler) noexcept
 
 void Session::connectionMade()
 {
+    framesDelivered(); // anything an earlier connection's reader left goes first
     try
     {
         // Taken here, on the connecting thread, while the socket is the one just made.
@@ -294,6 +297,7 @@ void Session::connectionMade()
 
 void Session::connectionLost()
 {
+    framesDelivered(); // the messages read before the loss are handled before it
     postFromCallback ("connectionLost", [this] { handleConnectionLost(); });
 }
 
@@ -313,12 +317,45 @@ void Session::messageReceived (const juce::MemoryBlock& data)
             timePingReply();
             return;
         }
-        postFromCallback ("messageReceived", [this, message] { handleMessage (message); });
+        const std::lock_guard<std::mutex> l (receivedLock);
+        received.push_back (std::move (message));
     }
     catch (...)
     {
         log ("messageReceived, exception: unknown");
     }
+}
+
+// The messages of one read go to the thread "Session" as one handler: it wakes once for a burst.
+void Session::framesDelivered()
+{
+    std::vector<Messages::MsgPtr> messages;
+    {
+        const std::lock_guard<std::mutex> l (receivedLock);
+        messages.swap (received);
+    }
+    if (! messages.empty())
+        postReceived (std::move (messages));
+}
+
+void Session::postReceived (std::vector<Messages::MsgPtr> messages) noexcept
+{
+    postFromCallback ("messageReceived", [this, messages = std::move (messages)] {
+        for (size_t i = 0; i < messages.size(); ++i)
+        {
+            try
+            {
+                handleMessage (messages[i]);
+            }
+            catch (...)
+            {
+                // As if each had its own handler: the rest are handled after the failure's.
+                if (i + 1 < messages.size())
+                    postReceived ({ messages.begin() + (std::ptrdiff_t) i + 1, messages.end() });
+                throw;
+            }
+        }
+    });
 }
 
 void Session::startTimer (int timerId, int intervalMs) noexcept

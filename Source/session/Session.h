@@ -254,8 +254,10 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void run() override;
     void messageReceived (const juce::MemoryBlock& message) override;
+    void framesDelivered() override;
     void connectionMade() override;
     void connectionLost() override;
+    void postReceived (std::vector<Messages::MsgPtr> messages) noexcept;
     void hiResTimerCallback();
     void timerCallback (int timerId) override;
     void actionListenerCallback (const juce::String& message) override;
@@ -338,6 +340,10 @@ private:
 
     mutable std::mutex senderLock;
     std::shared_ptr<Sender> sender;
+
+    // [network] The messages of the reader's read in progress, posted together when it ends.
+    std::mutex receivedLock;
+    std::vector<Messages::MsgPtr> received;
 
     mutable juce::CriticalSection mapsLock; // equipMap, chainMap
     std::map<int, std::shared_ptr<Equip>> equipMap;

@@ -107,8 +107,16 @@ public:
     }
     /** The watchdog period of the Sender that the next connection makes. */
     static void setSenderWatchdogMs (Session& s, int ms) { s.senderWatchdogMs = ms; }
-    /** What the connection's reader does with one frame's payload, on the caller's thread. */
-    static void receive (Session& s, const juce::MemoryBlock& payload) { s.messageReceived (payload); }
+    /** What the connection's reader does with a read of one frame, on the caller's thread. */
+    static void receive (Session& s, const juce::MemoryBlock& payload)
+    {
+        s.messageReceived (payload);
+        s.framesDelivered();
+    }
+    /** What the reader does with one frame of a read that goes on (nothing handed on yet). */
+    static void receiveFrame (Session& s, const juce::MemoryBlock& payload) { s.messageReceived (payload); }
+    /** Reports the connection lost, as the reader does when the stream ends. */
+    static void reportLoss (Session& s) { s.connectionLost(); }
     /** Posts the connection-lost handler, as a reported loss does. */
     static void postConnectionLost (Session& s) { s.post ([&s] { s.handleConnectionLost(); }); }
     /** Shrinks the send buffer of the open connection's socket. */

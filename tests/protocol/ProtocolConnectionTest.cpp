@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/LogCapture.h"
 #include "helpers/LoopbackListener.h"
 #include "helpers/ScopedLogCapture.h"
 #include "helpers/TestFraming.h"
@@ -26,7 +27,9 @@ namespace
 namespace fr = tessivar::test::framing;
 using ClientAudio::msg_base;
 using tessivar::test::LoopbackListener;
+using tessivar::test::scaledMs;
 using tessivar::test::TestSocket;
+using tessivar::test::waitUntil;
 
 std::string bytesOf (const juce::MemoryBlock& block)
 {
@@ -63,6 +66,20 @@ public:
         changed.notify_all();
     }
 
+    void framesDelivered() override
+    {
+        std::lock_guard<std::mutex> l (lock);
+        endOfReadAfter = deliveries.size();
+    }
+
+    /** How many payloads had arrived when the reader last said that a read's frames were all
+        delivered. */
+    size_t deliveredByEndOfRead()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return endOfReadAfter;
+    }
+
     /** Waits until at least count payloads arrived (and, with untilLost, the loss was reported). */
     bool waitFor (size_t count, bool untilLost, int timeoutMs)
     {
@@ -88,6 +105,7 @@ public:
     {
         std::lock_guard<std::mutex> l (lock);
         deliveries.clear();
+        endOfReadAfter = 0;
         losses = 0;
     }
 
@@ -95,6 +113,7 @@ private:
     std::mutex lock;
     std::condition_variable changed;
     std::vector<std::string> deliveries;
+    size_t endOfReadAfter = 0;
     int losses = 0;
 };
 
@@ -198,6 +217,8 @@ TEST (ProtocolTest, FramesCutAnywhereByTheStreamArriveWholeAndInOrder)
 
     ASSERT_TRUE (pair.client.waitFor (payloads.size(), false, 5000));
     EXPECT_EQ (pair.client.received(), payloads);
+    // Every read ends with word that its frames are all delivered.
+    EXPECT_TRUE (waitUntil ([&] { return pair.client.deliveredByEndOfRead() == payloads.size(); }, scaledMs (2000)));
     EXPECT_EQ (pair.client.numLosses(), 0);
     EXPECT_TRUE (pair.client.isConnected());
     EXPECT_EQ (pair.client.getPeakReceiveBufferSize(), large.size());
@@ -219,16 +240,13 @@ TEST (ProtocolTest, ConnectionEndings)
         const char* logged; // nullptr: no line of the reader's own
     } cases[] = {
         { "end of stream after a frame", fr::frame (pingRspPayload), true, { pingRspPayload }, nullptr },
-        { "wrong header word", fr::header (0x2C9EB4F2u, 2) + "\x08\x0E" + fr::frame (pingRspPayload), false, {},
-          ConnectionText::wrongHeaderWord },
+        { "wrong header word", fr::header (0x2C9EB4F2u, 2) + "\x08\x0E" + fr::frame (pingRspPayload), false, {}, ConnectionText::wrongHeaderWord },
+        { "a frame, then a wrong header word", fr::frame (pingRspPayload) + fr::header (0x2C9EB4F2u, 2) + "\x08\x0E", false, { pingRspPayload }, ConnectionText::wrongHeaderWord },
         { "header cut short", "\x2C\x9E\xB4\xF2", true, {}, ConnectionText::endedInHeader },
-        { "payload cut short", fr::frame (pingRspPayload) + fr::header (fr::headerWord, 6) + pingRspPayload, true,
-          { pingRspPayload }, ConnectionText::endedInPayload },
-        { "largest signed length", fr::header (fr::headerWord, 0x7FFFFFFFu) + pingRspPayload, false, {},
-          ConnectionText::frameTooLarge },
+        { "payload cut short", fr::frame (pingRspPayload) + fr::header (fr::headerWord, 6) + pingRspPayload, true, { pingRspPayload }, ConnectionText::endedInPayload },
+        { "largest signed length", fr::header (fr::headerWord, 0x7FFFFFFFu) + pingRspPayload, false, {}, ConnectionText::frameTooLarge },
         { "256 MiB", fr::header (fr::headerWord, 0x10000000u) + pingRspPayload, false, {}, ConnectionText::frameTooLarge },
-        { "one byte above the bound", fr::header (fr::headerWord, (uint32_t) bound + 1) + pingRspPayload, false, {},
-          ConnectionText::frameTooLarge },
+        { "one byte above the bound", fr::header (fr::headerWord, (uint32_t) bound + 1) + pingRspPayload, false, {}, ConnectionText::frameTooLarge },
     };
 
     LoopbackListener listener;
@@ -251,6 +269,8 @@ TEST (ProtocolTest, ConnectionEndings)
         EXPECT_TRUE (client.waitFor (c.expected.size(), true, 3000));
         std::this_thread::sleep_for (std::chrono::milliseconds (50)); // room for a second report
         EXPECT_EQ (client.received(), c.expected);
+        EXPECT_TRUE (waitUntil ([&] { return client.deliveredByEndOfRead() == c.expected.size(); }, scaledMs (2000)))
+            << "a read ended without its word";
         EXPECT_EQ (client.numLosses(), 1);
         EXPECT_FALSE (client.isConnected());
         EXPECT_LE (client.getPeakReceiveBufferSize(), pingRspPayload.size() + 4) << "nothing of the announced size";

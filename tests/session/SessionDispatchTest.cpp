@@ -325,3 +325,30 @@ TEST (SessionDispatchTest, LargeRepliesStayBounded)
         SessionTestAccess::setConnectionState (f.session, Session::notConnected);
     }
 }
+
+// The frames of one read reach the thread "Session" together and are handled in their order;
+// when the stream ends in the same read, the loss is handled after them.
+TEST (SessionDispatchTest, TheMessagesOfAReadAreHandledInOrderBeforeALossThatEndsIt)
+{
+    ServerSession f;
+    ClientAudio::msg_base configure;
+    configure.set_msg_type (ClientAudio::msg_base::CONFIGURE);
+    auto& row = *configure.mutable_configure()->add_rows();
+    row.set_left_id (1);
+    row.set_right_id (1);
+    const auto bytes = configure.SerializeAsString();
+
+    SessionTestAccess::receiveFrame (f.session, grantWith (1, 1));
+    SessionTestAccess::receiveFrame (f.session, juce::MemoryBlock (bytes.data(), bytes.size()));
+    SessionTestAccess::reportLoss (f.session);
+    ASSERT_TRUE (pumpUntil ([&] { return f.broadcasts.count (SessionText::serverDisconnected) == 1; }));
+    f.drain();
+
+    const int connected = f.broadcasts.indexOf (SessionText::serverConnected);
+    const int configured = f.broadcasts.indexOf (SessionText::receivedConfig);
+    const int lost = f.broadcasts.indexOf (SessionText::serverDisconnected);
+    EXPECT_GE (connected, 0);
+    EXPECT_GT (configured, connected);
+    EXPECT_GT (lost, configured);
+    EXPECT_EQ (f.rack().getNumChildren(), 1);
+}
