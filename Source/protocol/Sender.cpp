@@ -32,7 +32,7 @@ Sender::~Sender()
 void Sender::requestStop()
 {
     signalThreadShouldExit();
-    notify();
+    wake.signal();
 }
 
 void Sender::stopSending()
@@ -78,7 +78,7 @@ void Sender::send (MessagePtr message)
             return;
     }
     // Woken once the queue is free again: woken inside, the thread would only wait for the lock.
-    notify();
+    wake.signal();
 }
 
 void Sender::send (std::vector<MessagePtr>& messages)
@@ -89,7 +89,7 @@ void Sender::send (std::vector<MessagePtr>& messages)
         return;
     }
 
-    bool wake = false;
+    bool mustWake = false;
     {
         const juce::ScopedLock sl (queueLock);
         const bool wasEmpty = messageQueue.empty();
@@ -97,10 +97,10 @@ void Sender::send (std::vector<MessagePtr>& messages)
         for (; queued < messages.size() && messageQueue.size() <= maxQueued; ++queued)
             messageQueue.push_back (std::move (messages[queued]));
         messages.erase (messages.begin(), messages.begin() + (std::ptrdiff_t) queued);
-        wake = wasEmpty && queued > 0;
+        mustWake = wasEmpty && queued > 0;
     }
-    if (wake)
-        notify(); // those that fit are written even when the rest do not
+    if (mustWake)
+        wake.signal(); // those that fit are written even when the rest do not
     if (! messages.empty())
         throw std::runtime_error (SenderText::queueFull);
 }
@@ -282,7 +282,7 @@ void Sender::run()
             }
 
             if (! wrote)
-                wait (-1);
+                wake.wait (-1);
         }
     }
     catch (const std::exception& e)

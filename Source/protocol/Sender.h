@@ -7,6 +7,7 @@
 #include "ClientAudioMsgs.h"
 #include "protocol/DeadlineTimer.h"
 #include "protocol/SocketShutdownHandle.h"
+#include "protocol/WakeEvent.h"
 
 #include <atomic>
 #include <cstdint>
@@ -138,6 +139,7 @@ private:
 
     const SocketShutdownHandle socketHandle;
     DeadlineTimer watchdog;
+    WakeEvent wake; // the send thread waits on it while the queue is empty
     const int watchdogMs;
     const uint64_t connectionGeneration;
 
