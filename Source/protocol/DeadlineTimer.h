@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/WakeEvent.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -51,7 +53,8 @@ private:
     std::atomic<int64_t> deadlineNs { 0 };     // 0: stopped
     std::atomic<int64_t> periodNs { 0 };
     std::atomic<int64_t> sleepTargetNs { idleTarget }; // what the thread waits for
-    juce::WaitableEvent wake;
+    // Signalled from start() and shutdown(), also on the audio thread.
+    WakeEvent wake;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeadlineTimer)
 };

@@ -61,24 +61,31 @@ size_t Sender::getQueueSize() const
     return messageQueue.size();
 }
 
+size_t Sender::enqueue (MessagePtr* messages, size_t count)
+{
+    bool mustWake = false;
+    size_t queued = 0;
+    {
+        const juce::ScopedLock sl (queueLock);
+        // The thread empties the queue before it waits, so only messages into an empty queue
+        // need to wake it.
+        const bool wasEmpty = messageQueue.empty();
+        for (; queued < count && messageQueue.size() <= maxQueued; ++queued)
+            messageQueue.push_back (std::move (messages[queued]));
+        mustWake = wasEmpty && queued > 0;
+    }
+    // Woken once the queue is free again: woken inside, the thread would only wait for the lock.
+    if (mustWake)
+        wake.signal();
+    return queued;
+}
+
 void Sender::send (MessagePtr message)
 {
     if (! isThreadRunning())
         return;
-
-    {
-        const juce::ScopedLock sl (queueLock);
-        if (messageQueue.size() > maxQueued)
-            throw std::runtime_error (SenderText::queueFull);
-        // The thread empties the queue before it waits, so only a message into an empty queue
-        // needs to wake it.
-        const bool wasEmpty = messageQueue.empty();
-        messageQueue.push_back (std::move (message));
-        if (! wasEmpty)
-            return;
-    }
-    // Woken once the queue is free again: woken inside, the thread would only wait for the lock.
-    wake.signal();
+    if (enqueue (&message, 1) == 0)
+        throw std::runtime_error (SenderText::queueFull);
 }
 
 void Sender::send (std::vector<MessagePtr>& messages)
@@ -88,19 +95,9 @@ void Sender::send (std::vector<MessagePtr>& messages)
         messages.clear();
         return;
     }
-
-    bool mustWake = false;
-    {
-        const juce::ScopedLock sl (queueLock);
-        const bool wasEmpty = messageQueue.empty();
-        size_t queued = 0;
-        for (; queued < messages.size() && messageQueue.size() <= maxQueued; ++queued)
-            messageQueue.push_back (std::move (messages[queued]));
-        messages.erase (messages.begin(), messages.begin() + (std::ptrdiff_t) queued);
-        mustWake = wasEmpty && queued > 0;
-    }
-    if (mustWake)
-        wake.signal(); // those that fit are written even when the rest do not
+    // Those that fit are written even when the rest do not.
+    const size_t queued = enqueue (messages.data(), messages.size());
+    messages.erase (messages.begin(), messages.begin() + (std::ptrdiff_t) queued);
     if (! messages.empty())
         throw std::runtime_error (SenderText::queueFull);
 }

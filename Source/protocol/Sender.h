@@ -117,6 +117,9 @@ protected:
 private:
     // [sender], [any]
     void run() override;
+    /** Moves as many of the messages into the queue as fit, in order, and wakes the send
+        thread when the queue was empty; returns how many were queued. */
+    size_t enqueue (MessagePtr* messages, size_t count);
     void sendInternal (const MessagePtr& message);
     void sendBatch (const std::vector<MessagePtr>& messages);
     template <typename Write>

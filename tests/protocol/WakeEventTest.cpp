@@ -5,6 +5,7 @@
 #include "protocol/WakeEvent.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using tessivar::test::scaledMs;
@@ -28,16 +29,23 @@ TEST (WakeEventTest, ASignalIsKeptForOneWait)
 // A thread that sleeps without a limit wakes for a signal given while it sleeps, every time.
 TEST (WakeEventTest, ASleepingThreadWakesForEverySignal)
 {
-    WakeEvent event;
-    std::atomic<int> woken { 0 };
+    // Shared with the waiter, which is left behind when even repeated signals cannot wake it.
+    struct Shared
+    {
+        WakeEvent event;
+        std::atomic<int> woken { 0 };
+    };
+    const auto shared = std::make_shared<Shared>();
     constexpr int rounds = 200;
-    std::thread waiter ([&] {
+    std::thread waiter ([shared] {
         for (int i = 0; i < rounds; ++i)
         {
-            event.wait (-1);
-            ++woken;
+            shared->event.wait (-1);
+            ++shared->woken;
         }
     });
+    auto& event = shared->event;
+    auto& woken = shared->woken;
     for (int i = 0; i < rounds; ++i)
     {
         const int before = woken.load();
