@@ -7,6 +7,7 @@
 #include "Vst3ClassList.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -499,6 +500,10 @@ bool HeadlessHost::play()
     // touches has gone cold by the next block, between the waits and the message loop).
     std::vector<double> copyMicros;
     copyMicros.reserve (blockMicros.capacity());
+    // The same call's CPU time on this thread: tells the block's own work from time it spent
+    // waiting or taken off the processor.
+    std::vector<double> cpuMicros;
+    cpuMicros.reserve (blockMicros.capacity());
     juce::AudioBuffer<float> copyTarget (buffer.getNumChannels(), blockSize);
 
     // Silent blocks with the transport stopped, one block's time apart, until the file exists:
@@ -555,9 +560,13 @@ bool HeadlessHost::play()
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             juce::FloatVectorOperations::copy (copyTarget.getWritePointer (c), buffer.getReadPointer (c), n);
         copyMicros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - copyStart).count());
+        timespec cpu0 {}, cpu1 {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpu0);
         const auto blockStart = std::chrono::steady_clock::now();
         instance->processBlock (buffer, midi);
         blockMicros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - blockStart).count());
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpu1);
+        cpuMicros.push_back ((double) (cpu1.tv_sec - cpu0.tv_sec) * 1e6 + (double) (cpu1.tv_nsec - cpu0.tv_nsec) / 1e3);
         playHead.endBlock (n);
 
         if (writer != nullptr)
@@ -612,6 +621,7 @@ bool HeadlessHost::play()
     // connection settling) are counted like the rest.
     std::sort (blockMicros.begin(), blockMicros.end());
     std::sort (copyMicros.begin(), copyMicros.end());
+    std::sort (cpuMicros.begin(), cpuMicros.end());
     const auto quantileOf = [] (const std::vector<double>& sorted, double q) {
         return sorted.empty() ? 0.0 : sorted[std::min (sorted.size() - 1, (size_t) (q * (double) sorted.size()))];
     };
@@ -628,6 +638,8 @@ bool HeadlessHost::play()
                       { "block_us_max", juce::String (blockMicros.empty() ? 0.0 : blockMicros.back(), 1) },
                       { "copy_us_median", juce::String (quantileOf (copyMicros, 0.5), 2) },
                       { "copy_us_p99", juce::String (quantileOf (copyMicros, 0.99), 2) },
+                      { "block_cpu_us_median", juce::String (quantileOf (cpuMicros, 0.5), 2) },
+                      { "block_cpu_us_p99", juce::String (quantileOf (cpuMicros, 0.99), 2) },
                       { "output", options.output.getFullPathName() } });
     return true;
 }
