@@ -1,8 +1,14 @@
 #include "codec/SampleConverters.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define TESSIVAR_WIDE_KERNELS 1 // built for AVX2 and AVX-512 alongside, chosen at run time
+#endif
 
 namespace
 {
@@ -74,14 +80,89 @@ void fromInt24 (const unsigned char* src, int count, Sample* dst) noexcept
     for (int i = 0; i < count; ++i)
         dst[i] = static_cast<Sample> (readLow24 (src + 4 * i) * scaleIn24);
 }
+
+/** One kind of every converter. */
+struct Converters
+{
+    void (*from16ToFloat) (const unsigned char*, int, float*) noexcept;
+    void (*from16ToDouble) (const unsigned char*, int, double*) noexcept;
+    void (*from24ToFloat) (const unsigned char*, int, float*) noexcept;
+    void (*from24ToDouble) (const unsigned char*, int, double*) noexcept;
+    void (*floatTo16) (const float*, int, unsigned char*) noexcept;
+    void (*doubleTo16) (const double*, int, unsigned char*) noexcept;
+    void (*floatTo24) (const float*, int, unsigned char*) noexcept;
+    void (*doubleTo24) (const double*, int, unsigned char*) noexcept;
+};
+
+constexpr Converters plainConverters { fromInt16<float>, fromInt16<double>, fromInt24<float>, fromInt24<double>,
+                                       toInt16<float>, toInt16<double>, toInt24<float>, toInt24<double> };
+
+#if TESSIVAR_WIDE_KERNELS
+// The same loops compiled for wider instructions: the compiler converts four or eight samples at a
+// time where the baseline does two. The bits do not change: every step is exact or rounds once,
+// as in the baseline (the scales are powers of two, so a fused multiply-add rounds as the
+// separate steps do).
+#define TESSIVAR_CONVERTER_KIND(kind, isa)                                                                                   \
+    namespace kind                                                                                                           \
+    {                                                                                                                        \
+    __attribute__ ((target (isa))) void from16f (const unsigned char* s, int n, float* d) noexcept { fromInt16 (s, n, d); }  \
+    __attribute__ ((target (isa))) void from16d (const unsigned char* s, int n, double* d) noexcept { fromInt16 (s, n, d); } \
+    __attribute__ ((target (isa))) void from24f (const unsigned char* s, int n, float* d) noexcept { fromInt24 (s, n, d); }  \
+    __attribute__ ((target (isa))) void from24d (const unsigned char* s, int n, double* d) noexcept { fromInt24 (s, n, d); } \
+    __attribute__ ((target (isa))) void to16f (const float* s, int n, unsigned char* d) noexcept { toInt16 (s, n, d); }      \
+    __attribute__ ((target (isa))) void to16d (const double* s, int n, unsigned char* d) noexcept { toInt16 (s, n, d); }     \
+    __attribute__ ((target (isa))) void to24f (const float* s, int n, unsigned char* d) noexcept { toInt24 (s, n, d); }      \
+    __attribute__ ((target (isa))) void to24d (const double* s, int n, unsigned char* d) noexcept { toInt24 (s, n, d); }     \
+    constexpr Converters converters { from16f, from16d, from24f, from24d, to16f, to16d, to24f, to24d };                      \
+    }
+
+TESSIVAR_CONVERTER_KIND (avx2, "avx2")
+TESSIVAR_CONVERTER_KIND (avx512, "avx2,avx512f,avx512vl,avx512bw,avx512dq")
+#undef TESSIVAR_CONVERTER_KIND
+#endif
+
+const Converters& convertersFor (SampleKernels kernels) noexcept
+{
+#if TESSIVAR_WIDE_KERNELS
+    if (kernels == SampleKernels::avx512)
+        return avx512::converters;
+    if (kernels == SampleKernels::avx2)
+        return avx2::converters;
+#endif
+    (void) kernels;
+    return plainConverters;
+}
+
+/** The kind in use: the plain loops until the library's loading has asked the machine, so that
+    a converter called before that still works. */
+std::atomic<const Converters*> inUse { &plainConverters };
+[[maybe_unused]] const bool chosen = (inUse.store (&convertersFor (machineSampleKernels())), true);
 } // namespace
 
-void Int16SignExt32ToFloat (const unsigned char* src, int count, float* dst) { fromInt16 (src, count, dst); }
-void Int16SignExt32ToDouble (const unsigned char* src, int count, double* dst) { fromInt16 (src, count, dst); }
-void Int24SignExt32ToFloat (const unsigned char* src, int count, float* dst) { fromInt24 (src, count, dst); }
-void Int24SignExt32ToDouble (const unsigned char* src, int count, double* dst) { fromInt24 (src, count, dst); }
+SampleKernels machineSampleKernels() noexcept
+{
+#if TESSIVAR_WIDE_KERNELS
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx2"))
+        return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw")
+                       && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_is ("amd")
+                   ? SampleKernels::avx512
+                   : SampleKernels::avx2;
+#endif
+    return SampleKernels::plain;
+}
 
-void FloatToInt16SignExt32 (const float* src, int count, unsigned char* dst) { toInt16 (src, count, dst); }
-void DoubleToInt16SignExt32 (const double* src, int count, unsigned char* dst) { toInt16 (src, count, dst); }
-void FloatToInt24SignExt32 (const float* src, int count, unsigned char* dst) { toInt24 (src, count, dst); }
-void DoubleToInt24SignExt32 (const double* src, int count, unsigned char* dst) { toInt24 (src, count, dst); }
+void limitSampleKernels (SampleKernels widest) noexcept
+{
+    inUse.store (&convertersFor (std::min (widest, machineSampleKernels())));
+}
+
+void Int16SignExt32ToFloat (const unsigned char* src, int count, float* dst) { inUse.load (std::memory_order_relaxed)->from16ToFloat (src, count, dst); }
+void Int16SignExt32ToDouble (const unsigned char* src, int count, double* dst) { inUse.load (std::memory_order_relaxed)->from16ToDouble (src, count, dst); }
+void Int24SignExt32ToFloat (const unsigned char* src, int count, float* dst) { inUse.load (std::memory_order_relaxed)->from24ToFloat (src, count, dst); }
+void Int24SignExt32ToDouble (const unsigned char* src, int count, double* dst) { inUse.load (std::memory_order_relaxed)->from24ToDouble (src, count, dst); }
+
+void FloatToInt16SignExt32 (const float* src, int count, unsigned char* dst) { inUse.load (std::memory_order_relaxed)->floatTo16 (src, count, dst); }
+void DoubleToInt16SignExt32 (const double* src, int count, unsigned char* dst) { inUse.load (std::memory_order_relaxed)->doubleTo16 (src, count, dst); }
+void FloatToInt24SignExt32 (const float* src, int count, unsigned char* dst) { inUse.load (std::memory_order_relaxed)->floatTo24 (src, count, dst); }
+void DoubleToInt24SignExt32 (const double* src, int count, unsigned char* dst) { inUse.load (std::memory_order_relaxed)->doubleTo24 (src, count, dst); }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -207,6 +208,79 @@ TEST (SampleConvertersTest, FloatAndDoubleWritersAgreeOnEveryFloat)
                                                                           reinterpret_cast<unsigned char*> (b.data()));
         EXPECT_EQ (a, b);
     }
+}
+
+// Every kind of loop the machine has gives the plain loops' bits, on blocks long enough that each
+// value passes through every lane of the wide loops' bodies as well as their leftover tails.
+TEST (SampleConvertersTest, EveryKernelKindGivesThePlainBits)
+{
+    std::vector<float> values;
+    for (const auto& c : writeCases)
+        values.push_back (c.value);
+    for (int k = -40; k <= 40; ++k) // rounding boundaries of both depths and their neighbours
+        for (const double lsb : { 1.0 / 32768.0, 1.0 / 8388608.0 })
+        {
+            const auto boundary = static_cast<float> ((k + 0.5) * lsb);
+            values.insert (values.end(), { boundary, std::nextafter (boundary, -2.0f), std::nextafter (boundary, 2.0f) });
+        }
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> any (-1.2f, 1.2f);
+    while (values.size() % 16 != 3) // a tail after the last whole group
+        values.push_back (any (rng));
+    // Each value once at every lane position.
+    std::vector<float> floats;
+    for (int shift = 0; shift < 16; ++shift)
+        floats.insert (floats.end(), values.begin() + shift, values.end());
+    const std::vector<double> doubles (floats.begin(), floats.end());
+    const int n = static_cast<int> (floats.size());
+
+    std::vector<uint32_t> words (floats.size());
+    for (auto& w : words) // the upper byte is noise, which reading ignores
+        w = static_cast<uint32_t> (rng());
+    const auto* wordBytes = reinterpret_cast<const unsigned char*> (words.data());
+
+    struct Results
+    {
+        std::vector<int32_t> f16, d16, f24, d24;
+        std::vector<float> read16f, read24f;
+        std::vector<double> read16d, read24d;
+    };
+    const auto convertAll = [&] {
+        Results r { std::vector<int32_t> (floats.size()), std::vector<int32_t> (floats.size()),
+                    std::vector<int32_t> (floats.size()), std::vector<int32_t> (floats.size()),
+                    std::vector<float> (floats.size()), std::vector<float> (floats.size()),
+                    std::vector<double> (floats.size()), std::vector<double> (floats.size()) };
+        FloatToInt16SignExt32 (floats.data(), n, reinterpret_cast<unsigned char*> (r.f16.data()));
+        DoubleToInt16SignExt32 (doubles.data(), n, reinterpret_cast<unsigned char*> (r.d16.data()));
+        FloatToInt24SignExt32 (floats.data(), n, reinterpret_cast<unsigned char*> (r.f24.data()));
+        DoubleToInt24SignExt32 (doubles.data(), n, reinterpret_cast<unsigned char*> (r.d24.data()));
+        Int16SignExt32ToFloat (wordBytes, n, r.read16f.data());
+        Int24SignExt32ToFloat (wordBytes, n, r.read24f.data());
+        Int16SignExt32ToDouble (wordBytes, n, r.read16d.data());
+        Int24SignExt32ToDouble (wordBytes, n, r.read24d.data());
+        return r;
+    };
+
+    const auto machine = machineSampleKernels();
+    limitSampleKernels (SampleKernels::plain);
+    const auto plain = convertAll();
+    for (const auto kind : { SampleKernels::avx2, SampleKernels::avx512 })
+    {
+        if (kind > machine)
+            continue;
+        SCOPED_TRACE ("kind " + std::to_string (static_cast<int> (kind)));
+        limitSampleKernels (kind);
+        const auto wide = convertAll();
+        EXPECT_EQ (wide.f16, plain.f16);
+        EXPECT_EQ (wide.d16, plain.d16);
+        EXPECT_EQ (wide.f24, plain.f24);
+        EXPECT_EQ (wide.d24, plain.d24);
+        EXPECT_EQ (0, std::memcmp (wide.read16f.data(), plain.read16f.data(), floats.size() * sizeof (float)));
+        EXPECT_EQ (0, std::memcmp (wide.read24f.data(), plain.read24f.data(), floats.size() * sizeof (float)));
+        EXPECT_EQ (0, std::memcmp (wide.read16d.data(), plain.read16d.data(), floats.size() * sizeof (double)));
+        EXPECT_EQ (0, std::memcmp (wide.read24d.data(), plain.read24d.data(), floats.size() * sizeof (double)));
+    }
+    limitSampleKernels (machine);
 }
 
 TEST (SampleConvertersTest, ZeroCountTouchesNothing)
