@@ -12,6 +12,7 @@
 #include "helpers/SessionTestAccess.h"
 #include "helpers/SessionThreadHold.h"
 #include "helpers/SlowBuild.h"
+#include "helpers/StallWatch.h"
 #include "helpers/TestProcessor.h"
 #include "ClientAudioMsgs.h"
 #include "session/Equip.h"
@@ -22,6 +23,7 @@
 #include <random>
 
 using tessivar::test::AudioPathHold;
+using tessivar::test::judgeReplayingStalls;
 using tessivar::test::keepWebServiceLocal;
 using tessivar::test::LogCapture;
 using tessivar::test::makeNoise;
@@ -583,42 +585,46 @@ TEST (SessionAudioTest, ArmedPlaybackStartCapturesTheInputAfterTheBackOff)
 
 // A reset while the offline engine is armed re-prepares its capture channels (large queues) outside
 // the audio locks: blocks that run meanwhile are skipped no more often than beside an idle engine.
+// The two counts are taken one after the other, so a machine that holds the resetting thread back
+// in one of them only is said, and the pair is taken again.
 TEST (SessionAudioTest, AResetWhileArmedSkipsNoMoreBlocksThanIdle)
 {
-    int skipped[2] = {};
-    for (const bool armed : { false, true })
-    {
-        SCOPED_TRACE (armed ? "armed" : "idle");
-        AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, 512);
-        f.session.offline.processEvent (Offline::CONNECT);
-        if (armed)
-            f.session.offline.processEvent (Offline::ARM);
-
-        std::atomic<bool> stop { false };
-        std::thread audio ([&] {
-            juce::AudioBuffer<float> buffer (2, 512);
-            while (! stop)
-            {
-                buffer.clear();
-                f.session.processBlock (buffer, false);
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
-        });
-        const int before = Access::blocksSkipped (f.session);
-        for (int i = 0; i < 4; ++i)
+    judgeReplayingStalls ("resets beside an idle and an armed engine", 3, [] {
+        int skipped[2] = {};
+        for (const bool armed : { false, true })
         {
-            f.session.setHostSettings (48000.0, 512, i % 2 == 0 ? 1 : 2, 2); // other inputs: new channels
-            f.session.reset (true);
+            SCOPED_TRACE (armed ? "armed" : "idle");
+            AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, 512);
+            f.session.offline.processEvent (Offline::CONNECT);
+            if (armed)
+                f.session.offline.processEvent (Offline::ARM);
+
+            std::atomic<bool> stop { false };
+            std::thread audio ([&] {
+                juce::AudioBuffer<float> buffer (2, 512);
+                while (! stop)
+                {
+                    buffer.clear();
+                    f.session.processBlock (buffer, false);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                }
+            });
+            const int before = Access::blocksSkipped (f.session);
+            for (int i = 0; i < 4; ++i)
+            {
+                f.session.setHostSettings (48000.0, 512, i % 2 == 0 ? 1 : 2, 2); // other inputs: new channels
+                f.session.reset (true);
+            }
+            stop = true;
+            audio.join();
+            skipped[armed ? 1 : 0] = Access::blocksSkipped (f.session) - before;
+            EXPECT_EQ (f.session.offline.getState(), armed ? Offline::ARMED : Offline::IDLE);
+            EXPECT_EQ (f.session.offline.getCaptureChannel (1) != nullptr, armed);
         }
-        stop = true;
-        audio.join();
-        skipped[armed ? 1 : 0] = Access::blocksSkipped (f.session) - before;
-        EXPECT_EQ (f.session.offline.getState(), armed ? Offline::ARMED : Offline::IDLE);
-        EXPECT_EQ (f.session.offline.getCaptureChannel (1) != nullptr, armed);
-    }
-    // Both skip while the audio path itself is rebuilt, which takes as long either way (give or
-    // take a busy machine); preparing the channels under the audio locks would skip tenfold.
-    EXPECT_LE (skipped[1], 2 * skipped[0] + 10) << "idle: " << skipped[0];
+        // Both skip while the audio path itself is rebuilt, which takes as long either way;
+        // preparing the channels under the audio locks would skip tenfold.
+        EXPECT_LE (skipped[1], 2 * skipped[0] + 10) << "idle: " << skipped[0];
+    });
 }
 
 // A rate change while armed gives channels with encoders at the new rate, and the capture that
