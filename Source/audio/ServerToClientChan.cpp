@@ -1,5 +1,7 @@
 #include "audio/ServerToClientChan.h"
 
+#include "codec/SampleConverters.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -244,10 +246,18 @@ std::atomic<Kernels> kernelsInUse { ServerToClientChan::machineKernels() };
 
 ServerToClientChan::Kernels ServerToClientChan::machineKernels() noexcept
 {
+    // The converters' choice, so that the audio path and the codecs agree on what this machine
+    // runs well.
 #if TESSIVAR_AVX2
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx2"))
-        return __builtin_cpu_supports ("avx512f") && __builtin_cpu_is ("amd") ? Kernels::avx512 : Kernels::avx2;
+    switch (machineSampleKernels())
+    {
+        case SampleKernels::avx512:
+            return Kernels::avx512;
+        case SampleKernels::avx2:
+            return Kernels::avx2;
+        case SampleKernels::plain:
+            break;
+    }
 #endif
 #if TESSIVAR_SSE2
     return Kernels::sse2;

@@ -86,8 +86,9 @@ public:
         avx512,
     };
 
-    /** The widest kernels this machine runs well: the 512-bit ones only on AMD processors, which
-        run them at their full clock (a processor may lower its clock for a while after them). */
+    /** The widest kernels this machine runs well, as the sample converters choose them
+        (machineSampleKernels()): the 512-bit ones only on AMD processors, which run them at their
+        full clock (a processor may lower its clock for a while after them). */
     static Kernels machineKernels() noexcept;
 
     /** [tests] Runs at most `widest` from now on (never wider than machineKernels()), so that

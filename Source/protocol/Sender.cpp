@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <iterator>
 #include <stdexcept>
 
@@ -61,7 +62,7 @@ size_t Sender::getQueueSize() const
     return messageQueue.size();
 }
 
-size_t Sender::enqueue (MessagePtr* messages, size_t count)
+size_t Sender::enqueue (MessagePtr* messages, size_t count, std::exception_ptr& failure)
 {
     bool mustWake = false;
     size_t queued = 0;
@@ -70,8 +71,16 @@ size_t Sender::enqueue (MessagePtr* messages, size_t count)
         // The thread empties the queue before it waits, so only messages into an empty queue
         // need to wake it.
         const bool wasEmpty = messageQueue.empty();
-        for (; queued < count && messageQueue.size() <= maxQueued; ++queued)
-            messageQueue.push_back (std::move (messages[queued]));
+        try
+        {
+            for (; queued < count && messageQueue.size() <= maxQueued; ++queued)
+                messageQueue.push_back (std::move (messages[queued]));
+        }
+        catch (...)
+        {
+            // Out of memory part way: those already queued still go, and are woken for.
+            failure = std::current_exception();
+        }
         mustWake = wasEmpty && queued > 0;
     }
     // Woken once the queue is free again: woken inside, the thread would only wait for the lock.
@@ -84,7 +93,11 @@ void Sender::send (MessagePtr message)
 {
     if (! isThreadRunning())
         return;
-    if (enqueue (&message, 1) == 0)
+    std::exception_ptr failure;
+    const size_t queued = enqueue (&message, 1, failure);
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
+    if (queued == 0)
         throw std::runtime_error (SenderText::queueFull);
 }
 
@@ -96,8 +109,11 @@ void Sender::send (std::vector<MessagePtr>& messages)
         return;
     }
     // Those that fit are written even when the rest do not.
-    const size_t queued = enqueue (messages.data(), messages.size());
+    std::exception_ptr failure;
+    const size_t queued = enqueue (messages.data(), messages.size(), failure);
     messages.erase (messages.begin(), messages.begin() + (std::ptrdiff_t) queued);
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
     if (! messages.empty())
         throw std::runtime_error (SenderText::queueFull);
 }

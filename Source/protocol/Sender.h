@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -118,8 +119,9 @@ private:
     // [sender], [any]
     void run() override;
     /** Moves as many of the messages into the queue as fit, in order, and wakes the send
-        thread when the queue was empty; returns how many were queued. */
-    size_t enqueue (MessagePtr* messages, size_t count);
+        thread when the queue was empty; returns how many were queued. Running out of memory
+        part way stops there and is kept in `failure`: those queued still go. */
+    size_t enqueue (MessagePtr* messages, size_t count, std::exception_ptr& failure);
     void sendInternal (const MessagePtr& message);
     void sendBatch (const std::vector<MessagePtr>& messages);
     template <typename Write>
