@@ -2,8 +2,10 @@
 // loopback: a stereo 48 kHz 24-bit file of the given length (ten minutes unless told) goes
 // through Offline::loadAudio; the upload thread's CPU time (and, for scale, the whole process's
 // while it runs) beside bare libFLAC encoding of the same samples at the same settings
-// (mono 24-bit streams, verified, compression 5, 540-sample frames, fed in the same blocks), and
-// the wall time beside the floor that the pause after every block sets.
+// (mono 24-bit streams, verified, compression 5, 540-sample frames, fed in the same blocks), once
+// back to back and once with the upload's pause after every block (the pause lets the encoders'
+// memory go cold, which costs the upload too), and the wall time beside the floor that the pauses
+// set.
 //
 //     OfflineUploadBench                 (ten minutes)
 //     OfflineUploadBench --minutes 2
@@ -130,8 +132,10 @@ FLAC__StreamEncoderWriteStatus countBytes (const FLAC__StreamEncoder*, const FLA
 }
 
 /** CPU seconds of encoding the words with libFLAC alone, one mono stream per channel, in the
-    upload's blocks, channel after channel within a block. */
-double bareFlacSeconds (const std::vector<std::vector<int32_t>>& words, size_t& bytes)
+    upload's blocks, channel after channel within a block, with a pause of `pauseMs` after every
+    block (0: none). A pause lets the encoders' memory go cold in the processor's caches, as the
+    upload's own pauses do. */
+double bareFlacSeconds (const std::vector<std::vector<int32_t>>& words, size_t& bytes, int pauseMs)
 {
     std::vector<FLAC__StreamEncoder*> encoders;
     for (size_t c = 0; c < words.size(); ++c)
@@ -156,6 +160,8 @@ double bareFlacSeconds (const std::vector<std::vector<int32_t>>& words, size_t& 
             const FLAC__int32* channel[] = { words[c].data() + at };
             FLAC__stream_encoder_process (encoders[c], channel, n);
         }
+        if (pauseMs > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
     }
     for (auto* e : encoders)
         FLAC__stream_encoder_finish (e);
@@ -242,7 +248,7 @@ int main (int argc, char** argv)
     }
 
     size_t bytesBefore = 0;
-    const double bareBefore = bareFlacSeconds (words, bytesBefore);
+    const double bareBefore = bareFlacSeconds (words, bytesBefore, 0);
 
     StandIn server;
     QuietConnection connection;
@@ -294,7 +300,9 @@ int main (int argc, char** argv)
     // Measured before and after the upload's place in time, and the smaller taken: a loaded
     // machine slows either side by turns.
     size_t bytes = 0;
-    const double bare = std::min (bareBefore, bareFlacSeconds (words, bytes));
+    const double bare = std::min (bareBefore, bareFlacSeconds (words, bytes, 0));
+    size_t pausedBytes = 0;
+    const double barePaused = bareFlacSeconds (words, pausedBytes, Offline::uploadPauseMs);
     const double blocks = std::ceil ((double) frames / Offline::uploadBlockSamples);
     const double floorSeconds = blocks * Offline::uploadPauseMs / 1000.0;
 
@@ -305,6 +313,9 @@ int main (int argc, char** argv)
                  "process CPU while uploading, less main's", processCpu);
     std::printf ("%-42s %10.2f s   (%.1f MB of frames)\n", "bare libFLAC, same samples and settings", bare, (double) bytes / 1.0e6);
     std::printf ("%-42s %10.2f x   (bound 1.3)\n", "ratio", uploadCpu / bare);
+    std::printf ("%-42s %10.2f s   (%d ms after each block, as the upload)\n", "bare libFLAC with the upload's pauses",
+                 barePaused, Offline::uploadPauseMs);
+    std::printf ("%-42s %10.2f x\n", "ratio to that", uploadCpu / barePaused);
     std::printf ("%-42s %10.2f s\n", "upload wall time", wall);
     std::printf ("%-42s %10.2f s   (%d ms after each of %.0f blocks)\n", "floor set by the pauses", floorSeconds,
                  Offline::uploadPauseMs, blocks);
