@@ -24,7 +24,10 @@ EquipComp::EquipComp (const PanelContext& c, std::shared_ptr<Equip> e, const juc
     }
 
     if (equip->getNumIndicators() > 0 && ModelOptions::forModel (equip->model).refreshesIndicators)
+    {
         startTimer (indicatorTimerId, indicatorIntervalMs);
+        beat.join ([this] { startTimer (indicatorTimerId, indicatorIntervalMs); });
+    }
 }
 
 EquipComp::~EquipComp()
@@ -35,6 +38,7 @@ EquipComp::~EquipComp()
 void EquipComp::detach()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    beat.leave();
     stopTimer (indicatorTimerId);
     detachBridge();
 }

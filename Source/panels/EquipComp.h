@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "panels/ControlMgr.h"
+#include "ui/PollBeat.h"
 
 #include <memory>
 #include <vector>
@@ -150,6 +151,8 @@ protected:
 
 private:
     void listenToPairs (bool listen);
+
+    PollBeat beat { indicatorIntervalMs }; // keeps the indicators' refresh in step with the window's meters
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EquipComp)
 };

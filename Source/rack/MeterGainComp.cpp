@@ -22,6 +22,7 @@ MeterGainComp::MeterGainComp (int slot_, Session* session_, const void* plateDat
     bindControls();
 
     startTimer (pollIntervalMs);
+    beat.join ([this] { startTimer (pollIntervalMs); });
 }
 
 MeterGainComp::~MeterGainComp()

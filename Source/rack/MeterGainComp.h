@@ -5,6 +5,7 @@
 #include "panels/controls/SliderContinuous.h"
 #include "panels/controls/SwitchCustom.h"
 #include "panels/meters/MeterComp.h"
+#include "ui/PollBeat.h"
 
 class Session;
 
@@ -85,5 +86,7 @@ protected:
     Session* session;
 
 private:
+    PollBeat beat { pollIntervalMs }; // keeps the poll in step with the window's other meters
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterGainComp)
 };

@@ -49,6 +49,7 @@ PanelComp::PanelComp (int slot_, const PanelContext& context_)
     bindControls();
 
     startTimer (pollIntervalMs);
+    beat.join ([this] { startTimer (pollIntervalMs); });
 }
 
 PanelComp::~PanelComp()

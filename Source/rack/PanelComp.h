@@ -6,6 +6,7 @@
 #include "panels/controls/SwitchCustom.h"
 #include "panels/meters/MeterComp.h"
 #include "rack/TitleComp.h"
+#include "ui/PollBeat.h"
 
 #include <memory>
 
@@ -133,5 +134,7 @@ public:
     std::shared_ptr<TitleComp> titleComp;
 
 private:
+    PollBeat beat { pollIntervalMs }; // keeps the poll in step with the window's other meters
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelComp)
 };

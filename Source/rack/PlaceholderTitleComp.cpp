@@ -23,7 +23,7 @@ PlaceholderTitleComp::PlaceholderTitleComp (int slot_, Session* session_, int le
       rightUnit (std::move (right))
 {
     // Nothing here ticks without a panel: the unit's name stays in place of the countdown.
-    stopTimer();
+    stopTicking();
     timeLabel.setVisible (false);
     titleLabel.setVisible (true);
     for (auto* c : std::initializer_list<juce::Component*> { &presetSelector, &saveButton, &deleteButton })

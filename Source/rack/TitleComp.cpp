@@ -124,6 +124,13 @@ TitleComp::TitleComp (int slot_, Session* session_)
     presetNameLabel.addListener (this);
 
     startTimer (tickIntervalMs);
+    beat.join ([this] { startTimer (tickIntervalMs); });
+}
+
+void TitleComp::stopTicking()
+{
+    beat.leave();
+    stopTimer();
 }
 
 TitleComp::~TitleComp()

@@ -6,6 +6,7 @@
 #include "panels/controls/ComboBoxCustom.h"
 #include "rack/MeterGainComp.h"
 #include "session/Equip.h"
+#include "ui/PollBeat.h"
 
 #include <cstdint>
 #include <functional>
@@ -120,6 +121,9 @@ protected:
         their values) and starts the 100 ms tick. Only the subclasses build a title bar. */
     TitleComp (int slot, Session* session);
 
+    /** Stops the tick for good (a title bar without a panel has nothing to count down). */
+    void stopTicking();
+
     /** Binds the two selectors to the current slot's parameters. */
     void bindSelectors();
 
@@ -164,6 +168,7 @@ private:
     void showCountdown (const Equip::Status& status);
 
     Clock clock;
+    PollBeat beat { tickIntervalMs }; // keeps the tick in step with the other title bars'
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TitleComp)
 };

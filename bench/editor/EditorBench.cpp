@@ -9,10 +9,13 @@
 //            its own while the host "plays": the message thread's CPU time as a share of one
 //            core over 5 s (target: at most 25 %). The loop waits for events as a host's does;
 //            the same loop with no window open is measured first (it should be near 0), and the
-//            window's own share is the difference.
+//            window's own share is the difference. Measured twice: with the rack built before the
+//            window opens, and with nine units inserted into the open window one at a time, 37 ms
+//            apart, as a user adds them from the menu (their timers start at scattered moments).
 //
 //     EditorBench            (both)
 //     EditorBench --meters   (the second only)
+#include "editor/EquipMenu.h"
 #include "editor/MainEditor.h"
 #include "helpers/SessionTestAccess.h"
 #include "params/StateKeys.h"
@@ -264,9 +267,9 @@ Shares dispatchShares (int ms, const std::atomic<double>& feederCpu)
              (double) (voluntarySwitches() - switches) / seconds };
 }
 
-void meterShare()
+void meterShare (bool insertedOneByOne)
 {
-    useScratchFolders ("meters");
+    useScratchFolders (insertedOneByOne ? "meters-inserted" : "meters");
     WindowManagerAtoms atoms; // the window opens with or without a window manager on the display
     juce::ScopedJuceInitialiser_GUI juce;
     QuietLogger quiet;
@@ -275,13 +278,21 @@ void meterShare()
         MainProcessor processor (juce::PluginHostType::UnknownHost);
         auto& session = processor.getSession();
         addUnits (session);
-        putInRack (processor, rowsOf ("dual"));
+        putInRack (processor, insertedOneByOne ? std::vector<std::pair<int, int>> {} : rowsOf ("dual"));
         std::atomic<double> feederCpu { 0.0 };
         juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // settle
         const auto idle = dispatchShares (5000, feederCpu);
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
+        if (auto* main = dynamic_cast<MainEditor*> (editor.get()); insertedOneByOne && main != nullptr)
+        {
+            for (int id = 1; id <= 9; ++id)
+            {
+                main->insertEquipment (EquipMenu::unitBase + id, id - 1);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (37);
+            }
+        }
         SessionTestAccess::setHostPlaying (session, true);
 
         std::atomic<bool> stop { false };
@@ -308,7 +319,8 @@ void meterShare()
         stop = true;
         feeder.join();
         editor.reset();
-        std::printf ("message thread, nine dual strips, meters changing every 30 ms: %.1f %% of one core (target 25 %%)\n",
+        std::printf ("message thread, nine %s, meters changing every 30 ms: %.1f %% of one core (target 25 %%)\n",
+                     insertedOneByOne ? "units inserted one at a time into the open window" : "dual strips",
                      100.0 * share.messageThread);
         std::printf ("  the dispatch loop alone, no window: %.1f %%; the window's own share: %.1f %% of one core\n",
                      100.0 * idle.messageThread, 100.0 * (share.messageThread - idle.messageThread));
@@ -332,7 +344,10 @@ int main (int argc, char** argv)
     if (! metersOnly)
         openTable (self);
     if (std::getenv ("DISPLAY") != nullptr && *std::getenv ("DISPLAY") != 0)
-        meterShare();
+    {
+        meterShare (false);
+        meterShare (true);
+    }
     else
         std::printf ("message thread share: skipped (no DISPLAY; run under Xvfb)\n");
     return 0;
