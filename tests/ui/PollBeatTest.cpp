@@ -77,9 +77,8 @@ TEST (PollBeatTest, TimersStartedAtScatteredMomentsFireInTheSamePassOnceOnTheBea
         pollers.push_back (std::make_unique<Poller> (i, passes, fired));
         pumpMessages (7 + 3 * i);
     }
-    ASSERT_TRUE (pumpUntil ([&] {
-        return std::all_of (pollers.begin(), pollers.end(), [] (const auto& p) { return p->restarts > 0; });
-    }, scaledMs (1000))) << "the beat never restarted every poller";
+    const auto allRestarted = [&] { return std::all_of (pollers.begin(), pollers.end(), [] (const auto& p) { return p->restarts > 0; }); };
+    ASSERT_TRUE (pumpUntil (allRestarted, scaledMs (1000))) << "the beat never restarted every poller";
 
     fired.clear();
     pumpUntil ([&] { return fired.size() >= 5 * 8; }, scaledMs (2000));
