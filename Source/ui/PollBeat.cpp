@@ -49,6 +49,10 @@ public:
 private:
     void timerCallback() override
     {
+        // Once every follower has been moved, which is the usual state, there is nothing to do.
+        if (std::none_of (followers.begin(), followers.end(), [] (const PollBeat* f) { return f->pendingRestart != nullptr; }))
+            return;
+
         // A restart may make or drop followers (it is the owner's code), even the last one:
         // the beat keeps itself alive for the walk, takes each pending restart out before
         // calling it, and walks a copy of the list.

@@ -6,13 +6,12 @@
 /** Keeps the window's polling timers of one period in step with one another.
 
     Every meter strip, slot strip and unit panel polls on its own 30 ms framework timer, and
-    every title bar ticks on its own 100 ms one. Each
-    timer keeps the phase of the moment it was started, so timers started while the window is
-    built, or later when a strip is added, fire at scattered moments within each 30 ms: the
-    message thread wakes once for each phase and the display paints their rows in as many
-    frames. A follower brings its owner's timer onto the shared beat of its period (one per
-    period in the process): on the beat's next tick
-    it calls the owner's restart, which starts the timer again from there. The framework counts
+    every title bar ticks on its own 100 ms one. Each timer keeps the phase of the moment it was
+    started, so timers started while the window is built, or later when a strip is added, fire
+    at scattered moments within each 30 ms: the message thread wakes once for each phase and
+    the display paints their rows in as many frames. A follower brings its owner's timer onto
+    the shared beat of its period (one per period in the process): on the beat's next tick it
+    calls the owner's restart, which starts the timer again from there. The framework counts
     down every timer started during one of its timer passes from the same point, so all of them
     then fire in the same pass, and their repaints land in the same frame.
 
