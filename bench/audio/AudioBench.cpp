@@ -22,8 +22,12 @@
 //     AudioBench --blocks   (the first part only)
 //     AudioBench --controls (the third part only)
 //
+//     After the first part's table, one row of it again with the processor's caches cleared before
+//     each block (and before each plain copy), as a host's audio thread finds them when other
+//     threads ran since its last block.
+//
 //  For a profiler, two environment variables narrow the first part: PROFILE_ROW=n measures
-//  only row n (0 to 5 in the order printed for 48k/512, 10 to 15 for 96k/64) and
+//  only row n (0 to 5 in the order printed for 48k/512, 10 to 15 for 96k/64, 20 the cold row) and
 //  PROFILE_SECONDS=s plays s seconds of audio per run instead of 200.
 
 #include "helpers/ScriptedPlayHead.h"
@@ -108,7 +112,29 @@ struct BlockFigures
 {
     double sessionNs, copyNs;
     long allocations;
+    double sessionMedianUs = 0.0, copyMedianUs = 0.0; // per block, measured with cold caches only
 };
+
+/** Writes over memory larger than the processor's caches, so that the next block finds none of
+    its data or page translations cached: the state a host's audio thread wakes up in when other
+    threads (the encoder, the window, other plug-ins) ran since its last block. */
+struct CacheClearer
+{
+    std::vector<char> memory = std::vector<char> ((size_t) 64 << 20, 1);
+    char round = 0;
+    void clear() noexcept
+    {
+        ++round;
+        for (size_t i = 0; i < memory.size(); i += 64)
+            memory[i] = round;
+    }
+};
+
+double medianOf (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
 
 /** PROFILE_SECONDS, or 200: the seconds of audio a block run plays. */
 double blockRunSeconds()
@@ -124,7 +150,9 @@ bool blockRowChosen (int row)
     return s == nullptr || std::atoi (s) == row;
 }
 
-BlockFigures measureBlocks (double rate, int block, Mode mode)
+/** With `cold`, only a few thousand blocks are played, and the caches are cleared before each
+    timed block and before each timed copy. */
+BlockFigures measureBlocks (double rate, int block, Mode mode, CacheClearer* cold = nullptr)
 {
     tessivar::test::TestProcessor processor;
     Session session (&processor, &processor.treeState);
@@ -208,8 +236,9 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
         playHead.position += block;
     };
 
-    const int blocks = (int) (rate * blockRunSeconds() / block);
+    const int blocks = cold != nullptr ? 3000 : (int) (rate * blockRunSeconds() / block);
     double sessionNs = 0.0, copyNs = 0.0;
+    std::vector<double> sessionUs, copyUs;
     int sinceRecord = 0, slot = 0;
     allocations = 0;
     for (int b = 0; b < blocks; ++b)
@@ -233,18 +262,29 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
         followTakes (b);
         for (int ch = 0; ch < 2; ++ch)
             std::memcpy (buffer.getWritePointer (ch), input.getReadPointer (ch), sizeof (float) * (size_t) block);
+        if (cold != nullptr)
+            cold->clear();
         countAllocations = true;
         auto start = Clock::now();
         session.processBlock (buffer, mode == Mode::bypassed);
-        sessionNs += nsSince (start);
+        const auto ns = nsSince (start);
+        sessionNs += ns;
         countAllocations = false;
+        if (cold != nullptr)
+        {
+            sessionUs.push_back (ns / 1000.0);
+            cold->clear();
+        }
         if (mode == Mode::takes && b % 40 == 0 && session.offline.getState() == Offline::CAPTURING)
             ++takesBegun;
 
         start = Clock::now();
         for (int ch = 0; ch < 2; ++ch)
             std::memcpy (copy.getWritePointer (ch), buffer.getReadPointer (ch), sizeof (float) * (size_t) block);
-        copyNs += nsSince (start);
+        const auto copied = nsSince (start);
+        copyNs += copied;
+        if (cold != nullptr)
+            copyUs.push_back (copied / 1000.0);
     }
 
     if (mode == Mode::returned && buffer.getMagnitude (0, block) == 0.0f)
@@ -259,7 +299,7 @@ BlockFigures measureBlocks (double rate, int block, Mode mode)
             std::printf ("(no take began: the figures below do not show a playback start)\n");
     }
     const double samples = (double) blocks * block;
-    return { sessionNs / samples, copyNs / samples, allocations.load() };
+    return { sessionNs / samples, copyNs / samples, allocations.load(), medianOf (sessionUs), medianOf (copyUs) };
 }
 
 //==============================================================================
@@ -593,6 +633,16 @@ int main (int argc, char** argv)
             std::printf ("%-12s %-16s %10.2f %10.2f %8.1f %12ld\n", label.toRawUTF8(), modeName (mode), best.sessionNs,
                          best.copyNs, best.sessionNs / best.copyNs, best.allocations);
         }
+
+    // The same block as a host's audio thread often meets it: after other threads ran.
+    std::printf ("\nlive, returned, 48k/512, caches cleared before each block and each copy: us per block (median of 3000)\n");
+    if (blockRowChosen (20))
+    {
+        CacheClearer cold;
+        const auto f = measureBlocks (48000.0, 512, Mode::returned, &cold);
+        std::printf ("processBlock %.2f us, plain copy %.2f us, ratio %.1f\n", f.sessionMedianUs, f.copyMedianUs,
+                     f.sessionMedianUs / f.copyMedianUs);
+    }
 
     if (blocksOnly)
         return 0;

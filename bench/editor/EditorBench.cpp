@@ -12,6 +12,8 @@
 //            window's own share is the difference. Measured twice: with the rack built before the
 //            window opens, and with nine units inserted into the open window one at a time, 37 ms
 //            apart, as a user adds them from the menu (their timers start at scattered moments).
+//            Last, a plain window of the same size with nothing changing: the framework's own
+//            cost for a window on screen, the floor under both.
 //
 //     EditorBench            (both)
 //     EditorBench --meters   (the second only)
@@ -332,6 +334,52 @@ void meterShare (bool insertedOneByOne)
     }
     juce::Logger::setCurrentLogger (nullptr);
 }
+/** The same loop with a plain window of the plug-in window's size on screen and nothing
+    changing: what the framework's window costs by itself (its repaint clock runs at the
+    display's rate whether anything is painted or not), the floor under the cases above. */
+void plainWindowShare()
+{
+    useScratchFolders ("plain-window");
+    WindowManagerAtoms atoms;
+    juce::ScopedJuceInitialiser_GUI juce;
+    QuietLogger quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+    {
+        struct Plain : juce::Component
+        {
+            void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+        };
+        std::atomic<double> noFeeder { 0.0 };
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // settle
+        const auto idle = dispatchShares (5000, noFeeder);
+        int width = 0, height = 0;
+        {
+            MainProcessor processor (juce::PluginHostType::UnknownHost);
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+            width = editor->getWidth();
+            height = editor->getHeight();
+        }
+        Plain plain;
+        plain.setOpaque (true);
+        plain.setSize (width, height);
+        plain.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        plain.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000); // settle
+        const auto share = dispatchShares (5000, noFeeder);
+        juce::String rate ("no rate");
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (plain.getScreenBounds()))
+            if (const auto hz = display->verticalFrequencyHz.value_or (0.0); hz > 0.0)
+                rate = juce::String (hz, 0) + " Hz";
+        plain.removeFromDesktop();
+        std::printf ("a plain window of the same size (%d x %d), nothing changing: the window's own share %.1f %% of "
+                     "the message thread, %.1f %% of the whole process\n",
+                     width, height, 100.0 * (share.messageThread - idle.messageThread), 100.0 * (share.process - idle.process));
+        std::printf ("  the message thread woke %.0f times a second with it, %.0f without (the display reports %s; "
+                     "the framework repaints at 100 Hz when it reports none)\n",
+                     share.wakesPerSecond, idle.wakesPerSecond, rate.toRawUTF8());
+    }
+    juce::Logger::setCurrentLogger (nullptr);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -347,6 +395,7 @@ int main (int argc, char** argv)
     {
         meterShare (false);
         meterShare (true);
+        plainWindowShare();
     }
     else
         std::printf ("message thread share: skipped (no DISPLAY; run under Xvfb)\n");
