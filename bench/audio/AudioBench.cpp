@@ -635,9 +635,9 @@ int main (int argc, char** argv)
         }
 
     // The same block as a host's audio thread often meets it: after other threads ran.
-    std::printf ("\nlive, returned, 48k/512, caches cleared before each block and each copy: us per block (median of 3000)\n");
     if (blockRowChosen (20))
     {
+        std::printf ("\nlive, returned, 48k/512, caches cleared before each block and each copy: us per block (median of 3000)\n");
         CacheClearer cold;
         const auto f = measureBlocks (48000.0, 512, Mode::returned, &cold);
         std::printf ("processBlock %.2f us, plain copy %.2f us, ratio %.1f\n", f.sessionMedianUs, f.copyMedianUs,
