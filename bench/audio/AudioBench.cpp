@@ -57,6 +57,7 @@
 #include <random>
 #include <vector>
 #include "../common/AllocationCounter.h"
+#include "../common/Median.h"
 
 // Allocations are counted by the shared counter (only on a thread that switches it on).
 using tessivar::bench::allocations;
@@ -129,12 +130,6 @@ struct CacheClearer
             memory[i] = round;
     }
 };
-
-double medianOf (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 /** PROFILE_SECONDS, or 200: the seconds of audio a block run plays. */
 double blockRunSeconds()
@@ -299,7 +294,7 @@ BlockFigures measureBlocks (double rate, int block, Mode mode, CacheClearer* col
             std::printf ("(no take began: the figures below do not show a playback start)\n");
     }
     const double samples = (double) blocks * block;
-    return { sessionNs / samples, copyNs / samples, allocations.load(), medianOf (sessionUs), medianOf (copyUs) };
+    return { sessionNs / samples, copyNs / samples, allocations.load(), median (sessionUs), median (copyUs) };
 }
 
 //==============================================================================
@@ -569,8 +564,7 @@ ControlFigures measureControls (bool withKeeper, bool panelOpen)
         times[(size_t) b] = nsSince (start);
         countAllocations = false;
     }
-    std::nth_element (times.begin(), times.begin() + blocks / 2, times.end());
-    return { times[(size_t) blocks / 2] / 1000.0, allocations.load() };
+    return { median (times) / 1000.0, allocations.load() };
 }
 
 void printControls()

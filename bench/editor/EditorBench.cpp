@@ -28,6 +28,8 @@
 
 #include <WindowManagerAtoms.h>
 
+#include "../common/Median.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -49,12 +51,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 double msSince (Clock::time_point start) { return std::chrono::duration<double, std::milli> (Clock::now() - start).count(); }
-
-double median (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 void useScratchFolders (const juce::String& name)
 {
@@ -334,6 +330,7 @@ void meterShare (bool insertedOneByOne)
     }
     juce::Logger::setCurrentLogger (nullptr);
 }
+
 /** The same loop with a plain window of the plug-in window's size on screen and nothing
     changing: what the framework's window costs by itself (its repaint clock runs at the
     display's rate whether anything is painted or not), the floor under the cases above. */
@@ -352,16 +349,9 @@ void plainWindowShare()
         std::atomic<double> noFeeder { 0.0 };
         juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // settle
         const auto idle = dispatchShares (5000, noFeeder);
-        int width = 0, height = 0;
-        {
-            MainProcessor processor (juce::PluginHostType::UnknownHost);
-            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-            width = editor->getWidth();
-            height = editor->getHeight();
-        }
         Plain plain;
         plain.setOpaque (true);
-        plain.setSize (width, height);
+        plain.setSize (MainEditor::windowWidth, MainEditor::windowHeight);
         plain.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         plain.setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1000); // settle
@@ -373,7 +363,7 @@ void plainWindowShare()
         plain.removeFromDesktop();
         std::printf ("a plain window of the same size (%d x %d), nothing changing: the window's own share %.1f %% of "
                      "the message thread, %.1f %% of the whole process\n",
-                     width, height, 100.0 * (share.messageThread - idle.messageThread), 100.0 * (share.process - idle.process));
+                     plain.getWidth(), plain.getHeight(), 100.0 * (share.messageThread - idle.messageThread), 100.0 * (share.process - idle.process));
         std::printf ("  the message thread woke %.0f times a second with it, %.0f without (the display reports %s; "
                      "the framework repaints at 100 Hz when it reports none)\n",
                      share.wakesPerSecond, idle.wakesPerSecond, rate.toRawUTF8());

@@ -19,6 +19,7 @@
 #include <new>
 #include <vector>
 #include "../common/AllocationCounter.h"
+#include "../common/Median.h"
 
 // Allocations are counted by the shared counter (only on a thread that switches it on).
 using tessivar::bench::allocations;
@@ -62,11 +63,6 @@ const ModelTable& fortyMeters()
     return table;
 }
 
-double median (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    return v[v.size() / 2];
-}
 } // namespace
 
 int main()
