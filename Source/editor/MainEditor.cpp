@@ -9,6 +9,7 @@
 #include "session/Equip.h"
 #include "session/Session.h"
 #include "session/SessionTexts.h"
+#include "settings/ImageStore.h"
 #include "ui/DialogRunner.h"
 #include "ui/MessageBoxRunner.h"
 
@@ -48,7 +49,7 @@ MainEditor::MainEditor (juce::AudioProcessor* processorToUse, const PanelContext
     // Popup menus, dialogs and tooltips take the default look, not the window's.
     setLookAndFeel (&lookAndFeel);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    background = juce::ImageCache::getFromMemory (Artwork::window_background_jpg, Artwork::window_background_jpgSize);
+    background = ImageStore::fromMemory (Artwork::window_background_jpg, Artwork::window_background_jpgSize);
     setSize (windowWidth, windowHeight);
     setOpaque (true); // the cached backdrop covers the whole window
 
@@ -85,7 +86,7 @@ MainEditor::MainEditor (juce::AudioProcessor* processorToUse, const PanelContext
 
 void MainEditor::buildFromSession()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     int selected = 0;
     readRack (selected);
     refreshPanels (selected);
@@ -120,6 +121,8 @@ MainEditor::~MainEditor()
     offlineStrip.reset();
     batchPanel.reset();
     watchList.reset();
+    // The artwork only this window drew goes with it, not at the plug-in's unload.
+    ImageStore::releaseUnused();
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 #include "editor/watch/WatchComp.h"
 #include "panels/PresetStore.h"
 #include "rack/PanelComp.h"
+#include "ui/ClickFocus.h"
 
 #include <map>
 #include <memory>
@@ -113,6 +114,7 @@ public:
     std::map<int, juce::XmlElement*> userPresetMap;
     std::map<int, juce::XmlElement*> dualMonoMap;
     MyLookAndFeel lookAndFeel;
+    ClickFocus::Scope clickFocus; // the keys follow a click into a field, whatever the host does
     TopPanelComp topPanel;
     std::unique_ptr<WatchComp> watchList;
     StatusComp statusStrip;

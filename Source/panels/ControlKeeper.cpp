@@ -133,7 +133,7 @@ void ControlKeeper::flush()
 
 void ControlKeeper::flushUnit (const juce::String& unitKey, int equipId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     for (auto& unit : units)
         if (unit->key == unitKey)
         {

@@ -16,7 +16,7 @@ const ParameterRegistry::ParamList noParams;
 ControlMgr::ControlMgr (const PanelContext& c, std::shared_ptr<Equip> e)
     : session (c.session), equip (std::move (e)), unitParams (&noParams), context (c)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (context.store == nullptr || equip == nullptr)
         return;
 
@@ -37,7 +37,7 @@ ControlMgr::~ControlMgr()
 
 void ControlMgr::attach()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (attached || detached || context.store == nullptr)
         return;
 
@@ -49,7 +49,7 @@ void ControlMgr::attach()
 
 void ControlMgr::detachBridge()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (detached)
         return;
     detached = true;
@@ -71,7 +71,7 @@ void ControlMgr::parameterChanged (const juce::String&, float) {}
 //==============================================================================
 void ControlMgr::recallParamatersFromPreset (const juce::XmlElement* preset)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (preset == nullptr)
         return;
 
@@ -103,7 +103,7 @@ void ControlMgr::recallParamatersFromPreset (const juce::XmlElement* preset)
 
 void ControlMgr::storeParametersToPreset (juce::XmlElement* preset) const
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (preset == nullptr)
         return;
 

@@ -5,12 +5,13 @@
 #include "panels/PanelTexts.h"
 #include "panels/PresetStore.h"
 #include "session/Equip.h"
+#include "settings/ImageStore.h"
 #include "settings/Paths.h"
 
 EquipComp::EquipComp (const PanelContext& c, std::shared_ptr<Equip> e, const juce::String& backgroundImage)
     : ControlMgr (c, std::move (e))
 {
-    background = juce::ImageCache::getFromFile (
+    background = ImageStore::fromFile (
         Paths::getMachineLibraryFolder().getChildFile (equipmentFiles + backgroundImage));
 
     if (equip == nullptr)
@@ -37,7 +38,7 @@ EquipComp::~EquipComp()
 
 void EquipComp::detach()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     beat.leave();
     stopTimer (indicatorTimerId);
     detachBridge();
@@ -58,7 +59,7 @@ void EquipComp::paint (juce::Graphics& g)
 
 void EquipComp::appendToRackPreset (juce::XmlElement* single) const
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (single == nullptr)
         return;
     if (equip != nullptr)
@@ -84,7 +85,7 @@ void EquipComp::timerCallback (int timerID)
 //==============================================================================
 void EquipComp::setLink (int mode)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     linkMode = mode;
 
     if (mode == linkAbsolute || mode == linkRelative)

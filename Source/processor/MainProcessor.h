@@ -6,6 +6,7 @@
 #include "panels/PanelContext.h"
 #include "params/ParameterRegistry.h"
 #include "session/Session.h"
+#include "settings/ImageStore.h"
 
 #include <memory>
 
@@ -98,6 +99,8 @@ private:
         in between would be closed under it. Made here, no thread of ours is running yet. */
     static std::unique_ptr<juce::MessageManagerLock> lockAndMakeDesktop();
 
+    // The decoded artwork every window and panel of the process shares: it outlives all else here.
+    ImageStore::Holder images;
     const bool inCubase;  // reset() rebuilds nothing in Cubase, which calls it at odd moments
     ParameterRegistry parameterRegistry;
     // Held while the constructor runs: the parameter store's timer and the Session's timers fire

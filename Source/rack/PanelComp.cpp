@@ -6,6 +6,7 @@
 #include "params/PanelParams.h"
 #include "session/Equip.h"
 #include "session/Session.h"
+#include "settings/ImageStore.h"
 #include "settings/Paths.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ void PanelComp::loadThumbnail (const juce::String& model)
     // A model id that is not a plain file name gives no file: a server's text never reaches
     // outside the thumbnail folder. A missing or undecodable file leaves the area empty.
     const auto file = Paths::getThumbFile (model);
-    thumbnail = file.existsAsFile() ? juce::ImageCache::getFromFile (file) : juce::Image();
+    thumbnail = file.existsAsFile() ? ImageStore::fromFile (file) : juce::Image();
 }
 
 void PanelComp::applyChainRule (const Equip* unit)

@@ -7,7 +7,7 @@
 
 void TitleComp::refreshPresetSelector()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (panel != nullptr)
     {
         UnitPresets::fillSelector (presetSelector, *panel);

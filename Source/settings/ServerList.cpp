@@ -1,5 +1,6 @@
 #include "settings/ServerList.h"
 
+#include "settings/ImageStore.h"
 #include "settings/Paths.h"
 #include "settings/SettingsTexts.h"
 #include "settings/UserSettings.h"
@@ -226,7 +227,7 @@ juce::Image ServerList::loadImage (const juce::String& folder, const juce::Strin
     const auto file = Paths::getMachineLibraryFolder().getChildFile (folder + fileName);
     if (! file.existsAsFile())
         return {};
-    return juce::ImageCache::getFromFile (file);
+    return ImageStore::fromFile (file);
 }
 
 //==============================================================================

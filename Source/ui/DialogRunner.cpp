@@ -135,7 +135,7 @@ DialogRunner& DialogRunner::current()
 
 DialogRunner* DialogRunner::install (DialogRunner* runner)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* previous = installed;
     installed = runner;
     return previous;
@@ -143,7 +143,7 @@ DialogRunner* DialogRunner::install (DialogRunner* runner)
 
 void DialogRunner::launch (juce::Component& requester, const Dialog& dialog, Continuation continuation)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     jassert (dialog.content != nullptr);
     if (dialog.content == nullptr)
         return;

@@ -63,7 +63,7 @@ FileChooserRunner& FileChooserRunner::current()
 
 FileChooserRunner* FileChooserRunner::install (FileChooserRunner* runner)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* previous = installed;
     installed = runner;
     return previous;
@@ -71,7 +71,7 @@ FileChooserRunner* FileChooserRunner::install (FileChooserRunner* runner)
 
 void FileChooserRunner::choose (juce::Component& requester, const Chooser& chooser, Continuation continuation)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     juce::Component::SafePointer<juce::Component> asker (&requester);
     current().run (chooser, [asker, continuation = std::move (continuation)] (const juce::Array<juce::File>& chosen)
                    {

@@ -25,7 +25,7 @@ MenuRunner& MenuRunner::current()
 
 MenuRunner* MenuRunner::install (MenuRunner* runner)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* previous = installed;
     installed = runner;
     return previous;
@@ -34,7 +34,7 @@ MenuRunner* MenuRunner::install (MenuRunner* runner)
 void MenuRunner::showAsync (juce::Component& requester, const juce::PopupMenu& menu,
                        const juce::PopupMenu::Options& options, Continuation continuation)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto targeted = options;
     if (options.getTargetComponent() == nullptr)
         targeted = options.withTargetComponent (&requester).withTargetScreenArea (options.getTargetScreenArea());

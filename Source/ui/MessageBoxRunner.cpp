@@ -73,7 +73,7 @@ MessageBoxRunner& MessageBoxRunner::current()
 
 MessageBoxRunner* MessageBoxRunner::install (MessageBoxRunner* runner)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* previous = installed;
     installed = runner;
     return previous;
@@ -81,7 +81,7 @@ MessageBoxRunner* MessageBoxRunner::install (MessageBoxRunner* runner)
 
 void MessageBoxRunner::showAsync (juce::Component* requester, const Box& box, std::function<void()> continuation)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const bool hadRequester = requester != nullptr;
     juce::Component::SafePointer<juce::Component> asker (requester);
     current().run (requester, box, [hadRequester, asker, continuation = std::move (continuation)]
@@ -94,7 +94,7 @@ void MessageBoxRunner::showAsync (juce::Component* requester, const Box& box, st
 void MessageBoxRunner::askAsync (juce::Component* requester, const Box& box, const juce::String& confirmText,
                                  std::function<void (bool)> answer)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const bool hadRequester = requester != nullptr;
     juce::Component::SafePointer<juce::Component> asker (requester);
     current().runQuestion (requester, box, confirmText, [hadRequester, asker, answer = std::move (answer)] (bool confirmed)

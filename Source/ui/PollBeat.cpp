@@ -82,7 +82,7 @@ PollBeat::~PollBeat()
 
 void PollBeat::join (std::function<void()> restart)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     pendingRestart = std::move (restart);
     following = true;
     beat->add (*this);

@@ -12,6 +12,7 @@
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/SlowBuild.h"
 #include "offline/OfflineTexts.h"
+#include "settings/ImageStore.h"
 #include "ui/FileChooserRunner.h"
 #include "rack/DualPanelComp.h"
 #include "rack/PlaceholderPanelComp.h"
@@ -78,7 +79,7 @@ int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle
 
 juce::Image embeddedBackground()
 {
-    return juce::ImageCache::getFromMemory (Artwork::window_background_jpg, Artwork::window_background_jpgSize);
+    return ImageStore::fromMemory (Artwork::window_background_jpg, Artwork::window_background_jpgSize);
 }
 
 /** Saves the whole window with its children for a person to look at. */

@@ -14,6 +14,7 @@
 #include "offline/OfflineChanIn.h"
 #include "offline/OfflineTexts.h"
 #include "session/Equip.h"
+#include "settings/ImageStore.h"
 #include "settings/Paths.h"
 
 #include <sys/stat.h>
@@ -315,8 +316,8 @@ TEST (OfflineStripTest, TheStripPaintsItsImagesAndTheWaveformFullInProcessedOnly
     OfflineComp strip (&session, &batch);
     strip.setBounds (0, 0, 1095, 95);
 
-    const auto title = juce::ImageCache::getFromMemory (Artwork::offline_title_png, Artwork::offline_title_pngSize);
-    const auto frame = juce::ImageCache::getFromMemory (Artwork::offline_display_png, Artwork::offline_display_pngSize);
+    const auto title = ImageStore::fromMemory (Artwork::offline_title_png, Artwork::offline_title_pngSize);
+    const auto frame = ImageStore::fromMemory (Artwork::offline_display_png, Artwork::offline_display_pngSize);
     EXPECT_EQ (title.getBounds(), juce::Rectangle<int> (124, 43));
     EXPECT_EQ (frame.getBounds(), juce::Rectangle<int> (523, 80));
 

@@ -3,6 +3,7 @@
 #include "Artwork.h"
 #include "offline/Offline.h"
 #include "offline/OfflineTexts.h"
+#include "settings/ImageStore.h"
 #include "ui/FileChooserRunner.h"
 #include "ui/MessageBoxRunner.h"
 
@@ -33,7 +34,7 @@ BatchComp::BatchComp (Offline* engine)
       folderButton (T::folderButton),
       offline (engine)
 {
-    background = juce::ImageCache::getFromMemory (Artwork::batch_background_jpg, Artwork::batch_background_jpgSize);
+    background = ImageStore::fromMemory (Artwork::batch_background_jpg, Artwork::batch_background_jpgSize);
 
     styleLabel (listLabel, juce::Font (juce::Font::getDefaultMonospacedFontName(), textHeight, juce::Font::plain));
     styleLabel (folderLabel, juce::Font (textHeight));
@@ -87,7 +88,7 @@ juce::String BatchComp::statusPrefix (int status)
 
 void BatchComp::updateFileList()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     std::vector<Offline::BatchItem> items;
     if (offline != nullptr)
     {
@@ -102,7 +103,7 @@ void BatchComp::updateFileList()
 
 void BatchComp::updateButtonStates()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const int state = offline != nullptr ? offline->batchState.load() : 0;
     const bool idle = state == 0 || state == 1;
     for (auto* b : { &addButton, &clearButton, &folderButton, &processButton })

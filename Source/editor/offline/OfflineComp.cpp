@@ -9,6 +9,7 @@
 #include "session/Equip.h"
 #include "session/Session.h"
 #include "settings/AtomicFileWriter.h"
+#include "settings/ImageStore.h"
 #include "ui/FileChooserRunner.h"
 #include "ui/MessageBoxRunner.h"
 
@@ -48,8 +49,8 @@ OfflineComp::OfflineComp (Session* session_, juce::Component* batchPanel)
       offline (&session_->offline),
       session (session_)
 {
-    titleImage = juce::ImageCache::getFromMemory (Artwork::offline_title_png, Artwork::offline_title_pngSize);
-    displayImage = juce::ImageCache::getFromMemory (Artwork::offline_display_png, Artwork::offline_display_pngSize);
+    titleImage = ImageStore::fromMemory (Artwork::offline_title_png, Artwork::offline_title_pngSize);
+    displayImage = ImageStore::fromMemory (Artwork::offline_display_png, Artwork::offline_display_pngSize);
 
     statusLabel.setFont (juce::Font (16.0f));
     statusLabel.setJustificationType (juce::Justification::centred);

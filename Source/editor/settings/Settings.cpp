@@ -4,6 +4,7 @@
 #include "editor/settings/SettingsDialogTexts.h"
 #include "log/TimestampLogger.h"
 #include "session/Session.h"
+#include "settings/ImageStore.h"
 #include "settings/ServerTarget.h"
 #include "ui/FileChooserRunner.h"
 
@@ -112,7 +113,7 @@ Settings::Settings (Session* s) : session (s)
     okButton.setButtonText ("OK");
     okButton.addListener (this);
 
-    background = juce::ImageCache::getFromMemory (Artwork::settings_background_png, Artwork::settings_background_pngSize);
+    background = ImageStore::fromMemory (Artwork::settings_background_png, Artwork::settings_background_pngSize);
     setSize (defaultWidth, defaultHeight);
 }
 

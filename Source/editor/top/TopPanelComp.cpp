@@ -4,6 +4,7 @@
 #include "editor/top/TopTexts.h"
 #include "session/Session.h"
 #include "session/SessionTexts.h"
+#include "settings/ImageStore.h"
 #include "ui/DialogRunner.h"
 #include "ui/MessageBoxRunner.h"
 
@@ -71,7 +72,7 @@ void setUpLabel (juce::Label& label, const char* text, juce::Justification justi
 
 TopPanelComp::TopPanelComp (Session* s)
     : session (s),
-      logo (juce::ImageCache::getFromMemory (Artwork::logo_png, Artwork::logo_pngSize)),
+      logo (ImageStore::fromMemory (Artwork::logo_png, Artwork::logo_pngSize)),
       passwordEditor ({}, (juce::juce_wchar) 0x2022),
       settings (s)
 {

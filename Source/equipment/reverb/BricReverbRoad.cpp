@@ -113,7 +113,7 @@ int BricReverbRoad::findEquipId() const
 
 void BricReverbRoad::sendPendingGain()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (! gainPending.exchange (false))
         return;
     auto* gain = params[(size_t) inputGainControl];
@@ -143,7 +143,7 @@ void BricReverbRoad::sendGain (int value)
 
 BricProgramBlocks::Sent BricReverbRoad::tick()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     std::atomic<bool>* flag = systemPending.exchange (false) ? &systemPending
                             : presetPending.exchange (false) ? &presetPending
                                                              : nullptr;

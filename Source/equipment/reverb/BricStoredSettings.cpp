@@ -30,7 +30,7 @@ int get (juce::AudioProcessorValueTreeState& store, BricSetting setting)
 
 void set (juce::AudioProcessorValueTreeState& store, const juce::String& settingName, int value)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* p = find (store, settingName);
     if (p == nullptr)
         return;

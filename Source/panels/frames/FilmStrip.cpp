@@ -1,5 +1,6 @@
 #include "panels/frames/FilmStrip.h"
 
+#include "settings/ImageStore.h"
 #include "settings/Paths.h"
 
 namespace FilmStrip
@@ -9,14 +10,14 @@ juce::Image loadInstalled (const juce::String& imagePath)
     const auto file = Paths::getMachineLibraryFolder().getChildFile (equipmentFiles + imagePath);
     if (! file.existsAsFile())
         return {};
-    return juce::ImageCache::getFromFile (file);
+    return ImageStore::fromFile (file);
 }
 
 juce::Image loadEmbedded (const void* data, int size)
 {
     if (data == nullptr || size <= 0)
         return {};
-    return juce::ImageCache::getFromMemory (data, size);
+    return ImageStore::fromMemory (data, size);
 }
 
 std::vector<juce::Image> cut (const juce::Image& strip, int numFrames, int& frameWidth, int& frameHeight)

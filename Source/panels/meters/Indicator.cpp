@@ -28,7 +28,7 @@ Indicator::~Indicator()
 
 void Indicator::setValue (float value)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto frame = MeterMath::frameForProportion ((double) value, numFrames);
     if (currentFrame.exchange (frame) != frame)
         repaint();
@@ -36,7 +36,7 @@ void Indicator::setValue (float value)
 
 void Indicator::setFrame (int k)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto frame = juce::jlimit (0, numFrames - 1, k);
     if (currentFrame.exchange (frame) != frame)
         repaint();
@@ -64,7 +64,7 @@ void Indicator::handleAsyncUpdate()
 
 void Indicator::setOverOpaqueParent (bool covered)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     covered = covered && OverParent::onlyParentBeneath (*this);
     if (overParent == covered)
         return;
