@@ -236,12 +236,13 @@ env "${host_env[@]}" timeout --kill-after=5 $((seconds + 25)) "$host_bin" --plug
     --output "$out_dir/processed.wav" --bits 24 --realtime --connect-server 0 --rack 11:11 \
     --connect-timeout 10000 "${window_args[@]}" >"$work/host.out" 2>&1 || { cat "$work/host.out" >&2; die "the headless host failed"; }
 grep -q '^done' "$work/host.out" || { cat "$work/host.out" >&2; die "the headless host did not finish"; }
-# A Debug host's framework asserts when the plug-in calls the host from a thread other than the
-# host's UI thread (a restart of the component, such as a latency change, sent from a thread of
-# the plug-in's own).
-if grep -q 'JUCE Assertion failure in juce_VST3PluginFormat' "$work/host.out"; then
+# Any framework assertion, in the host's framework or the plug-in's, fails the job: the host's
+# asserts when the plug-in calls it from a thread other than its UI thread (a latency change sent
+# from a thread of the plug-in's own), the plug-in's on a check of its own threads, and either on
+# the plug-in's unload.
+if grep -q 'JUCE Assertion failure' "$work/host.out"; then
     grep 'JUCE Assertion failure' "$work/host.out" >&2
-    die "the host's framework asserted: the plug-in called the host from a thread other than its UI thread"
+    die "the framework asserted in the host's run (lines above)"
 fi
 # the log is written every half second and at the end; the host has ended, so it is complete
 log="$work/plugin-log.txt"

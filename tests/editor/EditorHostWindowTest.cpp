@@ -2,7 +2,8 @@
 // rack rows while not connected (placeholder strips, no hint), and connected to a stand-in audio
 // server whose configuration arrives while the window is open (a dual-mono pair's strip
 // selected with its title bar, a mono unit beside it, the hint over the free part of the row), and
-// a preset name typed into the title bar's field as a user types it.
+// the e-mail field and then a preset name typed into the title bar's field as a user clicks and
+// types; and opened on an instance already connected, then unloaded, without an assertion.
 // Screenshots: build/window-checks/editor-host-*.png. Skipped without a test display.
 #include <gtest/gtest.h>
 
@@ -14,9 +15,11 @@
 #include "helpers/SlowBuild.h"
 #include "helpers/WebServiceStandIn.h"
 #include "helpers/WindowDisplay.h"
+#include "session/Session.h"
 #include "settings/Paths.h"
 
 #include <atomic>
+#include <iostream>
 #include <thread>
 
 #if defined(TESSIVAR_HEADLESS_HOST) && defined(TESSIVAR_VST3_BUNDLE)
@@ -93,7 +96,7 @@ TEST_F (EditorHostWindowTest, ConnectedWindowShowsTheServersRack)
     });
     // Once connected, the server sends its configuration: the window rebuilds its rack from it.
     const bool connected = ! server.waitForRecord ({ "\"type\":\"CONNECTED\"" }, 1, std::chrono::seconds (40)).empty();
-    const juce::String presetName ("Typed preset 7");
+    const juce::String presetName ("Typed preset 7"), typedEmail ("other.window@example.org");
     if (connected)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (300));
@@ -104,8 +107,13 @@ TEST_F (EditorHostWindowTest, ConnectedWindowShowsTheServersRack)
         const auto window = findWindow ("Tessivar");
         EXPECT_TRUE (window.isNotEmpty());
         std::this_thread::sleep_for (std::chrono::milliseconds (scaledMs (1500)));
-        for (const auto& args : { juce::StringArray { "windowactivate", "--sync", window, "sleep", "0.3", "mousemove", "--window",
-                                                      window, "1049", "284", "sleep", "0.2", "click", "1", "sleep", "0.5" },
+        // First the e-mail field (100, 15, 170 x 20) clicked and typed into, so that the name
+        // field is not the first field to take the keys: they follow the clicks all the same.
+        const auto click = [&] (const char* x, const char* y) {
+            return juce::StringArray { "windowactivate", "--sync", window, "sleep", "0.3", "mousemove", "--window",
+                                       window, x, y, "sleep", "0.2", "click", "1", "sleep", "0.5" };
+        };
+        for (const auto& args : { click ("185", "25"), juce::StringArray { "type", "--delay", "20", typedEmail }, click ("1049", "284"),
                                   juce::StringArray { "type", "--delay", "20", presetName },
                                   juce::StringArray { "key", "Return" } })
         {
@@ -119,6 +127,60 @@ TEST_F (EditorHostWindowTest, ConnectedWindowShowsTheServersRack)
     expectScreenshot (run, png);
     EXPECT_TRUE (Paths::getUserPresetsFile().loadFileAsString().contains (presetName))
         << "the typed preset name never reached the unit's presets; see " << png.getFullPathName();
+    const auto settings = juce::XmlDocument::parse (Paths::getUserSettingsFile());
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getChildByName ("settings")->getStringAttribute ("email"), typedEmail)
+        << "the e-mail field kept neither more nor less than what was typed into it";
+}
+
+// A host that opens the window of an instance that is already connected with a rack of three
+// units: to learn whether there is an editor the framework's hosting makes a view and releases
+// it on the host's thread, holding the plug-in's message lock, before it opens the window; then
+// the window closes and the plug-in is unloaded. Not one framework assertion, in the host or in
+// the plug-in, none excepted. Screenshot: build/window-checks/editor-host-opened-connected.png.
+TEST_F (EditorHostWindowTest, WindowOpenedWhileConnectedAndUnloadedAssertsNothing)
+{
+    TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
+    SignInServices services;
+    if (! services.isReady())
+        GTEST_SKIP() << services.why;
+
+    AudioServerProcess server ({ "--units", (juce::String (TESSIVAR_SOURCE_DIR) + "/tests/editor/units/window.txt").toStdString(),
+                                 "--session" });
+    SignedInUser signedIn ("opened@example.org", "opened-secret-1", server.getPort());
+    ASSERT_TRUE (signedIn.web.isRunning());
+    writeUserFile (signedIn.user.toString());
+
+    // The running instance's state: connected, three units in the rack.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tessivar-opened", "");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto chunk = folder.getChildFile ("running.bin");
+    const juce::String connectMs (scaledMs (30000));
+    const auto running = runHeadlessHost (TESSIVAR_HEADLESS_HOST,
+                                          { "--plugin", TESSIVAR_VST3_BUNDLE, "--signal", "silence", "--seconds", "0.2", "--connect-server",
+                                            "0", "--rack", "5:7,6:200,8:8", "--connect-timeout", connectMs, "--save-chunk",
+                                            chunk.getFullPathName() },
+                                          scaledMs (120000));
+    ASSERT_EQ (running.exitCode, 0) << running.output;
+
+    // Restored fresh, connected again, and only then the window.
+    const auto png = windowCheckFolder().getChildFile ("editor-host-opened-connected.png");
+    png.deleteFile();
+    HostRun run;
+    for (int attempt = 1; attempt <= 3; ++attempt)
+    {
+        run = host ({ "--load-chunk", chunk.getFullPathName(), "--chunk-age", "0", "--wait-connected", connectMs, "--screenshot",
+                      png.getFullPathName(), "--signal", "silence", "--seconds", "1" });
+        const auto restored = run.first ("state");
+        if (restored.kind.isEmpty() || Session::isFreshStateAge (restored["restored-after-ms"].getLargeIntValue()))
+            break;
+        std::cout << "[ NOTE ] the fresh state aged on the way in try " << attempt << ": opened again\n";
+    }
+    folder.deleteRecursively();
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (run.all ("connected").size(), 1u) << run.output;
+    EXPECT_FALSE (run.output.contains ("JUCE Assertion")) << run.output;
+    expectScreenshot (run, png);
 }
 
 #endif

@@ -58,12 +58,6 @@ struct HostRun
     one assertion says nothing about the plug-in under test. */
 inline constexpr const char* knownHostOnlyAssertion = "juce_VST3PluginFormat.cpp:3635";
 
-/** The framework's image cache is a timer that the framework itself deletes when the bundle is
-    unloaded, on the host's thread, while the timer may still run (it stops itself two seconds
-    after the last image goes, and the cache offers no way to stop it sooner): the framework's
-    timer asserts on that. It says nothing about the plug-in's own threads. */
-inline constexpr const char* knownShutdownAssertion = "juce_Timer.cpp:325";
-
 /** Whether the host may reach a display: only its window mode (--window) needs one, and then
     it gets this process's DISPLAY, which a window test has pointed at the test display. */
 enum class HostDisplay
@@ -96,8 +90,7 @@ inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::Stri
     run.output = tool.output;
     for (const auto& line : juce::StringArray::fromLines (run.output))
         run.assertionSeen = run.assertionSeen
-                            || (line.contains ("JUCE Assertion failure") && ! line.contains (knownHostOnlyAssertion)
-                                && ! line.contains (knownShutdownAssertion));
+                            || (line.contains ("JUCE Assertion failure") && ! line.contains (knownHostOnlyAssertion));
     for (const auto& line : juce::StringArray::fromLines (run.output))
     {
         const auto parts = juce::StringArray::fromTokens (line, "\t", "");

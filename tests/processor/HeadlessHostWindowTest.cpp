@@ -1,6 +1,6 @@
 // The headless host's window mode on a real X display: the plug-in's editor in a top-level
 // window while the blocks play on a thread of their own, a screenshot as the X server shows it,
-// and keys typed into the plug-in's fields as a user types them. Skipped when no test display is set (see tools/run-tests.sh's window check).
+// and keys typed into the plug-in's fields as a user clicks and types into them. Skipped when no test display is set (see tools/run-tests.sh's window check).
 #include <gtest/gtest.h>
 
 #include "helpers/HeadlessHostRun.h"
@@ -44,10 +44,13 @@ TEST (HeadlessHostWindowTest, WindowModeShowsTheEditorAndSavesAScreenshot)
     EXPECT_GE (colours.size(), 2u) << "the screenshot is one colour";
 }
 
-// The window activated by the window manager, then a field of the plug-in clicked and typed into
-// with the keyboard: the keys reach the plug-in's field, which stores the e-mail in the test's
-// user settings once the field loses the focus (Tab), and the password field Tab moves on to.
-TEST (HeadlessHostWindowTest, KeysTypedIntoThePluginsFieldReachIt)
+// The window activated by the window manager, then the plug-in's fields clicked in turn and typed
+// into, as a user moves between them with the mouse: e-mail, password, e-mail again (it selects
+// its text when clicked, so the second e-mail replaces the first), then a click on the window's
+// empty part. Each field holds what was typed into it last: the e-mail field's text reaches the
+// test's user settings once it loses the focus, and the password, kept in memory only, shows as
+// dots in its own field and is in no file.
+TEST (HeadlessHostWindowTest, KeysTypedIntoTheClickedFieldReachIt)
 {
     TESSIVAR_SKIP_WITHOUT_TEST_DISPLAY();
     keepWebServiceLocal();
@@ -56,7 +59,7 @@ TEST (HeadlessHostWindowTest, KeysTypedIntoThePluginsFieldReachIt)
 
     const auto png = windowCheckFolder().getChildFile ("headless-host-typed.png");
     png.deleteFile();
-    const auto seconds = juce::String (juce::jmin (60, scaledMs (8000) / 1000));
+    const auto seconds = juce::String (juce::jmin (60, scaledMs (10000) / 1000));
     auto host = std::async (std::launch::async, [&] {
         return runHeadlessHost (TESSIVAR_HEADLESS_HOST,
                                 { "--plugin", TESSIVAR_VST3_BUNDLE, "--window", "--screenshot", png.getFullPathName(),
@@ -68,14 +71,17 @@ TEST (HeadlessHostWindowTest, KeysTypedIntoThePluginsFieldReachIt)
     ASSERT_TRUE (window.isNotEmpty()) << "the host's window never showed";
     juce::Thread::sleep (500); // the plug-in's view is embedded just after the window maps
 
-    // The e-mail field's middle, as the window's top panel lays it out (100, 15, 170 x 20).
-    const juce::String typed ("typed.user@example.org");
+    // The middles of the e-mail and password fields as the top panel lays them out (100, 15 and
+    // 100, 45, each 170 x 20), and an empty spot of the window.
+    const auto click = [&] (const char* x, const char* y) {
+        return juce::StringArray { "windowactivate", "--sync", window, "sleep", "0.2", "mousemove", "--window", window, x, y,
+                                   "sleep", "0.2", "click", "1", "sleep", "0.4" };
+    };
     // (xdotool's "type" takes every argument after it as text: it goes last in its own run.)
-    for (const auto& args : { juce::StringArray { "windowactivate", "--sync", window, "sleep", "0.3", "mousemove", "--window", window,
-                                                  "185", "25", "sleep", "0.2", "click", "1", "sleep", "0.3" },
-                              juce::StringArray { "type", "--delay", "20", typed },
-                              juce::StringArray { "sleep", "0.2", "key", "Tab" },
-                              juce::StringArray { "type", "--delay", "20", "0123456789" } })
+    const auto type = [] (const juce::String& text) { return juce::StringArray { "type", "--delay", "20", text }; };
+    const juce::String firstEmail ("first.user@example.org"), email ("typed.user@example.org"), password ("e2e-secret-1");
+    for (const auto& args : { click ("185", "25"), type (firstEmail), click ("185", "55"), type (password), click ("185", "25"),
+                              type (email), click ("600", "400") })
     {
         const auto run = runXdotool (args, scaledMs (20000));
         EXPECT_EQ (run.exitCode, 0) << args.joinIntoString (" ") << ": " << run.output;
@@ -90,16 +96,25 @@ TEST (HeadlessHostWindowTest, KeysTypedIntoThePluginsFieldReachIt)
     ASSERT_NE (settings, nullptr) << settingsFile.getFullPathName();
     const auto* values = settings->getChildByName ("settings");
     ASSERT_NE (values, nullptr);
-    EXPECT_EQ (values->getStringAttribute ("email"), typed) << "see " << png.getFullPathName();
+    EXPECT_EQ (values->getStringAttribute ("email"), email) << "see " << png.getFullPathName();
 
-    // Tab moved on to the password field, which shows what was typed as dots (kept in memory
-    // only): its white inside (100, 45, 170 x 20 less the border) holds ten dark dots of about
-    // seven pixels each, where a caret alone darkens about a dozen.
+    // The password in no file of the user's, in clear or in Base64.
+    const auto encoded = juce::Base64::toBase64 (password);
+    for (const auto& entry : juce::RangedDirectoryIterator (Paths::getUserSettingsFile().getParentDirectory(), true, "*",
+                                                            juce::File::findFiles))
+    {
+        const auto text = entry.getFile().loadFileAsString();
+        EXPECT_FALSE (text.contains (password) || text.contains (encoded)) << entry.getFile().getFullPathName();
+    }
+
+    // The password field shows what was typed as dots: the white inside of the field (100, 45,
+    // 170 x 20 less the border), which no longer has the keys, is white all over when empty and
+    // holds twelve dots of about seven pixels each (on the grey of the selection a click left).
     const auto image = juce::ImageFileFormat::loadFrom (png);
     ASSERT_TRUE (image.isValid());
-    int dark = 0;
+    int marked = 0;
     for (int y = 48; y < 63; ++y)
         for (int x = 102; x < 266; ++x)
-            dark += image.getPixelAt (x, y).getBrightness() < 0.5f ? 1 : 0;
-    EXPECT_GT (dark, 40) << "the password field shows no dots; see " << png.getFullPathName();
+            marked += image.getPixelAt (x, y).getBrightness() < 0.85f ? 1 : 0;
+    EXPECT_GT (marked, 40) << "the password field shows no dots; see " << png.getFullPathName();
 }
