@@ -49,7 +49,9 @@ juce::Image ImageStore::keep (const juce::String& key, const juce::Image& image)
 
 juce::Image ImageStore::fromFile (const juce::File& file)
 {
-    const auto key = "file:" + file.getFullPathName();
+    // A file written again (new artwork installed) is a new image.
+    const auto key = "file:" + file.getFullPathName() + ":" + juce::String (file.getLastModificationTime().toMilliseconds()) + ":"
+                     + juce::String (file.getSize());
     if (auto image = find (key); image.isValid())
         return image;
     return keep (key, juce::ImageFileFormat::loadFrom (file));
