@@ -8,6 +8,9 @@ namespace PanelText
 inline constexpr const char* sendQueueFull = " control keeper, send queue full, controls kept for the next flush";
 // A send through the keeper failed for another reason than a full queue; the error follows.
 inline constexpr const char* sendFailed = " control keeper, send failed: ";
+// Controls changed while nothing may be sent (an offline result arriving, a connection whose
+// sender takes nothing): they stay pending and go as soon as sending is allowed again.
+inline constexpr const char* sendHeld = " control keeper, sending held, controls kept until it may go on";
 
 // The unit-preset branch of "presets.xml": the branch (letter case ignored when read), a model's
 // element as the plug-in creates it, and the attribute that names a model or a preset.
