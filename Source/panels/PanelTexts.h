@@ -41,6 +41,10 @@ inline constexpr const char* presetParam = "PARAM";
 inline constexpr const char* presetParamId = "id";
 inline constexpr const char* presetParamValue = "value";
 inline constexpr const char* presetIdRefused = "preset entry skipped, control id out of range or not a number: ";
+// The unit presets changed after the selector was filled: the chosen preset was found by its
+// content at another place, or is no longer there and nothing was done. Its name follows.
+inline constexpr const char* presetMoved = " unit presets, list changed, chosen preset found at another place: ";
+inline constexpr const char* presetGone = " unit presets, list changed, chosen preset no longer there, nothing done: ";
 
 // A rack preset's unit entries: one unit (its short name and equipment id) and a dual-mono pair.
 inline constexpr const char* presetSingle = "Single";
