@@ -29,7 +29,7 @@ ManageMenuDialog::ManageMenuDialog (const juce::XmlElement& level)
         const auto name = child->getStringAttribute (PresetText::name);
         if (name.isNotEmpty())
             existingBox.addItem (name, position);
-        entryTags.add (child->getTagName());
+        entries.add (child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
     }
     existingBox.setSelectedId (1, juce::sendNotificationAsync);
     addChildComponent (existingBox);
@@ -127,16 +127,17 @@ bool ManageMenuDialog::applyTo (juce::XmlElement& level, const std::function<voi
     // Nothing shown (no entry with a name): nothing is removed, not even an unnamed entry.
     const auto shown = existingBox.getText();
     const int position = existingBox.getSelectedId();
-    if (shown.isEmpty() || position < 1 || position > entryTags.size())
+    if (shown.isEmpty() || position < 1 || position > entries.size())
         return false;
 
-    // The chosen entry is the one at the chosen position, a preset and a category of the same
-    // name told apart by their tags. Should the level have changed since the dialog opened,
-    // the first entry of the same kind and name goes.
-    const auto& tag = entryTags[position - 1];
-    const auto isChosen = [&] (const juce::XmlElement* child)
-    {
-        return child != nullptr && child->getTagName() == tag && child->getStringAttribute (PresetText::name) == shown;
+    // The chosen entry is the one at the chosen position while it is still the entry listed
+    // there, whole (a preset and a category of one name, or two presets of one name, are told
+    // apart by their places and contents). Should the level have changed since the dialog
+    // opened (presets of another window or process merged in), the entry of that content goes
+    // wherever it went; without one, nothing does. Either is logged.
+    const auto& listed = entries[position - 1];
+    const auto isChosen = [&] (const juce::XmlElement* child) {
+        return child != nullptr && child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) == listed;
     };
     auto* chosen = level.getChildElement (position - 1);
     if (! isChosen (chosen))
@@ -148,6 +149,7 @@ bool ManageMenuDialog::applyTo (juce::XmlElement& level, const std::function<voi
                 chosen = child;
                 break;
             }
+        juce::Logger::writeToLog (juce::String (" ") + (chosen != nullptr ? PresetText::entryMoved : PresetText::entryGone) + shown);
     }
     if (chosen == nullptr)
         return false;

@@ -61,8 +61,10 @@ public:
     /** Carries out what the dialog was closed with on level (it must be the level the dialog was
         made for): Add with a name appends a "Category", or a "Preset" that fillPreset then
         fills; Remove takes the chosen entry with everything inside it (a preset and a category
-        of one name, or two entries of one name, told apart by their places). An
-        empty name, or a name that no entry carries, changes nothing. Does nothing unless OK
+        of one name, or two entries of one name, told apart by their places). Should the level
+        have changed since the dialog was made, the entry whose whole content is the chosen
+        one's goes wherever it went, and when none is left nothing goes (each logged); never
+        another entry of the same name. An empty name changes nothing. Does nothing unless OK
         was pressed. @returns true when level changed. */
     bool applyTo (juce::XmlElement& level, const std::function<void (juce::XmlElement&)>& fillPreset) const;
 
@@ -77,7 +79,7 @@ public:
     juce::TextButton okButton;
 
 private:
-    juce::StringArray entryTags; // the level's entries' tags, by position from 0
+    juce::StringArray entries; // the level's entries, each whole on one line, by position from 0
 
     void editorShown (juce::Label*, juce::TextEditor&) override;
     void labelTextChanged (juce::Label*) override {}

@@ -32,6 +32,10 @@ inline constexpr const char* entriesBeyondRack = "rack presets, entries beyond t
 inline constexpr const char* recallUnitMissing = "rack presets, recall refused, unit not available: ";
 // A dialog whose level left the user document while it was open.
 inline constexpr const char* levelGone = "rack presets, dialog result dropped, its category no longer exists";
+// The dialog's level changed while it was open: the entry chosen for removal was found by its
+// content at another place, or is no longer there and nothing was removed. Its name follows.
+inline constexpr const char* entryMoved = "rack presets, list changed, entry to remove found at another place: ";
+inline constexpr const char* entryGone = "rack presets, list changed, entry to remove no longer there, nothing removed: ";
 // A preset submenu shown after its level left its document.
 inline constexpr const char* levelGoneFromMenu = "rack presets, submenu left empty, its category no longer exists";
 // The rack configuration could not be sent after a recall; the reason follows.

@@ -204,6 +204,15 @@ void ControlKeeper::flushLocked (Unit* only, int onlyEquipId)
     if (only == nullptr)
         markEnteredUnits (targets);
 
+    // A control whose message may not go now (an offline result arriving, a sender that takes
+    // nothing) stays pending, and the flush comes again until it has gone.
+    bool held = false;
+    const auto holdBack = [&] (Unit& unit, size_t i) {
+        unit.pending[i] = true;
+        unit.anyPending = true;
+        held = true;
+    };
+
     for (auto& unitPtr : units)
     {
         auto& unit = *unitPtr;
@@ -226,9 +235,15 @@ void ControlKeeper::flushLocked (Unit* only, int onlyEquipId)
                 continue;
 
             auto* param = unit.params[i];
+            if (held && session.isSendingHeld())
+            {
+                holdBack (unit, i);
+                continue;
+            }
             try
             {
-                session.sendSetControl (equipId, (int) i, (double) param->convertFrom0to1 (param->getValue()));
+                if (! session.sendSetControl (equipId, (int) i, (double) param->convertFrom0to1 (param->getValue())))
+                    holdBack (unit, i);
             }
             catch (const std::exception& e)
             {
@@ -249,4 +264,14 @@ void ControlKeeper::flushLocked (Unit* only, int onlyEquipId)
         }
     }
     queueFullLogged = false;
+
+    if (held)
+    {
+        if (! heldLogged)
+            juce::Logger::writeToLog (PanelText::sendHeld);
+        heldLogged = true;
+        arm();
+        return;
+    }
+    heldLogged = false;
 }

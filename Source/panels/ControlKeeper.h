@@ -20,8 +20,11 @@ class Session;
     Session::sendSetControl to the unit of the rack configuration whose short name is the
     parameter's unit key. A unit not in the rack, a change while not connected and the
     controls of a model that sends its settings itself (ModelOptions) are never sent, and
-    nothing is kept for later; only controls that found the send queue full stay pending for
-    the next flush.
+    nothing is kept for later. Controls whose message may not go at the moment stay pending,
+    and the flush comes again every 100 ms until they have gone: those that found the send
+    queue full, and those held back by the Session (Session::sendSetControl returns false while
+    the offline engine receives a result, or while the connection's sender takes nothing), so
+    that the hardware ends with the values the panels show once the result has come.
 
     So that the hardware holds what the knobs show, every control of a unit is sent once, by
     the same flush, when the unit enters the rack (inserted, recalled, restored) while connected
@@ -145,6 +148,7 @@ private:
 
     std::mutex flushLock;       // one flush at a time; never taken on the audio thread
     bool queueFullLogged = false; // guarded by flushLock
+    bool heldLogged = false;      // guarded by flushLock
     std::map<juce::String, int> upToDate; // unit key -> equipment id, on connection syncedConnection; flushLock
     int syncedConnection = -1;            // guarded by flushLock
 

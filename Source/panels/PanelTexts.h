@@ -8,6 +8,9 @@ namespace PanelText
 inline constexpr const char* sendQueueFull = " control keeper, send queue full, controls kept for the next flush";
 // A send through the keeper failed for another reason than a full queue; the error follows.
 inline constexpr const char* sendFailed = " control keeper, send failed: ";
+// Controls changed while nothing may be sent (an offline result arriving, a connection whose
+// sender takes nothing): they stay pending and go as soon as sending is allowed again.
+inline constexpr const char* sendHeld = " control keeper, sending held, controls kept until it may go on";
 
 // The unit-preset branch of "presets.xml": the branch (letter case ignored when read), a model's
 // element as the plug-in creates it, and the attribute that names a model or a preset.
@@ -38,6 +41,10 @@ inline constexpr const char* presetParam = "PARAM";
 inline constexpr const char* presetParamId = "id";
 inline constexpr const char* presetParamValue = "value";
 inline constexpr const char* presetIdRefused = "preset entry skipped, control id out of range or not a number: ";
+// The unit presets changed after the selector was filled: the chosen preset was found by its
+// content at another place, or is no longer there and nothing was done. Its name follows.
+inline constexpr const char* presetMoved = " unit presets, list changed, chosen preset found at another place: ";
+inline constexpr const char* presetGone = " unit presets, list changed, chosen preset no longer there, nothing done: ";
 
 // A rack preset's unit entries: one unit (its short name and equipment id) and a dual-mono pair.
 inline constexpr const char* presetSingle = "Single";

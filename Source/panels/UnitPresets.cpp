@@ -13,15 +13,13 @@ juce::String nameOf (const juce::XmlElement& preset)
     return preset.getStringAttribute (PanelText::presetName);
 }
 
-/** The first child of the model element named `name` exactly, or null. */
-juce::XmlElement* findPreset (juce::XmlElement* model, const juce::String& name)
+/** The selector's property that keeps, by item id, the whole text of each listed preset. */
+const juce::Identifier listedPresets ("unitPresetsListed");
+
+/** A preset's whole element as one line: what tells two presets of one name apart. */
+juce::String contentOf (const juce::XmlElement& preset)
 {
-    if (model == nullptr || name.isEmpty())
-        return nullptr;
-    for (auto* preset : model->getChildIterator())
-        if (nameOf (*preset) == name)
-            return preset;
-    return nullptr;
+    return preset.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
 /** The model element of the kind that a selector id stands for, or null (no such kind, none in
@@ -34,23 +32,61 @@ juce::XmlElement* modelElementFor (const EquipComp& panel, int itemId)
         return panel.getFactoryUnitPresets();
     return nullptr;
 }
+
+/** The preset that the selector's chosen item stands for: the model element's child at the
+    item's position while it is still the preset listed there (the same content). Should the
+    list have changed since the selector was filled (another panel, instance or process stored or
+    removed presets), the preset of that content wherever it went, and the log says so; without
+    one, null, logged too. Only presets of the kind of `itemId` are looked at. [store lock held] */
+juce::XmlElement* findChosen (const juce::ComboBox& selector, const EquipComp& panel, int itemId)
+{
+    auto* model = modelElementFor (panel, itemId);
+    const int position = itemId - (itemId >= UnitPresets::userFirstId ? UnitPresets::userFirstId : UnitPresets::factoryFirstId);
+    if (model == nullptr || position < 0 || selector.getText().isEmpty())
+        return nullptr;
+
+    // A selector filled elsewhere carries no contents: the name shown at the place must match.
+    const auto listed = selector.getProperties()[listedPresets][juce::Identifier (juce::String (itemId))].toString();
+    const auto isListed = [&] (const juce::XmlElement& preset) {
+        return listed.isNotEmpty() ? contentOf (preset) == listed : nameOf (preset) == selector.getText();
+    };
+    if (auto* atPlace = model->getChildElement (position); atPlace != nullptr && isListed (*atPlace))
+        return atPlace;
+
+    if (listed.isNotEmpty())
+        for (auto* preset : model->getChildIterator())
+            if (isListed (*preset))
+            {
+                juce::Logger::writeToLog (PanelText::presetMoved + selector.getText());
+                return preset;
+            }
+    juce::Logger::writeToLog (PanelText::presetGone + selector.getText());
+    return nullptr;
+}
 } // namespace
 
 void UnitPresets::fillSelector (juce::ComboBox& selector, const EquipComp& panel)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     selector.clear (juce::dontSendNotification);
 
     juce::StringArray factoryNames, userNames;
+    auto* listed = new juce::DynamicObject();
+    selector.getProperties().set (listedPresets, juce::var (listed));
     if (const auto& store = panel.getPresetStore())
     {
         const juce::ScopedLock sl (store->getLock());
-        if (auto* model = panel.getFactoryUnitPresets())
+        const auto list = [&] (juce::XmlElement* model, juce::StringArray& names, int firstId) {
+            if (model == nullptr)
+                return;
             for (auto* preset : model->getChildIterator())
-                factoryNames.add (nameOf (*preset));
-        if (auto* model = panel.getUserUnitPresets())
-            for (auto* preset : model->getChildIterator())
-                userNames.add (nameOf (*preset));
+            {
+                listed->setProperty (juce::String (firstId + names.size()), contentOf (*preset));
+                names.add (nameOf (*preset));
+            }
+        };
+        list (panel.getFactoryUnitPresets(), factoryNames, factoryFirstId);
+        list (panel.getUserUnitPresets(), userNames, userFirstId);
     }
 
     selector.setVisible (! factoryNames.isEmpty() || ! userNames.isEmpty());
@@ -75,7 +111,7 @@ void UnitPresets::fillSelector (juce::ComboBox& selector, const EquipComp& panel
 
 bool UnitPresets::recallChosen (const juce::ComboBox& selector, EquipComp& panel)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto& store = panel.getPresetStore();
     if (store == nullptr)
         return false;
@@ -85,7 +121,7 @@ bool UnitPresets::recallChosen (const juce::ComboBox& selector, EquipComp& panel
     std::unique_ptr<juce::XmlElement> preset;
     {
         const juce::ScopedLock sl (store->getLock());
-        if (auto* found = findPreset (modelElementFor (panel, selector.getSelectedId()), selector.getText()))
+        if (auto* found = findChosen (selector, panel, selector.getSelectedId()))
             preset = std::make_unique<juce::XmlElement> (*found);
     }
     if (preset == nullptr)
@@ -96,7 +132,7 @@ bool UnitPresets::recallChosen (const juce::ComboBox& selector, EquipComp& panel
 
 bool UnitPresets::saveNew (EquipComp& panel, const juce::String& name)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto& store = panel.getPresetStore();
     if (store == nullptr || name.isEmpty())
         return false;
@@ -117,7 +153,7 @@ bool UnitPresets::saveNew (EquipComp& panel, const juce::String& name)
 
 bool UnitPresets::deleteShown (juce::ComboBox& selector, EquipComp& panel)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     bool removed = false;
     if (const auto& store = panel.getPresetStore())
     {
@@ -128,9 +164,9 @@ bool UnitPresets::deleteShown (juce::ComboBox& selector, EquipComp& panel)
             {
                 write = true;
                 // Only a shown user preset is deleted, never a user preset that merely shares
-                // the name of a shown factory preset.
+                // the name of a shown factory preset or of another user preset.
                 if (selector.getSelectedId() >= userFirstId)
-                    if (auto* preset = findPreset (model, selector.getText()))
+                    if (auto* preset = findChosen (selector, panel, selector.getSelectedId()))
                     {
                         model->removeChildElement (preset, true);
                         removed = true;
@@ -146,7 +182,7 @@ bool UnitPresets::deleteShown (juce::ComboBox& selector, EquipComp& panel)
 
 void UnitPresets::startNaming (juce::Label& nameLabel)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     nameLabel.setText ({}, juce::dontSendNotification);
     nameLabel.setVisible (true);
     nameLabel.showEditor();
@@ -154,7 +190,7 @@ void UnitPresets::startNaming (juce::Label& nameLabel)
 
 bool UnitPresets::finishNaming (juce::Label& nameLabel, juce::ComboBox& selector, EquipComp& panel)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const bool stored = saveNew (panel, nameLabel.getText());
     nameLabel.setText ({}, juce::dontSendNotification);
     nameLabel.setVisible (false);

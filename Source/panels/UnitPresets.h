@@ -12,7 +12,9 @@ class EquipComp;
 
     The selector lists the model's factory presets with item ids 1001 upward, then a separator,
     then the user presets with ids 2001 upward; an item's id is the base plus the preset's
-    position among the model element's children, and a preset without a name has no item.
+    position among the model element's children, and a preset without a name has no item. The
+    selector also keeps, in its properties, the whole preset each item stood for when it was
+    filled, so that a recall or a delete acts on that preset even after the list changed.
 
     @code
     UnitPresets::fillSelector (presetSelector, *panel);                       // refresh
@@ -34,9 +36,11 @@ public:
         Hidden when the model has no preset element in either file, shown otherwise. */
     static void fillSelector (juce::ComboBox& selector, const EquipComp& panel);
 
-    /** Recalls the preset that the selector shows: the first preset of the chosen kind (id 2001
-        and up user, 1001 to 1999 factory) whose name equals the shown text. @returns true when
-        one was recalled; nothing happens for another id, an empty text or no such preset. */
+    /** Recalls the preset of the chosen item (id 2001 and up user, 1001 to 1999 factory): the
+        one at the item's position, also among presets of one name. The selector keeps what each
+        item listed: should the presets have changed since it was filled, the preset of that
+        content is found wherever it went (logged), and without one nothing happens (logged).
+        @returns true when one was recalled; nothing happens for another id or an empty text. */
     static bool recallChosen (const juce::ComboBox& selector, EquipComp& panel);
 
     /** Stores the unit's current values as the last user preset of its model, named `name`
@@ -45,8 +49,8 @@ public:
         logged); false for an empty name or without a user model element. */
     static bool saveNew (EquipComp& panel, const juce::String& name);
 
-    /** Removes the shown user preset (only while one with an id from 2001 is chosen): exactly
-        the preset that recallChosen would recall. Whenever the panel has a user model element
+    /** Removes the chosen user preset (only while one with an id from 2001 is chosen): exactly
+        the preset that recallChosen would recall, never another of the same name. Whenever the panel has a user model element
         the user file is written, even when nothing was removed. Refills the selector.
         @returns true when a preset was removed. */
     static bool deleteShown (juce::ComboBox& selector, EquipComp& panel);

@@ -89,16 +89,17 @@ size_t Sender::enqueue (MessagePtr* messages, size_t count, std::exception_ptr& 
     return queued;
 }
 
-void Sender::send (MessagePtr message)
+bool Sender::send (MessagePtr message)
 {
     if (! isThreadRunning())
-        return;
+        return false;
     std::exception_ptr failure;
     const size_t queued = enqueue (&message, 1, failure);
     if (failure != nullptr)
         std::rethrow_exception (failure);
     if (queued == 0)
         throw std::runtime_error (SenderText::queueFull);
+    return true;
 }
 
 void Sender::send (std::vector<MessagePtr>& messages)

@@ -53,9 +53,10 @@ public:
     /** Starts the send thread (priority 8 on the 0..10 scale). */
     void start();
 
-    /** Queues the message for the send thread. Drops it silently while the thread is not
-        running; throws std::runtime_error "send, queue full" when more than 300000 wait. */
-    void send (MessagePtr message);
+    /** Queues the message for the send thread. Drops it while the thread is not running and
+        then returns false; throws std::runtime_error "send, queue full" when more than 300000
+        wait. @returns true when it was queued. */
+    bool send (MessagePtr message);
 
     /** Queues the messages for the send thread in their order, all under one look at the queue,
         moving them out of the vector, which is left empty. The thread wakes at most once for

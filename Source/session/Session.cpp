@@ -189,17 +189,18 @@ void Session::setSender (std::shared_ptr<Sender> newSender)
     }
 }
 
-void Session::sendIfAllowed (Messages::MsgPtr message)
+bool Session::sendIfAllowed (Messages::MsgPtr message)
 {
-    if (offline.getState() == Offline::RECEIVING)
-        return;
+    if (isSendingHeld())
+        return false;
     if (auto s = getSender())
-        s->send (std::move (message));
+        return s->send (std::move (message));
+    return false;
 }
 
 void Session::sendIfAllowed (std::vector<Messages::MsgPtr>& messages)
 {
-    if (offline.getState() != Offline::RECEIVING)
+    if (! isSendingHeld())
         if (auto s = getSender())
             s->send (messages); // empties the list, unless the queue is full
     messages.clear();

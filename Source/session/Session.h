@@ -278,7 +278,9 @@ private:
     template <typename Handler>
     void postFromCallback (const char* where, Handler&& handler) noexcept;
     void log (const juce::String& text) const;
-    void sendIfAllowed (Messages::MsgPtr message);
+    /** False when the message did not go: held (isSendingHeld), no sender, or a sender that
+        takes nothing (not yet started, or stopped by a failed write). */
+    bool sendIfAllowed (Messages::MsgPtr message);
     void sendIfAllowed (std::vector<Messages::MsgPtr>& messages); // all together, in order
     void restartPauseDetector() noexcept;
     void startLinkTimer() noexcept;
@@ -513,15 +515,24 @@ private:
     // Connection: outgoing commands, sign-in and connect, message dispatch and the ping
 public:
     // [any] but the audio thread; each does nothing unless connected, and drops the message
-    // while the offline engine receives. Sender::send's "send, queue full" passes to the caller.
+    // while the offline engine receives (sendSetControl tells its caller, which keeps the
+    // control for later). Sender::send's "send, queue full" passes to the caller.
     /** Sends the rack configuration, one row per rack position. */
     void sendConfig();
 
-    /** Sends one control of one unit; the value is sent as the nearest float. */
-    void sendSetControl (int equipId, int ctrlId, double value);
+    /** Sends one control of one unit; the value is sent as the nearest float. @returns false
+        when the message could not go now and should be sent again later: while the offline
+        engine receives, or while the connection's sender takes nothing; true when it was queued,
+        and when not connected (nothing is sent: a new connection brings every control up to
+        date anyway). Only a queued message is logged. */
+    bool sendSetControl (int equipId, int ctrlId, double value);
 
     /** Sends a block of MIDI bytes for one unit; the bytes are copied before it returns. */
     void sendMidi (int equipId, int channel, const unsigned char* data, unsigned int length);
+
+    /** True while the Session's own messages are held back: while the offline engine receives
+        a result. [any] */
+    bool isSendingHeld() const noexcept { return offline.getState() == Offline::RECEIVING; }
 
     /** Starts an attempt to sign in and connect to the current server on the sign-in thread and
         returns at once. An attempt asked for while one runs follows it; attempts never overlap.

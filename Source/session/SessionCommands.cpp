@@ -36,15 +36,21 @@ std::vector<Messages::RackRow> Session::readRackRows (juce::ValueTree state)
     return rows;
 }
 
-void Session::sendSetControl (int equipId, int ctrlId, double value)
+bool Session::sendSetControl (int equipId, int ctrlId, double value)
 {
     if (connectionState < connected)
-        return;
+        return true;
+    // Held back, the caller keeps the control for later: the idle timers are left as they are
+    // (a result being received has them stopped) and the log shows only what went.
+    if (isSendingHeld())
+        return false;
 
     resetIdleTimers();
+    if (! sendIfAllowed (Messages::makeSetControl (equipId, ctrlId, (float) value)))
+        return false;
     log ("set control, equipId: " + juce::String (equipId) + ", ctrlId: " + juce::String (ctrlId)
          + ", value: " + juce::String (value));
-    sendIfAllowed (Messages::makeSetControl (equipId, ctrlId, (float) value));
+    return true;
 }
 
 void Session::sendMidi (int equipId, int channel, const unsigned char* data, unsigned int length)

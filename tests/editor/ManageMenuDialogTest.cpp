@@ -5,6 +5,8 @@
 // presets. Renders go to build/test-renders/.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/ManageMenuDialog.h"
 #include "editor/MenuItem.h"
 #include "editor/MenuTexts.h"
@@ -44,6 +46,16 @@ juce::XmlElement* userLevel (MainEditor& editor, Session& session)
     EquipMenu::append (menu, sources, { editor.dualMonoMap, editor.factoryPresetMap, editor.userPresetMap });
     recordMenuItems (menu); // as a user opening the submenus sees them: that makes their entries
     return editor.userPresetMap.at (EquipMenu::userBase);
+}
+
+/** The level's entries, each whole on one line: what tells two entries of one name apart. */
+juce::StringArray contentsOf (const juce::XmlElement* level)
+{
+    juce::StringArray contents;
+    if (level != nullptr)
+        for (auto* child : level->getChildIterator())
+            contents.add (child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    return contents;
 }
 
 juce::Image render (juce::Component& c, juce::Colour background)
@@ -141,11 +153,19 @@ TEST (ManageMenuDialogTest, DialogTable)
         bool newServer = false;  // the user file starts without the stand-in server's branch
         const char* first = nullptr; // an entry put first in the level before the dialog opens
         int occurrence = -1;     // for Remove, which of the entries of the name is chosen; -1 the last
+        // A change of the level while the dialog is open (another window's or process's presets
+        // merged in), and the line the Remove then logs.
+        std::function<void (juce::XmlElement&)> meanwhile = {};
+        const char* logged = nullptr;
+    };
+    const auto putFirst = [] (juce::XmlElement& level) {
+        level.insertChildElement (juce::parseXML ("<Preset name=\"Mine\"><Single name=\"SSL_GCOMP_1\" id=\"26\"/></Preset>").release(), 0);
     };
     const juce::StringArray top { "Mine", "Drums", "Mine", "Lower-case category", "Upper-case preset",
                                   "Half Pair", "Ghost", "Wrong Model", "Ten" };
     auto plus = [] (juce::StringArray a, const char* s) { a.add (s); return a; };
     auto without = [] (juce::StringArray a, int index) { a.remove (index); return a; };
+    auto mineFirst = [] (juce::StringArray a) { a.insert (0, "Mine"); return a; };
     const Case cases[] = {
         { "add the category Mix at the top", nullptr, 1, 2, "Mix", End::ok, plus (top, "Mix") },
         { "add a preset in a category", "Drums", 1, 1, "Tom", End::ok, { "Kick", "Snares", "Tom" } },
@@ -154,10 +174,15 @@ TEST (ManageMenuDialogTest, DialogTable)
         { "remove takes the second of two names when it is chosen", nullptr, 2, 1, "Mine", End::ok, without (top, 2) },
         { "remove takes the first of two names when it is chosen", nullptr, 2, 1, "Mine", End::ok, without (top, 0),
           false, nullptr, 0 },
-        { "remove of a category leaves the preset of its name", "Drums", 2, 1, "Snares", End::ok, { "Snares", "Kick" },
-          false, "<Preset name=\"Snares\"/>" },
-        { "remove of a preset leaves the category of its name", "Drums", 2, 1, "Snares", End::ok, { "Kick", "Snares" },
-          false, "<Preset name=\"Snares\"/>", 0 },
+        { "remove of a category leaves the preset of its name", "Drums", 2, 1, "Snares", End::ok, { "Snares", "Kick" }, false, "<Preset name=\"Snares\"/>" },
+        { "remove of a preset leaves the category of its name", "Drums", 2, 1, "Snares", End::ok, { "Kick", "Snares" }, false, "<Preset name=\"Snares\"/>", 0 },
+        { "another entry of the name put first meanwhile: the chosen second goes, found by its content", nullptr, 2, 1,
+          "Mine", End::ok, mineFirst (without (top, 2)), false, nullptr, -1, putFirst, PresetText::entryMoved },
+        { "another entry of the name put first meanwhile: the chosen first goes, not the one now at its place", nullptr, 2,
+          1, "Mine", End::ok, mineFirst (without (top, 0)), false, nullptr, 0, putFirst, PresetText::entryMoved },
+        { "the chosen entry removed meanwhile: no other entry of its name goes", nullptr, 2, 1, "Mine", End::ok,
+          without (top, 2), false, nullptr, -1, [] (juce::XmlElement& level) { level.removeChildElement (level.getChildElement (2), true); },
+          PresetText::entryGone },
         { "an empty name changes nothing", nullptr, 1, 2, "", End::ok, top },
         { "cancel", nullptr, 1, 2, "Mix", End::cancel, top },
         { "escape", nullptr, 1, 2, "Mix", End::escape, top },
@@ -207,6 +232,22 @@ TEST (ManageMenuDialogTest, DialogTable)
                     dialog->existingBox.setSelectedItemIndex (i, juce::sendNotificationSync);
             ASSERT_EQ (dialog->existingBox.getText(), c.text);
         }
+        // What a Remove must take, by content: the entry chosen, wherever it is by now.
+        juce::String chosen;
+        juce::StringArray expected;
+        {
+            const juce::ScopedLock sl (editor->presets->getLock());
+            if (c.action == 2)
+                if (auto* entry = level->getChildElement (dialog->existingBox.getSelectedId() - 1))
+                    chosen = entry->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+            if (c.meanwhile)
+                c.meanwhile (*level);
+            expected = contentsOf (level);
+            if (const int at = expected.indexOf (chosen); at >= 0 && chosen.isNotEmpty())
+                expected.remove (at);
+        }
+        if (c.meanwhile)
+            editor->presets->writeUserFile(); // as the merge of another writer's file leaves it
         switch (c.end)
         {
             case End::ok: dialog->okButton.triggerClick(); break;
@@ -228,7 +269,11 @@ TEST (ManageMenuDialogTest, DialogTable)
         else
         {
             EXPECT_EQ (namesOf (level), c.after);
+            if (c.action == 2)
+                EXPECT_EQ (contentsOf (level), expected) << "the chosen entry went, no other of its name";
         }
+        for (const auto* line : { PresetText::entryMoved, PresetText::entryGone })
+            EXPECT_EQ (f.log.countStartingWith (juce::String (" ") + line), c.logged == line ? 1 : 0) << line;
 
         // The whole document is on disk, OK or not, with what the menu made in memory.
         const auto onDisk = juce::parseXML (PresetFolders::userFile());

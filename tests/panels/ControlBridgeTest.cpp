@@ -1,13 +1,17 @@
 // The control keeper and the panels' control bridge: which parameter changes reach the stand-in
 // audio server as SET_CONTROL, when, and with which value.
 #include "helpers/ProcessorServer.h"
+#include "helpers/PanelTestKit.h"
 #include "helpers/RecordingSender.h"
+#include "helpers/RenderProbe.h"
 #include "helpers/SlowBuild.h"
+#include "helpers/WavFixtures.h"
 #include "panels/ControlKeeper.h"
 #include "panels/ControlMgr.h"
 #include "panels/EquipComp.h"
 #include "panels/PanelTexts.h"
 #include "protocol/Messages.h"
+#include "rack/TitleComp.h"
 
 #include <gtest/gtest.h>
 
@@ -321,4 +325,90 @@ TEST (ControlBridgeTest, FullSendQueueKeepsControlsPendingAndLogsOnce)
 
     SessionTestAccess::setConnectionState (session, Session::notConnected);
     SessionTestAccess::setSender (session, nullptr);
+}
+
+// A knob turned and parameters automated while an offline result arrives: nothing reaches the
+// server meanwhile, and once the result has come the server's last value of every control of the
+// unit is the one its panel shows. A machine stall that outlasts the result replays the case.
+TEST (ControlBridgeTest, ControlsChangedDuringAResultReachTheServerOnceItHasCome)
+{
+    ASSERT_TRUE (installTestArtwork());
+    const auto folder = juce::File (juce::String (std::getenv ("TMPDIR"))).getChildFile ("result-controls");
+    folder.createDirectory();
+    // The stand-in sends the result at its own pace: RECEIVING lasts as long as the take.
+    const int seconds = (int) std::ceil (3.0 * std::min (slowBuild(), 4.0));
+    const auto take = makeWav (folder.getChildFile ("take.wav"), 2, 48000.0, 16, 48000 * seconds);
+
+    bool receivedThroughout = false;
+    for (int attempt = 1; attempt <= 3 && ! receivedThroughout; ++attempt)
+    {
+        ProcessorServer f ({ "--offline-pace", "realtime" });
+        auto& offline = f.session().offline;
+        f.session().setHostSettings (48000.0, 512, 2, 2);
+        ASSERT_TRUE (f.connect());
+        f.putInRack ({ { ua1176, ua1176 } });
+        RenderProbe probe (f, f.unit (ua1176), std::shared_ptr<EquipComp> (TitleComp::createEquipComp (f.context(), f.unit (ua1176))));
+        ASSERT_NE (probe.engine, nullptr);
+        auto* knob = probe.engine->getSlider (0);
+        ASSERT_NE (knob, nullptr);
+        f.settleAndMark(); // what the panel's building sent
+
+        ASSERT_TRUE (offline.loadAudio (take.file));
+        ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::CAPTURED; }, scaledMs (20000)));
+        offline.processEvent (Offline::START_PROCESSING);
+        ASSERT_EQ (offline.getState(), Offline::RECEIVING);
+
+        const float knobBefore = f.plainValue (ua1176Key, 0);
+        const auto centre = knob->getLocalBounds().getCentre().toFloat();
+        for (int step = 0; step < 5; ++step)
+        {
+            juce::MouseWheelDetails wheel {};
+            wheel.deltaY = 0.25f;
+            knob->mouseWheelMove (mouseEvent (*knob, centre, centre, false, juce::ModifierKeys()), wheel);
+            pumpUntil ([] { return false; }, 30);
+        }
+        std::thread automation ([&] {
+            for (int i = 1; i <= 20; ++i)
+            {
+                ProcessorServer::automate (f.param (ua1176Key, 1), 0.04f * (float) i);
+                ProcessorServer::automate (f.param (ua1176Key, 3), 1.0f - 0.03f * (float) i);
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+        });
+        automation.join();
+        pumpUntil ([] { return false; }, 3 * ControlKeeper::flushDelayMs); // flushes meet the result
+
+        const auto sentMeanwhile = f.controlRecords (-1);
+        receivedThroughout = offline.getState() == Offline::RECEIVING;
+        if (! receivedThroughout)
+        {
+            std::cout << "stall: the result had come before the controls were changed and flushed; making the case "
+                      << "again (try " << attempt << " of 3)" << std::endl;
+            continue;
+        }
+        EXPECT_NE (f.plainValue (ua1176Key, 0), knobBefore) << "the wheel turned the knob";
+        EXPECT_TRUE (sentMeanwhile.empty()) << sentMeanwhile.front();
+        EXPECT_TRUE (f.processor.getControlKeeper()->isFlushArmed()) << "the held controls wait for the result";
+
+        ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::PROCESSED; }, scaledMs (30000) + seconds * 1000));
+        ASSERT_TRUE (f.waitForControls (ua1176, 3));
+        f.settleAndMark();
+
+        const auto count = f.registry().getEquipParams (ua1176Key).size();
+        for (int c = 0; c < (int) count; ++c)
+        {
+            double last = -1.0;
+            for (const auto& line : f.server.allRecordLines())
+                if (line.find ("\"type\":\"SET_CONTROL\"") != std::string::npos && line.find ("\"equip_id\":11,") != std::string::npos
+                    && line.find ("\"ctrl_id\":" + std::to_string (c) + ",") != std::string::npos)
+                    last = ProcessorServer::field (line, "value");
+            auto* slider = probe.engine->getSlider (c);
+            const double shown = slider != nullptr ? slider->getValue() : (double) f.plainValue (ua1176Key, c);
+            EXPECT_FLOAT_EQ ((float) last, (float) shown) << "control " << c;
+        }
+        EXPECT_EQ (f.log.count (PanelText::sendHeld), 1);
+        offline.processEvent (Offline::CANCEL);
+        f.disconnect();
+    }
+    EXPECT_TRUE (receivedThroughout) << "the result came before the changes on every try";
 }

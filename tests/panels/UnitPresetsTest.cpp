@@ -201,8 +201,9 @@ TEST (UnitPresetsTest, RecallSetsParametersByPositionAndLimitsWhatTheFileHolds)
     EXPECT_FLOAT_EQ (params[0]->getValue(), 0.2f);
 }
 
-// Recall from the selector: by the shown name and kind, the first of a name; presets are shared
-// by the units of a model, and the controls changed reach the server after the bridge's delay.
+// Recall from the selector: the chosen item's preset, of its kind, also among presets of one
+// name; presets are shared by the units of a model, and the controls changed reach the server
+// after the bridge's delay.
 TEST (UnitPresetsTest, RecallFromTheSelectorReachesTheServer)
 {
     ASSERT_TRUE (PresetFolders::installStandInFactory());
@@ -226,9 +227,8 @@ TEST (UnitPresetsTest, RecallFromTheSelectorReachesTheServer)
         return UnitPresets::recallChosen (selector, *panel);
     };
 
-    // The second "Vocal Smooth" recalls the first one's values.
     const auto sentFrom = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (choose (1004));
+    ASSERT_TRUE (choose (1001));
     EXPECT_EQ (selector.getText(), "Vocal Smooth") << "the selector shows the recalled name";
     const std::vector<float> vocalSmooth { 0.5f, 0.45f, 0.3f, 0.6f, 0, 0, 0, 1, 1, 0, 0, 0 };
     for (size_t i = 0; i < params.size(); ++i)
@@ -246,6 +246,12 @@ TEST (UnitPresetsTest, RecallFromTheSelectorReachesTheServer)
     EXPECT_EQ (sent.size(), 6u);
     EXPECT_NEAR (sent[0], 0.5, 1e-6);
     EXPECT_NEAR (sent[7], 1.0, 1e-6);
+
+    // The second "Vocal Smooth" recalls its own values, not the first one's.
+    ASSERT_TRUE (choose (1004));
+    EXPECT_NEAR (params[0]->getValue(), 0.2f, 1e-6);
+    EXPECT_NEAR (params[5]->getValue(), 1.0f, 1e-6);
+    EXPECT_NEAR (params[9]->getValue(), 1.0f, 1e-6);
 
     // A factory and a user preset of one name: the kind follows the id.
     ASSERT_TRUE (choose (2002));
@@ -269,8 +275,9 @@ TEST (UnitPresetsTest, RecallFromTheSelectorReachesTheServer)
 }
 
 //==============================================================================
-// Storing when the name field closes, and deleting the shown preset.
-TEST (UnitPresetsTest, SaveWhenTheNameFieldClosesAndDeleteTheShownUserPreset)
+// Storing when the name field closes, and recalling and deleting the chosen preset, also among
+// presets of one name and after the list changed behind the selector.
+TEST (UnitPresetsTest, SaveWhenTheNameFieldClosesAndRecallOrDeleteTheChosenUserPreset)
 {
     auto processor = makeProcessor();
     const auto& params = processor->getParameterRegistry().getEquipParams ("UA_1176_1");
@@ -281,12 +288,15 @@ TEST (UnitPresetsTest, SaveWhenTheNameFieldClosesAndDeleteTheShownUserPreset)
     juce::ComboBox selector;
     UnitPresets::fillSelector (selector, *panel);
     juce::Label nameField;
+    // Each user preset on disk as its name, and "@" and its first entry's value when it has one:
+    // presets of one name are told apart by what they hold.
     auto userNames = [&] {
         juce::StringArray names;
         const auto xml = juce::parseXML (PresetFolders::userFile());
         if (xml != nullptr)
             for (auto* p : xml->getChildByName ("Equipment")->getChildByName ("Equip")->getChildIterator())
-                names.add (p->getStringAttribute ("name"));
+                names.add (p->getStringAttribute ("name")
+                           + (p->getNumChildElements() > 0 ? "@" + p->getChildElement (0)->getStringAttribute ("value") : juce::String()));
         return names;
     };
 
@@ -300,9 +310,9 @@ TEST (UnitPresetsTest, SaveWhenTheNameFieldClosesAndDeleteTheShownUserPreset)
         juce::StringArray onDisk;
     };
     const Step steps[] = {
-        { "a name", "Smooth Two", true, { "Vocal Smooth", "Mine", "Mine", "Smooth Two" } },
-        { "blanks are a name", "  ", true, { "Vocal Smooth", "Mine", "Mine", "Smooth Two", "  " } },
-        { "Escape or nothing typed", "", false, { "Vocal Smooth", "Mine", "Mine", "Smooth Two", "  " } },
+        { "a name", "Smooth Two", true, { "Vocal Smooth", "Mine@0.1", "Mine@0.2", "Smooth Two@0.25" } },
+        { "blanks are a name", "  ", true, { "Vocal Smooth", "Mine@0.1", "Mine@0.2", "Smooth Two@0.25", "  @0.25" } },
+        { "Escape or nothing typed", "", false, { "Vocal Smooth", "Mine@0.1", "Mine@0.2", "Smooth Two@0.25", "  @0.25" } },
     };
     for (const auto& s : steps)
     {
@@ -327,31 +337,66 @@ TEST (UnitPresetsTest, SaveWhenTheNameFieldClosesAndDeleteTheShownUserPreset)
     EXPECT_EQ (itemsOf (selector).joinIntoString ("|"),
                "1001:Vocal Smooth|1003:Drum Smash|1004:Vocal Smooth|-|2001:Vocal Smooth|2002:Mine|2003:Mine|2004:Smooth Two|2005:  ");
 
-    struct Deletion
+    // Each row acts on the selector as the previous row left it; `meddle` first changes the
+    // presets behind it, as another panel, instance or process does.
+    const auto userModel = [&] { return panel->getUserUnitPresets(); };
+    const auto meddle = [&] (std::function<void (juce::XmlElement&)> change) {
+        return [&, change] {
+            const juce::ScopedLock sl (panel->getPresetStore()->getLock());
+            change (*userModel());
+        };
+    };
+    const auto mineFirst = meddle ([] (juce::XmlElement& m) {
+        m.prependChildElement (juce::parseXML (presetXml ("Mine", "<PARAM id=\"0\" value=\"0.3\"/>")).release());
+    });
+    const auto firstGone = meddle ([] (juce::XmlElement& m) { m.removeChildElement (m.getChildElement (0), true); });
+    struct Choice
     {
         const char* name;
-        int shown;
-        bool removed;
+        std::function<void()> meddle;
+        bool recall; // else delete
+        int chosen;
+        bool done;
+        float recalled; // Input's value after a recall
         juce::StringArray onDisk;
+        const char* logged; // the line a changed list logs, or nullptr
     };
-    const Deletion deletions[] = {
-        { "a factory preset of a user preset's name: nothing", 1001, false, { "Vocal Smooth", "Mine", "Mine", "Smooth Two", "  " } },
-        { "nothing shown: nothing", 0, false, { "Vocal Smooth", "Mine", "Mine", "Smooth Two", "  " } },
-        { "the second of a name shown: the first, which a recall uses, goes", 2003, true, { "Vocal Smooth", "Mine", "Smooth Two", "  " } },
-        { "the user's own", 2001, true, { "Mine", "Smooth Two", "  " } },
+    const Choice choices[] = {
+        { "recall the second of a name: its own values", {}, true, 2003, true, 0.2f, { "Vocal Smooth", "Mine@0.1", "Mine@0.2", "Smooth Two@0.25", "  @0.25" }, nullptr },
+        { "recall the first of a name", {}, true, 2002, true, 0.1f, { "Vocal Smooth", "Mine@0.1", "Mine@0.2", "Smooth Two@0.25", "  @0.25" }, nullptr },
+        { "delete a factory preset of a user preset's name: nothing", {}, false, 1001, false, 0.0f, { "Vocal Smooth", "Mine@0.1", "Mine@0.2", "Smooth Two@0.25", "  @0.25" }, nullptr },
+        { "delete with nothing shown: nothing", {}, false, 0, false, 0.0f, { "Vocal Smooth", "Mine@0.1", "Mine@0.2", "Smooth Two@0.25", "  @0.25" }, nullptr },
+        { "delete the second of a name: it goes, the first stays", {}, false, 2003, true, 0.0f, { "Vocal Smooth", "Mine@0.1", "Smooth Two@0.25", "  @0.25" }, nullptr },
+        { "a preset of the same name put in front: the recall finds the chosen one by its content", mineFirst, true, 2002, true, 0.1f, { "Mine@0.3", "Vocal Smooth", "Mine@0.1", "Smooth Two@0.25", "  @0.25" }, PanelText::presetMoved },
+        { "and so does the delete", {}, false, 2002, true, 0.0f, { "Mine@0.3", "Vocal Smooth", "Smooth Two@0.25", "  @0.25" }, PanelText::presetMoved },
+        { "the chosen preset gone behind the selector: nothing, not the one now at its place", firstGone, false, 2001, false, 0.0f, { "Vocal Smooth", "Smooth Two@0.25", "  @0.25" }, PanelText::presetGone },
+        { "the user's own", {}, false, 2001, true, 0.0f, { "Smooth Two@0.25", "  @0.25" }, nullptr },
     };
-    for (const auto& d : deletions)
+    LogCapture log;
+    for (const auto& c : choices)
     {
-        SCOPED_TRACE (d.name);
+        SCOPED_TRACE (c.name);
+        log.clear();
+        setAll (params, 0.5f);
+        if (c.meddle)
+            c.meddle();
         PresetFolders::userFile().deleteFile();
-        selector.setSelectedId (d.shown, juce::dontSendNotification);
-        EXPECT_EQ (UnitPresets::deleteShown (selector, *panel), d.removed);
-        EXPECT_EQ (userNames(), d.onDisk) << "the file is written in every case";
-        EXPECT_EQ (selector.getSelectedId(), 0);
+        selector.setSelectedId (c.chosen, juce::dontSendNotification);
+        if (c.recall)
+        {
+            EXPECT_EQ (UnitPresets::recallChosen (selector, *panel), c.done);
+            EXPECT_FLOAT_EQ (params[0]->getValue(), c.recalled);
+            panel->getPresetStore()->writeUserFile();
+        }
+        else
+        {
+            EXPECT_EQ (UnitPresets::deleteShown (selector, *panel), c.done);
+            EXPECT_EQ (selector.getSelectedId(), 0);
+        }
+        EXPECT_EQ (userNames(), c.onDisk) << "a delete writes the file in every case";
+        EXPECT_EQ (c.logged != nullptr ? log.countStartingWith (c.logged) : 0, c.logged != nullptr ? 1 : 0);
+        EXPECT_EQ (log.countStartingWith (PanelText::presetMoved) + log.countStartingWith (PanelText::presetGone), c.logged != nullptr ? 1 : 0);
     }
-    const auto remaining = juce::parseXML (PresetFolders::userFile());
-    EXPECT_DOUBLE_EQ (remaining->getChildByName ("Equipment")->getChildByName ("Equip")->getChildElement (0)
-                          ->getChildElement (0)->getDoubleAttribute ("value"), 0.2);
 }
 
 //==============================================================================

@@ -131,7 +131,11 @@ void BricReverbRoad::sendGain (int value)
         return;
     try
     {
-        session.sendSetControl (equipId, inputGainControl, (double) value);
+        if (! session.sendSetControl (equipId, inputGainControl, (double) value))
+        {
+            lastGain = -1; // held back: the next poll tries again
+            gainPending = true;
+        }
     }
     catch (const std::exception& e)
     {
@@ -144,6 +148,9 @@ void BricReverbRoad::sendGain (int value)
 BricProgramBlocks::Sent BricReverbRoad::tick()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    // While the Session holds its messages back, the blocks wait with their flags set.
+    if (session.isSendingHeld())
+        return BricProgramBlocks::Sent::nothing;
     std::atomic<bool>* flag = systemPending.exchange (false) ? &systemPending
                             : presetPending.exchange (false) ? &presetPending
                                                              : nullptr;

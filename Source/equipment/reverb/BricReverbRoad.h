@@ -25,7 +25,9 @@ class Session;
 
     The road sends to the unit of the rack configuration whose short name is the unit key; a
     block or gain for a unit not in the rack, or while not connected, is dropped (the Session
-    drops it), and nothing is resent on reconnect. A building panel marks both blocks, a menu
+    drops it), and nothing is resent on reconnect. While the Session holds its messages back (an
+    offline result arriving) the ticks leave the marked blocks marked and a held gain waits for
+    the next poll, so that they go once it has come. A building panel marks both blocks, a menu
     choice its block even when the value stays.
 
     @code
