@@ -827,6 +827,17 @@ void Offline::failCapture (const std::atomic<bool>& cancelled, bool starved)
     sendActionMessage (OfflineText::offlineError);
 }
 
+bool Offline::dropTakeHostGone (double silentMs)
+{
+    const EventScope scope (*this);
+    if (getState() != CAPTURING)
+        return false;
+    log (OfflineText::captureHostGone + juce::String (silentMs, 0) + OfflineText::captureHostGoneEnd);
+    processEvent (CANCEL);
+    sendActionMessage (OfflineText::offlineError);
+    return true;
+}
+
 void Offline::sendPackets (int channel, const CodecPackets& packets, Outgoing& outgoing)
 {
     if (packets.empty())

@@ -154,6 +154,12 @@ public:
         Never waits and never allocates. */
     void capture (const float* const* channels, int numChannels, int from, int numSamples) noexcept;
 
+    /** A host that stopped calling the plug-in in the middle of a take, for `silentMs`, without
+        stopping its transport: while CAPTURING the take is dropped as incomplete (logged, CANCEL,
+        "offline error"), never offered as the track. False when no take was being captured.
+        [any but audio] */
+    bool dropTakeHostGone (double silentMs);
+
     // [Session]
     /** The rest of a capture start that beginCapture() made: logs the event, queues OFFLINE
         command 1, starts the capture thread and broadcasts "capture start". */

@@ -38,6 +38,8 @@ inline constexpr const char* captureOverflow =
     "offline error, the capture queue filled before the upload took it: the take is incomplete and is dropped";
 inline constexpr const char* captureStarved =
     "offline error, the capture queue's memory was not prepared in time: the take is incomplete and is dropped";
+inline constexpr const char* captureHostGone = "offline error, the host stopped calling the plug-in during the take (no audio block for ";
+inline constexpr const char* captureHostGoneEnd = " ms): the take is incomplete and is dropped";
 // The result of a processing run
 inline constexpr const char* resultFailed = "offline, result abandoned: ";
 inline constexpr const char* resultWriteFailed = "offline, error writing wav file";

@@ -107,6 +107,16 @@ public:
     /** Positions of the rack; a configuration from the server is taken only this far. */
     static constexpr int maxRackPositions = 9;
 
+    /** The pause detector waits three block lengths after a block, but never less than this:
+        a block a few milliseconds late, or small blocks that a host hands over in bursts, are
+        not a host that stopped; one that stopped is still noticed within about 100 ms. */
+    static constexpr int pauseFloorMs = 80;
+    /** While a take is captured the host is taken for gone only after this long without a
+        block: a hiccup of up to a second, after which the host plays on, belongs to the take. */
+    static constexpr int takeStallMs = 1500;
+    /** The pause detector's period for a host's rate and block size. */
+    static int pauseAfterMs (double rate, int block) noexcept;
+
     enum ConnectionState
     {
         notConnected = 0,
@@ -319,6 +329,9 @@ private:
 
     std::atomic<bool> paused { false }, codecConfirmed { false }, latencyPending { false },
         playoutStartPending { false }, hostPlaying { false }, hostWasPlaying { false };
+    // When the last audio block began (juce::Time::getMillisecondCounterHiRes()): the pause
+    // handler of a take tells a host that stopped calling from one that came back meanwhile.
+    std::atomic<double> lastBlockStartMs { 0.0 };
 
     std::atomic<double> sampleRate { 48000.0 };
     std::atomic<int> blockSize { 512 }, numInputs { 2 }, numOutputs { 2 };

@@ -87,7 +87,8 @@ void Session::reset (bool clearQueuedAudio)
                                                    format.sampleRate));
         }
 
-        pauseDetector.stop();
+        // Stopped, but for a take being captured, whose host may stop calling at any time.
+        restartPauseDetector();
         stopTimer (muteTimer);
         startTimer (resetSettleTimer, 1000);
 
@@ -181,6 +182,7 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
+    lastBlockStartMs.store (juce::Time::getMillisecondCounterHiRes(), std::memory_order_relaxed);
 
     const AudioPathLock::AudioScope sl (audioLock);
     if (! sl.isLocked() || bypass == nullptr)

@@ -7,6 +7,7 @@
 #include "protocol/Sender.h"
 #include "session/SessionTexts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -120,19 +121,44 @@ void Session::sendAudioCmd (ClientAudio::msg_audio_cmd::audio_cmd_e cmd)
 
 //==============================================================================
 // The pause detector: restarted at the end of every audio block, it fires only when no block
-// has come for about three block lengths.
+// has come for about three block lengths, and never sooner than pauseFloorMs: a block a couple of
+// milliseconds late at a small block size is not a stop. While a take is captured it waits
+// takeStallMs: a take ends with the host's transport, and only a host gone for longer than a
+// hiccup ends it without one (as an error: the take is incomplete).
+
+int Session::pauseAfterMs (double rate, int block) noexcept
+{
+    const int blocks = rate > 0.0 ? (int) (3.0 * block * 1000.0 / rate) : 0;
+    return std::max (pauseFloorMs, blocks);
+}
 
 void Session::restartPauseDetector() noexcept
 {
     // A start alone starts a running detector over: one deadline store per block.
-    if (codecConfirmed && ! isTimerArmed (resetSettleTimer))
-        pauseDetector.start ((int) (3.0 * blockSize.load() * 1000.0 / sampleRate.load()));
+    if (offline.getState() == Offline::CAPTURING)
+        pauseDetector.start (takeStallMs);
+    else if (codecConfirmed && ! isTimerArmed (resetSettleTimer))
+        pauseDetector.start (pauseAfterMs (sampleRate.load(), blockSize.load()));
     else
         pauseDetector.stop();
 }
 
 void Session::handlePause()
 {
+    if (offline.getState() == Offline::CAPTURING)
+    {
+        // A detector armed before the take began can fire just after its first block: a host
+        // that has played since is no host gone, and the take goes on.
+        const double silentMs = juce::Time::getMillisecondCounterHiRes() - lastBlockStartMs.load();
+        if (silentMs < (double) takeStallMs)
+        {
+            log ("audio pause passed over: a take is captured and the last block began "
+                 + juce::String (silentMs, 1) + " ms ago");
+            return;
+        }
+        offline.dropTakeHostGone (silentMs);
+    }
+
     log ("audio pause");
     if (hostWasPlaying)
     {

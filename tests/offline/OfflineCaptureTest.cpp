@@ -60,20 +60,21 @@ std::vector<std::vector<int32_t>> readWav24 (const std::string& path, int& rate)
         }
     return out;
 }
-/** Says that a machine stall ended a take early, so that it is played again. */
-void sayTakeMetAStall (double longestGapMs, double pauseAfterMs, int attempt, int attempts)
+/** Whether the host thread went `longestGapMs` without a block in a take: as long as the Session
+    waits before it takes the host for gone. Only a machine that held the test's thread back
+    that long does that here; the take is then dropped as incomplete, which is checked, and the
+    test says so so that the take is played again. */
+bool takeMetAHostGoneStall (ServerSession& s, OfflineTexts& texts, double longestGapMs, int attempt, int attempts)
 {
-    std::printf ("stall: the machine held the host thread %.1f ms between two blocks (the pause detector waits "
-                 "%.1f ms), so the Session ended the take there; attempt %d of %d, played again\n",
-                 longestGapMs, pauseAfterMs, attempt, attempts);
-}
-
-/** Whether the pause detector has fired. Its own line is logged the moment it fires; the pause
-    flag that follows is set later, on the thread "Session", and can be cleared again (by the
-    host's next block, or by a reset queued behind it) before the host thread looks. */
-bool pauseDetectorFired (ServerSession& s)
-{
-    return s.log.contains (" Session::hiResTimerCallback");
+    if (longestGapMs < (double) Session::takeStallMs)
+        return false;
+    EXPECT_TRUE (pumpUntil ([&] { return texts.has (OfflineText::offlineError); }, scaledMs (5000)))
+        << "a take that the host left is dropped as incomplete";
+    EXPECT_NE (s.session.offline.getState(), Offline::CAPTURED);
+    std::printf ("stall: the machine held the host thread %.1f ms between two blocks (a take ends after %d ms without "
+                 "one), so the take was dropped; attempt %d of %d, played again\n",
+                 longestGapMs, Session::takeStallMs, attempt, attempts);
+    return true;
 }
 
 void endTake (ServerSession& s)
@@ -108,7 +109,6 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 512, total = 480000;
-    constexpr double pauseAfterMs = 3.0 * block * 1000.0 / rate;
     constexpr int attempts = 3;
 
     std::mt19937 rng (17);
@@ -118,8 +118,8 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
         for (auto& x : channel)
             x = dist (rng);
 
-    // A machine that holds this thread back for three block lengths makes the Session take the
-    // host for stopped, and the take ends there: such a take says so and is played again.
+    // A machine that holds this thread back for longer than a host's hiccup makes the Session
+    // take the host for gone, and the take is dropped: such a take says so and is played again.
     for (int attempt = 1;; ++attempt)
     {
         SCOPED_TRACE ("attempt " + std::to_string (attempt));
@@ -159,25 +159,21 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
                 ASSERT_EQ (s.session.offline.getState(), Offline::CAPTURING);
             }
         }
-        const bool pausedInTake = pauseDetectorFired (s);
         playHead.playing = false;
         buffer.setSize (2, block);
         buffer.clear();
         s.session.processBlock (buffer, false); // the stop block is not captured
 
-        ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, scaledMs (30000)));
-        ASSERT_TRUE (pumpUntil ([&] { return offlineTexts.has (OfflineText::captureStop); }));
-
-        if (pausedInTake)
+        if (takeMetAHostGoneStall (s, offlineTexts, longestGapMs, attempt, attempts))
         {
-            ASSERT_GE (longestGapMs, pauseAfterMs * 0.5)
-                << "the Session paused in the take though the host's blocks came at most " << longestGapMs << " ms apart";
-            sayTakeMetAStall (longestGapMs, pauseAfterMs, attempt, attempts);
             s.session.offline.removeActionListener (&offlineTexts);
             endTake (s);
             ASSERT_LT (attempt, attempts) << "every attempt met a stall";
             continue;
         }
+        ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, scaledMs (30000)));
+        ASSERT_TRUE (pumpUntil ([&] { return offlineTexts.has (OfflineText::captureStop); }));
+        EXPECT_FALSE (offlineTexts.has (OfflineText::offlineError));
 
         // What the server decoded is the input quantised to 24 bits, to the last sample.
         int wavRate = 0;
@@ -222,15 +218,14 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
 // over its stop block, and run again right after: the server still receives exactly the samples
 // the host played between its start and its stop.
 //
-// The host's blocks come back to back; a machine that holds the host thread back for three
-// block lengths makes the Session take it for a host that stopped, as it must, and the take
-// ends there. Such a take says so and is played again; a pause without such a gap is a fault.
+// The host's blocks come back to back; a machine that holds the host thread back for longer than
+// a host's hiccup makes the Session take the host for gone, as it must, and drops the take. Such
+// a take says so and is played again; a take ended any other way is a fault.
 TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlayed)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 512, lead = 12, playedBlocks = 190, tail = 12, heldFor = 4;
     constexpr int blocks = lead + playedBlocks + tail, played = playedBlocks * block;
-    constexpr double pauseAfterMs = 3.0 * block * 1000.0 / rate;
     constexpr int attempts = 3;
 
     std::mt19937 rng (23);
@@ -247,6 +242,8 @@ TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlay
                                 .getChildFile ("offline-uploads-resets-" + juce::String (attempt));
         ASSERT_TRUE (folder.createDirectory());
         ServerSession s ({ "--offline-dir", folder.getFullPathName().toStdString(), "--offline-answer-ms", "50" });
+        OfflineTexts offlineTexts;
+        s.session.offline.addActionListener (&offlineTexts);
         ScriptedPlayHead playHead;
         s.processor.setPlayHead (&playHead);
 
@@ -257,7 +254,6 @@ TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlay
         ASSERT_EQ (s.session.offline.getState(), Offline::ARMED);
 
         std::atomic<bool> done { false };
-        bool pausedInTake = false;
         double longestGapMs = 0.0;
         std::thread host ([&] {
             juce::AudioBuffer<float> buffer (2, block);
@@ -272,14 +268,10 @@ TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlay
                     hold.reset();
                     s.session.post ([&s] { s.session.reset (true); });
                 }
-                // A gap before the take counts too: the pause it makes can reach the thread
-                // "Session" after the take has started, and end it there.
-                const bool inTake = b > 0 && b <= lead + playedBlocks;
+                const bool inTake = b > lead && b <= lead + playedBlocks;
                 const auto now = std::chrono::steady_clock::now();
                 if (inTake)
                     longestGapMs = std::max (longestGapMs, std::chrono::duration<double, std::milli> (now - last).count());
-                if (b == lead + playedBlocks)
-                    pausedInTake = pauseDetectorFired (s);
                 last = now;
                 playHead.playing = b >= lead && b < lead + playedBlocks;
                 playHead.position = (int64_t) b * block;
@@ -295,26 +287,144 @@ TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlay
         ASSERT_TRUE (ran) << "stall: the host thread did not finish its blocks";
         EXPECT_GE (SessionTestAccess::blocksSkipped (s.session), 2 * heldFor);
 
-        ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, scaledMs (30000)))
-            << "stall: the take did not come back captured, state " << Offline::getStateName (s.session.offline.getState());
-
-        if (pausedInTake)
+        if (takeMetAHostGoneStall (s, offlineTexts, longestGapMs, attempt, attempts))
         {
-            ASSERT_GE (longestGapMs, pauseAfterMs * 0.5)
-                << "the Session paused in the take though the host's blocks came at most " << longestGapMs << " ms apart";
-            sayTakeMetAStall (longestGapMs, pauseAfterMs, attempt, attempts);
+            s.session.offline.removeActionListener (&offlineTexts);
             endTake (s);
             ASSERT_LT (attempt, attempts) << "every attempt met a stall";
             continue;
         }
+        ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, scaledMs (30000)))
+            << "the take did not come back captured, state " << Offline::getStateName (s.session.offline.getState());
+        EXPECT_FALSE (offlineTexts.has (OfflineText::offlineError));
 
         int wavRate = 0;
         expectUploadAsPlayed (folder, input, lead * block, played, wavRate);
 
+        s.session.offline.removeActionListener (&offlineTexts);
         s.session.offline.processEvent (Offline::CANCEL);
         s.processor.setPlayHead (nullptr);
         s.disconnect();
         break;
+    }
+}
+
+// The host holds its audio thread in the middle of a take, its transport playing all the while:
+// for 100 ms and for a second, and then plays on from where it was. Neither ends the take; the
+// server receives every block the host played, in order, to the last sample. A host that stops
+// calling for longer than that leaves a take that is incomplete: it is dropped with an offline
+// error and a log line that says why, never offered as the track.
+TEST (OfflineCaptureTest, HostStallsInATakeKeepItWholeAndAHostThatIsGoneDropsIt)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512, lead = 12, playedBlocks = 190, tail = 12, attempts = 3;
+    constexpr int blocks = lead + playedBlocks + tail, played = playedBlocks * block;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> stalls; // before the played block at .first, .second ms
+        int goneAfter;                           // played blocks before the host stops calling; -1: never
+    };
+    const Case cases[] = {
+        { "stalls of 100 ms and 1 s", { { 60, 100 }, { 130, 1000 } }, -1 },
+        { "a host that stops calling", {}, 100 },
+    };
+
+    std::mt19937 rng (29);
+    std::uniform_real_distribution<float> dist (-0.95f, 0.95f);
+    std::vector<float> input[2] = { std::vector<float> (blocks * block), std::vector<float> (blocks * block) };
+    for (auto& channel : input)
+        for (auto& x : channel)
+            x = dist (rng);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (int attempt = 1; attempt <= attempts; ++attempt)
+        {
+            SCOPED_TRACE ("attempt " + std::to_string (attempt));
+            const auto folder = juce::File (juce::String (std::getenv ("TMPDIR")))
+                                    .getNonexistentChildFile ("offline-uploads-stalls", "", false);
+            ASSERT_TRUE (folder.createDirectory());
+            ServerSession s ({ "--offline-dir", folder.getFullPathName().toStdString(), "--offline-answer-ms", "50" });
+            OfflineTexts offlineTexts;
+            s.session.offline.addActionListener (&offlineTexts);
+            ScriptedPlayHead playHead;
+            s.processor.setPlayHead (&playHead);
+
+            s.session.setHostSettings (rate, block, 2, 2);
+            ASSERT_TRUE (s.connect());
+            s.session.reset (true);
+            s.session.offline.processEvent (Offline::ARM);
+            ASSERT_EQ (s.session.offline.getState(), Offline::ARMED);
+
+            // The longest time between two blocks of the take as the Session met it: the test's
+            // own stalls, and whatever the machine added to them.
+            std::atomic<bool> done { false };
+            double longestGapMs = 0.0, lastBlockMs = 0.0;
+            std::thread host ([&] {
+                juce::AudioBuffer<float> buffer (2, block);
+                auto last = juce::Time::getMillisecondCounterHiRes();
+                const int end = c.goneAfter < 0 ? blocks : lead + c.goneAfter;
+                for (int b = 0; b < end; ++b)
+                {
+                    for (const auto& [at, ms] : c.stalls)
+                        if (b == lead + at)
+                            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+                    const auto now = juce::Time::getMillisecondCounterHiRes();
+                    if (b > lead && b <= lead + playedBlocks)
+                        longestGapMs = std::max (longestGapMs, now - last);
+                    playHead.playing = b >= lead && b < lead + playedBlocks;
+                    playHead.position = (int64_t) b * block;
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.copyFrom (ch, 0, input[ch].data() + b * block, block);
+                    s.session.processBlock (buffer, false);
+                    last = lastBlockMs = juce::Time::getMillisecondCounterHiRes();
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+                done = true;
+            });
+            const bool ran = pumpUntil ([&] { return done.load(); }, scaledMs (60000));
+            host.join();
+            ASSERT_TRUE (ran) << "stall: the host thread did not finish its blocks";
+
+            if (c.goneAfter >= 0)
+            {
+                // The transport still plays: only the time without a block ends the take.
+                ASSERT_TRUE (pumpUntil ([&] { return offlineTexts.has (OfflineText::offlineError); },
+                                        scaledMs (Session::takeStallMs + 5000)))
+                    << "a take whose host is gone is dropped, state " << Offline::getStateName (s.session.offline.getState());
+                const double droppedAfterMs = juce::Time::getMillisecondCounterHiRes() - lastBlockMs;
+                EXPECT_GE (droppedAfterMs, (double) Session::takeStallMs - 1.0) << "dropped before the host was gone";
+                EXPECT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::IDLE; }));
+                EXPECT_EQ (s.log.countStartingWith (juce::String (" ") + OfflineText::captureHostGone), 1);
+                EXPECT_FALSE (offlineTexts.has (OfflineText::waitForCaptureComplete)) << "never taken for a whole take";
+                s.session.offline.removeActionListener (&offlineTexts);
+                endTake (s);
+                break;
+            }
+
+            // A stall the machine stretched to the limit is one the Session rightly takes for a
+            // host gone.
+            if (takeMetAHostGoneStall (s, offlineTexts, longestGapMs, attempt, attempts))
+            {
+                s.session.offline.removeActionListener (&offlineTexts);
+                endTake (s);
+                ASSERT_LT (attempt, attempts) << "every attempt met a stall";
+                continue;
+            }
+            ASSERT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::CAPTURED; }, scaledMs (30000)))
+                << "the take did not come back captured, state " << Offline::getStateName (s.session.offline.getState());
+            EXPECT_FALSE (offlineTexts.has (OfflineText::offlineError));
+
+            int wavRate = 0;
+            expectUploadAsPlayed (folder, input, lead * block, played, wavRate);
+
+            s.session.offline.removeActionListener (&offlineTexts);
+            endTake (s);
+            break;
+        }
     }
 }
 

@@ -402,8 +402,9 @@ TEST (SessionTest, BroadcastTextsAreTheFixedVocabulary)
     EXPECT_EQ (listed, expected);
 }
 
-// 512 samples at 48000 Hz: the detector fires about 32 ms after the last block, only once the
-// codec is confirmed and not within the first second after a reset.
+// 512 samples at 48000 Hz: the detector fires at its floor of 80 ms (above three block lengths,
+// 32 ms) after the last block, only once the codec is confirmed and not within the first second
+// after a reset.
 TEST (SessionTest, PauseDetectorFiresOnlyWhenArmed)
 {
     SessionFixture f;
@@ -423,7 +424,7 @@ TEST (SessionTest, PauseDetectorFiresOnlyWhenArmed)
     const auto started = juce::Time::getMillisecondCounter();
     SessionTestAccess::restartPauseDetector (f.session);
     ASSERT_TRUE (f.log.waitFor (" audio pause", 2000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - started, 30u);
+    EXPECT_GE (juce::Time::getMillisecondCounter() - started, (juce::uint32) Session::pauseFloorMs - 1);
     EXPECT_TRUE (f.log.contains (" Session::hiResTimerCallback"));
     EXPECT_TRUE (waitUntil ([&] { return SessionTestAccess::isPaused (f.session); }));
     EXPECT_FALSE (SessionTestAccess::isPauseDetectorRunning (f.session));
@@ -435,6 +436,64 @@ TEST (SessionTest, PauseDetectorFiresOnlyWhenArmed)
     EXPECT_TRUE (f.session.isTimerRunning (Session::idleTimer));
     for (const auto& line : f.log.lines())
         EXPECT_NE (line.rfind (" sending audio cmd", 0), 0u) << "sent only while connected";
+}
+
+// Small blocks at a high rate (64 samples at 96 kHz: three block lengths are 2 ms): blocks that
+// come late by tens of milliseconds, or in bursts, are a host that plays; a host that stops
+// calling is taken for stopped within about 100 ms all the same. A try whose gaps the machine
+// stretched to the detector's floor says so and is played again.
+TEST (SessionTest, LateBlocksAreNoPauseAndAHostThatStopsIsNoticedSoon)
+{
+    constexpr double rate = 96000.0;
+    constexpr int block = 64, tries = 3;
+    ASSERT_EQ (Session::pauseAfterMs (rate, block), Session::pauseFloorMs);
+    ASSERT_EQ (Session::pauseAfterMs (44100.0, 4096), 278) << "three block lengths where they are longer";
+
+    for (int attempt = 1; attempt <= tries; ++attempt)
+    {
+        SessionFixture f;
+        f.session.setHostSettings (rate, block, 2, 2);
+        SessionTestAccess::setCodecConfirmed (f.session, true);
+        f.session.stopTimer (Session::resetSettleTimer);
+
+        juce::AudioBuffer<float> buffer (2, block);
+        buffer.clear();
+        double longestGapMs = 0.0;
+        auto last = juce::Time::getMillisecondCounterHiRes();
+        const auto play = [&] (int blocks) {
+            for (int b = 0; b < blocks; ++b)
+            {
+                const auto now = juce::Time::getMillisecondCounterHiRes();
+                longestGapMs = std::max (longestGapMs, now - last);
+                f.session.processBlock (buffer, false);
+                last = juce::Time::getMillisecondCounterHiRes();
+            }
+        };
+        // Bursts of sixteen blocks (a host's 1024-sample period handed over in pieces), then
+        // blocks late by 20, 40 and 60 ms.
+        for (const int lateMs : { 11, 11, 20, 11, 40, 11, 60 })
+        {
+            play (16);
+            std::this_thread::sleep_for (std::chrono::milliseconds (lateMs));
+        }
+        play (16);
+        const double stoppedAt = last;
+        const bool pausedWhilePlaying = f.log.contains (" audio pause");
+
+        ASSERT_TRUE (f.log.waitFor (" audio pause", tessivar::test::scaledMs (2000))) << "a host that stopped calling";
+        const double noticedAfterMs = juce::Time::getMillisecondCounterHiRes() - stoppedAt;
+        if (pausedWhilePlaying && longestGapMs >= Session::pauseFloorMs && attempt < tries)
+        {
+            std::printf ("stall: the machine held the test's thread %.1f ms between two blocks (the detector waits %d ms); "
+                         "try %d of %d, played again\n",
+                         longestGapMs, Session::pauseFloorMs, attempt, tries);
+            continue;
+        }
+        EXPECT_FALSE (pausedWhilePlaying) << "blocks at most " << longestGapMs << " ms apart";
+        EXPECT_GE (noticedAfterMs, Session::pauseFloorMs - 1.0);
+        EXPECT_LT (noticedAfterMs, tessivar::test::scaledMs (150)) << "the stop is noticed about 100 ms after the last block";
+        break;
+    }
 }
 
 // A block that finds the audio path held by a reset comes from a host that plays all the same:

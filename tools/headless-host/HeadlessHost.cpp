@@ -6,12 +6,15 @@
 #include "ScriptedPlayHead.h"
 #include "Vst3ClassList.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using HostOutput::line;
@@ -50,15 +53,24 @@ juce::String flag (bool value)
     return value ? "1" : "0";
 }
 
-/** Plays the blocks on a thread of its own (window mode), as a DAW's audio thread does, so that
-    the message thread is free to serve the window. Lives on play()'s stack. */
+/** Plays the blocks on a thread of its own (in real time), as a DAW's audio thread does, so that
+    the message thread is free to serve the window and the plug-in's messages. Lives on play()'s
+    stack. */
 class BlockThread : public juce::Thread
 {
 public:
     explicit BlockThread (std::function<void()> blocksToPlay) : juce::Thread ("Host audio"), blocks (std::move (blocksToPlay)) {}
     ~BlockThread() override { stopThread (10000); }
 
-    void run() override { blocks(); }
+    void run() override
+    {
+        // A DAW's audio thread runs ahead of ordinary threads (real-time scheduling), where
+        // the system allows it; elsewhere it stays at the priority it was started with.
+        sched_param param {};
+        param.sched_priority = 10;
+        pthread_setschedparam (pthread_self(), SCHED_FIFO, &param);
+        blocks();
+    }
 
 private:
     std::function<void()> blocks;
@@ -490,7 +502,15 @@ bool HeadlessHost::play()
     const double startCpu = processCpuSeconds();
     juce::int64 blocks = 0;
 
-    const bool onThread = options.window;
+    // In real time the blocks play on a thread of their own, as in a DAW, while this thread runs
+    // the message loop: a slow message (the plug-in's log written out, a timer's work) never
+    // holds a block back. What they play out is kept in memory and written after the last one,
+    // so that no block waits for the disk either.
+    const bool onThread = options.window || options.realtime;
+    juce::AudioBuffer<float> played;
+    if (writer != nullptr && options.realtime)
+        played.setSize (buffer.getNumChannels(), (int) std::min<juce::int64> (total, std::numeric_limits<int>::max()));
+    int playedSamples = 0;
 
     // Each played block's processBlock call, wall-clock microseconds, kept in room made here.
     std::vector<double> blockMicros;
@@ -505,6 +525,12 @@ bool HeadlessHost::play()
     std::vector<double> cpuMicros;
     cpuMicros.reserve (blockMicros.capacity());
     juce::AudioBuffer<float> copyTarget (buffer.getNumChannels(), blockSize);
+    // The longest time from one played block's call to the next: how late the host itself was.
+    // Beside it, the most a wait between two blocks overslept: a machine that kept the thread
+    // from running when it was due.
+    double longestGapMs = 0.0, worstOversleepMs = 0.0;
+    juce::int64 longestGapAt = 0; // the sample whose block came after it
+    std::chrono::steady_clock::time_point lastBlockStart;
 
     // Silent blocks with the transport stopped, one block's time apart, until the file exists:
     // the plug-in goes on streaming meanwhile, as in a DAW that is not playing.
@@ -563,14 +589,33 @@ bool HeadlessHost::play()
         timespec cpu0 {}, cpu1 {};
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpu0);
         const auto blockStart = std::chrono::steady_clock::now();
+        if (blocks > 0)
+        {
+            const double gapMs = std::chrono::duration<double, std::milli> (blockStart - lastBlockStart).count();
+            if (gapMs > longestGapMs)
+            {
+                longestGapMs = gapMs;
+                longestGapAt = start;
+            }
+        }
+        lastBlockStart = blockStart;
         instance->processBlock (buffer, midi);
         blockMicros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - blockStart).count());
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpu1);
         cpuMicros.push_back ((double) (cpu1.tv_sec - cpu0.tv_sec) * 1e6 + (double) (cpu1.tv_nsec - cpu0.tv_nsec) / 1e3);
         playHead.endBlock (n);
 
-        if (writer != nullptr)
+        if (played.getNumSamples() > 0)
+        {
+            const int kept = std::min (n, played.getNumSamples() - playedSamples);
+            for (int c = 0; c < buffer.getNumChannels() && kept > 0; ++c)
+                played.copyFrom (c, playedSamples, buffer, c, 0, kept);
+            playedSamples += std::max (0, kept);
+        }
+        else if (writer != nullptr)
+        {
             writer->writeFromAudioSampleBuffer (buffer, 0, n);
+        }
 
         if (const int now = instance->getLatencySamples(); now != latency)
         {
@@ -581,15 +626,13 @@ bool HeadlessHost::play()
         if (options.realtime)
         {
             const double dueMs = playStartMs + 1000.0 * (double) (start + n) / sampleRate;
-            // The wait runs the message loop, so that the plug-in's messages are delivered
-            // between the blocks as in a host with its own audio thread.
+            // The message loop runs on the host's main thread meanwhile (see onThread).
             while (juce::Time::getMillisecondCounterHiRes() < dueMs)
             {
                 const int waitMs = std::max (1, (int) (dueMs - juce::Time::getMillisecondCounterHiRes()) - 1);
-                if (onThread)
-                    juce::Thread::sleep (waitMs);
-                else
-                    pumpMessages (waitMs);
+                const double before = juce::Time::getMillisecondCounterHiRes();
+                juce::Thread::sleep (waitMs);
+                worstOversleepMs = std::max (worstOversleepMs, juce::Time::getMillisecondCounterHiRes() - before - waitMs);
             }
         }
     }
@@ -612,6 +655,8 @@ bool HeadlessHost::play()
     const double playedSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
     const double cpuPercent = playedSeconds > 0.0 ? 100.0 * (processCpuSeconds() - startCpu) / playedSeconds : 0.0;
 
+    if (writer != nullptr && playedSamples > 0)
+        writer->writeFromAudioSampleBuffer (played, 0, playedSamples);
     writer.reset();
     instance->releaseResources();
     instance->setPlayHead (nullptr);
@@ -640,6 +685,9 @@ bool HeadlessHost::play()
                       { "copy_us_p99", juce::String (quantileOf (copyMicros, 0.99), 2) },
                       { "block_cpu_us_median", juce::String (quantileOf (cpuMicros, 0.5), 2) },
                       { "block_cpu_us_p99", juce::String (quantileOf (cpuMicros, 0.99), 2) },
+                      { "block_gap_ms_max", juce::String (longestGapMs, 1) },
+                      { "block_gap_max_at", juce::String ((double) longestGapAt / sampleRate, 3) },
+                      { "oversleep_ms_max", juce::String (worstOversleepMs, 1) },
                       { "output", options.output.getFullPathName() } });
     return true;
 }

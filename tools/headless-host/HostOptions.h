@@ -22,7 +22,9 @@
       --tail N                  samples played after the input (default: the reported latency)
       --output FILE.wav         write the plug-in's output
       --bits 16|24|32           output sample format (32: float; default)
-      --realtime                pace the blocks in real time (default: as fast as possible)
+      --realtime                pace the blocks in real time (default: as fast as possible), on a
+                                thread of their own with real-time scheduling where the system
+                                allows it, as a DAW's audio thread; the output is written at the end
       --window                  open the plug-in's editor in a top-level window for the length of
                                 the job (needs a display: DISPLAY); the blocks then play in real
                                 time on a thread of their own, as in a DAW, while the message

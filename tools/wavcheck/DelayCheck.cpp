@@ -1,5 +1,6 @@
 #include "DelayCheck.h"
 
+#include <algorithm>
 #include <cmath>
 
 DelayCheck::Result DelayCheck::run (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
@@ -55,4 +56,51 @@ DelayCheck::Result DelayCheck::run (const juce::AudioBuffer<float>& input, const
     best.differenceDb = residual > 0.0 ? 10.0 * std::log10 (residual / (best.gain * best.gain * energyX)) : -INFINITY;
     best.comparedSamples = last - first;
     return best;
+}
+
+DelayCheck::Silence DelayCheck::findSilence (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
+                                             juce::int64 delay, juce::int64 skip, double rate, double minMs)
+{
+    constexpr float silentBelow = 1.0e-6f, heardAbove = 1.0e-3f;
+    Silence found;
+    const auto minRun = std::max<juce::int64> (1, (juce::int64) (rate * minMs / 1000.0));
+    const auto first = std::max<juce::int64> (0, skip);
+    const auto last = std::min ((juce::int64) input.getNumSamples(), (juce::int64) output.getNumSamples() - delay);
+    const int outChannels = output.getNumChannels();
+    const int inChannels = input.getNumChannels();
+
+    juce::int64 runStart = -1;
+    float runInputPeak = 0.0f;
+    const auto endRun = [&] (juce::int64 end) {
+        const auto length = end - runStart;
+        if (runStart >= 0 && length >= minRun && runInputPeak > heardAbove)
+        {
+            const double ms = 1000.0 * (double) length / rate;
+            ++found.stretches;
+            found.totalMs += ms;
+            found.longestMs = std::max (found.longestMs, ms);
+            if (found.firstAtSeconds < 0.0)
+                found.firstAtSeconds = (double) runStart / rate;
+        }
+        runStart = -1;
+        runInputPeak = 0.0f;
+    };
+
+    for (auto i = first; i < last; ++i)
+    {
+        bool silent = true;
+        for (int c = 0; c < outChannels && silent; ++c)
+            silent = std::abs (output.getSample (c, (int) (i + delay))) <= silentBelow;
+        if (! silent)
+        {
+            endRun (i);
+            continue;
+        }
+        if (runStart < 0)
+            runStart = i;
+        for (int c = 0; c < inChannels; ++c)
+            runInputPeak = std::max (runInputPeak, std::abs (input.getSample (c, (int) i)));
+    }
+    endRun (last);
+    return found;
 }

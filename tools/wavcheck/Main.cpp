@@ -3,10 +3,11 @@
 //   wavcheck music OUT.wav [--seconds S] [--rate HZ]
 //       writes the music-like test signal (stereo, 24-bit)
 //   wavcheck delay IN.wav OUT.wav --latency N [--range R] [--tolerance T] [--skip-seconds S]
-//                 [--min-difference-db D]
+//                 [--min-difference-db D] [--min-silent-ms M]
 //       finds the delay of OUT against IN near N samples; fails (exit 1) unless it is N within
-//       T samples (default 2), the signals still correlate, and OUT differs from IN by more than D dB
-//       below the input's level (default -40), i.e. it was audibly processed
+//       T samples (default 2), the signals still correlate, OUT differs from IN by more than D dB
+//       below the input's level (default -40), i.e. it was audibly processed, and OUT never falls
+//       silent for M ms or more (default 5) while IN plays (a pause's mute, an underflow)
 #include "DelayCheck.h"
 #include "MusicSignal.h"
 
@@ -76,13 +77,17 @@ int delay (const juce::StringArray& args)
     const auto tolerance = option (args, "--tolerance", "2").getLargeIntValue();
     const auto skip = (juce::int64) (option (args, "--skip-seconds", "1").getDoubleValue() * inRate);
     const double minDifferenceDb = option (args, "--min-difference-db", "-40").getDoubleValue();
-    if (latency < 0 || range < 0)
-        return fail ("--latency needs the reported latency in samples");
+    const double minSilentMs = option (args, "--min-silent-ms", "5").getDoubleValue();
+    if (latency < 0 || range < 0 || ! (minSilentMs > 0.0))
+        return fail ("--latency needs the reported latency in samples, --min-silent-ms a length above 0");
 
     const auto r = DelayCheck::run (in, out, latency, range, skip);
+    const auto silence = DelayCheck::findSilence (in, out, r.found ? r.delay : latency, skip, inRate, minSilentMs);
     std::cout << "delay\tfound=" << (r.found ? 1 : 0) << "\tsamples=" << r.delay << "\texpected=" << latency
               << "\tcorrelation=" << juce::String (r.correlation, 4) << "\tgain=" << juce::String (r.gain, 4)
-              << "\tdifference_db=" << juce::String (r.differenceDb, 1) << "\tcompared=" << r.comparedSamples << std::endl;
+              << "\tdifference_db=" << juce::String (r.differenceDb, 1) << "\tcompared=" << r.comparedSamples
+              << "\tsilent_stretches=" << silence.stretches << "\tsilent_ms=" << juce::String (silence.totalMs, 1)
+              << "\tlongest_silent_ms=" << juce::String (silence.longestMs, 1) << std::endl;
 
     if (! r.found)
         return fail ("no delay found: the output is silent or too short");
@@ -93,6 +98,10 @@ int delay (const juce::StringArray& args)
         return fail ("the output does not follow the input (correlation " + juce::String (r.correlation, 3) + ")");
     if (! (r.differenceDb > minDifferenceDb))
         return fail ("the output is the input, unprocessed (difference " + juce::String (r.differenceDb, 1) + " dB)");
+    if (silence.stretches > 0)
+        return fail ("the output falls silent while the input plays: " + juce::String (silence.stretches)
+                     + " stretches, " + juce::String (silence.totalMs, 1) + " ms in all, the first "
+                     + juce::String (silence.firstAtSeconds, 3) + " s into the input");
     return 0;
 }
 } // namespace
@@ -109,7 +118,7 @@ int main (int argc, char* argv[])
         return delay (args);
     std::cerr << "usage: wavcheck music OUT.wav [--seconds S] [--rate HZ]\n"
                  "       wavcheck delay IN.wav OUT.wav --latency N [--range R] [--tolerance T] [--skip-seconds S]"
-                 " [--min-difference-db D]"
+                 " [--min-difference-db D] [--min-silent-ms M]"
               << std::endl;
     return 2;
 }
