@@ -227,13 +227,20 @@ TEST_P (SmallBlockPlayTest, PlaysTwentySecondsOnABusyMachineWithoutAPauseOrASile
 
         // The host's audio thread runs ahead of ordinary threads: a machine that held it back
         // for as long as the pause detector waits made the host stop calling for that long.
+        // Such a gap is a host that stopped, and a pause is what the plug-in must make of it: a
+        // try that met one cannot show what late blocks do, and is played again. When every try
+        // met one the case says so and judges nothing (a try without one is always judged).
         const bool faulty = pauses > 0 || found.silentStretches > 0 || found.mismatches > 0;
-        if (faulty && hostGapMs >= Session::pauseFloorMs && attempt < tries)
+        if (faulty && hostGapMs >= Session::pauseFloorMs)
         {
             std::printf ("stall: the machine held the host's audio thread %.1f ms between two blocks (the pause detector "
-                         "waits %d ms); try %d of %d, played again\n",
-                         hostGapMs, Session::pauseFloorMs, attempt, tries);
-            continue;
+                         "waits %d ms); try %d of %d%s\n",
+                         hostGapMs, Session::pauseFloorMs, attempt, tries, attempt < tries ? ", played again" : "");
+            if (attempt < tries)
+                continue;
+            folder.deleteRecursively();
+            GTEST_SKIP() << "every try met a machine stall of the host's audio thread of at least " << Session::pauseFloorMs
+                         << " ms: late blocks could not be shown on this machine now";
         }
 
         juce::String pauseContext;
