@@ -104,10 +104,9 @@ TEST_F (EditorHostWindowTest, ConnectedWindowShowsTheServersRack)
         const auto window = findWindow ("Tessivar");
         EXPECT_TRUE (window.isNotEmpty());
         std::this_thread::sleep_for (std::chrono::milliseconds (scaledMs (1500)));
-        for (const auto& args : { juce::StringArray { "windowactivate", "--sync", window, "sleep", "0.3", "mousemove", "--window",
-                                                      window, "1049", "284", "sleep", "0.2", "click", "1", "sleep", "0.5" },
-                                  juce::StringArray { "type", "--delay", "20", presetName },
-                                  juce::StringArray { "key", "Return" } })
+        EXPECT_TRUE (clickInWindow (window, { 1049, 284 }));
+        runXdotool ({ "sleep", "0.5" });
+        for (const auto& args : { juce::StringArray { "type", "--delay", "20", presetName }, juce::StringArray { "key", "Return" } })
         {
             const auto xdo = runXdotool (args, scaledMs (20000));
             EXPECT_EQ (xdo.exitCode, 0) << args.joinIntoString (" ") << ": " << xdo.output;
