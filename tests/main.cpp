@@ -11,6 +11,7 @@
 #include <string>
 
 #include "helpers/TestEnvironment.h"
+#include "helpers/WebServiceStandIn.h"
 
 namespace
 {
@@ -83,6 +84,12 @@ int main (int argc, char** argv)
         // pointed DISPLAY there; at no server in the plain run).
         juce::Desktop::getInstance();
         result = RUN_ALL_TESTS();
+        // A test authority this run had the system trust leaves the system's store with it.
+        if (! tessivar::test::WebServiceStandIn::releaseHeldCa())
+        {
+            std::cout << "The test certificate authority this run added is still in the system's store" << std::endl;
+            result = 1;
+        }
     }
 
     std::cerr.flush();
