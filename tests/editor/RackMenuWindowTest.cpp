@@ -99,7 +99,7 @@ TEST (RackMenuWindowTest, ContextMenuInsertsAUnitBeforeTheStrip)
     ASSERT_EQ (moveTo (units[0]->getScreenBounds().getCentre()).exitCode, 0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_TRUE (saveScreen ("rack-menu-pultec-highlighted"));
-    ASSERT_TRUE (activateWindow (windowOf (*editor))); // the menus' windows are never active themselves
+    ASSERT_TRUE (focusMenuWindow (windowOf (*units[0])));
     ASSERT_EQ (runXdotool ({ "mousedown", "1" }).exitCode, 0);
     const bool inserted = pumpUntil ([&] { return editor->strips.size() == 3; }, 3000);
     runXdotool ({ "mouseup", "1" });
@@ -135,7 +135,7 @@ TEST (RackMenuWindowTest, ContextMenuInsertsAUnitBeforeTheStrip)
     EXPECT_TRUE (saveScreen ("rack-menu-user-preset"));
 
     // The Neve alone is not in the rack: the recall builds the rack of the preset and sends it.
-    ASSERT_TRUE (activateWindow (windowOf (*editor))); // the menus' windows are never active themselves
+    ASSERT_TRUE (focusMenuWindow (windowOf (*category[1])));
     ASSERT_EQ (runXdotool ({ "mousedown", "1" }).exitCode, 0);
     const bool recalled = pumpUntil ([&] { return editor->strips.size() == 1; }, 3000);
     runXdotool ({ "mouseup", "1" });

@@ -87,6 +87,26 @@ inline bool activateWindow (const juce::String& id, int timeoutMs = scaledMs (10
     }
 }
 
+/** Gives the keyboard focus to the window with this X id and waits until X says it holds it;
+    true when it does. For a menu's window, which the window manager leaves alone and so never
+    makes active: the menu, modal, takes the focus back from any other window of the process,
+    its owner included. */
+inline bool focusMenuWindow (const juce::String& id, int timeoutMs = scaledMs (10000))
+{
+    const auto focused = [&] { return runXdotool ({ "getwindowfocus" }).output == id; };
+    if (id.isEmpty())
+        return false;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! focused())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        runXdotool ({ "windowfocus", id });
+        pumpUntil (focused, 1000);
+    }
+    return true;
+}
+
 /** The X id of the top-level window the component shows in; empty when it has none. */
 inline juce::String windowOf (const juce::Component& c)
 {

@@ -66,7 +66,7 @@ TEST (RunnerWindowTest, MenuItemClickedOnScreenReachesTheContinuation)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_TRUE (saveScreen ("menu"));
 
-    ASSERT_TRUE (activateWindow (windowOf (owner))); // the menu's window is never active itself
+    ASSERT_TRUE (focusMenuWindow (windowOf (*menuWindow)));
     const auto click = runXdotool ({ "mousemove", juce::String (second.x), juce::String (second.y), "sleep", "0.4", "click", "1" });
     EXPECT_EQ (click.exitCode, 0);
     ASSERT_TRUE (pumpUntil ([&] { return result.has_value(); }, 5000));
