@@ -5,13 +5,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <streambuf>
 #include <string>
 
 #include "helpers/TestEnvironment.h"
+#include "helpers/WebServiceStandIn.h"
 
 namespace
 {
@@ -75,16 +75,21 @@ int main (int argc, char** argv)
 
     int result = 0;
     {
-        tessivar::test::TestEnvironment environment; // temporary user and machine roots
+        tessivar::test::TestEnvironment environment; // temporary user and machine roots, the display
         juce::ScopedJuceInitialiser_GUI juce;
         // The framework's first making of its desktop runs a child process (on Linux, to ask for
         // the desktop theme) whose pipe it closes twice. Made here, before any test has started a
         // thread, the second close cannot close a file that another thread has just opened.
-        // Window suites run on the test display, so the desktop is made on it.
-        if (const char* display = std::getenv ("TESSIVAR_TEST_DISPLAY"); display != nullptr && *display != 0)
-            setenv ("DISPLAY", display, 1);
+        // Window suites run on the test display, so the desktop is made on it (the environment
+        // pointed DISPLAY there; at no server in the plain run).
         juce::Desktop::getInstance();
         result = RUN_ALL_TESTS();
+        // A test authority this run had the system trust leaves the system's store with it.
+        if (! tessivar::test::WebServiceStandIn::releaseHeldCa())
+        {
+            std::cout << "The test certificate authority this run added is still in the system's store" << std::endl;
+            result = 1;
+        }
     }
 
     std::cerr.flush();

@@ -23,6 +23,14 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 
+# Nothing this job starts opens a display (the window variant gives the host one of its own
+# below): DISPLAY names no server at all, since an unset or empty one makes the framework open
+# ":0.0", whatever server holds it.
+# shellcheck source=tools/window-display.sh
+source "$here/tools/window-display.sh"
+export DISPLAY="$no_display"
+unset WAYLAND_DISPLAY
+
 build_type="${BUILD_TYPE:-Debug}"
 build_dir="$(cd "${BUILD_DIR:-build}" && pwd)"
 seconds="${MAIN_JOB_SECONDS:-8}"
@@ -154,7 +162,7 @@ web_port="${ready#READY }"
 #    Base64 field of user.xml, which the plug-in's first instance moves into the keyring.
 export HOME="$work/home" TESSIVAR_USER_ROOT="$work/user" TESSIVAR_MACHINE_ROOT="$work/machine"
 export XDG_DATA_HOME="$work/home/data" XDG_RUNTIME_DIR="$work/run"
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+unset DBUS_SESSION_BUS_ADDRESS
 mkdir -p "$XDG_DATA_HOME" && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 command -v dbus-daemon >/dev/null && command -v gnome-keyring-daemon >/dev/null \
     || die "dbus-daemon and gnome-keyring-daemon are needed (packages dbus, gnome-keyring)"
@@ -225,8 +233,6 @@ mkdir -p "$out_dir"
 window_args=()
 host_env=()
 if [ "${MAIN_JOB_WINDOW:-0}" = 1 ]; then
-    # shellcheck source=tools/window-display.sh
-    source "$here/tools/window-display.sh"
     start_window_display || die "no window display"
     rm -f "$out_dir/window.png"
     window_args=(--window --screenshot "$out_dir/window.png")

@@ -12,7 +12,10 @@
 #         time, on an Xvfb display of their own with the openbox window manager; both are
 #         started on a free display and stopped at the end. Screenshots: build/window-checks/.
 # TESSIVAR_CHECKS picks the checks ("asan tsan fuzz window" in CI, "none" to skip them all).
-# The plain run stays headless: the window suites skip themselves without TESSIVAR_TEST_DISPLAY.
+# The plain run stays headless: DISPLAY names no X server at all (an unset or empty one makes the
+# framework open ":0.0"), so neither the tests nor the tools they start reach a display, whatever
+# the caller's environment holds, and the window suites skip themselves without
+# TESSIVAR_TEST_DISPLAY.
 # Arguments go to the plain build's runs only (e.g. -R CodecTest).
 #
 # Tests that wait for real time scale their bounds by how slow the machine is: before each run
@@ -32,6 +35,10 @@ else
 fi
 fuzz_seconds="${FUZZ_SECONDS:-60}"
 
+# shellcheck source=tools/window-display.sh
+source "$here/tools/window-display.sh"
+export DISPLAY="$no_display"
+unset WAYLAND_DISPLAY TESSIVAR_TEST_DISPLAY
 
 stage_start=0
 stage() { stage_start=$(date +%s); echo "=== $1"; }
@@ -166,8 +173,6 @@ for check in $checks; do
             ;;
         window)
             stage "window: Xvfb and openbox"
-            # shellcheck source=tools/window-display.sh
-            source "$here/tools/window-display.sh"
             window_started=1
             start_window_display
             stage_done "window display $window_display"

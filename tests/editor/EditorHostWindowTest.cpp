@@ -109,13 +109,12 @@ TEST_F (EditorHostWindowTest, ConnectedWindowShowsTheServersRack)
         std::this_thread::sleep_for (std::chrono::milliseconds (scaledMs (1500)));
         // First the e-mail field (100, 15, 170 x 20) clicked and typed into, so that the name
         // field is not the first field to take the keys: they follow the clicks all the same.
-        const auto click = [&] (const char* x, const char* y) {
-            return juce::StringArray { "windowactivate", "--sync", window, "sleep", "0.3", "mousemove", "--window",
-                                       window, x, y, "sleep", "0.2", "click", "1", "sleep", "0.5" };
-        };
-        for (const auto& args : { click ("185", "25"), juce::StringArray { "type", "--delay", "20", typedEmail }, click ("1049", "284"),
-                                  juce::StringArray { "type", "--delay", "20", presetName },
-                                  juce::StringArray { "key", "Return" } })
+        EXPECT_TRUE (clickInWindow (window, { 185, 25 }));
+        runXdotool ({ "sleep", "0.5" });
+        runXdotool ({ "type", "--delay", "20", typedEmail }, scaledMs (20000));
+        EXPECT_TRUE (clickInWindow (window, { 1049, 284 }));
+        runXdotool ({ "sleep", "0.5" });
+        for (const auto& args : { juce::StringArray { "type", "--delay", "20", presetName }, juce::StringArray { "key", "Return" } })
         {
             const auto xdo = runXdotool (args, scaledMs (20000));
             EXPECT_EQ (xdo.exitCode, 0) << args.joinIntoString (" ") << ": " << xdo.output;

@@ -11,6 +11,7 @@
 #include "session/SessionTexts.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace tessivar::test;
@@ -44,17 +45,19 @@ TEST (EditorThreadsTest, RackRewritesStateSavesAndRebuildsDoNotRace)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     });
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
+        // As often as a host that saves after every edit, with a pause between saves: the rack
+        // lock is left for the other threads now and then, as a host leaves it.
         while (! stop)
         {
             juce::MemoryBlock state;
             f.processor.getStateInformation (state);
             saves += state.getSize() > 0 ? 1 : 0;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) scaledMs (60000);
     while (f.log.count (" received config") < numConfigs && juce::Time::getMillisecondCounter() < deadline)
         pumpMessages (10);
     server.join();

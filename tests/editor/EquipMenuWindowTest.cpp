@@ -67,6 +67,7 @@ TEST (EquipMenuWindowTest, ChosenOnPressIgnoredWhenDisabled)
     const auto disabled = items[1]->getScreenBounds().getCentre();
 
     // A full click on the disabled item: the menu stays open and nothing is chosen.
+    ASSERT_TRUE (focusMenuWindow (windowOf (*items[1])));
     EXPECT_EQ (runXdotool ({ "mousemove", juce::String (disabled.x), juce::String (disabled.y), "sleep", "0.4", "click", "1" }).exitCode, 0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
     EXPECT_FALSE (result.has_value());
@@ -76,6 +77,7 @@ TEST (EquipMenuWindowTest, ChosenOnPressIgnoredWhenDisabled)
     EXPECT_EQ (runXdotool ({ "mousemove", juce::String (enabled.x), juce::String (enabled.y) }).exitCode, 0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
     EXPECT_TRUE (saveScreen ("equip-menu-items"));
+    ASSERT_TRUE (focusMenuWindow (windowOf (*items[0])));
     EXPECT_EQ (runXdotool ({ "mousedown", "1" }).exitCode, 0);
     const bool chosen = pumpUntil ([&] { return result.has_value(); }, 3000);
     runXdotool ({ "mouseup", "1" });
@@ -130,6 +132,7 @@ TEST (EquipMenuWindowTest, CategorySubmenuShowsStatuses)
     EXPECT_GE (sub[0]->getWidth(), MenuItem::width);
     EXPECT_TRUE (saveScreen ("equip-menu-compressors"));
 
+    ASSERT_TRUE (focusMenuWindow (windowOf (*sub[0])));
     EXPECT_EQ (runXdotool ({ "key", "Escape" }).exitCode, 0);
     pumpUntil ([&] { return result.has_value(); }, 3000);
 }

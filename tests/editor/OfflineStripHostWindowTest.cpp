@@ -61,13 +61,7 @@ std::optional<Window> findWindow()
 /** Clicks at a point of the window's content, as the user does. */
 bool clickAt (const Window& w, juce::Point<int> p)
 {
-    // The window is raised and focused first, so that the click is not taken as the one that
-    // focuses it. A move with --sync waits for the pointer to change place, so it first leaves
-    // the spot.
-    return runXdotool ({ "windowactivate", "--sync", w.id, "mousemove", "--window", w.id, juce::String (p.x + 150), juce::String (p.y - 150), "mousemove", "--sync",
-                         "--window", w.id, juce::String (p.x), juce::String (p.y), "click", "1" })
-               .exitCode
-           == 0;
+    return clickInWindow (w.id, p);
 }
 
 /** The one file of the folder that matches the pattern, or none. */

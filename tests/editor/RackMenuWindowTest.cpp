@@ -78,8 +78,7 @@ TEST (RackMenuWindowTest, ContextMenuInsertsAUnitBeforeTheStrip)
 
     // A right click on the second strip: Remove, Clear All, Insert.
     // On the strip's plate beside the thumbnail: the knob and the switch take their own clicks.
-    const auto strip = editor->strips[1]->getScreenBounds().getTopLeft() + juce::Point<int> (10, 52);
-    ASSERT_EQ (runXdotool ({ "mousemove", juce::String (strip.x), juce::String (strip.y), "sleep", "0.3", "click", "3" }).exitCode, 0);
+    ASSERT_TRUE (clickOnScreenAt (*editor->strips[1], { 10, 52 }, 3));
     auto items = openMenu (*editor, 1);
     ASSERT_EQ (items.size(), 3u) << "desktop windows: " << juce::Desktop::getInstance().getNumComponents();
 
@@ -100,6 +99,7 @@ TEST (RackMenuWindowTest, ContextMenuInsertsAUnitBeforeTheStrip)
     ASSERT_EQ (moveTo (units[0]->getScreenBounds().getCentre()).exitCode, 0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_TRUE (saveScreen ("rack-menu-pultec-highlighted"));
+    ASSERT_TRUE (focusMenuWindow (windowOf (*units[0])));
     ASSERT_EQ (runXdotool ({ "mousedown", "1" }).exitCode, 0);
     const bool inserted = pumpUntil ([&] { return editor->strips.size() == 3; }, 3000);
     runXdotool ({ "mouseup", "1" });
@@ -114,8 +114,7 @@ TEST (RackMenuWindowTest, ContextMenuInsertsAUnitBeforeTheStrip)
     EXPECT_TRUE (saveScreen ("rack-menu-after-insert"));
 
     // Insert, Presets (the last entry), User, the category: each submenu made as it opens.
-    const auto third = editor->strips[2]->getScreenBounds().getTopLeft() + juce::Point<int> (10, 52);
-    ASSERT_EQ (runXdotool ({ "mousemove", juce::String (third.x), juce::String (third.y), "sleep", "0.3", "click", "3" }).exitCode, 0);
+    ASSERT_TRUE (clickOnScreenAt (*editor->strips[2], { 10, 52 }, 3));
     items = openMenu (*editor, 1);
     ASSERT_EQ (items.size(), 3u);
     ASSERT_EQ (moveTo (items[2]->getScreenBounds().getCentre()).exitCode, 0);
@@ -136,6 +135,7 @@ TEST (RackMenuWindowTest, ContextMenuInsertsAUnitBeforeTheStrip)
     EXPECT_TRUE (saveScreen ("rack-menu-user-preset"));
 
     // The Neve alone is not in the rack: the recall builds the rack of the preset and sends it.
+    ASSERT_TRUE (focusMenuWindow (windowOf (*category[1])));
     ASSERT_EQ (runXdotool ({ "mousedown", "1" }).exitCode, 0);
     const bool recalled = pumpUntil ([&] { return editor->strips.size() == 1; }, 3000);
     runXdotool ({ "mouseup", "1" });

@@ -3,6 +3,7 @@
 #include "helpers/SlowBuild.h"
 #include "helpers/ToolProcess.h"
 
+#include <NoDisplay.h>
 #include <cstdlib>
 
 #include <juce_core/juce_core.h>
@@ -59,7 +60,9 @@ struct HostRun
 inline constexpr const char* knownHostOnlyAssertion = "juce_VST3PluginFormat.cpp:3635";
 
 /** Whether the host may reach a display: only its window mode (--window) needs one, and then
-    it gets this process's DISPLAY, which a window test has pointed at the test display. */
+    it gets this process's DISPLAY, which a window test has pointed at the test display;
+    otherwise its DISPLAY names no server at all (an unset one would make the framework open
+    ":0.0"). */
 enum class HostDisplay
 {
     none,
@@ -73,7 +76,7 @@ inline HostRun runHeadlessHost (const juce::String& hostBinary, const juce::Stri
 {
     juce::StringArray command { "/usr/bin/env" };
     if (display == HostDisplay::none)
-        command.addArray ({ "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY" });
+        command.addArray ({ "-u", "WAYLAND_DISPLAY", juce::String ("DISPLAY=") + NoDisplay::name });
     // In an AddressSanitizer build the host's exit-time leak check stops the world with ptrace
     // while the framework's and the plug-in's threads wind down, and now and then the check
     // itself crashes ("Tracer caught signal 11"), failing a run that did all it was asked. The

@@ -3,6 +3,8 @@
 #include "helpers/SlowBuild.h"
 #include "helpers/SpawnedProcess.h"
 
+#include <NoDisplay.h>
+
 #if TESSIVAR_HAVE_LIBSECRET
  #include <gio/gio.h>
 #endif
@@ -80,7 +82,7 @@ public:
         const std::map<std::string, std::string> env { { "HOME", root.string() },
                                                        { "XDG_DATA_HOME", (root / "data").string() },
                                                        { "XDG_RUNTIME_DIR", (root / "run").string() },
-                                                       { "DISPLAY", "" } };
+                                                       { "DISPLAY", NoDisplay::name } };
 
         bus = std::make_unique<SpawnedProcess> (std::vector<std::string> { "dbus-daemon", "--session", "--nofork", "--print-address=1" }, env);
         address = bus->readLine (scaledMs (10000));

@@ -7,8 +7,11 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tessivar::test
 {
@@ -30,18 +33,45 @@ public:
     static std::string caFolder() { return std::string (TESSIVAR_BINARY_DIR) + "/test-ca"; }
 
     /** Creates the test authority once and makes sure the system trusts it; false with the
-        reason when that is not possible here (the tests then skip). */
+        reason when that is not possible here (the tests then skip).
+
+        Run by ctest, the suite's fixture has added it before and takes it out at the end (or
+        tools/run-tests.sh does, which sets TESSIVAR_TEST_CA_KEEP). A test program run on its
+        own that has to add it has the script hold it instead: the holder takes it out of the
+        system's store again when this process ends, however it ends (main() waits for that
+        with releaseHeldCa()). */
     static bool ensureTrustedCa (std::string& problem)
     {
         if (isCaTrustedAlready())
             return true;
-        SpawnedProcess p ({ "python3", script(), "ensure-ca", "--dir", caFolder() });
-        const int code = p.waitForExit (scaledMs (60000));
+        const char* keep = std::getenv ("TESSIVAR_TEST_CA_KEEP");
+        const bool callerReleases = keep != nullptr && *keep != 0;
+        auto p = std::make_unique<SpawnedProcess> (
+            std::vector<std::string> { "python3", script(), callerReleases ? "ensure-ca" : "hold-ca", "--dir", caFolder() });
+        // Updating the system's store takes a minute on a busy machine.
+        if (! callerReleases && p->readLine (scaledMs (180000)) == "holding")
+        {
+            caHolder() = std::move (p);
+            return true;
+        }
+        const int code = p->waitForExit (scaledMs (60000));
         if (code == 0)
             return true;
         problem = code == 3 ? "the test certificate authority is not trusted and adding it needs root"
                             : "could not create or trust the test certificate authority (exit " + std::to_string (code) + ")";
         return false;
+    }
+
+    /** Waits until the authority this process had the system trust, if any, is out of the
+        system's store again (at most timeoutMs); true when nothing is left held. */
+    static bool releaseHeldCa (int timeoutMs = scaledMs (120000))
+    {
+        auto& holder = caHolder();
+        if (holder == nullptr)
+            return true;
+        const bool released = holder->waitForExit (timeoutMs) == 0;
+        holder.reset();
+        return released;
     }
 
     /** The quick check that spares starting Python: the files are there, young enough, and the
@@ -142,6 +172,13 @@ public:
     }
 
 private:
+    /** The script holding the authority this process had the system trust, if any. */
+    static std::unique_ptr<SpawnedProcess>& caHolder()
+    {
+        static std::unique_ptr<SpawnedProcess> holder;
+        return holder;
+    }
+
     juce::File folder, logFile;
     std::unique_ptr<SpawnedProcess> process;
     int port = 0;

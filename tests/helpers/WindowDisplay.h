@@ -60,18 +60,88 @@ inline ToolRun runXdotool (const juce::StringArray& args, int timeoutMs = scaled
     return run;
 }
 
-/** Clicks the middle of a component with the pointer, as the user does. Its window is raised
-    and focused first, so that the click is not taken as the one that focuses it; a move with
-    --sync waits for the pointer to change place, so it first leaves the spot. */
+/** The X id of the window the window manager holds active now; empty when none is. */
+inline juce::String activeWindow()
+{
+    const auto run = runXdotool ({ "getactivewindow" });
+    return run.exitCode == 0 ? run.output : juce::String();
+}
+
+/** Makes the window with this X id the active one (raised, holding the keyboard focus), as a
+    click on its frame does, and waits until the window manager says it is, asking again now
+    and then: another window of the process (or of another) may still be taking the focus when
+    it is first asked. True when it is active; false after timeoutMs. */
+inline bool activateWindow (const juce::String& id, int timeoutMs = scaledMs (10000))
+{
+    if (id.isEmpty())
+        return false;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        if (activeWindow() == id)
+            return true;
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        runXdotool ({ "windowactivate", id });
+        pumpUntil ([&] { return activeWindow() == id; }, 1000);
+    }
+}
+
+/** Gives the keyboard focus to the window with this X id and waits until X says it holds it;
+    true when it does. For a menu's window, which the window manager leaves alone and so never
+    makes active: the menu, modal, takes the focus back from any other window of the process,
+    its owner included. */
+inline bool focusMenuWindow (const juce::String& id, int timeoutMs = scaledMs (10000))
+{
+    const auto focused = [&] { return runXdotool ({ "getwindowfocus" }).output == id; };
+    if (id.isEmpty())
+        return false;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! focused())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        runXdotool ({ "windowfocus", id });
+        pumpUntil (focused, 1000);
+    }
+    return true;
+}
+
+/** The X id of the top-level window the component shows in; empty when it has none. */
+inline juce::String windowOf (const juce::Component& c)
+{
+    auto* peer = c.getTopLevelComponent()->getPeer();
+    return peer != nullptr ? juce::String ((juce::pointer_sized_uint) peer->getNativeHandle()) : juce::String();
+}
+
+/** Clicks a point of the window with this X id (in its own coordinates) with the pointer, as
+    the user does. The window is made the active one first, and again right before the click if
+    it lost that while the pointer moved, so that the click is neither taken as the one that
+    activates it nor lands on another window that was active in front of it. A move with --sync
+    waits for the pointer to change place, so it first leaves the spot. */
+inline bool clickInWindow (const juce::String& id, juce::Point<int> p, int button = 1)
+{
+    return activateWindow (id)
+           && runXdotool ({ "mousemove", "--window", id, juce::String (p.x + 150), juce::String (p.y - 150), "mousemove", "--sync",
+                            "--window", id, juce::String (p.x), juce::String (p.y), "sleep", "0.2" })
+                      .exitCode
+                  == 0
+           && activateWindow (id) && runXdotool ({ "click", juce::String (button) }).exitCode == 0;
+}
+
+/** Clicks a point of the component (in its own coordinates), as clickInWindow does. The point
+    is found from where the component lies in its window, never from where the framework
+    believes the window lies on the screen: that can still be the place it had before the window
+    manager framed it, a title bar's height away. */
+inline bool clickOnScreenAt (const juce::Component& c, juce::Point<int> p, int button = 1)
+{
+    return clickInWindow (windowOf (c), c.getTopLevelComponent()->getLocalPoint (&c, p), button);
+}
+
+/** Clicks the middle of the component, as clickOnScreenAt does. */
 inline bool clickOnScreen (juce::Component& c, int button = 1)
 {
-    const auto p = c.getScreenBounds().getCentre();
-    juce::StringArray args;
-    if (auto* peer = c.getPeer(); peer != nullptr && peer->getComponent().getParentComponent() == nullptr)
-        args.addArray ({ "windowactivate", "--sync", juce::String ((juce::pointer_sized_uint) peer->getNativeHandle()) });
-    args.addArray ({ "mousemove", juce::String (p.x + 150), juce::String (p.y + 150), "mousemove", "--sync",
-                     juce::String (p.x), juce::String (p.y), "sleep", "0.2", "click", juce::String (button) });
-    return runXdotool (args).exitCode == 0;
+    return clickOnScreenAt (c, c.getLocalBounds().getCentre(), button);
 }
 
 /** What a click on the component found, for a failure to say: where the component and its
@@ -106,7 +176,10 @@ inline bool clickUntil (juce::Component& c, const std::function<bool()>& conditi
         if (! c.isShowing())
             return pumpUntil (condition, timeoutMs / tries);
         if (! clickOnScreen (c))
+        {
+            std::cerr << describeClickSpot (c) << std::endl;
             return false;
+        }
         if (pumpUntil (condition, timeoutMs / tries))
             return true;
     }
@@ -190,14 +263,14 @@ struct OwnerWindow : juce::Component
 
     void paint (juce::Graphics& g) override { g.fillAll (colour); }
 
-    /** Waits until the window shows, then lets the window manager place it; false when it never
-        shows. */
+    /** Waits until the window shows, lets the window manager place it and makes it the active
+        window; false when it never shows or never becomes active. */
     bool waitUntilShown()
     {
         if (! pumpUntil ([&] { return isShowing(); }, 5000))
             return false;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-        return true;
+        return activateWindow (windowOf (*this));
     }
 
     const juce::Colour colour;

@@ -72,20 +72,24 @@ TEST (HeadlessHostWindowTest, KeysTypedIntoTheClickedFieldReachIt)
     juce::Thread::sleep (500); // the plug-in's view is embedded just after the window maps
 
     // The middles of the e-mail and password fields as the top panel lays them out (100, 15 and
-    // 100, 45, each 170 x 20), and an empty spot of the window.
-    const auto click = [&] (const char* x, const char* y) {
-        return juce::StringArray { "windowactivate", "--sync", window, "sleep", "0.2", "mousemove", "--window", window, x, y,
-                                   "sleep", "0.2", "click", "1", "sleep", "0.4" };
+    // 100, 45, each 170 x 20), and an empty spot of the window; each click on the window made
+    // active first. (xdotool's "type" takes every argument after it as text: a run of its own.)
+    const auto type = [] (const juce::String& text) {
+        const auto run = runXdotool ({ "type", "--delay", "20", text }, scaledMs (20000));
+        EXPECT_EQ (run.exitCode, 0) << text << ": " << run.output;
     };
-    // (xdotool's "type" takes every argument after it as text: it goes last in its own run.)
-    const auto type = [] (const juce::String& text) { return juce::StringArray { "type", "--delay", "20", text }; };
+    const auto click = [&] (int x, int y) {
+        EXPECT_TRUE (clickInWindow (window, { x, y })) << x << ", " << y;
+        runXdotool ({ "sleep", "0.4" });
+    };
     const juce::String firstEmail ("first.user@example.org"), email ("typed.user@example.org"), password ("e2e-secret-1");
-    for (const auto& args : { click ("185", "25"), type (firstEmail), click ("185", "55"), type (password), click ("185", "25"),
-                              type (email), click ("600", "400") })
-    {
-        const auto run = runXdotool (args, scaledMs (20000));
-        EXPECT_EQ (run.exitCode, 0) << args.joinIntoString (" ") << ": " << run.output;
-    }
+    click (185, 25);
+    type (firstEmail);
+    click (185, 55);
+    type (password);
+    click (185, 25);
+    type (email);
+    click (600, 400);
 
     const bool endedEarly = host.wait_for (std::chrono::seconds (0)) == std::future_status::ready;
     const auto result = host.get();

@@ -66,6 +66,7 @@ TEST (RunnerWindowTest, MenuItemClickedOnScreenReachesTheContinuation)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_TRUE (saveScreen ("menu"));
 
+    ASSERT_TRUE (focusMenuWindow (windowOf (*menuWindow)));
     const auto click = runXdotool ({ "mousemove", juce::String (second.x), juce::String (second.y), "sleep", "0.4", "click", "1" });
     EXPECT_EQ (click.exitCode, 0);
     ASSERT_TRUE (pumpUntil ([&] { return result.has_value(); }, 5000));
@@ -94,7 +95,7 @@ TEST (RunnerWindowTest, DialogClosedByEscapeReportsIt)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_TRUE (saveScreen ("dialog"));
 
-    EXPECT_EQ (runXdotool ({ "windowfocus", "--sync", id }).exitCode, 0);
+    ASSERT_TRUE (activateWindow (id));
     EXPECT_EQ (runXdotool ({ "key", "Escape" }).exitCode, 0);
     ASSERT_TRUE (pumpUntil ([&] { return outcome.has_value(); }, 5000));
     EXPECT_EQ (outcome->ending, DialogRunner::Ending::escapeKey);
@@ -117,7 +118,7 @@ TEST (RunnerWindowTest, BoxIsATopLevelWindowWithItsTitleAndIsDismissed)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_TRUE (saveScreen ("box"));
 
-    EXPECT_EQ (runXdotool ({ "windowfocus", "--sync", id }).exitCode, 0);
+    ASSERT_TRUE (activateWindow (id));
     EXPECT_EQ (runXdotool ({ "key", "Return" }).exitCode, 0);
     ASSERT_TRUE (pumpUntil ([&] { return dismissed; }, 5000));
     EXPECT_NE (runXdotool ({ "search", "--onlyvisible", "--name", "^Runner Box$" }).exitCode, 0) << "the box is still shown";

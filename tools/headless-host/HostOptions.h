@@ -28,7 +28,8 @@
       --window                  open the plug-in's editor in a top-level window for the length of
                                 the job (needs a display: DISPLAY); the blocks then play in real
                                 time on a thread of their own, as in a DAW, while the message
-                                thread serves the window
+                                thread serves the window. Without it the host and the plug-in
+                                reach no display, whatever DISPLAY names
       --screenshot FILE.png     with --window: save the window as the X server shows it, just
                                 before it closes
       --start-when FILE         with --window: the transport stays stopped (silent blocks, paced

@@ -3,9 +3,11 @@
 #include "HostOptions.h"
 #include "HostOutput.h"
 
+#include <NoDisplay.h>
 #include <WindowManagerAtoms.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -29,6 +31,10 @@ int main (int argc, char* argv[])
         std::cerr << HostOptions::usage() << std::endl;
         return 2;
     }
+
+    // A run without a window reaches no display, whatever the caller's DISPLAY names.
+    if (! options.window)
+        setenv ("DISPLAY", NoDisplay::name, 1);
 
     try
     {

@@ -15,6 +15,14 @@ HTTPS on 127.0.0.1 only, with scripted faults. Standard library only.
         Takes the authority of DIR out of the system store again if ensure-ca put it there, so
         that a run leaves the machine's trusted authorities as it found them.
 
+    webservice.py hold-ca --dir DIR
+        ensure-ca for a program that nobody cleans up after (the test program run on its own).
+        When this run is the one that adds the authority to the system store, it prints
+        "holding" and stays until its standard input closes, that is until the program that
+        started it has ended, however it ended; then it takes the authority out again as
+        release-ca does and exits with 0 when that worked. Otherwise it exits at once with
+        ensure-ca's code.
+
     webservice.py serve --port PORT --cert CRT --key KEY --config JSON [--log FILE]
         Port 0 picks a free port. Prints "READY <port>" once listening. Stops on SIGTERM, SIGINT or
         when its standard input closes (so it never outlives the test that started it).
@@ -139,6 +147,11 @@ class _StoreLock:
 
 
 def ensure_ca(d):
+    return _ensure_ca(d)[0]
+
+
+def _ensure_ca(d):
+    """ensure-ca's exit code, and whether this call put the authority into the system's store."""
     os.makedirs(d, mode=0o700, exist_ok=True)
     with open(os.path.join(d, "lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
@@ -150,15 +163,15 @@ def ensure_ca(d):
             _make_certificates(d)
 
         if _is_trusted(ca_crt):
-            return 0
+            return 0, False
         if os.geteuid() != 0:
             print("the test CA in %s is not trusted by the system; run the tests as root once "
                   "or add it to the trust store" % ca_crt, file=sys.stderr)
-            return 3
+            return 3, False
 
         with _StoreLock():
             if _is_trusted(ca_crt):
-                return 0
+                return 0, False
             if previous and previous != _fingerprint(ca_crt):
                 stale = os.path.join(SYSTEM_ANCHORS, "tessivar-test-ca-%s.crt" % previous)
                 if os.path.exists(stale):
@@ -173,10 +186,10 @@ def ensure_ca(d):
             subprocess.run(["update-ca-certificates"], check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if _is_trusted(ca_crt):
-                return 0
+                return 0, True
             print("the test CA in %s is still not in %s after update-ca-certificates"
                   % (ca_crt, SYSTEM_BUNDLE), file=sys.stderr)
-            return 1
+            return 1, True
 
 
 def release_ca(d):
@@ -198,6 +211,51 @@ def release_ca(d):
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.remove(noted)
         return 0
+
+
+def hold_ca(d):
+    """See the module's description: ensure-ca, and what it added goes again when the program
+    that started this one ends."""
+    # All of it is done by a child in a session of its own: no signal meant for the terminal's
+    # programs reaches it, and, unlike this process, it does not die with the program that
+    # started it (a fork does not inherit the parent-death signal that program may have set), not
+    # even while it is still adding the authority. This process waits for it, so the starter can
+    # wait until the store is as it was.
+    pid = os.fork()
+    if pid == 0:
+        status = 1
+        noted = os.path.join(d, ADDED_ANCHOR)
+        noted_before = os.path.exists(noted)
+        try:
+            os.setsid()
+            for s in (signal.SIGINT, signal.SIGHUP, signal.SIGTERM, signal.SIGPIPE):
+                signal.signal(s, signal.SIG_IGN)
+            code, added = _ensure_ca(d)
+            if code != 0 and added:
+                release_ca(d)  # the store's update failed halfway
+            if code != 0 or not added:
+                status = code
+            else:
+                try:
+                    print("holding", flush=True)
+                except OSError:
+                    pass  # the starter has ended already
+                null = os.open(os.devnull, os.O_WRONLY)
+                os.dup2(null, 1)
+                while os.read(0, 4096):
+                    pass
+                status = release_ca(d)
+        except BaseException as e:  # the child ends here whatever happens
+            print("hold-ca failed: %s" % e, file=sys.stderr)
+            if not noted_before and os.path.exists(noted):
+                try:
+                    release_ca(d)
+                except (OSError, subprocess.CalledProcessError):
+                    pass
+        finally:
+            os._exit(status)
+    _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -389,6 +447,8 @@ def main():
     ca.add_argument("--dir", required=True)
     release = sub.add_parser("release-ca")
     release.add_argument("--dir", required=True)
+    hold = sub.add_parser("hold-ca")
+    hold.add_argument("--dir", required=True)
     sv = sub.add_parser("serve")
     sv.add_argument("--port", type=int, default=0)
     sv.add_argument("--cert", required=True)
@@ -401,6 +461,12 @@ def main():
             return ensure_ca(args.dir)
         except (OSError, subprocess.CalledProcessError) as e:
             print("ensure-ca failed: %s" % e, file=sys.stderr)
+            return 1
+    if args.command == "hold-ca":
+        try:
+            return hold_ca(args.dir)
+        except (OSError, subprocess.CalledProcessError) as e:
+            print("hold-ca failed: %s" % e, file=sys.stderr)
             return 1
     if args.command == "release-ca":
         try:
