@@ -105,11 +105,11 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
 /** What the output holds against the input delayed by `latency`, from the first heard sample. */
 struct Comparison
 {
-    int firstHeard = -1;        // output index
-    int mismatches = 0;         // heard samples that are not the input's, either channel
-    int silentStretches = 0;    // runs of at least a millisecond of silence after the first heard sample
+    int firstHeard = -1;     // output index
+    int mismatches = 0;      // heard samples that are not the input's, either channel
+    int silentStretches = 0; // runs of at least a millisecond of silence after the first heard sample
     double silentMs = 0.0;
-    int firstSilent = -1;       // output index of the first such run
+    int firstSilent = -1; // output index of the first such run
 };
 
 Comparison compare (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, int latency, double rate)
@@ -251,7 +251,8 @@ TEST_P (SmallBlockPlayTest, PlaysTwentySecondsOnABusyMachineWithoutAPauseOrASile
                 for (int j = std::max (0, i - 4); j <= i; ++j)
                     pauseContext << lines[j] << "\n";
             }
-        EXPECT_EQ (pauses, 0) << "the Session took the host for stopped:\n" << pauseContext;
+        EXPECT_EQ (pauses, 0) << "the Session took the host for stopped:\n"
+                              << pauseContext;
         EXPECT_EQ (found.silentStretches, 0) << "the first at " << found.firstSilent / c.rate << " s of the output";
         EXPECT_EQ (found.mismatches, 0) << "the output is not the input at the latency of " << latency;
         ASSERT_GE (found.firstHeard, 0) << "the output is silent";
