@@ -270,7 +270,9 @@ TEST (ManageMenuDialogTest, DialogTable)
         {
             EXPECT_EQ (namesOf (level), c.after);
             if (c.action == 2)
+            {
                 EXPECT_EQ (contentsOf (level), expected) << "the chosen entry went, no other of its name";
+            }
         }
         for (const auto* line : { PresetText::entryMoved, PresetText::entryGone })
             EXPECT_EQ (f.log.countStartingWith (juce::String (" ") + line), c.logged == line ? 1 : 0) << line;
