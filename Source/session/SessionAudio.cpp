@@ -87,8 +87,12 @@ void Session::reset (bool clearQueuedAudio)
                                                    format.sampleRate));
         }
 
-        // Stopped, but for a take being captured, whose host may stop calling at any time.
-        restartPauseDetector();
+        // Stopped (the next block starts it again), but for a take being captured, whose host
+        // may stop calling at any time.
+        if (offline.getState() == Offline::CAPTURING)
+            restartPauseDetector();
+        else
+            pauseDetector.stop();
         stopTimer (muteTimer);
         startTimer (resetSettleTimer, 1000);
 
