@@ -79,7 +79,7 @@ TEST (EquipMenuWindowTest, ChosenOnPressIgnoredWhenDisabled)
     EXPECT_TRUE (saveScreen ("equip-menu-items"));
     ASSERT_TRUE (focusMenuWindow (windowOf (*items[0])));
     EXPECT_EQ (runXdotool ({ "mousedown", "1" }).exitCode, 0);
-    const bool chosen = pumpUntil ([&] { return result.has_value(); }, 3000);
+    const bool chosen = pumpUntilClickHeard ([&] { return result.has_value(); }, 3000);
     runXdotool ({ "mouseup", "1" });
     ASSERT_TRUE (chosen);
     EXPECT_EQ (*result, 1011);

@@ -101,7 +101,7 @@ TEST (RackMenuWindowTest, ContextMenuInsertsAUnitBeforeTheStrip)
     EXPECT_TRUE (saveScreen ("rack-menu-pultec-highlighted"));
     ASSERT_TRUE (focusMenuWindow (windowOf (*units[0])));
     ASSERT_EQ (runXdotool ({ "mousedown", "1" }).exitCode, 0);
-    const bool inserted = pumpUntil ([&] { return editor->strips.size() == 3; }, 3000);
+    const bool inserted = pumpUntilClickHeard ([&] { return editor->strips.size() == 3; }, 3000);
     runXdotool ({ "mouseup", "1" });
     ASSERT_TRUE (inserted);
     EXPECT_EQ (editor->strips[1]->getLeftEquipId(), 12);
@@ -137,7 +137,7 @@ TEST (RackMenuWindowTest, ContextMenuInsertsAUnitBeforeTheStrip)
     // The Neve alone is not in the rack: the recall builds the rack of the preset and sends it.
     ASSERT_TRUE (focusMenuWindow (windowOf (*category[1])));
     ASSERT_EQ (runXdotool ({ "mousedown", "1" }).exitCode, 0);
-    const bool recalled = pumpUntil ([&] { return editor->strips.size() == 1; }, 3000);
+    const bool recalled = pumpUntilClickHeard ([&] { return editor->strips.size() == 1; }, 3000);
     runXdotool ({ "mouseup", "1" });
     ASSERT_TRUE (recalled);
     EXPECT_EQ (editor->strips[0]->getLeftEquipId(), 14);

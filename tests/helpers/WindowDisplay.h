@@ -60,6 +60,25 @@ inline ToolRun runXdotool (const juce::StringArray& args, int timeoutMs = scaled
     return run;
 }
 
+/** Runs the message loop until a click or press just made is heard (the condition holds), moving
+    the pointer a pixel back and forth now and then as a resting hand does; true when it held.
+    The framework reads X's events when its connection has new data: a press that X sent while
+    one of its timers was asking X where the pointer is (a menu's does, 20 times a second) waits
+    in the client's queue for the next event, and a pointer that lies perfectly still sends none.
+    For the still spot of a click, whose target stays under the pointer. */
+inline bool pumpUntilClickHeard (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (int nudge = 0;; ++nudge)
+    {
+        if (pumpUntil (condition, 250))
+            return true;
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        runXdotool ({ "mousemove_relative", "--", "0", nudge % 2 == 0 ? "1" : "-1" });
+    }
+}
+
 /** The X id of the window the window manager holds active now; empty when none is. */
 inline juce::String activeWindow()
 {

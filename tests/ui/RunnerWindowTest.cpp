@@ -69,7 +69,7 @@ TEST (RunnerWindowTest, MenuItemClickedOnScreenReachesTheContinuation)
     ASSERT_TRUE (focusMenuWindow (windowOf (*menuWindow)));
     const auto click = runXdotool ({ "mousemove", juce::String (second.x), juce::String (second.y), "sleep", "0.4", "click", "1" });
     EXPECT_EQ (click.exitCode, 0);
-    ASSERT_TRUE (pumpUntil ([&] { return result.has_value(); }, 5000));
+    ASSERT_TRUE (pumpUntilClickHeard ([&] { return result.has_value(); }, 5000));
     EXPECT_EQ (*result, 12);
 }
 
