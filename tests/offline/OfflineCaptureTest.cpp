@@ -60,16 +60,26 @@ std::vector<std::vector<int32_t>> readWav24 (const std::string& path, int& rate)
         }
     return out;
 }
-/** Whether the host thread went `longestGapMs` without a block in a take: as long as the Session
-    waits before it takes the host for gone. Only a machine that held the test's thread back
-    that long does that here; the take is then dropped as incomplete, which is checked, and the
-    test says so so that the take is played again. */
+/** Whether the take met a machine stall that the Session rightly took for a host gone: the
+    host thread went `longestGapMs` without a block, as long as the Session waits, and the take
+    was dropped as incomplete (and is then never offered as captured, which is checked). Only a
+    machine that held the test's thread back that long does that here, and the test says so so
+    that the take is played again. A gap at the limit that the Session did not take for a host
+    gone (part of it went on the block itself, or its timer came late) leaves a take that goes
+    on, and that take is judged as usual. */
 bool takeMetAHostGoneStall (ServerSession& s, OfflineTexts& texts, double longestGapMs, int attempt, int attempts)
 {
     if (longestGapMs < (double) Session::takeStallMs)
         return false;
-    EXPECT_TRUE (pumpUntil ([&] { return texts.has (OfflineText::offlineError); }, scaledMs (5000)))
-        << "a take that the host left is dropped as incomplete";
+    pumpUntil ([&] { return texts.has (OfflineText::offlineError) || s.session.offline.getState() == Offline::CAPTURED; },
+               scaledMs (5000));
+    if (! texts.has (OfflineText::offlineError))
+    {
+        std::printf ("the machine held the host thread %.1f ms between two blocks, at the limit of %d ms, and the take went "
+                     "on: it is judged as usual\n",
+                     longestGapMs, Session::takeStallMs);
+        return false;
+    }
     EXPECT_NE (s.session.offline.getState(), Offline::CAPTURED);
     std::printf ("stall: the machine held the host thread %.1f ms between two blocks (a take ends after %d ms without "
                  "one), so the take was dropped; attempt %d of %d, played again\n",

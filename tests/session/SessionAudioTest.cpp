@@ -15,6 +15,7 @@
 #include "helpers/StallWatch.h"
 #include "helpers/TestProcessor.h"
 #include "ClientAudioMsgs.h"
+#include "offline/OfflineTexts.h"
 #include "session/Equip.h"
 #include "session/SessionTexts.h"
 
@@ -783,12 +784,14 @@ TEST (SessionAudioTest, ATakeIsTheBlocksPlayedWhateverResetsHoldTheAudioPath)
             }
             // This thread plays the host and also takes the audio lock and makes the resets: a
             // machine that held it back between two blocks of the take for as long as the Session
-            // waits for a host that is gone made a host that left the take, which is then dropped
-            // (as the offline capture tests check), and the case is played again.
-            if (longestGapMs >= (double) Session::takeStallMs)
+            // waits for a host that is gone made a host that left the take. When the Session took
+            // it so and dropped the take (as the offline capture tests check), the case is played
+            // again; a take that went on is judged as usual.
+            if (longestGapMs >= (double) Session::takeStallMs
+                && f.log.countStartingWith (juce::String (" ") + OfflineText::captureHostGone) > 0)
             {
                 std::printf ("stall: the machine held the host thread %.1f ms between two blocks of the take (a take ends after %d ms "
-                             "without one); attempt %d of %d%s\n",
+                             "without one), so the take was dropped; attempt %d of %d%s\n",
                              longestGapMs, Session::takeStallMs, attempt, attempts, attempt < attempts ? ", played again" : "");
                 if (attempt < attempts)
                     continue;
