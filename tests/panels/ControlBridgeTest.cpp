@@ -38,6 +38,17 @@ struct Bridge : ControlMgr
 
 void settle (int ms = 350) { std::this_thread::sleep_for (std::chrono::milliseconds (scaledMs (ms))); }
 
+/** True once the keeper has a flush armed, waiting a little while `stillHeld` holds: a flush
+    that meets a held send clears the flag while it runs and arms the next when it ends, so a
+    look taken in between (a busy machine can hold the flush's thread there) sees none. */
+bool flushArmedWhile (const ControlKeeper& keeper, const std::function<bool()>& stillHeld)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (scaledMs (2000));
+    while (! keeper.isFlushArmed() && stillHeld() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    return keeper.isFlushArmed();
+}
+
 struct FlushCase
 {
     const char* name;
@@ -298,13 +309,7 @@ TEST (ControlBridgeTest, FullSendQueueKeepsControlsPendingAndLogsOnce)
         ProcessorServer::automate (f.param (ua1176Key, c), 1.0f);
     settle (450); // several flushes meet the full queue
     EXPECT_EQ (f.log.count (PanelText::sendQueueFull), 1);
-    // A flush that meets the full queue arms the next; a look taken while one runs may fall
-    // between the two, so the test waits a little for it.
-    const auto* keeper = f.processor.getControlKeeper();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (scaledMs (2000));
-    while (! keeper->isFlushArmed() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    EXPECT_TRUE (keeper->isFlushArmed());
+    EXPECT_TRUE (flushArmedWhile (*f.processor.getControlKeeper(), [] { return true; })) << "a flush meets the full queue";
 
     // The unit's first flush on this connection sends each of its 12 controls once, the three
     // changed ones among them.
@@ -388,7 +393,9 @@ TEST (ControlBridgeTest, ControlsChangedDuringAResultReachTheServerOnceItHasCome
         }
         EXPECT_NE (f.plainValue (ua1176Key, 0), knobBefore) << "the wheel turned the knob";
         EXPECT_TRUE (sentMeanwhile.empty()) << sentMeanwhile.front();
-        EXPECT_TRUE (f.processor.getControlKeeper()->isFlushArmed()) << "the held controls wait for the result";
+        const bool armed = flushArmedWhile (*f.processor.getControlKeeper(),
+                                            [&] { return offline.getState() == Offline::RECEIVING; });
+        EXPECT_TRUE (armed || offline.getState() != Offline::RECEIVING) << "the held controls wait for the result";
 
         ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::PROCESSED; }, scaledMs (30000) + seconds * 1000));
         ASSERT_TRUE (f.waitForControls (ua1176, 3));
