@@ -59,6 +59,24 @@ public:
             return;
         g_dbus_connection_set_exit_on_close (bus, FALSE);
 
+        // gnome-keyring notes a new caller only once its main loop has nothing else to do, and
+        // aborts (ending the user's keyring for every application) when a caller's first request
+        // needs that note before it is there; OpenSession does. ReadAlias needs none: it answers "/"
+        // until the caller is known, so the connection asks it first, briefly again while it says
+        // "/". A store with no default collection answers "/" throughout and costs a few tries.
+        for (int attempt = 0; attempt < aliasAttempts && defaultCollection == "/"; ++attempt)
+        {
+            if (attempt > 0)
+                juce::Thread::sleep (aliasRetryMs);
+            auto* alias = call (servicePath, serviceInterface, "ReadAlias", g_variant_new ("(s)", "default"), G_VARIANT_TYPE ("(o)"));
+            if (alias == nullptr)
+                break; // a service that does not answer it is asked for the session all the same
+            const gchar* path = nullptr;
+            g_variant_get (alias, "(&o)", &path);
+            defaultCollection = path;
+            g_variant_unref (alias);
+        }
+
         if (auto* reply = call (servicePath, serviceInterface, "OpenSession",
                                 g_variant_new ("(sv)", "plain", g_variant_new_string ("")), G_VARIANT_TYPE ("(vo)")))
         {
@@ -125,8 +143,12 @@ public:
     }
 
     juce::String session;
+    juce::String defaultCollection { "/" }; // the path the "default" alias names, or "/" for none
 
 private:
+    static constexpr int aliasAttempts = 10;
+    static constexpr int aliasRetryMs = 5;
+
     bool isCancelled() const { return cancel != nullptr && cancel->isCancelled(); }
     GCancellable* cancellable() const { return cancel != nullptr ? static_cast<GCancellable*> (cancel->getHandle()) : nullptr; }
 
@@ -183,13 +205,7 @@ SecretStore::Result SecretStore::store (const juce::String& email, const juce::S
     if (! c.isOpen())
         return Result::unavailable;
 
-    auto* alias = c.call (servicePath, serviceInterface, "ReadAlias", g_variant_new ("(s)", "default"), G_VARIANT_TYPE ("(o)"));
-    if (alias == nullptr)
-        return Result::unavailable;
-    const gchar* aliasPath = nullptr;
-    g_variant_get (alias, "(&o)", &aliasPath);
-    const juce::String collection (aliasPath);
-    g_variant_unref (alias);
+    const auto& collection = c.defaultCollection;
     if (collection == "/")
         return Result::unavailable; // no default collection; creating one needs the user
 

@@ -119,6 +119,8 @@ public:
     }
 
     bool isReady() const { return why.empty(); }
+    /** The private bus's address, for a monitor of its own. */
+    const std::string& busAddress() const { return address; }
     const std::string& problem() const { return why; }
 
     /** Makes the store slow: the keyring stops answering (the bus still takes the calls) until

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+
 using tessivar::test::NoSecretService;
 using tessivar::test::PrivateSecretService;
+using tessivar::test::SpawnedProcess;
 
 TEST (SecretStoreTest, KeepsOnePasswordPerEmailAddress)
 {
@@ -40,6 +44,45 @@ TEST (SecretStoreTest, KeepsOnePasswordPerEmailAddress)
     EXPECT_EQ (SecretStore::lookup ("ascii@example.com", found), SecretStore::Result::notFound);
     EXPECT_EQ (found, "");
     EXPECT_EQ (SecretStore::lookup ("ASCII@example.com", found), SecretStore::Result::notFound);
+}
+
+// gnome-keyring learns of a new caller only when its main loop is idle, and a busy one aborts on a
+// first request that needs to know the caller (OpenSession). Every connection the store opens
+// therefore starts with ReadAlias, which needs nothing of the kind.
+TEST (SecretStoreTest, EachConnectionFirstAsksWhatTheKeyringAnswersForStrangers)
+{
+    if (! PrivateSecretService::isSupported())
+        GTEST_SKIP() << "built without the Secret Service";
+    PrivateSecretService service;
+    ASSERT_TRUE (service.isReady()) << service.problem();
+
+    SpawnedProcess monitor ({ "dbus-monitor", "--address", service.busAddress(),
+                              "type='method_call',destination='org.freedesktop.secrets'" });
+    // The monitor says it has joined by losing its own name.
+    std::string line;
+    do
+        line = monitor.readLine (tessivar::test::scaledMs (10000));
+    while (! line.empty() && line.find ("member=NameLost") == std::string::npos);
+    ASSERT_FALSE (line.empty()) << "dbus-monitor did not start (is the dbus-bin package installed?)";
+
+    juce::String found;
+    ASSERT_EQ (SecretStore::store ("ana@example.org", "pw"), SecretStore::Result::ok);
+    ASSERT_EQ (SecretStore::lookup ("ana@example.org", found), SecretStore::Result::ok);
+    ASSERT_EQ (SecretStore::remove ("ana@example.org"), SecretStore::Result::ok);
+
+    const std::regex call (R"(^method call .* sender=(\S+) -> destination=org\.freedesktop\.secrets .* member=(\w+))");
+    std::map<std::string, std::string> firstRequest;
+    int requests = 0;
+    while (! (line = monitor.readLine (tessivar::test::scaledMs (500))).empty())
+        if (std::smatch m; std::regex_search (line, m, call))
+        {
+            ++requests;
+            firstRequest.emplace (m[1], m[2]);
+        }
+    EXPECT_EQ (firstRequest.size(), 3u) << "one connection per call";
+    EXPECT_GT (requests, 6);
+    for (const auto& [sender, member] : firstRequest)
+        EXPECT_EQ (member, "ReadAlias") << sender;
 }
 
 TEST (SecretStoreTest, ReportsUnavailableWithoutAStore)
