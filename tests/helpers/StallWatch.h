@@ -11,12 +11,14 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <dirent.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace tessivar::test
@@ -37,6 +39,12 @@ public:
     explicit StallWatch (double boundMs = 25.0, double windowMs = 100.0)
         : bound (boundMs), window (windowMs), sampler ([this] { run(); })
     {
+        cpu_set_t usable;
+        CPU_ZERO (&usable);
+        if (::sched_getaffinity (0, sizeof (usable), &usable) == 0)
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET (cpu, &usable))
+                    heartbeats.emplace_back ([this, cpu] { beat (cpu); });
     }
 
     ~StallWatch() { stop(); }
@@ -46,6 +54,9 @@ public:
         running = false;
         if (sampler.joinable())
             sampler.join();
+        for (auto& heartbeat : heartbeats)
+            if (heartbeat.joinable())
+                heartbeat.join();
     }
 
     /** Whether a watched thread met a stall. Call after stop(). */
@@ -120,6 +131,7 @@ private:
 
     void note (double heldMs, const std::string& thread)
     {
+        const std::lock_guard<std::mutex> l (worstLock);
         if (heldMs > worstMs)
         {
             worstMs = heldMs;
@@ -153,17 +165,41 @@ private:
                 samples.push_back ({ now, waited });
                 while (samples.size() > 1 && now - samples.front().atMs > window)
                     samples.pop_front();
-                if (const double held = waited - samples.front().waitedMs; held >= bound && held > worstMs)
+                if (const double held = waited - samples.front().waitedMs; held >= bound)
                     note (held, nameOf (thread));
             }
         }
     }
 
+    /** Wakes every few milliseconds on one CPU. A virtual machine's host can hold a virtual CPU
+        off for a hundred milliseconds at a time, and no thread's run-queue delay shows it: a
+        thread pinned to that CPU that wakes late does. */
+    void beat (int cpu)
+    {
+        cpu_set_t only;
+        CPU_ZERO (&only);
+        CPU_SET (cpu, &only);
+        if (::sched_setaffinity (0, sizeof (only), &only) != 0)
+            return;
+        constexpr int periodMs = 5;
+        double lastWake = nowMs();
+        while (running)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (periodMs));
+            const double now = nowMs();
+            if (const double late = now - lastWake - periodMs; late >= bound)
+                note (late, "CPU " + std::to_string (cpu) + " (a thread pinned there woke late)");
+            lastWake = now;
+        }
+    }
+
     const double bound, window;
     std::atomic<bool> running { true };
+    std::mutex worstLock; // the sampler and the heartbeats note stalls
     double worstMs = 0.0;
     std::string worstThread;
     std::thread sampler;
+    std::vector<std::thread> heartbeats;
 };
 
 /** The failures that `body` meets, on any thread, held back from the running test. Inside `body`,
