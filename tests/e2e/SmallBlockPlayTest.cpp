@@ -4,7 +4,8 @@
 // stand-in server's echo (FLAC 24-bit at the host's rate, so that the echo is the input to its
 // quantisation) with no pause detected and an output that is the input at the reported latency,
 // with no silent stretch from the playout's start to the end. A try in which the machine held the
-// host's audio thread back for as long as the pause detector waits says so and is played again.
+// host's audio thread back for as long as the pause detector waits, or held a thread of the stream
+// back while the stream came late, says so and is played again.
 #include <gtest/gtest.h>
 
 #include "helpers/AudioServerProcess.h"
@@ -12,6 +13,7 @@
 #include "helpers/SettingsFixture.h"
 #include "helpers/SignedInUser.h"
 #include "helpers/SlowBuild.h"
+#include "helpers/StallWatch.h"
 #include "session/Session.h"
 #include "settings/UserSettings.h"
 
@@ -20,7 +22,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <pthread.h>
 #include <random>
 #include <thread>
 #include <vector>
@@ -49,14 +54,19 @@ void PrintTo (const Case& c, std::ostream* os) { *os << c.rate << " Hz, " << c.b
 class BusyCores
 {
 public:
+    static constexpr const char* threadName = "busy core"; // waits for a CPU by design
+
     BusyCores()
     {
         for (unsigned i = 0; i < std::max (1u, std::thread::hardware_concurrency()); ++i)
+        {
             threads.emplace_back ([this] {
                 volatile unsigned long n = 0;
                 while (! done.load (std::memory_order_relaxed))
                     n = n + 1;
             });
+            ::pthread_setname_np (threads.back().native_handle(), threadName);
+        }
     }
 
     ~BusyCores()
@@ -100,6 +110,20 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
     return buffer;
+}
+
+/** A log line's time ("[DD:HH:MM:SS.mmm]...", local time) in milliseconds since the epoch, taking
+    this month for the day; -1 when the line does not start with one. */
+int64_t logLineMs (const juce::String& line)
+{
+    const auto stamp = line.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false);
+    const auto fields = juce::StringArray::fromTokens (stamp.replaceCharacter ('.', ':'), ":", {});
+    if (! line.startsWith ("[") || fields.size() != 5)
+        return -1;
+    const auto now = juce::Time::getCurrentTime();
+    return juce::Time (now.getYear(), now.getMonth(), fields[0].getIntValue(), fields[1].getIntValue(), fields[2].getIntValue(),
+                       fields[3].getIntValue(), fields[4].getIntValue(), true)
+        .toMilliseconds();
 }
 
 /** What the output holds against the input delayed by `latency`, from the first heard sample. */
@@ -192,14 +216,17 @@ TEST_P (SmallBlockPlayTest, PlaysTwentySecondsOnABusyMachineWithoutAPauseOrASile
         SCOPED_TRACE ("try " + std::to_string (attempt));
         log.deleteFile();
         HostRun run;
+        std::optional<StallWatch> watch; // every thread but the load's
         {
             BusyCores busy;
+            watch.emplace (25.0, 100.0, BusyCores::threadName);
             run = runHeadlessHost (TESSIVAR_HEADLESS_HOST,
                                    { "--plugin", TESSIVAR_VST3_BUNDLE, "--input", inputFile.getFullPathName(), "--rate",
                                      juce::String (c.rate), "--block", juce::String (c.block), "--output",
                                      outputFile.getFullPathName(), "--realtime", "--connect-server", "0",
                                      "--connect-timeout", juce::String (scaledMs (30000)) },
                                    scaledMs (30000) + (int) (seconds * 1000.0) + 30000);
+            watch->stop();
         }
         const auto logText = log.loadFileAsString();
         ASSERT_EQ (run.exitCode, 0) << run.output << logText.getLastCharacters (4000);
@@ -217,43 +244,70 @@ TEST_P (SmallBlockPlayTest, PlaysTwentySecondsOnABusyMachineWithoutAPauseOrASile
         // A pause the host came back from: the one after its last block (it stops calling) is not.
         const int pauses = countLines (" resuming");
         const int underflows = countLines (" client underflow");
+        // A stall near each underflow (the log's time of it comes from the message thread, which
+        // may itself have been the one held); nothing when one underflow had none near it.
+        std::string streamStall;
+        for (const auto& line : lines)
+            if (line.endsWith (" client underflow"))
+            {
+                const auto near = watch->describeNear (logLineMs (line), 600.0, 250.0);
+                if (near.empty())
+                {
+                    streamStall.clear();
+                    break;
+                }
+                if (streamStall.empty())
+                    streamStall = near;
+            }
         const double hostGapMs = played["block_gap_ms_max"].getDoubleValue();
         std::printf ("[ figures ] %.1f kHz / %d: pauses %d, silent stretches %d (%.0f ms), underflows %d, mismatched samples "
                      "%d, first heard at %.2f s; the host's longest gap between two blocks %.1f ms (at %s s), its wait "
-                     "overslept by up to %s ms\n",
+                     "overslept by up to %s ms; %s\n",
                      c.rate / 1000.0, c.block, pauses, found.silentStretches, found.silentMs, underflows, found.mismatches,
                      found.firstHeard / c.rate, hostGapMs, played["block_gap_max_at"].toRawUTF8(),
-                     played["oversleep_ms_max"].toRawUTF8());
+                     played["oversleep_ms_max"].toRawUTF8(),
+                     watch->met() ? ("the worst stall: " + watch->describe()).c_str() : "no thread stalled");
 
-        // The host's audio thread runs ahead of ordinary threads: a machine that held it back
-        // for as long as the pause detector waits made the host stop calling for that long.
-        // Such a gap is a host that stopped, and a pause is what the plug-in must make of it: a
-        // try that met one cannot show what late blocks do, and is played again. When every try
-        // met one the case says so and judges nothing (a try without one is always judged).
+        // Two machine stalls make a try that cannot show what late blocks do, and it is played
+        // again. The host's audio thread runs ahead of ordinary threads: a machine that held it
+        // back for as long as the pause detector waits made the host stop calling for that long,
+        // and a pause is what the plug-in must make of it. The stream's other threads (the host's
+        // message thread, the Session's network threads, the stand-in server) have less than half the
+        // delay in hand: a machine that held one of them back made the return come late, and an
+        // underflow (a silent stretch, then the input at the latency again) is what the plug-in
+        // must make of that. When every try met one the case says so and judges nothing (a try
+        // without one is always judged).
         const bool faulty = pauses > 0 || found.silentStretches > 0 || found.mismatches > 0;
-        if (faulty && hostGapMs >= Session::pauseFloorMs)
+        std::string stall;
+        if (hostGapMs >= Session::pauseFloorMs)
+            stall = "the machine held the host's audio thread " + juce::String (hostGapMs, 1).toStdString()
+                    + " ms between two blocks (the pause detector waits " + std::to_string (Session::pauseFloorMs) + " ms)";
+        else if (underflows > 0 && pauses == 0 && ! streamStall.empty())
+            stall = streamStall + ", and the stream came late";
+        if (faulty && ! stall.empty())
         {
-            std::printf ("stall: the machine held the host's audio thread %.1f ms between two blocks (the pause detector "
-                         "waits %d ms); try %d of %d%s\n",
-                         hostGapMs, Session::pauseFloorMs, attempt, tries, attempt < tries ? ", played again" : "");
+            std::printf ("stall: %s; try %d of %d%s\n", stall.c_str(), attempt, tries, attempt < tries ? ", played again" : "");
             if (attempt < tries)
                 continue;
             folder.deleteRecursively();
-            GTEST_SKIP() << "every try met a machine stall of the host's audio thread of at least " << Session::pauseFloorMs
-                         << " ms: late blocks could not be shown on this machine now";
+            GTEST_SKIP() << "every try met a machine stall: late blocks could not be shown on this machine now";
         }
 
-        juce::String pauseContext;
-        for (int i = 0, shown = 0; i < lines.size() && shown < 4; ++i)
-            if (lines[i].endsWith (" resuming"))
-            {
-                ++shown;
-                for (int j = std::max (0, i - 4); j <= i; ++j)
-                    pauseContext << lines[j] << "\n";
-            }
+        const auto context = [&] (const char* ending) {
+            juce::String text;
+            for (int i = 0, shown = 0; i < lines.size() && shown < 4; ++i)
+                if (lines[i].endsWith (ending))
+                {
+                    ++shown;
+                    for (int j = std::max (0, i - 4); j <= i; ++j)
+                        text << lines[j] << "\n";
+                }
+            return text;
+        };
         EXPECT_EQ (pauses, 0) << "the Session took the host for stopped:\n"
-                              << pauseContext;
-        EXPECT_EQ (found.silentStretches, 0) << "the first at " << found.firstSilent / c.rate << " s of the output";
+                              << context (" resuming");
+        EXPECT_EQ (found.silentStretches, 0) << "the first at " << found.firstSilent / c.rate << " s of the output\n"
+                                             << context (" client underflow");
         EXPECT_EQ (found.mismatches, 0) << "the output is not the input at the latency of " << latency;
         ASSERT_GE (found.firstHeard, 0) << "the output is silent";
         EXPECT_LT (found.firstHeard - latency, (int) (3.0 * c.rate)) << "the playout started late";

@@ -5,8 +5,10 @@
 
 #include "helpers/ThreadStall.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -32,12 +35,13 @@ namespace tessivar::test
     stand-in server. A thread held back, ready to run, for `boundMs` or more within any
     `windowMs` is a stall of the machine, not of the code: the watch remembers the worst one.
     So is the watch's own thread waking `boundMs` late (a machine too busy to sample). A thread
-    that blocks (on a lock, on the network) is not waiting for a CPU and never counts. */
+    that blocks (on a lock, on the network) is not waiting for a CPU and never counts, nor do the
+    threads named `ignoredName` (a test's own load, which waits for a CPU by design). */
 class StallWatch
 {
 public:
-    explicit StallWatch (double boundMs = 25.0, double windowMs = 100.0)
-        : bound (boundMs), window (windowMs), sampler ([this] { run(); })
+    explicit StallWatch (double boundMs = 25.0, double windowMs = 100.0, std::string ignoredName = {})
+        : bound (boundMs), window (windowMs), ignored (std::move (ignoredName)), sampler ([this] { run(); })
     {
         cpu_set_t usable;
         CPU_ZERO (&usable);
@@ -62,6 +66,22 @@ public:
     /** Whether a watched thread met a stall. Call after stop(). */
     bool met() const { return worstMs >= bound; }
 
+    /** The worst stall noted from `beforeMs` before to `afterMs` after `atMs` (wall-clock
+        milliseconds since the epoch), described, or nothing when none was. Call after stop(). */
+    std::string describeNear (int64_t atMs, double beforeMs, double afterMs) const
+    {
+        const Stall* worst = nullptr;
+        for (const auto& s : stalls)
+            if (s.atMs >= atMs - beforeMs && s.atMs <= atMs + afterMs && (worst == nullptr || s.heldMs > worst->heldMs))
+                worst = &s;
+        if (worst == nullptr)
+            return {};
+        char text[320];
+        std::snprintf (text, sizeof (text), "the machine held %s back %.0f ms within about %.0f ms, %+.0f ms from then",
+                       worst->thread.c_str(), worst->heldMs, window, (double) (worst->atMs - atMs));
+        return text;
+    }
+
     /** The worst stall: which thread, and how long it was held back. Call after stop(). */
     std::string describe() const
     {
@@ -77,6 +97,18 @@ private:
         double atMs;
         double waitedMs;
     };
+
+    struct Stall
+    {
+        int64_t atMs; // wall clock, when it was last seen
+        double heldMs;
+        std::string thread;
+    };
+
+    static int64_t wallClockMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
+    }
 
     static double nowMs()
     {
@@ -119,11 +151,17 @@ private:
         return readRunQueueWaitMs ((thread + "/schedstat").c_str(), waited);
     }
 
-    static std::string nameOf (const std::string& thread)
+    static std::string commOf (const std::string& thread)
     {
         std::ifstream comm (thread + "/comm");
         std::string name;
         std::getline (comm, name);
+        return name;
+    }
+
+    static std::string nameOf (const std::string& thread)
+    {
+        const auto name = commOf (thread);
         // thread is "/proc/<pid>/task/<tid>"
         const auto pidEnd = thread.find ('/', 6);
         return "\"" + name + "\" (process " + thread.substr (6, pidEnd - 6) + ", thread " + thread.substr (thread.rfind ('/') + 1) + ")";
@@ -137,6 +175,18 @@ private:
             worstMs = heldMs;
             worstThread = thread;
         }
+        if (heldMs < bound)
+            return;
+        // The same hold is seen again at every sample while it is inside the window: one entry.
+        const auto at = wallClockMs();
+        for (auto s = stalls.rbegin(); s != stalls.rend() && (double) (at - s->atMs) <= window; ++s)
+            if (s->thread == thread)
+            {
+                s->atMs = at;
+                s->heldMs = std::max (s->heldMs, heldMs);
+                return;
+            }
+        stalls.push_back ({ at, heldMs, thread });
     }
 
     void run()
@@ -165,7 +215,8 @@ private:
                 samples.push_back ({ now, waited });
                 while (samples.size() > 1 && now - samples.front().atMs > window)
                     samples.pop_front();
-                if (const double held = waited - samples.front().waitedMs; held >= bound)
+                // (A new thread may take its name only once it runs: it is asked when it is held.)
+                if (const double held = waited - samples.front().waitedMs; held >= bound && (ignored.empty() || commOf (thread) != ignored))
                     note (held, nameOf (thread));
             }
         }
@@ -194,10 +245,12 @@ private:
     }
 
     const double bound, window;
+    const std::string ignored;
     std::atomic<bool> running { true };
     std::mutex worstLock; // the sampler and the heartbeats note stalls
     double worstMs = 0.0;
     std::string worstThread;
+    std::vector<Stall> stalls; // every hold that met the bound
     std::thread sampler;
     std::vector<std::thread> heartbeats;
 };

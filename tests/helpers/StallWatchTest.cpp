@@ -19,8 +19,8 @@ using namespace tessivar::test;
 namespace
 {
 /** Holds a thread of this process back, ready to run, for about 300 ms: it and four busy threads
-    share one CPU. */
-void makeAStall()
+    share one CPU. They take `name` when one is given. */
+void makeAStall (const char* name = nullptr)
 {
     cpu_set_t allowed;
     CPU_ZERO (&allowed);
@@ -41,6 +41,8 @@ void makeAStall()
     for (int i = 0; i < 5; ++i)
         threads.emplace_back ([&] {
             pin();
+            if (name != nullptr)
+                ::pthread_setname_np (::pthread_self(), name);
             while (spin && std::chrono::steady_clock::now() < until)
             {
             }
@@ -108,4 +110,27 @@ TEST (StallWatchTest, SeesAThreadTheMachineHeldBack)
     EXPECT_NE (busy.describe().find ("held"), std::string::npos);
     if (quiet.met())
         std::printf ("[ note ] the machine itself stalled a thread: %s\n", quiet.describe().c_str());
+}
+
+TEST (StallWatchTest, TellsWhenAStallWasAndLeavesOutTheLoadItIsToldOf)
+{
+    if (! kernelTellsRunQueueWaits())
+        GTEST_SKIP() << "this kernel does not tell how long threads wait for a CPU";
+    const auto nowMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+
+    StallWatch watch;
+    makeAStall ("held load");
+    const auto after = nowMs();
+    watch.stop();
+    EXPECT_NE (watch.describeNear (after, 1000.0, 100.0).find ("\"held load\""), std::string::npos) << watch.describe();
+    EXPECT_EQ (watch.describeNear (after - 10000, 1000.0, 100.0), "") << "a stall ten seconds before it was";
+
+    // A test's own load waits for a CPU by design. (The CPU it holds can still show, through a
+    // thread pinned there that wakes late.)
+    StallWatch ignoring (25.0, 100.0, "held load");
+    makeAStall ("held load");
+    ignoring.stop();
+    EXPECT_EQ (ignoring.describe().find ("\"held load\""), std::string::npos) << ignoring.describe();
 }
