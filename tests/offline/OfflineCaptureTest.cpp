@@ -5,6 +5,7 @@
 
 #include "codec/SampleConverters.h"
 #include "helpers/AudioPathHold.h"
+#include "helpers/BlockGaps.h"
 #include "helpers/ScriptedPlayHead.h"
 #include "helpers/ServerSession.h"
 #include "helpers/SessionTestAccess.h"
@@ -60,31 +61,21 @@ std::vector<std::vector<int32_t>> readWav24 (const std::string& path, int& rate)
         }
     return out;
 }
-/** Whether the take met a machine stall that the Session rightly took for a host gone: the
-    host thread went `longestGapMs` without a block, as long as the Session waits, and the take
-    was dropped as incomplete (and is then never offered as captured, which is checked). Only a
-    machine that held the test's thread back that long does that here, and the test says so so
-    that the take is played again. A gap at the limit that the Session did not take for a host
-    gone (part of it went on the block itself, or its timer came late) leaves a take that goes
-    on, and that take is judged as usual. */
-bool takeMetAHostGoneStall (ServerSession& s, OfflineTexts& texts, double longestGapMs, int attempt, int attempts)
+/** Whether the take met a machine stall that the Session rightly took for a host gone (see
+    tessivar::test::takeMetAHostGoneStall): a take so dropped is never offered as captured, which
+    is checked. */
+bool capturedTakeMetAHostGoneStall (ServerSession& s, OfflineTexts& texts, double longestGapMs, int attempt, int attempts)
 {
     if (longestGapMs < (double) Session::takeStallMs)
         return false;
     pumpUntil ([&] { return texts.has (OfflineText::offlineError) || s.session.offline.getState() == Offline::CAPTURED; },
                scaledMs (5000));
-    if (! texts.has (OfflineText::offlineError))
+    const bool dropped = texts.has (OfflineText::offlineError);
+    if (dropped)
     {
-        std::printf ("the machine held the host thread %.1f ms between two blocks, at the limit of %d ms, and the take went "
-                     "on: it is judged as usual\n",
-                     longestGapMs, Session::takeStallMs);
-        return false;
+        EXPECT_NE (s.session.offline.getState(), Offline::CAPTURED);
     }
-    EXPECT_NE (s.session.offline.getState(), Offline::CAPTURED);
-    std::printf ("stall: the machine held the host thread %.1f ms between two blocks (a take ends after %d ms without "
-                 "one), so the take was dropped; attempt %d of %d, played again\n",
-                 longestGapMs, Session::takeStallMs, attempt, attempts);
-    return true;
+    return tessivar::test::takeMetAHostGoneStall (longestGapMs, dropped, attempt, attempts);
 }
 
 void endTake (ServerSession& s)
@@ -150,19 +141,15 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
         // Played faster than real time: the queues hold the whole take anyway.
         juce::AudioBuffer<float> buffer (2, block);
         playHead.playing = true;
-        double longestGapMs = 0.0;
-        auto last = std::chrono::steady_clock::now();
+        BlockGaps gaps;
         for (int at = 0; at < total; at += block)
         {
             const int n = std::min (block, total - at);
             buffer.setSize (2, n, false, false, true);
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom (ch, 0, input[ch].data() + at, n);
-            const auto now = std::chrono::steady_clock::now();
-            if (at > 0)
-                longestGapMs = std::max (longestGapMs, std::chrono::duration<double, std::milli> (now - last).count());
+            gaps.blockStarts();
             s.session.processBlock (buffer, false);
-            last = std::chrono::steady_clock::now();
             playHead.position += n;
             if (at == 0)
             {
@@ -174,7 +161,7 @@ TEST (OfflineCaptureTest, ATenSecondTakeReachesTheServerToTheLastSample)
         buffer.clear();
         s.session.processBlock (buffer, false); // the stop block is not captured
 
-        if (takeMetAHostGoneStall (s, offlineTexts, longestGapMs, attempt, attempts))
+        if (capturedTakeMetAHostGoneStall (s, offlineTexts, gaps.longest(), attempt, attempts))
         {
             s.session.offline.removeActionListener (&offlineTexts);
             endTake (s);
@@ -264,11 +251,10 @@ TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlay
         ASSERT_EQ (s.session.offline.getState(), Offline::ARMED);
 
         std::atomic<bool> done { false };
-        double longestGapMs = 0.0;
+        BlockGaps gaps;
         std::thread host ([&] {
             juce::AudioBuffer<float> buffer (2, block);
             std::unique_ptr<AudioPathHold> hold;
-            auto last = std::chrono::steady_clock::now();
             for (int b = 0; b < blocks; ++b)
             {
                 if (b == lead || b == lead + playedBlocks)
@@ -278,11 +264,7 @@ TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlay
                     hold.reset();
                     s.session.post ([&s] { s.session.reset (true); });
                 }
-                const bool inTake = b > lead && b <= lead + playedBlocks;
-                const auto now = std::chrono::steady_clock::now();
-                if (inTake)
-                    longestGapMs = std::max (longestGapMs, std::chrono::duration<double, std::milli> (now - last).count());
-                last = now;
+                gaps.blockStarts (b > lead && b <= lead + playedBlocks);
                 playHead.playing = b >= lead && b < lead + playedBlocks;
                 playHead.position = (int64_t) b * block;
                 for (int ch = 0; ch < 2; ++ch)
@@ -297,7 +279,7 @@ TEST (OfflineCaptureTest, ATakeWithResetsAtItsStartAndStopReachesTheServerAsPlay
         ASSERT_TRUE (ran) << "stall: the host thread did not finish its blocks";
         EXPECT_GE (SessionTestAccess::blocksSkipped (s.session), 2 * heldFor);
 
-        if (takeMetAHostGoneStall (s, offlineTexts, longestGapMs, attempt, attempts))
+        if (capturedTakeMetAHostGoneStall (s, offlineTexts, gaps.longest(), attempt, attempts))
         {
             s.session.offline.removeActionListener (&offlineTexts);
             endTake (s);
@@ -372,25 +354,21 @@ TEST (OfflineCaptureTest, HostStallsInATakeKeepItWholeAndAHostThatIsGoneDropsIt)
             // The longest time between two blocks of the take as the Session met it: the test's
             // own stalls, and whatever the machine added to them.
             std::atomic<bool> done { false };
-            double longestGapMs = 0.0, lastBlockMs = 0.0;
+            BlockGaps gaps;
             std::thread host ([&] {
                 juce::AudioBuffer<float> buffer (2, block);
-                auto last = juce::Time::getMillisecondCounterHiRes();
                 const int end = c.goneAfter < 0 ? blocks : lead + c.goneAfter;
                 for (int b = 0; b < end; ++b)
                 {
                     for (const auto& [at, ms] : c.stalls)
                         if (b == lead + at)
                             std::this_thread::sleep_for (std::chrono::milliseconds (ms));
-                    const auto now = juce::Time::getMillisecondCounterHiRes();
-                    if (b > lead && b <= lead + playedBlocks)
-                        longestGapMs = std::max (longestGapMs, now - last);
+                    gaps.blockStarts (b > lead && b <= lead + playedBlocks);
                     playHead.playing = b >= lead && b < lead + playedBlocks;
                     playHead.position = (int64_t) b * block;
                     for (int ch = 0; ch < 2; ++ch)
                         buffer.copyFrom (ch, 0, input[ch].data() + b * block, block);
                     s.session.processBlock (buffer, false);
-                    last = lastBlockMs = juce::Time::getMillisecondCounterHiRes();
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
                 }
                 done = true;
@@ -405,7 +383,7 @@ TEST (OfflineCaptureTest, HostStallsInATakeKeepItWholeAndAHostThatIsGoneDropsIt)
                 ASSERT_TRUE (pumpUntil ([&] { return offlineTexts.has (OfflineText::offlineError); },
                                         scaledMs (Session::takeStallMs + 5000)))
                     << "a take whose host is gone is dropped, state " << Offline::getStateName (s.session.offline.getState());
-                const double droppedAfterMs = juce::Time::getMillisecondCounterHiRes() - lastBlockMs;
+                const double droppedAfterMs = juce::Time::getMillisecondCounterHiRes() - gaps.lastStart();
                 EXPECT_GE (droppedAfterMs, (double) Session::takeStallMs - 1.0) << "dropped before the host was gone";
                 EXPECT_TRUE (pumpUntil ([&] { return s.session.offline.getState() == Offline::IDLE; }));
                 EXPECT_EQ (s.log.countStartingWith (juce::String (" ") + OfflineText::captureHostGone), 1);
@@ -417,7 +395,7 @@ TEST (OfflineCaptureTest, HostStallsInATakeKeepItWholeAndAHostThatIsGoneDropsIt)
 
             // A stall the machine stretched to the limit is one the Session rightly takes for a
             // host gone.
-            if (takeMetAHostGoneStall (s, offlineTexts, longestGapMs, attempt, attempts))
+            if (capturedTakeMetAHostGoneStall (s, offlineTexts, gaps.longest(), attempt, attempts))
             {
                 s.session.offline.removeActionListener (&offlineTexts);
                 endTake (s);

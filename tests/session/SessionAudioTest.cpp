@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/AudioPathHold.h"
+#include "helpers/BlockGaps.h"
 #include "helpers/LogCapture.h"
 #include "helpers/NoiseBuffer.h"
 #include "helpers/OfflineServiceConfig.h"
@@ -736,97 +737,111 @@ TEST (SessionAudioTest, PlaybackStopEndsTheTakeBeforeTheStopBlock)
 // capture start, a ping, a settings change): the transport is still followed on every block, so
 // the take holds exactly the blocks played, and the stop is told (return rings corrected by the
 // thread "Session").
-TEST (SessionAudioTest, ATakeIsTheBlocksPlayedWhateverResetsHoldTheAudioPath)
+namespace
+{
+struct ResetCase
+{
+    const char* name;
+    bool atStart, atStop;
+};
+
+/** Plays one take in which resets hold the audio path at its start, its stop or both, and judges
+    what the take holds. Returns false, saying so, when the machine held the host thread back so
+    long that the Session took the host for gone and dropped the take: nothing is judged then. */
+bool playTakeThroughResets (const ResetCase& c, int attempt, int attempts)
 {
     constexpr int block = 512;
-    struct Case
-    {
-        const char* name;
-        bool atStart, atStop;
-    };
-    const Case cases[] = { { "held at the start", true, false }, { "held at the stop", false, true }, { "held at both", true, true } };
+    AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
+    f.session.offline.setCaptureQueueCapacity (64 * block);
+    f.session.offline.processEvent (Offline::CONNECT);
+    f.session.offline.processEvent (Offline::ARM);
+    EXPECT_EQ (f.session.offline.getState(), Offline::ARMED);
 
+    const int blocks = 30, start = 3, stop = 20, heldFor = 3; // played: blocks start .. stop - 1
+    const auto input = makeNoise (2, blocks * block, 11);
+    juce::AudioBuffer<float> output (2, blocks * block);
+    const int skippedBefore = Access::blocksSkipped (f.session);
+    std::unique_ptr<AudioPathHold> hold;
+    tessivar::test::BlockGaps gaps;
+    for (int b = 0; b < blocks; ++b)
+    {
+        if ((b == start && c.atStart) || (b == stop && c.atStop))
+            hold = std::make_unique<AudioPathHold> (f.session);
+        if (hold != nullptr && (b == start + heldFor || b == stop + heldFor))
+        {
+            hold.reset();
+            f.session.reset (true); // the reset's own work, with the take under way or ending
+        }
+        f.playHead.playing = b >= start && b < stop;
+        f.playHead.position = b * block;
+        gaps.blockStarts (b > start && b <= stop);
+        f.run (input, b * block, block, 2, output);
+        pumpMessages (1);
+    }
+    // This thread plays the host and also takes the audio lock and makes the resets: a machine
+    // that held it back between two blocks of the take for as long as the Session waits for a
+    // host that is gone made a host that left the take, and the Session rightly dropped it (as
+    // the offline capture tests check).
+    if (tessivar::test::takeMetAHostGoneStall (gaps.longest(), f.log.countStartingWith (juce::String (" ") + OfflineText::captureHostGone) > 0,
+                                               attempt, attempts))
+        return false;
+
+    // The Session's own resets at the capture's start and stop skip blocks too.
+    EXPECT_GE (Access::blocksSkipped (f.session) - skippedBefore, heldFor * ((c.atStart ? 1 : 0) + (c.atStop ? 1 : 0)));
+    EXPECT_TRUE (f.log.waitFor (" playback stop"));
+    EXPECT_TRUE (f.log.waitFor (" offline capturing state: 1"));
+    EXPECT_EQ (f.session.offline.getState(), Offline::WAIT_FOR_CAPTURE_COMPLETE);
+
+    const int played = (stop - start) * block;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch);
+        auto chan = f.session.offline.getCaptureChannel (ch);
+        if (chan == nullptr)
+        {
+            ADD_FAILURE() << "no capture channel";
+            break;
+        }
+        EXPECT_EQ (chan->pushed.load(), (uint64_t) played) << "taken against played";
+        EXPECT_TRUE (waitUntil ([&] { return chan->sent.load() >= chan->pushed.load(); }, tessivar::test::scaledMs (5000)))
+            << "stall: the capture thread did not drain the take";
+        EXPECT_TRUE (waitUntil ([&] { return ! f.session.offline.isWorkerRunning(); }, tessivar::test::scaledMs (5000)))
+            << "stall: the capture thread did not end";
+        juce::MemoryBlock raw;
+        EXPECT_TRUE (chan->getRawFile().loadFileAsData (raw));
+        if (raw.getSize() != (size_t) played * sizeof (float))
+        {
+            ADD_FAILURE() << "the take holds " << raw.getSize() / sizeof (float) << " samples, not " << played;
+            continue;
+        }
+        const auto* captured = static_cast<const float*> (raw.getData());
+        int bad = 0, first = -1;
+        for (int i = 0; i < played; ++i)
+            if (captured[i] != input.getSample (ch, start * block + i) && bad++ == 0)
+                first = i;
+        EXPECT_EQ (bad, 0) << "first at " << first;
+    }
+    f.session.offline.processEvent (Offline::CANCEL);
+    return true;
+}
+} // namespace
+
+TEST (SessionAudioTest, ATakeIsTheBlocksPlayedWhateverResetsHoldTheAudioPath)
+{
+    const ResetCase cases[] = { { "held at the start", true, false }, { "held at the stop", false, true }, { "held at both", true, true } };
     constexpr int attempts = 3;
+    juce::StringArray unjudged; // cases at which every attempt met a machine stall
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        for (int attempt = 1; attempt <= attempts; ++attempt)
-        {
-            AudioFixture f (48000.0, UserSettings::delay150ms, 2, 2, block);
-            f.session.offline.setCaptureQueueCapacity (64 * block);
-            f.session.offline.processEvent (Offline::CONNECT);
-            f.session.offline.processEvent (Offline::ARM);
-            ASSERT_EQ (f.session.offline.getState(), Offline::ARMED);
-
-            const int blocks = 30, start = 3, stop = 20, heldFor = 3; // played: blocks start .. stop - 1
-            const auto input = makeNoise (2, blocks * block, 11);
-            juce::AudioBuffer<float> output (2, blocks * block);
-            const int skippedBefore = Access::blocksSkipped (f.session);
-            std::unique_ptr<AudioPathHold> hold;
-            double lastBlockMs = 0.0, longestGapMs = 0.0;
-            for (int b = 0; b < blocks; ++b)
-            {
-                if ((b == start && c.atStart) || (b == stop && c.atStop))
-                    hold = std::make_unique<AudioPathHold> (f.session);
-                if (hold != nullptr && (b == start + heldFor || b == stop + heldFor))
-                {
-                    hold.reset();
-                    f.session.reset (true); // the reset's own work, with the take under way or ending
-                }
-                f.playHead.playing = b >= start && b < stop;
-                f.playHead.position = b * block;
-                const double now = juce::Time::getMillisecondCounterHiRes();
-                if (b > start && b <= stop)
-                    longestGapMs = std::max (longestGapMs, now - lastBlockMs);
-                lastBlockMs = now;
-                f.run (input, b * block, block, 2, output);
-                pumpMessages (1);
-            }
-            // This thread plays the host and also takes the audio lock and makes the resets: a
-            // machine that held it back between two blocks of the take for as long as the Session
-            // waits for a host that is gone made a host that left the take. When the Session took
-            // it so and dropped the take (as the offline capture tests check), the case is played
-            // again; a take that went on is judged as usual.
-            if (longestGapMs >= (double) Session::takeStallMs
-                && f.log.countStartingWith (juce::String (" ") + OfflineText::captureHostGone) > 0)
-            {
-                std::printf ("stall: the machine held the host thread %.1f ms between two blocks of the take (a take ends after %d ms "
-                             "without one), so the take was dropped; attempt %d of %d%s\n",
-                             longestGapMs, Session::takeStallMs, attempt, attempts, attempt < attempts ? ", played again" : "");
-                if (attempt < attempts)
-                    continue;
-                GTEST_SKIP() << "every attempt met a machine stall of the host thread";
-            }
-            // The Session's own resets at the capture's start and stop skip blocks too.
-            EXPECT_GE (Access::blocksSkipped (f.session) - skippedBefore, heldFor * ((c.atStart ? 1 : 0) + (c.atStop ? 1 : 0)));
-            EXPECT_TRUE (f.log.waitFor (" playback stop"));
-            EXPECT_TRUE (f.log.waitFor (" offline capturing state: 1"));
-            EXPECT_EQ (f.session.offline.getState(), Offline::WAIT_FOR_CAPTURE_COMPLETE);
-
-            const int played = (stop - start) * block;
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                SCOPED_TRACE (ch);
-                auto chan = f.session.offline.getCaptureChannel (ch);
-                ASSERT_NE (chan, nullptr);
-                EXPECT_EQ (chan->pushed.load(), (uint64_t) played) << "taken against played";
-                ASSERT_TRUE (waitUntil ([&] { return chan->sent.load() >= chan->pushed.load(); }, tessivar::test::scaledMs (5000))) << "stall: the capture thread did not drain the take";
-                ASSERT_TRUE (waitUntil ([&] { return ! f.session.offline.isWorkerRunning(); }, tessivar::test::scaledMs (5000)))
-                    << "stall: the capture thread did not end";
-                juce::MemoryBlock raw;
-                ASSERT_TRUE (chan->getRawFile().loadFileAsData (raw));
-                ASSERT_EQ (raw.getSize(), (size_t) played * sizeof (float));
-                const auto* captured = static_cast<const float*> (raw.getData());
-                int bad = 0, first = -1;
-                for (int i = 0; i < played; ++i)
-                    if (captured[i] != input.getSample (ch, start * block + i) && bad++ == 0)
-                        first = i;
-                EXPECT_EQ (bad, 0) << "first at " << first;
-            }
-            f.session.offline.processEvent (Offline::CANCEL);
-            break;
-        }
+        bool judged = false;
+        for (int attempt = 1; attempt <= attempts && ! judged; ++attempt)
+            judged = playTakeThroughResets (c, attempt, attempts);
+        if (! judged)
+            unjudged.add (c.name);
     }
+    if (! unjudged.isEmpty())
+        GTEST_SKIP() << "every attempt met a machine stall of the host thread: " << unjudged.joinIntoString (", ");
 }
 
 // Underflows come with every block while the return rings are dry; a thread "Session" held up
