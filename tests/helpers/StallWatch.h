@@ -34,7 +34,8 @@ namespace tessivar::test
     message thread that runs the Sessions' streaming timers, each Session's own threads, and the
     stand-in server. A thread held back, ready to run, for `boundMs` or more within any
     `windowMs` is a stall of the machine, not of the code: the watch remembers the worst one.
-    So is the watch's own thread waking `boundMs` late (a machine too busy to sample). A thread
+    So is one of the watch's own threads waking `boundMs` late: one pinned to each CPU (a CPU the
+    machine held off) and one free to run anywhere (a machine too busy to sample). A thread
     that blocks (on a lock, on the network) is not waiting for a CPU and never counts, nor do the
     threads named `ignoredName` (a test's own load, which waits for a CPU by design). */
 class StallWatch
@@ -49,6 +50,7 @@ public:
             for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
                 if (CPU_ISSET (cpu, &usable))
                     heartbeats.emplace_back ([this, cpu] { beat (cpu); });
+        heartbeats.emplace_back ([this] { beat (-1); }); // a machine too busy to run any thread soon
     }
 
     ~StallWatch() { stop(); }
@@ -193,16 +195,12 @@ private:
     {
         constexpr int periodMs = 10;
         std::map<std::string, std::deque<Sample>> history;
-        double lastWake = nowMs();
         int pass = 0;
         std::vector<std::string> threads;
         while (running)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (periodMs));
             const double now = nowMs();
-            if (const double late = now - lastWake - periodMs; late >= bound)
-                note (late, "the stall watch's own thread");
-            lastWake = now;
 
             if (pass++ % 10 == 0) // threads come and go; look for them every 100 ms
                 threads = watchedThreads();
@@ -222,16 +220,21 @@ private:
         }
     }
 
-    /** Wakes every few milliseconds on one CPU. A virtual machine's host can hold a virtual CPU
-        off for a hundred milliseconds at a time, and no thread's run-queue delay shows it: a
-        thread pinned to that CPU that wakes late does. */
+    /** Wakes every few milliseconds on one CPU, or on any (`cpu` < 0). A virtual machine's host
+        can hold a virtual CPU off for a hundred milliseconds at a time, and no thread's run-queue
+        delay shows it: a thread pinned to that CPU that wakes late does. */
     void beat (int cpu)
     {
-        cpu_set_t only;
-        CPU_ZERO (&only);
-        CPU_SET (cpu, &only);
-        if (::sched_setaffinity (0, sizeof (only), &only) != 0)
-            return;
+        if (cpu >= 0)
+        {
+            cpu_set_t only;
+            CPU_ZERO (&only);
+            CPU_SET (cpu, &only);
+            if (::sched_setaffinity (0, sizeof (only), &only) != 0)
+                return;
+        }
+        const auto who = cpu >= 0 ? "CPU " + std::to_string (cpu) + " (a thread pinned there woke late)"
+                                  : std::string ("the stall watch's own thread");
         constexpr int periodMs = 5;
         double lastWake = nowMs();
         while (running)
@@ -239,7 +242,7 @@ private:
             std::this_thread::sleep_for (std::chrono::milliseconds (periodMs));
             const double now = nowMs();
             if (const double late = now - lastWake - periodMs; late >= bound)
-                note (late, "CPU " + std::to_string (cpu) + " (a thread pinned there woke late)");
+                note (late, who);
             lastWake = now;
         }
     }
