@@ -5,6 +5,7 @@
 #include "session/Session.h"
 #include "session/SessionTexts.h"
 #include "settings/ImageStore.h"
+#include "ui/ClickFocus.h"
 #include "ui/DialogRunner.h"
 #include "ui/MessageBoxRunner.h"
 
@@ -59,7 +60,7 @@ void setUpEditor (juce::TextEditor& editor)
     editor.setColour (juce::TextEditor::highlightColourId, juce::Colours::darkgrey);
     editor.setJustification (juce::Justification::left);
     editor.setFont (juce::Font (12.0f));
-    editor.setSelectAllWhenFocused (true);
+    ClickFocus::selectAllWhenFocused (editor);
 }
 
 void setUpLabel (juce::Label& label, const char* text, juce::Justification justification, float height = 12.0f)
