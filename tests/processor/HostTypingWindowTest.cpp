@@ -271,9 +271,11 @@ TEST (HostTypingWindowTest, ClicksInsideTheFieldWithTheKeysPlaceTheCaret)
     const juce::String typed ("ann.bbbb@example.org");
     host.click (emailField.getCentre());
     host.type (typed);
-    host.click (betweenChars (emailField, typed, 6)); // between "ann.bb" and "bb@..."
-    host.type ("q"); // (xdotool's capitals arrive as small letters on the test display)
-    host.doubleClick (betweenChars (emailField, "ann.bbqbb@example.org", 13)); // inside "example"
+    // Between "ann.bb" and "bb@...", then inside "example". (Small letters: xdotool's capitals
+    // arrive as small letters on the test display.)
+    host.click (betweenChars (emailField, typed, 6));
+    host.type ("q");
+    host.doubleClick (betweenChars (emailField, "ann.bbqbb@example.org", 13));
     host.type ("z");
 
     host.click (passwordField.getCentre());
