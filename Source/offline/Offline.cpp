@@ -328,7 +328,7 @@ bool Offline::prepareCapture (size_t capacity)
         log (OfflineText::prepareFailed + juce::String (e.what()));
     }
     clearOutChans();
-    sendActionMessage (OfflineText::offlineError);
+    reportError (OfflineText::causePrepare);
     return false;
 }
 
@@ -352,7 +352,7 @@ void Offline::startCaptureWork()
         log (OfflineText::prepareFailed + juce::String (e.what()));
         if (changeState (CAPTURING, IDLE) || changeState (WAIT_FOR_CAPTURE_COMPLETE, IDLE))
             sendOfflineCmd (ClientAudio::msg_offline::OFFLINE_STOP, false);
-        sendActionMessage (OfflineText::offlineError);
+        reportError (OfflineText::causePrepare);
         return;
     }
     sendActionMessage (OfflineText::captureStart);
@@ -392,7 +392,7 @@ void Offline::failResult (uint64_t generation, const juce::String& cause)
     if (getState() != RECEIVING)
         return;
     log (OfflineText::resultFailed + cause);
-    sendActionMessage (OfflineText::offlineError);
+    reportError (OfflineText::causeResult);
     abandonResult();
     clearWaveform();
     failBatchRun();
@@ -449,7 +449,7 @@ void Offline::endUpload (const std::atomic<bool>& cancelled, bool failed)
     }
     // An upload that lacks part of its file must not be ended as complete.
     processEvent (CANCEL);
-    sendActionMessage (OfflineText::offlineError);
+    reportError (OfflineText::causeUploadShort);
     failBatchRun();
 }
 
@@ -824,7 +824,7 @@ void Offline::failCapture (const std::atomic<bool>& cancelled, bool starved)
         return;
     log (starved ? OfflineText::captureStarved : OfflineText::captureOverflow);
     processEvent (CANCEL);
-    sendActionMessage (OfflineText::offlineError);
+    reportError (starved ? OfflineText::causeStarved : OfflineText::causeOverflow);
 }
 
 bool Offline::dropTakeHostGone (double silentMs)
@@ -834,8 +834,23 @@ bool Offline::dropTakeHostGone (double silentMs)
         return false;
     log (OfflineText::captureHostGone + juce::String (silentMs, 0) + OfflineText::captureHostGoneEnd);
     processEvent (CANCEL);
-    sendActionMessage (OfflineText::offlineError);
+    reportError (OfflineText::causeHostGone + juce::String (silentMs / 1000.0, 1) + OfflineText::causeHostGoneEnd);
     return true;
+}
+
+void Offline::reportError (const juce::String& cause)
+{
+    {
+        const juce::ScopedLock sl (causeLock);
+        errorCause = cause;
+    }
+    sendActionMessage (OfflineText::offlineError);
+}
+
+juce::String Offline::getErrorCause() const
+{
+    const juce::ScopedLock sl (causeLock);
+    return errorCause;
 }
 
 void Offline::sendPackets (int channel, const CodecPackets& packets, Outgoing& outgoing)

@@ -160,6 +160,10 @@ public:
         [any but audio] */
     bool dropTakeHostGone (double silentMs);
 
+    /** What stopped the last run that ended with "offline error", in words for the user (empty
+        before any). [any] */
+    juce::String getErrorCause() const;
+
     // [Session]
     /** The rest of a capture start that beginCapture() made: logs the event, queues OFFLINE
         command 1, starts the capture thread and broadcasts "capture start". */
@@ -253,6 +257,12 @@ public:
     juce::Path waveformPath;
 
 private:
+    /** Notes the cause (see getErrorCause) and broadcasts "offline error". [any] */
+    void reportError (const juce::String& cause);
+
+    mutable juce::CriticalSection causeLock;
+    juce::String errorCause;
+
     struct Worker
     {
         std::thread thread;

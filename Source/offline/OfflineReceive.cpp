@@ -172,7 +172,7 @@ bool Offline::finishResult()
     }
     log (OfflineText::resultWriteFailed);
     log (OfflineText::resultFailed + failure);
-    sendActionMessage (OfflineText::offlineError);
+    reportError (OfflineText::causeResult);
     return false;
 }
 

@@ -18,7 +18,19 @@ inline constexpr const char* offlineDisconnected = "offline disconnected";
 inline constexpr const char* waitForCaptureComplete = "wait for capture complete";
 inline constexpr const char* loadingAudio = "loading audio";
 inline constexpr const char* batchDone = "batch done";
-inline constexpr const char* offlineError = "offline error"; // a capture could not be prepared
+inline constexpr const char* offlineError = "offline error"; // what stopped it: Offline::getErrorCause()
+
+// What stopped an offline run, as the user is told it (getErrorCause)
+inline constexpr const char* causeHostGone = "the host stopped playing the track into the plug-in for ";
+inline constexpr const char* causeHostGoneEnd = " s, so the take is incomplete and was dropped";
+inline constexpr const char* causeOverflow =
+    "the track came in faster than it could be sent to the server, so the take is incomplete and was dropped";
+inline constexpr const char* causeStarved =
+    "the computer was too busy to keep up with the take, so the take is incomplete and was dropped";
+inline constexpr const char* causePrepare = "the plug-in could not prepare the take";
+inline constexpr const char* causeUploadPrepare = "the plug-in could not prepare the file for sending";
+inline constexpr const char* causeUploadShort = "the file could not be read whole, so it was not processed";
+inline constexpr const char* causeResult = "the processed audio could not be received or written";
 
 // Log lines
 inline constexpr const char* receivedEvent = "offline, received event: ";
@@ -117,6 +129,8 @@ inline constexpr const char* replaceQuestion = " already exists. Replace it with
 inline constexpr const char* replaceButton = "Replace";
 inline constexpr const char* errorTitle = "Offline processing";
 inline constexpr const char* errorText = "Offline processing stopped because of an error. The log holds the details.";
+inline constexpr const char* errorWithCause = "Offline processing stopped: ";
+inline constexpr const char* errorWithCauseEnd = ".\n\nThe log holds the details.";
 
 // Log lines
 inline constexpr const char* notEnoughTime = "Not enough time to process the track in offline mode";

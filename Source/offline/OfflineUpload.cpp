@@ -69,13 +69,13 @@ bool Offline::loadAudio (juce::File file)
         catch (const std::bad_alloc&)
         {
             log (OfflineText::prepareFailed + juce::String ("out of memory"));
-            sendActionMessage (OfflineText::offlineError);
+            reportError (OfflineText::causeUploadPrepare);
             return false;
         }
         catch (const std::exception& e)
         {
             log (OfflineText::prepareFailed + juce::String (e.what()));
-            sendActionMessage (OfflineText::offlineError);
+            reportError (OfflineText::causeUploadPrepare);
             return false;
         }
 
@@ -94,7 +94,7 @@ bool Offline::loadAudio (juce::File file)
         {
             log (OfflineText::uploadFailed + juce::String (e.what()));
             processEvent (CANCEL);
-            sendActionMessage (OfflineText::offlineError);
+            reportError (OfflineText::causeUploadPrepare);
             return false;
         }
         return true;

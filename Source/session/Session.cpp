@@ -191,7 +191,7 @@ void Session::setSender (std::shared_ptr<Sender> newSender)
 
 bool Session::sendIfAllowed (Messages::MsgPtr message)
 {
-    if (isSendingHeld())
+    if (isResultArriving())
         return false;
     if (auto s = getSender())
         return s->send (std::move (message));
@@ -200,7 +200,7 @@ bool Session::sendIfAllowed (Messages::MsgPtr message)
 
 void Session::sendIfAllowed (std::vector<Messages::MsgPtr>& messages)
 {
-    if (! isSendingHeld())
+    if (! isResultArriving())
         if (auto s = getSender())
             s->send (messages); // empties the list, unless the queue is full
     messages.clear();

@@ -281,6 +281,8 @@ private:
     void handlePause();
     void handleOfflineText (const juce::String& text);
     void handleRingFull();
+    /** Sends the audio links of the rack slots that changed, and first the rack configuration
+        when one was kept; while a result arrives it keeps both and tries again later. */
     void sendAudioLinks();
     void releaseIdleUnits (int timerId);
 
@@ -292,6 +294,9 @@ private:
         takes nothing (not yet started, or stopped by a failed write). */
     bool sendIfAllowed (Messages::MsgPtr message);
     void sendIfAllowed (std::vector<Messages::MsgPtr>& messages); // all together, in order
+    bool isResultArriving() const noexcept { return offline.getState() == Offline::RECEIVING; }
+    /** Keeps what a result holds back for the link timer, which sends it once the result has come. */
+    void holdSettings (bool config) noexcept;
     void restartPauseDetector() noexcept;
     void startLinkTimer() noexcept;
     void setSender (std::shared_ptr<Sender>);
@@ -326,6 +331,8 @@ private:
     // Rack slots (bit n = slot n) whose audio-link parameters changed since the last audio-link
     // message; set from any thread, the audio thread included, without a lock.
     std::atomic<uint32_t> changedSlots { 0 };
+    // A rack configuration kept while a result arrives, and anything kept at all (see isSendingHeld).
+    std::atomic<bool> configHeld { false }, settingsHeld { false };
 
     std::atomic<bool> paused { false }, codecConfirmed { false }, latencyPending { false },
         playoutStartPending { false }, hostPlaying { false }, hostWasPlaying { false };
@@ -527,10 +534,12 @@ private:
     //==============================================================================
     // Connection: outgoing commands, sign-in and connect, message dispatch and the ping
 public:
-    // [any] but the audio thread; each does nothing unless connected, and drops the message
-    // while the offline engine receives (sendSetControl tells its caller, which keeps the
-    // control for later). Sender::send's "send, queue full" passes to the caller.
-    /** Sends the rack configuration, one row per rack position. */
+    // [any] but the audio thread; each does nothing unless connected. While the offline engine
+    // receives a result nothing goes: the rack configuration and the rack slots' audio links are
+    // kept by the Session and sent once the result has come, before anything else that was held
+    // (isSendingHeld); sendSetControl tells its caller, which keeps the control for later.
+    // Sender::send's "send, queue full" passes to the caller.
+    /** Sends the rack configuration, one row per rack position, as the rack is when it goes. */
     void sendConfig();
 
     /** Sends one control of one unit; the value is sent as the nearest float. @returns false
@@ -543,9 +552,11 @@ public:
     /** Sends a block of MIDI bytes for one unit; the bytes are copied before it returns. */
     void sendMidi (int equipId, int channel, const unsigned char* data, unsigned int length);
 
-    /** True while the Session's own messages are held back: while the offline engine receives
-        a result. [any] */
-    bool isSendingHeld() const noexcept { return offline.getState() == Offline::RECEIVING; }
+    /** True while the settings the user makes are held back: while the offline engine receives
+        a result, and after it until the Session has sent the rack configuration and audio links
+        it kept meanwhile (so that the server hears the rack before the controls of its units).
+        [any] */
+    bool isSendingHeld() const noexcept { return isResultArriving() || settingsHeld.load(); }
 
     /** Starts an attempt to sign in and connect to the current server on the sign-in thread and
         returns at once. An attempt asked for while one runs follows it; attempts never overlap.

@@ -11,6 +11,12 @@ void Session::sendConfig()
 {
     if (connectionState < connected)
         return;
+    if (isResultArriving())
+    {
+        holdSettings (true);
+        return;
+    }
+    configHeld = false; // this one carries the rack as it is now
 
     resetIdleTimers();
 

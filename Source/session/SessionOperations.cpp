@@ -191,8 +191,40 @@ void Session::startLinkTimer() noexcept
         linkTimer.start (audioLinkDelayMs);
 }
 
+void Session::holdSettings (bool config) noexcept
+{
+    if (config)
+        configHeld = true;
+    settingsHeld = true;
+    startLinkTimer();
+}
+
 void Session::sendAudioLinks()
 {
+    // A result holds the rack and the slots' settings back: they stay marked, and go at their
+    // latest values once it has come, the rack first (the slots and the units' controls are the
+    // new rack's).
+    if (isResultArriving())
+    {
+        if (configHeld.load() || changedSlots.load() != 0)
+            holdSettings (false);
+        return;
+    }
+    if (configHeld.load())
+    {
+        try
+        {
+            sendConfig();
+        }
+        catch (const std::exception& e)
+        {
+            // A full queue: the rack goes with the next try, and the rest waits for it.
+            log ("exception: " + juce::String (e.what()));
+            holdSettings (true);
+            return;
+        }
+    }
+
     const uint32_t slots = changedSlots.exchange (0);
 
     for (int slot = 0; slot < PanelParams::numSlots; ++slot)
@@ -213,8 +245,23 @@ void Session::sendAudioLinks()
         const float mixValue = inOut->getValue() == 1.0f ? mix->convertFrom0to1 (mix->getValue()) : 0.0f;
         const float left = std::pow (10.0f, gainLeft->convertFrom0to1 (gainLeft->getValue()) / 20.0f);
         const float right = std::pow (10.0f, gainRight->convertFrom0to1 (gainRight->getValue()) / 20.0f);
-        sendIfAllowed (Messages::makeSetAudioLink (slot, mixValue, left, right, midSide->getValue() > 0.5f));
+        try
+        {
+            sendIfAllowed (Messages::makeSetAudioLink (slot, mixValue, left, right, midSide->getValue() > 0.5f));
+        }
+        catch (const std::exception& e)
+        {
+            // A full queue: the slot stays marked for the next try.
+            log ("exception: " + juce::String (e.what()));
+            changedSlots.fetch_or (1u << slot);
+            startLinkTimer();
+        }
     }
+
+    // What another result held back meanwhile stays held.
+    settingsHeld = false;
+    if (isResultArriving() && (configHeld.load() || changedSlots.load() != 0))
+        holdSettings (false);
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 #include "helpers/PanelSnapshot.h"
 #include "helpers/ReadOnlyFolder.h"
 #include "helpers/ScriptedRunners.h"
+#include "helpers/SlowBuild.h"
 #include "helpers/WavFixtures.h"
 #include "offline/OfflineChanIn.h"
 #include "offline/OfflineTexts.h"
@@ -483,6 +484,46 @@ TEST (OfflineStripTest, ATakeArmedPlayedProcessedAndSavedThroughTheStripIsWhatTh
     const auto plain = road.scratch().getChildFile ("plain");
     ASSERT_TRUE (plain.create().wasOk());
     EXPECT_EQ (fileMode (saved), fileMode (plain));
+}
+
+// A host that stops calling the plug-in in the middle of a take, its transport still playing:
+// the take is dropped, and the box the strip shows names that cause in the user's words, with
+// how long the host was gone; the log keeps its own line.
+TEST (OfflineStripTest, ATakeDroppedBecauseTheHostStoppedCallingSaysSoInItsBox)
+{
+    ScriptedMessageBoxRunner boxes;
+    StripRoad road;
+    auto& engine = road.engine();
+    constexpr int block = 512;
+    road.s.session.setHostSettings (48000.0, block, 2, 2);
+    ASSERT_TRUE (road.s.connect());
+    road.s.session.reset (true);
+    pumpMessages (50);
+    click (*road.strip, T::arm);
+    ASSERT_EQ (engine.getState(), Offline::ARMED);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    buffer.clear();
+    road.playHead.playing = true;
+    for (int i = 0; i < 200 && engine.getState() != Offline::CAPTURING; ++i)
+    {
+        road.s.session.processBlock (buffer, false);
+        road.playHead.position += block;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    ASSERT_EQ (engine.getState(), Offline::CAPTURING);
+
+    // No block for longer than the take waits for a host.
+    ASSERT_TRUE (pumpUntil ([&] { return ! boxes.boxes.empty(); }, scaledMs (10000) + Session::takeStallMs));
+    EXPECT_EQ (engine.getState(), Offline::IDLE);
+    const auto& box = boxes.boxes.front();
+    EXPECT_EQ (box.icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (box.text.startsWith (T::errorWithCause)) << box.text;
+    EXPECT_TRUE (box.text.contains (OfflineText::causeHostGone) && box.text.contains (OfflineText::causeHostGoneEnd)) << box.text;
+    const auto seconds = box.text.fromFirstOccurrenceOf (OfflineText::causeHostGone, false, false).getDoubleValue();
+    EXPECT_GE (seconds, Session::takeStallMs / 1000.0 - 0.05) << box.text;
+    EXPECT_EQ (road.s.log.countStartingWith (juce::String (" ") + OfflineText::captureHostGone), 1);
+    road.playHead.playing = false;
 }
 
 TEST (OfflineStripTest, SaveAsksBeforeReplacingAndRefusesOrReportsWhatItCannotWrite)

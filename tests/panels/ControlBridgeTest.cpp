@@ -10,6 +10,7 @@
 #include "panels/ControlMgr.h"
 #include "panels/EquipComp.h"
 #include "panels/PanelTexts.h"
+#include "params/PanelParams.h"
 #include "protocol/Messages.h"
 #include "rack/TitleComp.h"
 
@@ -17,8 +18,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 using namespace tessivar::test;
@@ -414,6 +417,155 @@ TEST (ControlBridgeTest, ControlsChangedDuringAResultReachTheServerOnceItHasCome
             EXPECT_FLOAT_EQ ((float) last, (float) shown) << "control " << c;
         }
         EXPECT_EQ (f.log.count (PanelText::sendHeld), 1);
+        offline.processEvent (Offline::CANCEL);
+        f.disconnect();
+    }
+    EXPECT_TRUE (receivedThroughout) << "the result came before the changes on every try";
+}
+
+namespace
+{
+/** The audio link that the window's settings of a rack slot make, as the stand-in records it. */
+struct SlotLink
+{
+    double mix, gainLeft, gainRight;
+    bool midSide;
+};
+
+SlotLink windowLink (ProcessorServer& f, int slot)
+{
+    const auto plain = [&] (const char* word) {
+        auto* p = f.store().getParameter (PanelParams::makeId (word, slot));
+        return p->convertFrom0to1 (p->getValue());
+    };
+    const bool in = f.store().getParameter (PanelParams::makeId ("In/Out ", slot))->getValue() == 1.0f;
+    return { in ? plain ("Mix ") : 0.0, std::pow (10.0, plain ("Gain Left ") / 20.0), std::pow (10.0, plain ("Gain Right ") / 20.0),
+             f.store().getParameter (PanelParams::makeId ("M/S ", slot))->getValue() > 0.5f };
+}
+
+/** The last audio link of a slot among the record lines, if any. */
+std::optional<SlotLink> lastLink (const std::vector<std::string>& lines, int slot)
+{
+    std::optional<SlotLink> last;
+    for (const auto& line : lines)
+        if (line.find ("\"type\":\"SET_AUDIO_LINK\"") != std::string::npos && line.find ("\"slot\":" + std::to_string (slot) + ",") != std::string::npos)
+            last = SlotLink { ProcessorServer::field (line, "mix"), ProcessorServer::field (line, "gain_left"),
+                              ProcessorServer::field (line, "gain_right"), line.find ("\"mid_side\":true") != std::string::npos };
+    return last;
+}
+} // namespace
+
+// Every kind of setting the user makes while a result arrives (a slot's MIX, GAIN, In/Out and
+// M/S, the rack itself, a unit's knob), with the result paced as a real link delivers it: none
+// of it reaches the server meanwhile, and once the result has come the server's rack, the last
+// audio link of every slot and the last value of every control equal what the window shows,
+// the rack going before the links and the new unit's controls. A machine stall that outlasts
+// the result replays the case.
+TEST (ControlBridgeTest, SettingsMadeDuringAResultReachTheServerAfterItRackFirst)
+{
+    const auto folder = juce::File (juce::String (std::getenv ("TMPDIR"))).getChildFile ("result-settings");
+    folder.createDirectory();
+    const int seconds = (int) std::ceil (3.0 * std::min (slowBuild(), 4.0));
+    const auto take = makeWav (folder.getChildFile ("take.wav"), 2, 48000.0, 16, 48000 * seconds);
+    const std::vector<std::string> userTypes { "\"type\":\"SET_AUDIO_LINK\"", "\"type\":\"CONFIGURE\"", "\"type\":\"SET_CONTROL\"",
+                                               "\"type\":\"MIDI_CMD\"" };
+
+    bool receivedThroughout = false;
+    for (int attempt = 1; attempt <= 3 && ! receivedThroughout; ++attempt)
+    {
+        ProcessorServer f ({ "--offline-pace", "realtime" });
+        auto& offline = f.session().offline;
+        f.session().setHostSettings (48000.0, 512, 2, 2);
+        ASSERT_TRUE (f.connect());
+        f.putInRack ({ { ua1176, ua1176 } });
+        f.session().sendConfig();
+        f.settleAndMark();
+
+        ASSERT_TRUE (offline.loadAudio (take.file));
+        ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::CAPTURED; }, scaledMs (20000)));
+        offline.processEvent (Offline::START_PROCESSING);
+        ASSERT_EQ (offline.getState(), Offline::RECEIVING);
+
+        // Slot 0's strip: MIX and the left GAIN turned, M/S switched; a second unit added to the
+        // rack (slot 1), its strip switched out; the first unit's knob turned.
+        const auto set = [&] (const char* word, int slot, float normalised) {
+            ProcessorServer::automate (f.store().getParameter (PanelParams::makeId (word, slot)), normalised);
+        };
+        for (int step = 1; step <= 3; ++step)
+        {
+            set ("Mix ", 0, 0.5f + 0.1f * (float) step);
+            set ("Gain Left ", 0, 0.5f + 0.05f * (float) step);
+            pumpUntil ([] { return false; }, 30);
+        }
+        set ("M/S ", 0, 1.0f);
+        f.putInRack ({ { ua1176, ua1176 }, { pultec, pultec } }, false);
+        f.session().sendConfig(); // as the rack menu does after its edit
+        set ("In/Out ", 1, 0.0f);
+        set ("Gain Right ", 1, 0.3f);
+        ProcessorServer::automate (f.param (ua1176Key, 0), 0.77f);
+        pumpUntil ([] { return false; }, 3 * ControlKeeper::flushDelayMs + Session::audioLinkDelayMs);
+
+        std::vector<std::string> sentMeanwhile;
+        for (const auto& type : userTypes)
+            for (const auto& line : f.server.recordLinesWith ({ type }))
+                sentMeanwhile.push_back (line);
+        receivedThroughout = offline.getState() == Offline::RECEIVING;
+        if (! receivedThroughout)
+        {
+            std::cout << "stall: the result had come before the settings were made and held; making the case again (try "
+                      << attempt << " of 3)" << std::endl;
+            continue;
+        }
+        EXPECT_TRUE (sentMeanwhile.empty()) << sentMeanwhile.front();
+        EXPECT_TRUE (f.session().isSendingHeld());
+
+        ASSERT_TRUE (pumpUntil ([&] { return offline.getState() == Offline::PROCESSED; }, scaledMs (30000) + seconds * 1000));
+        const auto pultecCount = f.registry().getEquipParams ("PU_EQP1A_1").size();
+        ASSERT_TRUE (f.waitForControls (pultec, pultecCount, scaledMs (10000)));
+        f.settleAndMark();
+        EXPECT_FALSE (f.session().isSendingHeld());
+
+        const auto lines = f.server.allRecordLines();
+        const auto indexOf = [&] (const std::string& fragment, bool last) {
+            int found = -1;
+            for (int i = 0; i < (int) lines.size(); ++i)
+                if (lines[(size_t) i].find (fragment) != std::string::npos && (last || found < 0))
+                    found = i;
+            return found;
+        };
+        const int lastConfigure = indexOf ("\"type\":\"CONFIGURE\"", true);
+        ASSERT_GE (lastConfigure, 0);
+        EXPECT_NE (lines[(size_t) lastConfigure].find ("[[11,11],[12,12]]"), std::string::npos) << lines[(size_t) lastConfigure];
+        EXPECT_LT (lastConfigure, indexOf ("\"type\":\"SET_AUDIO_LINK\"", false)) << "the rack goes first";
+        EXPECT_LT (lastConfigure, indexOf ("\"equip_id\":12,", false)) << "the rack goes before its new unit's controls";
+
+        for (int slot : { 0, 1 })
+        {
+            const auto sent = lastLink (lines, slot);
+            ASSERT_TRUE (sent.has_value()) << "slot " << slot;
+            const auto shown = windowLink (f, slot);
+            EXPECT_FLOAT_EQ ((float) sent->mix, (float) shown.mix) << "slot " << slot;
+            EXPECT_FLOAT_EQ ((float) sent->gainLeft, (float) shown.gainLeft) << "slot " << slot;
+            EXPECT_FLOAT_EQ ((float) sent->gainRight, (float) shown.gainRight) << "slot " << slot;
+            EXPECT_EQ (sent->midSide, shown.midSide) << "slot " << slot;
+        }
+        EXPECT_EQ (windowLink (f, 1).mix, 0.0) << "slot 1 is switched out";
+        EXPECT_TRUE (windowLink (f, 0).midSide);
+
+        for (const auto& [equipId, key] : { std::pair<int, juce::String> { ua1176, ua1176Key }, { pultec, "PU_EQP1A_1" } })
+        {
+            const auto count = f.registry().getEquipParams (key).size();
+            for (int c = 0; c < (int) count; ++c)
+            {
+                double last = -1.0;
+                for (const auto& line : lines)
+                    if (line.find ("\"type\":\"SET_CONTROL\"") != std::string::npos
+                        && line.find ("\"equip_id\":" + std::to_string (equipId) + ",") != std::string::npos
+                        && line.find ("\"ctrl_id\":" + std::to_string (c) + ",") != std::string::npos)
+                        last = ProcessorServer::field (line, "value");
+                EXPECT_FLOAT_EQ ((float) last, f.plainValue (key, c)) << key << " control " << c;
+            }
+        }
         offline.processEvent (Offline::CANCEL);
         f.disconnect();
     }

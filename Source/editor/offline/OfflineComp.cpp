@@ -35,6 +35,12 @@ juce::String percentText (const char* prefix, uint64_t part, uint64_t whole)
     const uint64_t n = whole != 0 ? part * 100 / whole : 0;
     return juce::String (prefix) + juce::String ((juce::uint64) n) + T::percentEnd;
 }
+
+/** The error box's text: what stopped the run, when the engine knows it. */
+juce::String errorBoxText (const juce::String& cause)
+{
+    return cause.isEmpty() ? juce::String (T::errorText) : T::errorWithCause + cause + T::errorWithCauseEnd;
+}
 } // namespace
 
 //==============================================================================
@@ -266,7 +272,7 @@ void OfflineComp::actionListenerCallback (const juce::String& message)
     }
     else if (message == OfflineText::offlineError && offline->batchState.load() != 2)
     {
-        MessageBoxRunner::showAsync (this, { juce::MessageBoxIconType::WarningIcon, T::errorTitle, T::errorText });
+        MessageBoxRunner::showAsync (this, { juce::MessageBoxIconType::WarningIcon, T::errorTitle, errorBoxText (offline->getErrorCause()) });
     }
     updateUIState();
 }
