@@ -297,6 +297,8 @@ private:
     bool isResultArriving() const noexcept { return offline.getState() == Offline::RECEIVING; }
     /** Keeps what a result holds back for the link timer, which sends it once the result has come. */
     void holdSettings (bool config) noexcept;
+    /** sendConfig, with or without its reset of the audio path for two sites. */
+    void configure (bool applyResetRule);
     void restartPauseDetector() noexcept;
     void startLinkTimer() noexcept;
     void setSender (std::shared_ptr<Sender>);

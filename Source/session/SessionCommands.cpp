@@ -9,25 +9,33 @@ const char* const Session::resetOnConfigSites[2] = { "Halden Studios", "Ostrava 
 
 void Session::sendConfig()
 {
+    configure (true);
+}
+
+void Session::configure (bool applyResetRule)
+{
     if (connectionState < connected)
         return;
-    if (isResultArriving())
-    {
-        holdSettings (true);
-        return;
-    }
-    configHeld = false; // this one carries the rack as it is now
-
-    resetIdleTimers();
 
     std::vector<Messages::RackRow> rows;
     if (treeState != nullptr)
         rows = readRackRows (treeState->state);
 
-    sendIfAllowed (Messages::makeConfigure (rows));
+    // While a result arrives the configuration is kept and sent, as the rack is then, once it
+    // has come; the reset rule applies now all the same.
+    if (isResultArriving())
+    {
+        holdSettings (true);
+    }
+    else
+    {
+        configHeld = false; // this one carries the rack as it is now
+        resetIdleTimers();
+        sendIfAllowed (Messages::makeConfigure (rows));
+    }
 
     const auto name = getServerName();
-    if (! rows.empty() && (name == resetOnConfigSites[0] || name == resetOnConfigSites[1]))
+    if (applyResetRule && ! rows.empty() && (name == resetOnConfigSites[0] || name == resetOnConfigSites[1]))
         reset (true);
 }
 

@@ -214,7 +214,7 @@ void Session::sendAudioLinks()
     {
         try
         {
-            sendConfig();
+            configure (false); // its reset, if any, came with the change
         }
         catch (const std::exception& e)
         {
