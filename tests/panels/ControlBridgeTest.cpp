@@ -52,6 +52,28 @@ bool flushArmedWhile (const ControlKeeper& keeper, const std::function<bool()>& 
     return keeper.isFlushArmed();
 }
 
+/** The value of the last SET_CONTROL of a unit's control among the record lines, -1 when none. */
+double lastControlValue (const std::vector<std::string>& lines, int equipId, int control)
+{
+    double last = -1.0;
+    for (const auto& line : lines)
+        if (line.find ("\"type\":\"SET_CONTROL\"") != std::string::npos
+            && line.find ("\"equip_id\":" + std::to_string (equipId) + ",") != std::string::npos
+            && line.find ("\"ctrl_id\":" + std::to_string (control) + ",") != std::string::npos)
+            last = ProcessorServer::field (line, "value");
+    return last;
+}
+
+/** A take that the stand-in, pacing its result in real time, answers for a few seconds (longer
+    on a slow build), so that a test can act while the result arrives. */
+WavFixture pacedTake (const char* folderName, int& seconds)
+{
+    const auto folder = juce::File (juce::String (std::getenv ("TMPDIR"))).getChildFile (folderName);
+    folder.createDirectory();
+    seconds = (int) std::ceil (3.0 * std::min (slowBuild(), 4.0));
+    return makeWav (folder.getChildFile ("take.wav"), 2, 48000.0, 16, 48000 * seconds);
+}
+
 struct FlushCase
 {
     const char* name;
@@ -341,11 +363,9 @@ TEST (ControlBridgeTest, FullSendQueueKeepsControlsPendingAndLogsOnce)
 TEST (ControlBridgeTest, ControlsChangedDuringAResultReachTheServerOnceItHasCome)
 {
     ASSERT_TRUE (installTestArtwork());
-    const auto folder = juce::File (juce::String (std::getenv ("TMPDIR"))).getChildFile ("result-controls");
-    folder.createDirectory();
     // The stand-in sends the result at its own pace: RECEIVING lasts as long as the take.
-    const int seconds = (int) std::ceil (3.0 * std::min (slowBuild(), 4.0));
-    const auto take = makeWav (folder.getChildFile ("take.wav"), 2, 48000.0, 16, 48000 * seconds);
+    int seconds = 0;
+    const auto take = pacedTake ("result-controls", seconds);
 
     bool receivedThroughout = false;
     for (int attempt = 1; attempt <= 3 && ! receivedThroughout; ++attempt)
@@ -407,11 +427,7 @@ TEST (ControlBridgeTest, ControlsChangedDuringAResultReachTheServerOnceItHasCome
         const auto count = f.registry().getEquipParams (ua1176Key).size();
         for (int c = 0; c < (int) count; ++c)
         {
-            double last = -1.0;
-            for (const auto& line : f.server.allRecordLines())
-                if (line.find ("\"type\":\"SET_CONTROL\"") != std::string::npos && line.find ("\"equip_id\":11,") != std::string::npos
-                    && line.find ("\"ctrl_id\":" + std::to_string (c) + ",") != std::string::npos)
-                    last = ProcessorServer::field (line, "value");
+            const double last = lastControlValue (f.server.allRecordLines(), ua1176, c);
             auto* slider = probe.engine->getSlider (c);
             const double shown = slider != nullptr ? slider->getValue() : (double) f.plainValue (ua1176Key, c);
             EXPECT_FLOAT_EQ ((float) last, (float) shown) << "control " << c;
@@ -463,10 +479,8 @@ std::optional<SlotLink> lastLink (const std::vector<std::string>& lines, int slo
 // the result replays the case.
 TEST (ControlBridgeTest, SettingsMadeDuringAResultReachTheServerAfterItRackFirst)
 {
-    const auto folder = juce::File (juce::String (std::getenv ("TMPDIR"))).getChildFile ("result-settings");
-    folder.createDirectory();
-    const int seconds = (int) std::ceil (3.0 * std::min (slowBuild(), 4.0));
-    const auto take = makeWav (folder.getChildFile ("take.wav"), 2, 48000.0, 16, 48000 * seconds);
+    int seconds = 0;
+    const auto take = pacedTake ("result-settings", seconds);
     const std::vector<std::string> userTypes { "\"type\":\"SET_AUDIO_LINK\"", "\"type\":\"CONFIGURE\"", "\"type\":\"SET_CONTROL\"",
                                                "\"type\":\"MIDI_CMD\"" };
 
@@ -557,13 +571,7 @@ TEST (ControlBridgeTest, SettingsMadeDuringAResultReachTheServerAfterItRackFirst
             const auto count = f.registry().getEquipParams (key).size();
             for (int c = 0; c < (int) count; ++c)
             {
-                double last = -1.0;
-                for (const auto& line : lines)
-                    if (line.find ("\"type\":\"SET_CONTROL\"") != std::string::npos
-                        && line.find ("\"equip_id\":" + std::to_string (equipId) + ",") != std::string::npos
-                        && line.find ("\"ctrl_id\":" + std::to_string (c) + ",") != std::string::npos)
-                        last = ProcessorServer::field (line, "value");
-                EXPECT_FLOAT_EQ ((float) last, f.plainValue (key, c)) << key << " control " << c;
+                EXPECT_FLOAT_EQ ((float) lastControlValue (lines, equipId, c), f.plainValue (key, c)) << key << " control " << c;
             }
         }
         offline.processEvent (Offline::CANCEL);
