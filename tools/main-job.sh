@@ -78,15 +78,14 @@ cleanup() {
     release_test_ca
     exit "$rc"
 }
-# The system's trusted authorities are left as found: what this run added goes again.
-ca_added_before=no
-[ -e "$ca_dir/system-anchor" ] && ca_added_before=yes
+# The system's trusted authorities are left as found: this job holds the test authority while it
+# runs, and what it added goes again with the last holder (another run of this build may hold it).
 release_test_ca() {
-    [ "$ca_added_before" = no ] && [ -e "$ca_dir/system-anchor" ] || return 0
+    [ -d "$ca_dir" ] || return 0
     if [ "$(id -u)" -eq 0 ]; then
-        python3 "$webservice" release-ca --dir "$ca_dir" || true
+        python3 "$webservice" release-ca --dir "$ca_dir" --holder $$ || true
     elif command -v sudo >/dev/null; then
-        sudo -n python3 "$webservice" release-ca --dir "$ca_dir" || true
+        sudo -n python3 "$webservice" release-ca --dir "$ca_dir" --holder $$ || true
     fi
 }
 trap cleanup EXIT
@@ -107,10 +106,10 @@ echo "== main job: $seconds s of music through the plug-in and the stand-in audi
 #    client keeps certificate checks on, so the system has to trust it (adding it needs root)
 #    while the job runs; the job's end takes it out of the system's store again.
 set +e
-python3 "$webservice" ensure-ca --dir "$ca_dir"
+python3 "$webservice" ensure-ca --dir "$ca_dir" --holder $$
 ca_rc=$?
 if [ "$ca_rc" -eq 3 ] && [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then
-    sudo -n python3 "$webservice" ensure-ca --dir "$ca_dir"
+    sudo -n python3 "$webservice" ensure-ca --dir "$ca_dir" --holder $$
     ca_rc=$?
 fi
 set -e
@@ -203,6 +202,9 @@ for _ in $(seq 150); do
 done
 [ "$keyring_ready" = yes ] || die "the private keyring did not offer its default collection: $(cat "$work/keyring.err")"
 folder="Application Support/Morlade/Tessivar"
+# The buffer a new user gets unless MAIN_JOB_DELAY_SIZE names another (1 is the shortest, 150 ms).
+delay_setting=""
+[ -n "${MAIN_JOB_DELAY_SIZE:-}" ] && delay_setting="delaySize=\"$MAIN_JOB_DELAY_SIZE\""
 mkdir -p "$HOME" "$TESSIVAR_USER_ROOT/$folder" "$TESSIVAR_MACHINE_ROOT/$folder"
 # The stand-in installed artwork the build generated (tools/artwork), so the window has its images.
 if [ -d "$build_dir/artwork/machine/$folder/Images" ]; then
@@ -215,7 +217,7 @@ XML
 cat >"$TESSIVAR_USER_ROOT/$folder/user.xml" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <user>
-  <settings email="$email" password="$(printf '%s' "$password" | base64)" delaySize="${MAIN_JOB_DELAY_SIZE:-1}" server="0" format="$format"
+  <settings email="$email" password="$(printf '%s' "$password" | base64)" $delay_setting server="0" format="$format"
             setServerAddr="yes" serverAddr="127.0.0.1" serverPort="$server_port" logToFile="yes" logFileName="$work/plugin-log.txt"
             enableIdleTimeout="no" demoMode="no"/>
   <serverListings>
@@ -259,10 +261,32 @@ played="$(grep -m1 '^played' "$work/host.out")"
 latency="$(field latency "$played")"
 connected="$(grep -m1 '^connected' "$work/host.out")"
 
-# 7. The check: processed, and delayed by the reported latency.
-check="$("$wavcheck_bin" delay "$work/music.wav" "$out_dir/processed.wav" --latency "$latency" --range 4096 \
-    --tolerance "$tolerance" --skip-seconds 1)" \
-    || { echo "$check" >&2; die "the returned audio is not the processed, delayed input"; }
+# 7. The check: processed, and delayed by the reported latency. A failure says what the run met:
+#    a return stream that came late (underflows, pauses) or a host that was late itself is told
+#    apart from audio that is wrong.
+log_lines() { grep -E -- "$1" "$log" | head -n 5 | sed 's/^/    /' || true; }
+if ! check="$("$wavcheck_bin" delay "$work/music.wav" "$out_dir/processed.wav" --latency "$latency" --range 4096 \
+    --tolerance "$tolerance" --skip-seconds 1 2>"$work/wavcheck.err")"; then
+    echo "$check" >&2
+    cat "$work/wavcheck.err" >&2
+    underflows="$(grep -c -- 'client underflow$' "$log" || true)"
+    pauses="$(grep -c -- ' resuming$' "$log" || true)"
+    gap="$(field block_gap_ms_max "$played") ms, $(field block_gap_max_at "$played") s into the file"
+    {
+        echo "what the run met:"
+        echo "  underflows (the return stream came late): $underflows"
+        log_lines 'client underflow'
+        echo "  pauses (the host taken for stopped): $pauses"
+        log_lines ' resuming$'
+        echo "  the host's longest gap between blocks: $gap"
+    } >&2
+    reason="$(sed -n 's/^wavcheck: //p' "$work/wavcheck.err" | head -n1)"
+    [ -n "$reason" ] || reason="the check could not run"
+    if [ "$underflows" -gt 0 ] || [ "$pauses" -gt 0 ]; then
+        die "the returned audio came late ($underflows underflows, $pauses pauses; the host's longest block gap $gap): $reason"
+    fi
+    die "$reason (no underflow, no pause; the host's longest block gap $gap)"
+fi
 
 # 8. The summary.
 count() { grep -c -- "$1" "$log" || true; }

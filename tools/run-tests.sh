@@ -50,16 +50,17 @@ configure_and_build() {
     cmake --build "$dir" -j "$jobs"
 }
 
-# The test authority each build's tests have the system trust is taken out of its store again
-# when this script ends, however it ends (the suites' own clean-up leaves it to us, so that the
-# several runs do not add and remove it each).
-export TESSIVAR_TEST_CA_KEEP=1
+# The test authority each build's tests have the system trust is held by this script and taken
+# out of its store again when it ends, however it ends, unless another run or test program of the
+# same build still holds it (the suites' own clean-up leaves it to us, so that the several runs
+# do not add and remove it each).
+export TESSIVAR_TEST_CA_HOLDER=$$
 window_started=0
 finish() {
     local rc=$?
     if [ "$window_started" = 1 ]; then stop_window_display || true; fi
     for dir in "$build_dir" build-asan build-tsan; do
-        [ -d "$dir/test-ca" ] && python3 tools/webservice/webservice.py release-ca --dir "$dir/test-ca" || true
+        [ -d "$dir/test-ca" ] && python3 tools/webservice/webservice.py release-ca --dir "$dir/test-ca" --holder $$ || true
     done
     exit "$rc"
 }

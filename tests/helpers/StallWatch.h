@@ -306,6 +306,23 @@ inline bool playAgainAfterStall (const std::string& what, const std::vector<::te
     return false;
 }
 
+/** Runs one case up to `tries` times: `watchTry` runs one try through the function it is given
+    and returns the stall that try met, described, or nothing when it met none. A try that fails
+    during a stall is played again, saying so; a try that fails without one, or the last try,
+    fails the test with every failure it met. Inside `body`, ASSERT_* ends the try (see
+    holdFailures). */
+template <typename WatchTry, typename Body>
+void judgeReplaying (const std::string& what, int tries, WatchTry&& watchTry, Body&& body)
+{
+    for (int attempt = 1; attempt <= tries; ++attempt)
+    {
+        std::vector<::testing::TestPartResult> failures;
+        const std::string stall = watchTry ([&] { failures = holdFailures (body); });
+        if (! playAgainAfterStall (what, failures, stall, attempt, tries))
+            return;
+    }
+}
+
 /** Runs one case of an end-to-end test, up to `tries` times, while a StallWatch looks on. A try
     that fails while the machine stalled a thread is played again, saying so; a try that fails
     without a stall, or the last try, fails the test with every failure it met.
@@ -313,13 +330,14 @@ inline bool playAgainAfterStall (const std::string& what, const std::vector<::te
 template <typename Body>
 void judgeReplayingStalls (const std::string& what, int tries, Body&& body)
 {
-    for (int attempt = 1; attempt <= tries; ++attempt)
-    {
-        StallWatch watch;
-        const auto failures = holdFailures (body);
-        watch.stop();
-        if (! playAgainAfterStall (what, failures, watch.met() ? watch.describe() : std::string(), attempt, tries))
-            return;
-    }
+    judgeReplaying (
+        what, tries,
+        [] (auto&& runTry) {
+            StallWatch watch;
+            runTry();
+            watch.stop();
+            return watch.met() ? watch.describe() : std::string();
+        },
+        body);
 }
 } // namespace tessivar::test

@@ -57,10 +57,11 @@ bool kernelTellsRunQueueWaits()
     return std::ifstream ("/proc/thread-self/schedstat").good();
 }
 
+// The replay's verdicts, judged by stalls of the case's own: a real hold of the machine, which
+// can come at any try, cannot change them. (Whether the watch sees a real stall is the next
+// test's matter.)
 TEST (StallWatchTest, OnlyFailuresMetDuringAStallArePlayedAgain)
 {
-    if (! kernelTellsRunQueueWaits())
-        GTEST_SKIP() << "this kernel does not tell how long threads wait for a CPU";
     const struct
     {
         const char* name;
@@ -78,12 +79,17 @@ TEST (StallWatchTest, OnlyFailuresMetDuringAStallArePlayedAgain)
     {
         SCOPED_TRACE (c.name);
         int tries = 0;
+        bool stalled = false;
+        const auto watchTry = [&] (auto&& runTry) {
+            stalled = false;
+            runTry();
+            return stalled ? std::string ("the case stalled itself") : std::string();
+        };
         const auto run = [&] {
-            judgeReplayingStalls (c.name, 3, [&] {
+            judgeReplaying (c.name, 3, watchTry, [&] {
                 if (++tries > c.failingTries)
                     return;
-                if (c.stallWhenFailing)
-                    makeAStall();
+                stalled = c.stallWhenFailing;
                 ADD_FAILURE() << "the case failed";
             });
         };

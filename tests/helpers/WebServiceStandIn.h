@@ -35,21 +35,26 @@ public:
     /** Creates the test authority once and makes sure the system trusts it; false with the
         reason when that is not possible here (the tests then skip).
 
-        Run by ctest, the suite's fixture has added it before and takes it out at the end (or
-        tools/run-tests.sh does, which sets TESSIVAR_TEST_CA_KEEP). A test program run on its
-        own that has to add it has the script hold it instead: the holder takes it out of the
-        system's store again when this process ends, however it ends (main() waits for that
-        with releaseHeldCa()). */
+        Under tools/run-tests.sh, which sets TESSIVAR_TEST_CA_HOLDER, that script holds it and
+        takes it out at the end. Otherwise this process holds it itself, through the script's
+        holder, until it ends, however it ends (main() waits for that with releaseHeldCa()):
+        the authority leaves the system's store with the last program or run that holds it, so
+        a test program run on its own beside ctest or another run of the same build never takes
+        it away from them. */
     static bool ensureTrustedCa (std::string& problem)
     {
-        if (isCaTrustedAlready())
+        if (caHolder() != nullptr)
             return true;
-        const char* keep = std::getenv ("TESSIVAR_TEST_CA_KEEP");
-        const bool callerReleases = keep != nullptr && *keep != 0;
-        auto p = std::make_unique<SpawnedProcess> (
-            std::vector<std::string> { "python3", script(), callerReleases ? "ensure-ca" : "hold-ca", "--dir", caFolder() });
+        const char* runHolder = std::getenv ("TESSIVAR_TEST_CA_HOLDER");
+        const bool runHolds = runHolder != nullptr && *runHolder != 0;
+        if (runHolds && isCaTrustedAlready())
+            return true;
+        std::vector<std::string> command { "python3", script(), runHolds ? "ensure-ca" : "hold-ca", "--dir", caFolder() };
+        if (runHolds)
+            command.insert (command.end(), { "--holder", runHolder });
+        auto p = std::make_unique<SpawnedProcess> (command);
         // Updating the system's store takes a minute on a busy machine.
-        if (! callerReleases && p->readLine (scaledMs (180000)) == "holding")
+        if (! runHolds && p->readLine (scaledMs (180000)) == "holding")
         {
             caHolder() = std::move (p);
             return true;
@@ -62,8 +67,9 @@ public:
         return false;
     }
 
-    /** Waits until the authority this process had the system trust, if any, is out of the
-        system's store again (at most timeoutMs); true when nothing is left held. */
+    /** Ends this process's hold on the authority, if it holds it, and waits (at most timeoutMs)
+        until that is done: until the authority is out of the system's store again when this
+        process was its last holder and had it added. True when that worked. */
     static bool releaseHeldCa (int timeoutMs = scaledMs (120000))
     {
         auto& holder = caHolder();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using tessivar::test::WebServiceStandIn;
 
 namespace
@@ -61,4 +63,65 @@ TEST (WebServiceStandInTest, ScriptedReplyAndRefusedConnections)
     ASSERT_EQ (all.size(), 2);
     EXPECT_EQ (all[0]["kind"].toString(), "refused");
     EXPECT_EQ (all[1]["authorization"].toString(), "Basic " + juce::Base64::toBase64 ("a@b.c:x"));
+}
+
+// The test authority stays trusted while any run or test program of the build holds it, and
+// leaves the store with the last one, also when holders end without releasing it. A store of
+// its own stands in for the system's.
+TEST (WebServiceStandInTest, TheTestAuthorityLeavesTheStoreWithItsLastHolder)
+{
+    using tessivar::test::SpawnedProcess;
+    const auto root = juce::File::createTempFile ("ca-holders");
+    struct Removal
+    {
+        juce::File folder;
+        ~Removal() { folder.deleteRecursively(); }
+    } removal { root };
+    const auto store = root.getChildFile ("store"), ca = root.getChildFile ("ca");
+    ASSERT_TRUE (store.getChildFile ("anchors").createDirectory());
+    const std::map<std::string, std::string> env { { "TESSIVAR_CA_STORE", store.getFullPathName().toStdString() } };
+    const auto script = [&] (const char* command, pid_t holder) {
+        SpawnedProcess p ({ "python3", WebServiceStandIn::script(), command, "--dir", ca.getFullPathName().toStdString(), "--holder",
+                            std::to_string (holder) },
+                          env);
+        return p.waitForExit (tessivar::test::scaledMs (60000));
+    };
+    const auto trusted = [&] {
+        const auto bundle = store.getChildFile ("bundle.crt").loadFileAsString().removeCharacters ("\r\n ");
+        juce::StringArray lines;
+        lines.addLines (ca.getChildFile ("ca.crt").loadFileAsString());
+        lines.removeString ("-----BEGIN CERTIFICATE-----");
+        lines.removeString ("-----END CERTIFICATE-----");
+        const auto body = lines.joinIntoString ("").removeCharacters ("\r\n ");
+        return body.isNotEmpty() && bundle.contains (body);
+    };
+    const auto anchors = [&] { return store.getChildFile ("anchors").getNumberOfChildFiles (juce::File::findFiles); };
+
+    // Two runs of the build (long-lived processes standing in for them) and a test program.
+    SpawnedProcess runA ({ "sleep", "600" }), runB ({ "sleep", "600" });
+    ASSERT_EQ (script ("ensure-ca", runA.getPid()), 0);
+    ASSERT_TRUE (trusted());
+    ASSERT_EQ (script ("ensure-ca", runB.getPid()), 0);
+    SpawnedProcess program ({ "python3", WebServiceStandIn::script(), "hold-ca", "--dir", ca.getFullPathName().toStdString() }, env);
+    ASSERT_EQ (program.readLine (tessivar::test::scaledMs (60000)), "holding");
+
+    EXPECT_EQ (script ("release-ca", runA.getPid()), 0);
+    EXPECT_TRUE (trusted()) << "the first run released it while another run and a program held it";
+    EXPECT_EQ (program.waitForExit (tessivar::test::scaledMs (60000)), 0);
+    EXPECT_TRUE (trusted()) << "the program ended while a run held it";
+    EXPECT_EQ (anchors(), 1);
+
+    runB.terminate(); // ends without releasing it
+    EXPECT_EQ (script ("release-ca", runA.getPid()), 0);
+    EXPECT_FALSE (trusted()) << "no holder runs any more";
+    EXPECT_EQ (anchors(), 0);
+    runA.terminate();
+
+    // A program alone adds it and takes it out again at its end.
+    SpawnedProcess alone ({ "python3", WebServiceStandIn::script(), "hold-ca", "--dir", ca.getFullPathName().toStdString() }, env);
+    ASSERT_EQ (alone.readLine (tessivar::test::scaledMs (60000)), "holding");
+    EXPECT_TRUE (trusted());
+    EXPECT_EQ (alone.waitForExit (tessivar::test::scaledMs (60000)), 0);
+    EXPECT_FALSE (trusted());
+    EXPECT_EQ (anchors(), 0);
 }

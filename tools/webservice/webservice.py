@@ -4,24 +4,29 @@
 Serves POST /plugin/v2/auth.php (sign-in) and POST /plugin/v2/servers.php (server list) over
 HTTPS on 127.0.0.1 only, with scripted faults. Standard library only.
 
-    webservice.py ensure-ca --dir DIR
+    webservice.py ensure-ca --dir DIR [--holder PID]
         Creates (once, under a lock) a test certificate authority that may only vouch for
         127.0.0.1 and localhost, a server certificate signed by it and a self-signed certificate
         that nobody trusts ("untrusted.crt"), in DIR; then makes sure the
         system trusts the authority (adding it to the system store needs root). Exit code 0 when
         trusted, 3 when it cannot be trusted here (not root), 1 on other failures.
+        Process PID (by default the one that started this) holds the authority from then on:
+        it stays in the store until every holder has released it or has ended.
 
-    webservice.py release-ca --dir DIR
-        Takes the authority of DIR out of the system store again if ensure-ca put it there, so
-        that a run leaves the machine's trusted authorities as it found them.
+    webservice.py release-ca --dir DIR [--holder PID]
+        Ends PID's hold (by default the starter's). When no running holder is left, takes the
+        authority of DIR out of the system store again if ensure-ca put it there, so that the
+        last run leaves the machine's trusted authorities as it found them.
 
     webservice.py hold-ca --dir DIR
         ensure-ca for a program that nobody cleans up after (the test program run on its own).
-        When this run is the one that adds the authority to the system store, it prints
-        "holding" and stays until its standard input closes, that is until the program that
-        started it has ended, however it ended; then it takes the authority out again as
-        release-ca does and exits with 0 when that worked. Otherwise it exits at once with
-        ensure-ca's code.
+        When the authority is trusted, it prints "holding" and holds it until its standard
+        input closes, that is until the program that started it has ended, however it ended;
+        then it releases it as release-ca does and exits with 0 when that worked. Otherwise it
+        exits at once with ensure-ca's code.
+
+    TESSIVAR_CA_STORE=FOLDER makes FOLDER/anchors and FOLDER/bundle.crt stand for the system's
+    store (no root needed): for testing the holds.
 
     webservice.py serve --port PORT --cert CRT --key KEY --config JSON [--log FILE]
         Port 0 picks a free port. Prints "READY <port>" once listening. Stops on SIGTERM, SIGINT or
@@ -67,8 +72,14 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 SYSTEM_ANCHORS = "/usr/local/share/ca-certificates"
+STAND_IN_STORE = os.environ.get("TESSIVAR_CA_STORE", "")
+if STAND_IN_STORE:
+    SYSTEM_BUNDLE = os.path.join(STAND_IN_STORE, "bundle.crt")
+    SYSTEM_ANCHORS = os.path.join(STAND_IN_STORE, "anchors")
 # In the authority's folder: the anchor ensure-ca put into the system's store, for release-ca.
 ADDED_ANCHOR = "system-anchor"
+# In the authority's folder: one file per process that holds the authority in the store.
+HOLDERS = "holders"
 
 
 # ---------------------------------------------------------------------------------------------
@@ -130,6 +141,66 @@ def _make_certificates(d):
         os.umask(old)
 
 
+def _update_store():
+    """Rebuilds the system's bundle from its anchors."""
+    if not STAND_IN_STORE:
+        subprocess.run(["update-ca-certificates"], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return
+    with open(SYSTEM_BUNDLE, "w") as bundle:
+        for name in sorted(os.listdir(SYSTEM_ANCHORS)):
+            with open(os.path.join(SYSTEM_ANCHORS, name)) as anchor:
+                bundle.write(anchor.read())
+
+
+def _may_change_store():
+    return bool(STAND_IN_STORE) or os.geteuid() == 0
+
+
+def _process_start(pid):
+    """When process pid started (its start time in clock ticks), or None when it is not running.
+    With its pid, this names a process even after the pid is used again."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+        return stat[stat.rindex(")") + 2:].split()[19]
+    except (OSError, ValueError, IndexError):
+        try:
+            os.kill(pid, 0)
+            return "0"
+        except ProcessLookupError:
+            return None
+        except PermissionError:
+            return "0"
+
+
+def _holder_name(pid):
+    start = _process_start(pid)
+    return None if start is None else "%d-%s" % (pid, start)
+
+
+def _live_holders(d):
+    """The holders of d's authority that are still running; the files of those that ended go."""
+    folder = os.path.join(d, HOLDERS)
+    live = []
+    for name in os.listdir(folder) if os.path.isdir(folder) else []:
+        pid, _, start = name.partition("-")
+        if pid.isdigit() and _process_start(int(pid)) == start:
+            live.append(name)
+        else:
+            os.remove(os.path.join(folder, name))
+    return live
+
+
+def _add_holder(d, pid):
+    name = _holder_name(pid)
+    if name is None:
+        return
+    os.makedirs(os.path.join(d, HOLDERS), exist_ok=True)
+    with open(os.path.join(d, HOLDERS, name), "w"):
+        pass
+
+
 class _StoreLock:
     """Held by every run of any clone on this machine while it changes the system's store or
     checks it: update-ca-certificates rebuilds the bundle through one fixed temporary file, so two
@@ -146,81 +217,101 @@ class _StoreLock:
         return False
 
 
-def ensure_ca(d):
-    return _ensure_ca(d)[0]
+def ensure_ca(d, holder):
+    return _ensure_ca(d, holder)[0]
 
 
-def _ensure_ca(d):
-    """ensure-ca's exit code, and whether this call put the authority into the system's store."""
+def _ensure_ca(d, holder):
+    """ensure-ca's exit code, and whether this call put the authority into the system's store.
+    Process `holder` holds it when it is trusted."""
     os.makedirs(d, mode=0o700, exist_ok=True)
     with open(os.path.join(d, "lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        ca_crt = os.path.join(d, "ca.crt")
-        names = ("ca.key", "ca.crt", "server.key", "server.crt", "untrusted.key", "untrusted.crt")
-        previous = _fingerprint(ca_crt) if os.path.exists(ca_crt) else None
-        if not all(os.path.exists(os.path.join(d, n)) for n in names) \
-                or not _still_valid(ca_crt) or not _still_valid(os.path.join(d, "server.crt")):
-            _make_certificates(d)
+        code, added = _trust_ca(d)
+        if code == 0:
+            _add_holder(d, holder)
+        return code, added
 
+
+def _trust_ca(d):
+    """Makes the authority in d (created when missing or about to expire) trusted: ensure-ca's
+    exit code, and whether this call put it into the system's store. Call with d's lock held."""
+    ca_crt = os.path.join(d, "ca.crt")
+    names = ("ca.key", "ca.crt", "server.key", "server.crt", "untrusted.key", "untrusted.crt")
+    previous = _fingerprint(ca_crt) if os.path.exists(ca_crt) else None
+    if not all(os.path.exists(os.path.join(d, n)) for n in names) \
+            or not _still_valid(ca_crt) or not _still_valid(os.path.join(d, "server.crt")):
+        _make_certificates(d)
+
+    if _is_trusted(ca_crt):
+        return 0, False
+    if not _may_change_store():
+        print("the test CA in %s is not trusted by the system; run the tests as root once "
+              "or add it to the trust store" % ca_crt, file=sys.stderr)
+        return 3, False
+
+    with _StoreLock():
         if _is_trusted(ca_crt):
             return 0, False
-        if os.geteuid() != 0:
-            print("the test CA in %s is not trusted by the system; run the tests as root once "
-                  "or add it to the trust store" % ca_crt, file=sys.stderr)
-            return 3, False
-
-        with _StoreLock():
-            if _is_trusted(ca_crt):
-                return 0, False
-            if previous and previous != _fingerprint(ca_crt):
-                stale = os.path.join(SYSTEM_ANCHORS, "tessivar-test-ca-%s.crt" % previous)
-                if os.path.exists(stale):
-                    os.remove(stale)
-            target = os.path.join(SYSTEM_ANCHORS, "tessivar-test-ca-%s.crt" % _fingerprint(ca_crt))
-            with open(ca_crt) as src, open(target, "w") as dst:
-                dst.write(src.read())
-            # Noted before the store changes, so that release-ca takes back what this added even
-            # when the update fails halfway.
-            with open(os.path.join(d, ADDED_ANCHOR), "w") as f:
-                f.write(target + "\n")
-            subprocess.run(["update-ca-certificates"], check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            if _is_trusted(ca_crt):
-                return 0, True
-            print("the test CA in %s is still not in %s after update-ca-certificates"
-                  % (ca_crt, SYSTEM_BUNDLE), file=sys.stderr)
-            return 1, True
+        if previous and previous != _fingerprint(ca_crt):
+            stale = os.path.join(SYSTEM_ANCHORS, "tessivar-test-ca-%s.crt" % previous)
+            if os.path.exists(stale):
+                os.remove(stale)
+        target = os.path.join(SYSTEM_ANCHORS, "tessivar-test-ca-%s.crt" % _fingerprint(ca_crt))
+        with open(ca_crt) as src, open(target, "w") as dst:
+            dst.write(src.read())
+        # Noted before the store changes, so that release-ca takes back what this added even
+        # when the update fails halfway.
+        with open(os.path.join(d, ADDED_ANCHOR), "w") as f:
+            f.write(target + "\n")
+        _update_store()
+        if _is_trusted(ca_crt):
+            return 0, True
+        print("the test CA in %s is still not in %s after the store's update"
+              % (ca_crt, SYSTEM_BUNDLE), file=sys.stderr)
+        return 1, True
 
 
-def release_ca(d):
-    """Takes out of the system's trust store what ensure-ca added for this folder's authority,
-    if it added anything; anything else in the store (another clone's authority among it) stays."""
+def release_ca(d, holder=None):
+    """Ends the hold of process `holder` (None: none of its own) on this folder's authority. When
+    no running process holds it any more, takes out of the system's trust store what ensure-ca
+    added for it, if it added anything; anything else in the store (another clone's authority
+    among it) stays."""
     if not os.path.isdir(d):
         return 0
     with open(os.path.join(d, "lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        noted = os.path.join(d, ADDED_ANCHOR)
-        if not os.path.exists(noted):
+        name = _holder_name(holder) if holder is not None else None
+        if name is not None and os.path.exists(os.path.join(d, HOLDERS, name)):
+            os.remove(os.path.join(d, HOLDERS, name))
+        still = _live_holders(d)
+        if still:
             return 0
-        with open(noted) as f:
-            target = f.read().strip()
-        if os.path.dirname(target) == SYSTEM_ANCHORS and os.path.exists(target):
-            with _StoreLock():
-                os.remove(target)
-                subprocess.run(["update-ca-certificates"], check=True,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.remove(noted)
+        return _take_out(d)
+
+
+def _take_out(d):
+    noted = os.path.join(d, ADDED_ANCHOR)
+    if not os.path.exists(noted):
         return 0
+    with open(noted) as f:
+        target = f.read().strip()
+    if os.path.dirname(target) == SYSTEM_ANCHORS and os.path.exists(target):
+        with _StoreLock():
+            os.remove(target)
+            _update_store()
+    os.remove(noted)
+    return 0
 
 
 def hold_ca(d):
-    """See the module's description: ensure-ca, and what it added goes again when the program
-    that started this one ends."""
+    """See the module's description: ensure-ca, and the hold ends when the program that started
+    this one ends."""
     # All of it is done by a child in a session of its own: no signal meant for the terminal's
     # programs reaches it, and, unlike this process, it does not die with the program that
     # started it (a fork does not inherit the parent-death signal that program may have set), not
     # even while it is still adding the authority. This process waits for it, so the starter can
-    # wait until the store is as it was.
+    # wait until the store is as it was. The child is the holder.
     pid = os.fork()
     if pid == 0:
         status = 1
@@ -230,11 +321,11 @@ def hold_ca(d):
             os.setsid()
             for s in (signal.SIGINT, signal.SIGHUP, signal.SIGTERM, signal.SIGPIPE):
                 signal.signal(s, signal.SIG_IGN)
-            code, added = _ensure_ca(d)
-            if code != 0 and added:
-                release_ca(d)  # the store's update failed halfway
-            if code != 0 or not added:
+            code, added = _ensure_ca(d, os.getpid())
+            if code != 0:
                 status = code
+                if added:
+                    release_ca(d, os.getpid())  # the store's update failed halfway
             else:
                 try:
                     print("holding", flush=True)
@@ -244,12 +335,12 @@ def hold_ca(d):
                 os.dup2(null, 1)
                 while os.read(0, 4096):
                     pass
-                status = release_ca(d)
+                status = release_ca(d, os.getpid())
         except BaseException as e:  # the child ends here whatever happens
             print("hold-ca failed: %s" % e, file=sys.stderr)
             if not noted_before and os.path.exists(noted):
                 try:
-                    release_ca(d)
+                    release_ca(d, os.getpid())
                 except (OSError, subprocess.CalledProcessError):
                     pass
         finally:
@@ -445,8 +536,10 @@ def main():
     sub = parser.add_subparsers(dest="command", required=True)
     ca = sub.add_parser("ensure-ca")
     ca.add_argument("--dir", required=True)
+    ca.add_argument("--holder", type=int, default=os.getppid())
     release = sub.add_parser("release-ca")
     release.add_argument("--dir", required=True)
+    release.add_argument("--holder", type=int, default=os.getppid())
     hold = sub.add_parser("hold-ca")
     hold.add_argument("--dir", required=True)
     sv = sub.add_parser("serve")
@@ -458,7 +551,7 @@ def main():
     args = parser.parse_args()
     if args.command == "ensure-ca":
         try:
-            return ensure_ca(args.dir)
+            return ensure_ca(args.dir, args.holder)
         except (OSError, subprocess.CalledProcessError) as e:
             print("ensure-ca failed: %s" % e, file=sys.stderr)
             return 1
@@ -470,7 +563,7 @@ def main():
             return 1
     if args.command == "release-ca":
         try:
-            return release_ca(args.dir)
+            return release_ca(args.dir, args.holder)
         except (OSError, subprocess.CalledProcessError) as e:
             print("release-ca failed: %s" % e, file=sys.stderr)
             return 1
