@@ -264,13 +264,15 @@ connected="$(grep -m1 '^connected' "$work/host.out")"
 # 7. The check: processed, and delayed by the reported latency. A failure says what the run met:
 #    a return stream that came late (underflows, pauses) or a host that was late itself is told
 #    apart from audio that is wrong.
-log_lines() { grep -E -- "$1" "$log" | head -n 5 | sed 's/^/    /' || true; }
+# The log's lines end with CR LF: patterns match them without the CR.
+count() { tr -d '\r' <"$log" | grep -c -- "$1" || true; }
+log_lines() { tr -d '\r' <"$log" | grep -E -- "$1" | head -n 5 | sed 's/^/    /' || true; }
 if ! check="$("$wavcheck_bin" delay "$work/music.wav" "$out_dir/processed.wav" --latency "$latency" --range 4096 \
     --tolerance "$tolerance" --skip-seconds 1 2>"$work/wavcheck.err")"; then
     echo "$check" >&2
     cat "$work/wavcheck.err" >&2
-    underflows="$(grep -c -- 'client underflow$' "$log" || true)"
-    pauses="$(grep -c -- ' resuming$' "$log" || true)"
+    underflows="$(count 'client underflow$')"
+    pauses="$(count ' resuming$')"
     gap="$(field block_gap_ms_max "$played") ms, $(field block_gap_max_at "$played") s into the file"
     {
         echo "what the run met:"
@@ -289,7 +291,6 @@ if ! check="$("$wavcheck_bin" delay "$work/music.wav" "$out_dir/processed.wav" -
 fi
 
 # 8. The summary.
-count() { grep -c -- "$1" "$log" || true; }
 signed_in="no"; grep -q ' connecting, addr: ' "$log" && signed_in="yes"
 conn_rsp="$(grep -m1 ' conn rsp, granted: 1' "$log" || true)"
 units="${conn_rsp##*num equip: }"
@@ -303,7 +304,7 @@ echoed="$(grep '"dir":"in","type":"AUDIO"' "$work/server.jsonl" | sed -n 's/.*"e
 [ "$signed_in" = yes ] || die "the plug-in did not sign in"
 [ -n "$conn_rsp" ] || die "the server did not grant the connection"
 [ -n "$codec" ] || die "the server did not confirm the codec"
-[ "$(count 'client underflow')" -eq 0 ] || echo "note: the playout buffer ran dry (see underflows)"
+[ "$(count 'client underflow$')" -eq 0 ] || echo "note: the playout buffer ran dry (see underflows)"
 
 ms="$(awk -v s="$latency" -v r="${rate:-48000}" 'BEGIN { printf "%.1f", 1000 * s / r }')"
 echo
@@ -314,7 +315,7 @@ echo "units offered:    $units"
 echo "codec confirmed:  $codec_name, $codec (asked: $sent_codec)"
 echo "latency:          $latency samples = $ms ms at ${rate:-48000} Hz"
 echo "buffer fills:     $(count ' reset, samplesToBuffer: ') (resets that emptied and refilled the playout buffer)"
-echo "underflows:       $(count 'client underflow')"
+echo "underflows:       $(count 'client underflow$')"
 echo "pauses:           $(count ' resuming$') (the host taken for stopped while it played: the server told to stop, the output muted)"
 echo "silent stretches: $(field silent_stretches "$check") in the output while the input played, $(field silent_ms "$check") ms in all"
 echo "audio packets:    $audio_in sent to the server, $echoed echoed back"

@@ -91,13 +91,19 @@ public:
             || juce::Time::getCurrentTime() - ca.getLastModificationTime() > juce::RelativeTime::days (25))
             return false;
 
+        return bundleHolds (juce::File ("/etc/ssl/certs/ca-certificates.crt"), ca);
+    }
+
+    /** Whether the certificate bundle holds the authority's certificate. */
+    static bool bundleHolds (const juce::File& bundleFile, const juce::File& ca)
+    {
         juce::StringArray lines;
         lines.addLines (ca.loadFileAsString());
         juce::String body;
         for (const auto& line : lines)
             if (line.trim().isNotEmpty() && ! line.startsWith ("-----"))
                 body << line.trim();
-        const auto bundle = juce::File ("/etc/ssl/certs/ca-certificates.crt").loadFileAsString().removeCharacters ("\r\n ");
+        const auto bundle = bundleFile.loadFileAsString().removeCharacters ("\r\n ");
         return body.isNotEmpty() && bundle.contains (body);
     }
 

@@ -86,15 +86,7 @@ TEST (WebServiceStandInTest, TheTestAuthorityLeavesTheStoreWithItsLastHolder)
                           env);
         return p.waitForExit (tessivar::test::scaledMs (60000));
     };
-    const auto trusted = [&] {
-        const auto bundle = store.getChildFile ("bundle.crt").loadFileAsString().removeCharacters ("\r\n ");
-        juce::StringArray lines;
-        lines.addLines (ca.getChildFile ("ca.crt").loadFileAsString());
-        lines.removeString ("-----BEGIN CERTIFICATE-----");
-        lines.removeString ("-----END CERTIFICATE-----");
-        const auto body = lines.joinIntoString ("").removeCharacters ("\r\n ");
-        return body.isNotEmpty() && bundle.contains (body);
-    };
+    const auto trusted = [&] { return WebServiceStandIn::bundleHolds (store.getChildFile ("bundle.crt"), ca.getChildFile ("ca.crt")); };
     const auto anchors = [&] { return store.getChildFile ("anchors").getNumberOfChildFiles (juce::File::findFiles); };
 
     // Two runs of the build (long-lived processes standing in for them) and a test program.

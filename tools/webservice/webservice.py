@@ -272,8 +272,8 @@ def _trust_ca(d):
         return 1, True
 
 
-def release_ca(d, holder=None):
-    """Ends the hold of process `holder` (None: none of its own) on this folder's authority. When
+def release_ca(d, holder):
+    """Ends the hold of process `holder` on this folder's authority. When
     no running process holds it any more, takes out of the system's trust store what ensure-ca
     added for it, if it added anything; anything else in the store (another clone's authority
     among it) stays."""
@@ -281,7 +281,7 @@ def release_ca(d, holder=None):
         return 0
     with open(os.path.join(d, "lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        name = _holder_name(holder) if holder is not None else None
+        name = _holder_name(holder)
         if name is not None and os.path.exists(os.path.join(d, HOLDERS, name)):
             os.remove(os.path.join(d, HOLDERS, name))
         still = _live_holders(d)
