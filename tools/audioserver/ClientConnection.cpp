@@ -198,6 +198,7 @@ void ClientConnection::perform (FaultSpec::Kind kind)
             break;
         case FaultSpec::Kind::oversizedFlac:
         case FaultSpec::Kind::corruptOpus:
+        case FaultSpec::Kind::beyondStream:
             try
             {
                 for (auto& bytes : FaultFrames::badAudio (kind, lastCodec))

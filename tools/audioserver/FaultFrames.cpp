@@ -1,6 +1,7 @@
 #include "FaultFrames.h"
 
 #include "FlacPacketEncoder.h"
+#include "OpusPacketEncoder.h"
 #include "Fixture.h"
 #include "FrameSocket.h"
 #include "PacketEncoder.h"
@@ -201,6 +202,77 @@ std::vector<std::string> FaultFrames::badAudio (FaultSpec::Kind kind, const Code
         // of frames follows); then constant bit rate, six frames; then six frames of 100 bytes.
         for (unsigned seed = 0; seed < 8; ++seed)
             frames.push_back (frameOf (ServerMessages::audio (0, std::string ("\xfb\x06", 2) + randomBytes (600, 500 + seed))));
+    }
+    else if (kind == FaultSpec::Kind::beyondStream)
+    {
+        const double rate = codec.sampleRate > 0.0 && std::isfinite (codec.sampleRate) ? codec.sampleRate : 48000.0;
+        const int depth = codec.bitDepth == 16 ? 16 : 24;
+        const auto audio = [&frames] (std::string bytes) { frames.push_back (frameOf (ServerMessages::audio (0, std::move (bytes)))); };
+
+        // A full-scale square wave of 500 Hz, and full-range noise.
+        const auto square = [rate] (int count) {
+            std::vector<float> s ((size_t) count);
+            const int half = std::max (1, (int) (rate / 1000.0));
+            for (int i = 0; i < count; ++i)
+                s[(size_t) i] = (i / half) % 2 == 0 ? 1.0f : -1.0f;
+            return s;
+        };
+        const auto noise = [] (int count, unsigned seed) {
+            std::mt19937 random (seed);
+            std::uniform_real_distribution<float> full (-1.0f, 1.0f);
+            std::vector<float> s ((size_t) count);
+            for (auto& x : s)
+                x = full (random);
+            return s;
+        };
+        // The first whole packet an encoder makes of `samples` (it finishes a frame once the
+        // sample after it has come); empty when it cannot be built.
+        const auto firstPacket = [] (PacketEncoder&& encoder, const std::vector<float>& samples) {
+            std::vector<std::string> packets;
+            encoder.encode (samples.data(), (int) samples.size(), packets);
+            return packets.empty() ? std::string() : packets.front();
+        };
+        const auto flac = [&] (int bits, int frameRate, int block, const std::vector<float>& samples) {
+            try
+            {
+                return firstPacket (FlacPacketEncoder (bits, frameRate, block), samples);
+            }
+            catch (const std::exception&)
+            {
+                return std::string();
+            }
+        };
+
+        const auto squareFrame = flac (depth, (int) rate, 0, square (4096));
+        audio ({});
+        audio (std::string (1, '\x5a'));
+        audio (randomBytes (300, 4321));
+        if (! squareFrame.empty())
+        {
+            auto flipped = squareFrame;
+            flipped[flipped.size() / 2] = (char) (flipped[flipped.size() / 2] ^ 0x10);
+            audio (flipped);
+            audio (squareFrame.substr (0, squareFrame.size() / 2));
+            audio (squareFrame + std::string (64, '\0'));
+        }
+        if (codec.codecType == CodecSettings::opus)
+            audio (squareFrame);
+        else
+            try
+            {
+                audio (firstPacket (OpusPacketEncoder ((int) rate, 128000), square (4096)));
+            }
+            catch (const std::exception&)
+            {
+            }
+        // "fLaC" and a last STREAMINFO block: blocks of 4096, 48 kHz, mono, 24 bits.
+        audio (std::string ("fLaC\x80\x00\x00\x22\x10\x00\x10\x00\x00\x00\x00\x00\x00\x00\x0b\xb8\x01\x70", 22)
+               + std::string (20, '\0'));
+        for (int size : { 16384, 65535 })
+            audio (flac (depth, (int) rate, size, noise (size + 1, (unsigned) size)));
+        for (int bits : { 16, 24, 32 })
+            audio (flac (bits, (int) rate, 0, square (4096)));
+        audio (flac (depth, rate == 44100.0 ? 48000 : 44100, 0, square (4096)));
     }
     return frames;
 }

@@ -24,7 +24,8 @@ struct FaultFrames
         std::runtime_error when the codec cannot be built. */
     static std::vector<std::string> loudTone (const CodecSettings& codec, int outputs, int ms);
 
-    /** The AUDIO frames of oversized-flac (at the codec's depth and rate) and corrupt-opus;
+    /** The AUDIO frames of oversized-flac (at the codec's depth and rate), corrupt-opus and
+        beyond-stream (the frames that the encoders could not build left out);
         empty for any other kind. Throws std::runtime_error when the FLAC encoder cannot be built. */
     static std::vector<std::string> badAudio (FaultSpec::Kind kind, const CodecSettings& codec);
 };

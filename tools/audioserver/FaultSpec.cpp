@@ -40,6 +40,7 @@ constexpr KindName kindNames[] {
     { FaultSpec::Kind::oversizedFlac, "oversized-flac" },
     { FaultSpec::Kind::corruptOpus, "corrupt-opus" },
     { FaultSpec::Kind::flood, "flood" },
+    { FaultSpec::Kind::beyondStream, "beyond-stream" },
     { FaultSpec::Kind::audioBeforeCodec, "audio-before-codec" },
 };
 } // namespace

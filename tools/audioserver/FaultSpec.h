@@ -40,6 +40,12 @@ namespace audioserver
       corrupt-opus     eight packets on channel 0 of six 20-ms Opus frames each (120 ms) whose
                        bytes are random: 0.96 s that a decoder turns into noise
       flood            for 3 s every packet of the echo goes out twice
+      beyond-stream    on channel 0, among the echo: an empty and a 1-byte packet, random bytes, a
+                       FLAC frame of a full-scale square wave with one bit flipped, cut short and
+                       with trailing zeros, 20 ms of Opus (of FLAC when the stream is Opus), a FLAC
+                       stream header, FLAC frames of 16384 and 65535 samples of full-range noise,
+                       the square wave as 16-, 24- and 32-bit FLAC frames, and as a frame whose
+                       header names another rate
     Out of order (from then on):
       audio-before-codec  the answers to SET_CODEC wait until the client's playout has started
                        (AUDIO_START); then 200 ms of a loud tone (1 kHz, peak 0.9) go out as AUDIO
@@ -76,6 +82,7 @@ struct FaultSpec
         oversizedFlac,
         corruptOpus,
         flood,
+        beyondStream,
         audioBeforeCodec
     };
 

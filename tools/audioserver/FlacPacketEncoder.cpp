@@ -9,7 +9,7 @@ FlacPacketEncoder::FlacPacketEncoder (int depth, int sampleRate, int blockSize) 
 {
     if (blockSize < 0 || blockSize > 65535)
         throw std::runtime_error ("FLAC encoder invalid block size " + std::to_string (blockSize));
-    if (bitDepth != 16 && bitDepth != 24)
+    if (bitDepth != 16 && bitDepth != 24 && bitDepth != 32)
         throw std::runtime_error ("FLAC encoder invalid bit depth " + std::to_string (bitDepth));
     if (sampleRate <= 0 || sampleRate > 655350)
         throw std::runtime_error ("FLAC encoder invalid sample rate " + std::to_string (sampleRate));
@@ -47,7 +47,7 @@ void FlacPacketEncoder::encode (const float* samples, int count, std::vector<std
     if (count <= 0)
         return;
 
-    const double scale = bitDepth == 16 ? 32768.0 : 8388608.0;
+    const double scale = std::ldexp (1.0, bitDepth - 1);
     const double top = scale - 1.0;
     ints.resize ((size_t) count);
     for (int i = 0; i < count; ++i)

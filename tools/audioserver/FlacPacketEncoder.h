@@ -7,7 +7,7 @@
 namespace audioserver
 {
 /** FLAC frames without a stream header: libFLAC's metadata writes are dropped and each frame it
-    writes becomes one packet. Blocks of 860 samples at 16 bits, 540 at 24 bits. Float samples
+    writes becomes one packet. Blocks of 860 samples at 16 bits, 540 at 24 and 32 bits. Float samples
     become integers by rounding half away from zero and clipping, so a sample that came from a
     decoded integer turns back into the same integer. Owned by its EchoPath. */
 class FlacPacketEncoder : public PacketEncoder
