@@ -75,9 +75,10 @@ int ClientToServerChan::takeAndEncode (int maxCount, CodecPackets& packets)
     // What has left as packets, counted once the packets exist: the server can have answered no
     // more than that.
     encodedFrames += (int64_t) (packets.size() - before);
-    const auto transmitted = encodedFrames * codec->encoder->GetFrameSize();
-    sentCount.store (clientRate == transmitRate ? transmitted
-                                                : (int64_t) std::llround ((double) transmitted * clientRate / transmitRate),
+    const auto carried = encodedFrames * codec->encoder->GetFrameSize();
+    sentCount.store (clientRate == transmitRate ? carried
+                                                : (int64_t) std::llround ((double) carried * clientRate / transmitRate),
                      std::memory_order_release);
+    transmitted.store (carried, std::memory_order_release);
     return n;
 }

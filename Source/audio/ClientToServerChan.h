@@ -56,6 +56,9 @@ public:
         return inputCount.load (std::memory_order_relaxed) - sentCount.load (std::memory_order_acquire);
     }
 
+    /** [any] The samples that have left as packets, at the transmit rate. */
+    int64_t transmittedCount() const noexcept { return transmitted.load (std::memory_order_acquire); }
+
     /** The millisecond counter at the streaming timer's last visit; the channel's making before
         the first. */
     int64_t lastRetrieveMs = (int64_t) juce::Time::getMillisecondCounter();
@@ -71,6 +74,7 @@ private:
     std::atomic<int64_t> inputCount { 0 };   // [audio] writes: samples pushed since the reset
     int64_t encodedFrames = 0;               // [Session] packets handed back by the encoder
     std::atomic<int64_t> sentCount { 0 };    // [Session] writer: the samples those packets carry, at the host rate
+    std::atomic<int64_t> transmitted { 0 };  // [Session] writer: the same, at the transmit rate
 
     JUCE_DECLARE_NON_COPYABLE (ClientToServerChan)
 };

@@ -73,6 +73,9 @@ public:
         return { runs.first, runs.firstSize, runs.second, runs.secondSize };
     }
 
+    /** The filled places, oldest first, to change in place. */
+    Runs<T> heldRuns() noexcept { return runsAt (readIndex, held()); }
+
     /** Frees the first `count` places of the last readRuns(). */
     void commitRead (size_t count) noexcept
     {

@@ -36,7 +36,7 @@ size_t pushSanitised (Ring& ring, const float* samples, int count) noexcept
 
 ServerToClientChan::ServerToClientChan (double clientRateIn, double transmitRateIn, CodecType type,
                                         CodecBitDepth depth, CodecBitRate bitRate)
-    : clientRate (clientRateIn), transmitRate (transmitRateIn)
+    : arrivals (transmitRateIn), clientRate (clientRateIn), transmitRate (transmitRateIn)
 {
     resampler.setup ((unsigned) (int) transmitRate, (unsigned) (int) clientRate, 1, halfFilterLength);
     juce::Logger::writeToLog (" S->C, client: " + juce::String (clientRate) + ", transmit: " + juce::String (transmitRate));
@@ -114,6 +114,46 @@ void ServerToClientChan::moveIncoming() noexcept
         const auto got = (int) incoming.pop (record, (size_t) size);
         if (got == size)
             ring.push (record, (size_t) size);
+    }
+}
+
+void ServerToClientChan::requestSilence (uint64_t from) noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (silenceLock);
+    const auto to = incoming.pushedTotal();
+    silenceFrom = silenceRequested.load (std::memory_order_relaxed) ? std::min (silenceFrom, from) : from;
+    silenceTo = to;
+    silenceRequested.store (true, std::memory_order_release);
+}
+
+void ServerToClientChan::silenceAsked() noexcept
+{
+    uint64_t from, to;
+    {
+        const juce::SpinLock::ScopedTryLockType sl (silenceLock);
+        if (! sl.isLocked())
+            return; // the next block
+        from = silenceFrom;
+        to = silenceTo;
+        silenceRequested.store (false, std::memory_order_relaxed);
+    }
+    // The ring's newest values are the last that came from `incoming` (the audio thread adds
+    // its own only in a loop-back or at a stop's correction, never while a server streams).
+    moveIncoming();
+    const auto runs = ring.heldRuns();
+    const auto held = runs.size();
+    const auto moved = incoming.readTotal();
+    const auto valueAt = [&runs] (size_t i) -> double& {
+        return i < runs.firstSize ? runs.first[i] : runs.second[i - runs.firstSize];
+    };
+    // Records reach the ring whole, so its front starts one.
+    for (size_t i = 0; i < held;)
+    {
+        const int size = recordSize (valueAt (i));
+        const auto index = moved - (held - i); // wraps below 0 for the oldest, out of range
+        if (size == 1 && index >= from && index < to && index < moved)
+            valueAt (i) = 0.0;
+        i += (size_t) size;
     }
 }
 

@@ -5,12 +5,14 @@
 #include <juce_core/juce_core.h>
 
 #include "audio/GrowingRing.h"
+#include "audio/ReturnArrivalGate.h"
 #include "audio/ReturnSurplusWatch.h"
 #include "audio/SpscRing.h"
 
 #include <zita-resampler/resampler.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -221,12 +223,53 @@ public:
     /** How far the ring runs ahead of the input it answers; audio thread only. */
     ReturnSurplusWatch surplusWatch;
 
+    /** Which arriving audio the input can have asked for; the rest goes as it arrives. */
+    ReturnArrivalGate arrivals;
+
+    /** [Session] under ServerToClient::lock: asks the audio thread to silence, before it plays
+        on, the audio appended to `incoming` from its value `from` (as counted by
+        incoming.pushedTotal()) to what it holds now: stray audio that arrived among it is never
+        heard, and the count stays, so the channel keeps its place. */
+    void requestSilence (uint64_t from) noexcept;
+
+    /** [audio] Carries out a silence asked for, if any: the audio samples of the ring that came
+        from `incoming` in the range asked become 0 (the records stay). */
+    void silenceAsked() noexcept;
+
+    /** [any] Whether a silence is asked and not yet carried out. */
+    std::atomic<bool> silenceRequested { false };
+
     /** [any] Whether the watch is in an episode; the audio thread sets it after each judgement. */
     std::atomic<bool> inSurplusEpisode { false };
 
     /** [any] Set when an arriving packet was dropped as a second copy; the audio thread takes it
         as a drop of its episode, which so lasts as long as the copies come. */
     std::atomic<bool> droppedOnArrival { false };
+
+    /** [decode] Notes that audio came in, the gate having kept `answeredBefore` samples and
+        `incoming` holding `pushedBefore` values (incoming.pushedTotal()) before it. */
+    void noteArrival (int64_t answeredBefore, uint64_t pushedBefore) noexcept
+    {
+        arrivalsSeen[arrivalsNext] = { answeredBefore, pushedBefore };
+        arrivalsNext = (arrivalsNext + 1) % arrivalsSeen.size();
+        arrivalsHeld = std::min (arrivalsHeld + 1, arrivalsSeen.size());
+    }
+
+    /** [decode] Where in `incoming`'s values the audio begins that came in once the gate had kept
+        `answered` samples (as far back as the channel remembers); what it holds now when none
+        came in since. */
+    uint64_t pushedSince (int64_t answered) const noexcept
+    {
+        auto from = incoming.pushedTotal();
+        for (size_t i = 0; i < arrivalsHeld; ++i)
+        {
+            const auto& a = arrivalsSeen[(arrivalsNext + arrivalsSeen.size() - 1 - i) % arrivalsSeen.size()];
+            if (a.first < answered)
+                break;
+            from = a.second;
+        }
+        return from;
+    }
 
     /** [decode] The last packet appended: a hash of its bytes, its size, and whether it decoded
         to silence. During an episode a packet that repeats it byte for byte is a second copy. */
@@ -286,6 +329,15 @@ private:
     }
 
     std::atomic<int> recordValues { 0 }; // values of the records in `incoming` and the ring
+
+    // [decode] Where the audio that came in began, in the gate's count and in `incoming`'s
+    // values, newest at arrivalsNext - 1.
+    std::array<std::pair<int64_t, uint64_t>, 128> arrivalsSeen {};
+    size_t arrivalsNext = 0, arrivalsHeld = 0;
+
+    // The range of `incoming`'s values to silence; the audio thread only tries the lock.
+    juce::SpinLock silenceLock;
+    uint64_t silenceFrom = 0, silenceTo = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ServerToClientChan)
 };

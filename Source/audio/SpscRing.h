@@ -104,6 +104,12 @@ public:
         readCount.store (readCount.load (std::memory_order_relaxed) + count, std::memory_order_release);
     }
 
+    /** [producer] How many values have been pushed since the ring was made or emptied. */
+    uint64_t pushedTotal() const noexcept { return writeCount.load (std::memory_order_relaxed); }
+
+    /** [consumer] How many values have been read since the ring was made or emptied. */
+    uint64_t readTotal() const noexcept { return readCount.load (std::memory_order_relaxed); }
+
     /** The oldest value; only when read_available() is above 0. */
     const T& front() const noexcept { return storage[placeOf (readCount.load (std::memory_order_relaxed))]; }
 

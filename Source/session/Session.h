@@ -504,6 +504,10 @@ private:
     std::unique_ptr<Bypass> bypass;
     juce::SpinLock indicatorLock; // audioIndicators; the audio thread only tries it
     std::atomic<bool> latencyReportDeferred { false };
+    /** Counts the moments from which the answers a server still owes may change (a command to
+        its audio, a queue correction, a server that ran dry): what the return channels learnt
+        of them before is forgotten. */
+    std::atomic<int> returnDebtEpoch { 0 };
     std::atomic<bool> muteRequested { false }; // a stop was seen; timer 2 is about to start
     boost::lockfree::spsc_queue<AudioEvent, boost::lockfree::capacity<256>> audioEvents;
     static constexpr size_t reservedForTransport = 8; // places only a start or a stop may take

@@ -467,6 +467,8 @@ void Session::playOut (juce::AudioBuffer<float>& buffer, int numSamples, bool pl
     for (int c = 0; c < std::min ((int) serverToClient.chans.size(), numChannels); ++c)
     {
         auto& chan = *serverToClient.chans[(size_t) c];
+        if (chan.silenceRequested.load (std::memory_order_acquire))
+            chan.silenceAsked();
         float* out = buffer.getWritePointer (c);
         const int start = numSamples - n;
         const int pos = start + chan.playInto (out + start, n, [this] (const double* record) { applyRecord (record); });

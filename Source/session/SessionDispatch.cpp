@@ -277,6 +277,8 @@ void Session::handleAudio (const ClientAudio::msg_audio& audio)
 
 void Session::handleQueueSize (const ClientAudio::msg_queue_size& q)
 {
+    if (q.underflow())
+        returnDebtEpoch.fetch_add (1);
     if (q.underflow() && ! isTimerRunning (resetSettleTimer) && offline.getState() != Offline::RECEIVING)
         sendActionMessage (SessionText::serverUnderflow);
 

@@ -116,6 +116,7 @@ void Session::sendAudioCmd (ClientAudio::msg_audio_cmd::audio_cmd_e cmd)
 
     const double delay = delayMs.load();
     log ("sending audio cmd, cmd: " + juce::String ((int) cmd) + ", delayMs: " + juce::String (delay));
+    returnDebtEpoch.fetch_add (1);
     sendIfAllowed (Messages::makeAudioCmd (cmd, delay));
 }
 

@@ -20,12 +20,24 @@ std::vector<double> Session::getReturnFillMs() const
 
 void Session::appendReturnAudio (int channel, const std::string& packet)
 {
+    // The input this channel answers.
+    std::shared_ptr<ClientToServerChan> input;
+    {
+        const juce::ScopedLock sl (clientToServer.lock);
+        const int ins = (int) clientToServer.chans.size();
+        if (ins > 0 && channel >= 0)
+            input = clientToServer.chans[(size_t) std::min (channel, ins - 1)];
+    }
+    // Read before the packet is judged: it only grows, so it never lets in more than the server
+    // can have answered.
+    const int64_t transmitted = input != nullptr ? input->transmittedCount() : 0;
+
     const juce::ScopedLock sl (serverToClient.lock);
     if (channel < 0 || channel >= (int) serverToClient.chans.size() || packet.empty())
         return;
     auto& chan = *serverToClient.chans[(size_t) channel];
 
-    // During an episode a packet that repeats the last one appended byte for byte (and was not
+    // During an episode (of the surplus watch, or of audio cut as it came) a packet that repeats the last one appended byte for byte (and was not
     // silence, which repeats in any stream) is a second copy: it goes before the decoder sees
     // it, so a decoder that keeps state between packets keeps it right, and the audio already
     // waiting plays in order. A level alone cannot tell the copy from the next packet of the
@@ -33,9 +45,11 @@ void Session::appendReturnAudio (int channel, const std::string& packet)
     // of the ring on the audio thread.
     const auto hash = std::hash<std::string> {} (packet);
     const bool repeat = ! chan.lastPacketSilent && hash == chan.lastPacketHash && packet.size() == chan.lastPacketSize;
-    if (repeat && chan.inSurplusEpisode.load (std::memory_order_relaxed))
+    const auto now = (int64_t) juce::Time::getMillisecondCounter();
+    if (repeat && (chan.inSurplusEpisode.load (std::memory_order_relaxed) || chan.arrivals.cutLately (transmitted)))
     {
         chan.droppedOnArrival.store (true, std::memory_order_relaxed);
+        chan.arrivals.noteCopyDropped (transmitted);
         return;
     }
 
@@ -44,6 +58,24 @@ void Session::appendReturnAudio (int channel, const std::string& packet)
     if (decoded.empty())
         return;
 
+    // Audio beyond what the input can have asked for is cut, and what came in lately is
+    // silenced: the stray part may lie anywhere among it.
+    bool cut = false;
+    const auto answeredBefore = chan.arrivals.answeredCount();
+    if (input != nullptr)
+    {
+        const int kept = chan.arrivals.admit ((int) decoded.size(), transmitted, now, returnDebtEpoch.load());
+        cut = kept < (int) decoded.size();
+        decoded.resize ((size_t) kept);
+    }
+    const auto silenceIfCut = [&chan, cut] {
+        if (cut)
+            chan.requestSilence (chan.pushedSince (chan.arrivals.windowStart (ReturnArrivalGate::silenceWindowMs)));
+    };
+    if (decoded.empty())
+        return silenceIfCut();
+    chan.noteArrival (answeredBefore, chan.incoming.pushedTotal());
+
     chan.lastPacketHash = hash;
     chan.lastPacketSize = packet.size();
     chan.lastPacketSilent = std::all_of (decoded.begin(), decoded.end(), [] (float x) { return x == 0.0f; });
@@ -51,10 +83,10 @@ void Session::appendReturnAudio (int channel, const std::string& packet)
     if (chan.clientRate == chan.transmitRate)
     {
         chan.appendAudio (decoded.data(), (int) decoded.size());
-        return;
+        return silenceIfCut();
     }
     if (chan.resampler.inpsize() <= 0)
-        return; // a rate pair the resampler refused: nothing comes back on this channel
+        return silenceIfCut(); // a rate pair the resampler refused: nothing comes back on this channel
 
     const auto outCount = (unsigned) (std::ceil (chan.clientRate / chan.transmitRate * (double) decoded.size()) + 2.0);
     std::vector<float> converted (outCount);
@@ -64,6 +96,7 @@ void Session::appendReturnAudio (int channel, const std::string& packet)
     chan.resampler.out_data = converted.data();
     chan.resampler.process();
     chan.appendAudio (converted.data(), (int) (outCount - chan.resampler.out_count));
+    silenceIfCut();
 }
 
 void Session::appendReturnIndicator (int equipId, int indId, double value)

@@ -35,8 +35,16 @@ void Session::streamTick()
         fill.clear();
         {
             const juce::ScopedLock sl (serverToClient.lock);
-            for (const auto& chan : serverToClient.chans)
-                fill.push_back (chan->fillMs());
+            const auto now = (int64_t) juce::Time::getMillisecondCounter();
+            for (size_t c = 0; c < serverToClient.chans.size(); ++c)
+            {
+                auto& chan = *serverToClient.chans[c];
+                fill.push_back (chan.fillMs());
+                // Audio cut as it arrived, told once the fault is over.
+                if (const auto dropped = chan.arrivals.takeFinishedRun (now); dropped > 0)
+                    log (SessionText::returnBeyondInputDropped + juce::String ((int) c) + ", samples: "
+                         + juce::String ((juce::int64) dropped));
+            }
         }
         auto message = tickStore.queueSizes.take();
         Messages::refillQueueSize (*message, fill);
@@ -132,7 +140,12 @@ void Session::correctReturnRings (float deltaMs, void (ServerToClientChan::*addZ
         if (k >= 0)
             ((*chan).*addZeros) (k);
         else
+        {
             chan->discard += -k;
+            // The server is asked to send as many more than its input carries (sendCorrection:
+            // half the delta), at its rate.
+            chan->arrivals.allow ((int64_t) std::ceil (-0.5 * (double) deltaMs * chan->transmitRate / 1000.0));
+        }
         chan->levelShift += std::max (k, 0);
     }
 }
@@ -170,6 +183,7 @@ void Session::sendCorrection (float delta)
     {
         const double deltaMs = -0.5 * delta;
         log ("sending modify queue size, chan: " + juce::String (i) + ", deltaMs: " + juce::String (deltaMs));
+        returnDebtEpoch.fetch_add (1);
         sendIfAllowed (Messages::makeModifyQueueSize (i, deltaMs));
     }
 }

@@ -44,6 +44,9 @@ inline constexpr const char* processingStop = OfflineText::processingStop;
 // Log texts that tests look for.
 /** Followed by the return channel and ", samples: " with the count dropped; once per episode. */
 inline constexpr const char* clientUnderflowOver = "client underflow over, samples missing: ";
+/** Followed by the return channel and ", samples: " with the count dropped as it arrived; once
+    per fault, a second after its last drop. */
+inline constexpr const char* returnBeyondInputDropped = "return audio that answers no input, dropped and what waited to play silenced, chan: ";
 inline constexpr const char* returnSurplusDropped = "return stream ahead of the input, surplus dropped, chan: ";
 
 /** Every broadcast text above; nothing else is ever broadcast by the Session. */

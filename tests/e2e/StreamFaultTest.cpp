@@ -16,6 +16,8 @@
 #include "session/SessionTexts.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <csignal>
 #include <cmath>
 #include <iostream>
@@ -36,12 +38,13 @@ struct StreamingSession : ServerSession
     const int block;
     static constexpr double rate = 48000.0;
 
-    explicit StreamingSession (std::vector<std::string> serverArgs, int blockSize = 512)
+    explicit StreamingSession (std::vector<std::string> serverArgs, int blockSize = 512,
+                               UserSettings::DelaySize delay = UserSettings::delay150ms)
         : ServerSession (std::move (serverArgs)), block (blockSize)
     {
         processor.setPlayHead (&head);
         session.userSettings.setSetting ("delaySize", -1); // so that the choices below are changes
-        session.setDelay (UserSettings::delay150ms);
+        session.setDelay (delay);
         session.userSettings.setSetting ("format", -1);
         session.setFormat (UserSettings::flac24at48k);
         session.setHostSettings (rate, block, 2, 2);
@@ -529,7 +532,8 @@ TEST (StreamFaultTest, ReturnStreamThatRunsAheadComesBackToTheLatency)
             std::cout << "[ measured ] " << c.fault << ": latency " << latency << ", delay of channel 0 " << lags[0]
                       << ", of channel 1 " << lags[1] << " (host stalls taken for stops: " << f.log.count (" audio pause") << ")"
                       << std::endl;
-            EXPECT_EQ (f.log.countStartingWith (juce::String (" ") + SessionText::returnSurplusDropped), c.channelsAhead);
+            EXPECT_EQ (f.log.countStartingWith (juce::String (" ") + SessionText::returnBeyondInputDropped), c.channelsAhead)
+                << "each channel that ran ahead tells its fault once";
 #endif
             EXPECT_EQ (f.session.getConnectionState(), (int) Session::connected);
             EXPECT_TRUE (f.allFinite);
@@ -567,3 +571,126 @@ TEST (StreamFaultTest, StreamRecoversFromHostStalls)
         f.session.disconnect();
     });
 }
+
+// A server that sends, among its echo, audio that no input asked for (broken packets, a packet
+// of the other codec, a stream header, oversized frames of full-range noise, full-scale square
+// waves at three depths and at another rate), on a machine busy on every core: none of it is
+// heard. Every output sample is the input one latency earlier, or silence, and both channels
+// end exactly at the latency.
+class BeyondStreamTest : public ::testing::TestWithParam<std::pair<const char*, UserSettings::DelaySize>>
+{
+};
+
+TEST_P (BeyondStreamTest, AudioThatAnswersNoInputIsNeverHeard)
+{
+#ifdef TESSIVAR_TEST_SANITIZED
+    GTEST_SKIP() << "real-time margins do not hold in a sanitizer build";
+#endif
+    // Every core busy, below the test's own priority.
+    std::atomic<bool> busy { true };
+    std::vector<std::thread> load;
+    for (unsigned i = 0; i < std::max (1u, std::thread::hardware_concurrency()); ++i)
+        load.emplace_back ([&busy] {
+            ::pthread_setname_np (::pthread_self(), "busy core");
+            while (busy.load (std::memory_order_relaxed))
+            {
+            }
+        });
+    struct Stop
+    {
+        std::atomic<bool>& busy;
+        std::vector<std::thread>& load;
+        ~Stop()
+        {
+            busy = false;
+            for (auto& t : load)
+                t.join();
+        }
+    } stop { busy, load };
+
+    StreamingSession f ({ "--session", "--fault", "beyond-stream@AUDIO:300" }, 512, GetParam().second);
+    ASSERT_TRUE (f.connect());
+    const int latency = f.processor.getLatencySamples();
+    ASSERT_EQ (latency, f.session.getSamplesToBuffer());
+
+    const auto music = makeMusicLikeSignal ((int) (StreamingSession::rate * 40.0), StreamingSession::rate, 7);
+    std::vector<float> in, out0, out1;
+    juce::AudioBuffer<float> buffer (2, f.block);
+    const auto playMs = [&] (int ms) {
+        for (int b = 0; b < (int) (StreamingSession::rate * ms / 1000.0 / f.block) && in.size() + (size_t) f.block <= music.size(); ++b)
+        {
+            const float* source = music.data() + in.size();
+            buffer.copyFrom (0, 0, source, f.block);
+            buffer.copyFrom (1, 0, source, f.block);
+            in.insert (in.end(), source, source + f.block);
+            f.session.processBlock (buffer, false);
+            f.head.position += f.block;
+            out0.insert (out0.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + f.block);
+            out1.insert (out1.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + f.block);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (1000.0 * f.block / StreamingSession::rate));
+        }
+    };
+    const auto faulted = [&] { return ! f.server.recordLinesWith ({ "\"type\":\"FAULT\"" }).empty(); };
+    for (int waited = 0; waited < 15000 && ! faulted(); waited += 300)
+        playMs (300);
+    ASSERT_TRUE (faulted()) << "the server did its fault";
+    playMs (latency * 1000 / (int) StreamingSession::rate + 3000);
+
+    // Sample by sample: the input one latency earlier (24-bit FLAC carries it to within a step),
+    // or silence.
+    const std::vector<float>* outs[] = { &out0, &out1 };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch);
+        const auto& out = *outs[ch];
+        int heard = 0, silent = 0, firstHeard = -1, silentRun = 0, longestSilence = 0;
+        float loudest = 0.0f;
+        for (size_t i = (size_t) latency; i < out.size(); ++i)
+        {
+            const float expected = in[i - (size_t) latency];
+            silentRun = out[i] == 0.0f && expected != 0.0f ? silentRun + 1 : 0;
+            longestSilence = std::max (longestSilence, silentRun);
+            if (out[i] == 0.0f)
+                ++silent;
+            else if (std::abs (out[i] - expected) > 1.0e-5f)
+            {
+                if (firstHeard < 0)
+                    firstHeard = (int) i;
+                ++heard;
+                loudest = std::max (loudest, std::abs (out[i]));
+            }
+        }
+        std::cout << "[ measured ] channel " << ch << ": " << heard << " samples that are not the input (loudest " << loudest
+                  << ", first at " << firstHeard << "), " << silent << " silent, the longest silence " << longestSilence
+                  << std::endl;
+        EXPECT_EQ (heard, 0) << "audio that answers no input was heard";
+        // A silence longer than a stray zero in the music is one the log explains.
+        const auto told = [&f] (const std::string& text) {
+            const auto lines = f.log.lines();
+            return std::any_of (lines.begin(), lines.end(), [&text] (const std::string& l) { return l.find (text) != std::string::npos; });
+        };
+        const auto chan = std::to_string (ch) + ",";
+        if (longestSilence > 32)
+        {
+            EXPECT_TRUE (told (SessionText::returnBeyondInputDropped + chan) || told (SessionText::clientUnderflowOver)
+                         || told (SessionText::returnSurplusDropped + chan))
+                << "a silence of " << longestSilence << " samples that the log does not explain";
+        }
+        const int to = (int) in.size(), from = to - (int) StreamingSession::rate;
+        EXPECT_EQ (lagByCorrelation (in, out, latency, latency / 2, from, to), latency);
+    }
+    for (const auto& line : f.log.lines())
+        if (line.find ("dropped") != std::string::npos || line.find ("underflow") != std::string::npos
+            || line.find ("resuming") != std::string::npos || line.find ("delta") != std::string::npos)
+            std::cout << "[ log ] " << line << std::endl;
+    EXPECT_EQ (f.session.getConnectionState(), (int) Session::connected);
+    f.session.disconnect();
+}
+
+// At the three delays, against a server that sends each answer as soon as its encoder has it
+// (one frame always owed).
+INSTANTIATE_TEST_SUITE_P (Delays, BeyondStreamTest,
+                          ::testing::Values (std::make_pair ("150ms", UserSettings::delay150ms),
+                                             std::make_pair ("600ms", UserSettings::delay600ms),
+                                             std::make_pair ("1800ms", UserSettings::delay1800ms)),
+                          [] (const auto& info) { return std::string (info.param.first); });

@@ -1268,8 +1268,8 @@ TEST (SessionAudioTest, EchoedStreamIsTheInputDelayedBySamplesToBuffer)
 
 //==============================================================================
 // A server that sends more audio than it was given (oversized packets on one channel, a flood on
-// both) would delay the output for good: the surplus is dropped from the newest end of each return
-// ring that runs ahead, once per episode in the log, and once the fault is over both channels
+// both) would delay the output for good: the surplus is cut as it arrives on each channel that
+// runs ahead (told once per fault), and once the fault is over both channels
 // play the input delayed by exactly samplesToBuffer again, also when the server always keeps
 // some of its answer in hand (as an encoder that finishes a frame once the next has begun). A
 // well-behaved server's stream is never touched.
@@ -1297,7 +1297,7 @@ TEST (SessionAudioTest, ReturnStreamThatRunsAheadIsCutBackToTheLatency)
         int faultFromBlock, faultBlocks; // while the fault lasts, after the playout has started; the
                                          // fault takes effect on the blocks that end a timer period
         bool oversizedOnChannel0;       // else: a flood, every answer sent twice on both channels
-        int episodes;                   // one per channel that ran ahead
+        int episodes;                   // channels that ran ahead
     } cases[] = {
         { "well-behaved", 0, 0, false, 0 },
         { "oversized packets on channel 0", 251, 1, true, 1 },
@@ -1361,7 +1361,10 @@ TEST (SessionAudioTest, ReturnStreamThatRunsAheadIsCutBackToTheLatency)
             const float step = 1.0f / (float) (1 << 23);
             for (int ch = 0; ch < 2; ++ch)
                 EXPECT_EQ (mismatches (output, ch, input, ch, delay, settled, step), 0) << "channel " << ch;
-            EXPECT_EQ (f.log.countStartingWith (juce::String (" ") + SessionText::returnSurplusDropped), c.episodes);
+            int ranAhead = 0;
+            for (const auto& chan : Access::serverToClient (f.session).chans)
+                ranAhead += chan->arrivals.takeFinishedRun (std::numeric_limits<int>::max()) > 0 ? 1 : 0;
+            EXPECT_EQ (ranAhead, c.episodes);
             Access::setConnectionState (f.session, 0);
         }
 }
