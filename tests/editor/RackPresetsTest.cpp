@@ -517,7 +517,7 @@ TEST (RackPresetsTest, RebuiltUnitsTakeThePresetValuesAndTheServerReceivesThem)
         ASSERT_FALSE (records.empty());
         const auto record = records.back();
         EXPECT_NEAR (ProcessorServer::field (record, "value"), plain, 1e-3);
-        EXPECT_GT (ProcessorServer::field (record, "t_ms"), ProcessorServer::field (configure.back(), "t_ms"));
+        EXPECT_GT (f.server.positionInRecord (record), f.server.positionInRecord (configure.back()));
     }
     f.disconnect();
 }

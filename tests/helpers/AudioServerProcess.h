@@ -100,6 +100,18 @@ public:
         return lines;
     }
 
+    /** Where a line last stands in the whole record (from 0), or -1. The record is written in
+        the order the server received its messages, so this orders two records even when they
+        share a millisecond. */
+    long positionInRecord (const std::string& line) const
+    {
+        const auto lines = allRecordLines();
+        for (auto i = lines.size(); i > 0; --i)
+            if (lines[i - 1] == line)
+                return (long) i - 1;
+        return -1;
+    }
+
     /** Later look-ups (recordLines, recordLinesWith, waitForRecord) see only the lines written
         after this call. */
     void markRecord() { recordMark = allRecordLines().size(); }
