@@ -284,6 +284,9 @@ private:
     /** Sends the audio links of the rack slots that changed, and first the rack configuration
         when one was kept; while a result arrives it keeps both and tries again later. */
     void sendAudioLinks();
+    /** While a result arrives, keeps what is marked to be sent (the rack, changed slots) for a
+        later try; true while one arrives. */
+    bool holdWhileAResultArrives();
     void releaseIdleUnits (int timerId);
 
     // [any]

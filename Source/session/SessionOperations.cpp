@@ -205,12 +205,8 @@ void Session::sendAudioLinks()
     // A result holds the rack and the slots' settings back: they stay marked, and go at their
     // latest values once it has come, the rack first (the slots and the units' controls are the
     // new rack's).
-    if (isResultArriving())
-    {
-        if (configHeld.load() || changedSlots.load() != 0)
-            holdSettings (false);
+    if (holdWhileAResultArrives())
         return;
-    }
     if (configHeld.load())
     {
         try
@@ -261,8 +257,16 @@ void Session::sendAudioLinks()
 
     // What another result held back meanwhile stays held.
     settingsHeld = false;
-    if (isResultArriving() && (configHeld.load() || changedSlots.load() != 0))
+    holdWhileAResultArrives();
+}
+
+bool Session::holdWhileAResultArrives()
+{
+    if (! isResultArriving())
+        return false;
+    if (configHeld.load() || changedSlots.load() != 0)
         holdSettings (false);
+    return true;
 }
 
 //==============================================================================

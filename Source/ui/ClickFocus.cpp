@@ -59,8 +59,7 @@ void ClickFocus::FieldState::restore() const
 //==============================================================================
 void ClickFocus::listenTo (juce::Component* component)
 {
-    if (component != nullptr && component != chosen.getComponent()
-        && std::none_of (handBack.begin(), handBack.end(), [component] (const auto& c) { return c.getComponent() == component; }))
+    if (component != nullptr && component != chosen.getComponent() && ! isHandBack (component))
         component->addKeyListener (this);
 }
 
@@ -86,17 +85,16 @@ void ClickFocus::choose (juce::Component* component)
 void ClickFocus::forget()
 {
     choose (nullptr);
-    for (auto& c : handBack)
-        if (auto* component = c.getComponent())
+    for (auto& h : handBack)
+        if (auto* component = h.component.getComponent())
             component->removeKeyListener (this);
     handBack = {};
-    handBackState = {};
 }
 
 bool ClickFocus::isHandBack (const juce::Component* component) const
 {
     return component != nullptr
-           && std::any_of (handBack.begin(), handBack.end(), [component] (const auto& c) { return c.getComponent() == component; });
+           && std::any_of (handBack.begin(), handBack.end(), [component] (const auto& h) { return h.component.getComponent() == component; });
 }
 
 void ClickFocus::noteOwner()
@@ -147,8 +145,8 @@ void ClickFocus::mouseDown (const juce::MouseEvent& e)
         if (c == nullptr || c == focused || isHandBack (c))
             continue;
         listenTo (c);
-        handBack[i] = c;
-        handBackState[i].take (c);
+        handBack[i].component = c;
+        handBack[i].state.take (c);
     }
 }
 
@@ -219,8 +217,8 @@ bool ClickFocus::giveBack()
     state.take (target);
     target->grabKeyboardFocus();
     state.restore();
-    for (const auto& s : handBackState)
-        s.restore();
+    for (const auto& h : handBack)
+        h.state.restore();
     owner = target;
     return true;
 }

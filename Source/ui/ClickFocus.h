@@ -90,8 +90,12 @@ private:
     // What the last click gave the keys to; null when nothing is watched.
     juce::Component::SafePointer<juce::Component> chosen;
     // The components the window may hand the keys back to while the watch lasts, each listened to.
-    std::array<juce::Component::SafePointer<juce::Component>, 2> handBack;
-    std::array<FieldState, 2> handBackState;
+    struct HandBack
+    {
+        juce::Component::SafePointer<juce::Component> component;
+        FieldState state; // its caret and selection when the click came, for a field
+    };
+    std::array<HandBack, 2> handBack;
     // The chosen field whose select-all-when-focused is off while it is watched.
     juce::Component::SafePointer<juce::TextEditor> suspended;
     // What had the keys as last seen, a window's focus loss not counted.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/AudioServerProcess.h"
+#include "helpers/BusyCores.h"
 #include "helpers/HeadlessHostRun.h"
 #include "helpers/SettingsFixture.h"
 #include "helpers/SignedInUser.h"
@@ -49,37 +50,6 @@ std::string caseName (const testing::TestParamInfo<Case>& info)
 }
 
 void PrintTo (const Case& c, std::ostream* os) { *os << c.rate << " Hz, " << c.block << "-sample blocks"; }
-
-/** Keeps every core busy with threads that spin at ordinary priority until it goes. */
-class BusyCores
-{
-public:
-    static constexpr const char* threadName = "busy core"; // waits for a CPU by design
-
-    BusyCores()
-    {
-        for (unsigned i = 0; i < std::max (1u, std::thread::hardware_concurrency()); ++i)
-        {
-            threads.emplace_back ([this] {
-                volatile unsigned long n = 0;
-                while (! done.load (std::memory_order_relaxed))
-                    n = n + 1;
-            });
-            ::pthread_setname_np (threads.back().native_handle(), threadName);
-        }
-    }
-
-    ~BusyCores()
-    {
-        done = true;
-        for (auto& t : threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> done { false };
-    std::vector<std::thread> threads;
-};
 
 juce::AudioBuffer<float> writeNoise (const juce::File& file, int samples, double rate)
 {

@@ -3,6 +3,7 @@
 // again.
 #include <gtest/gtest.h>
 
+#include "helpers/BusyCores.h"
 #include "helpers/CodecSignals.h"
 #include "helpers/HostAudioPriority.h"
 #include "helpers/ScriptedPlayHead.h"
@@ -83,6 +84,38 @@ struct StreamingSession : ServerSession
             juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (1000.0 * block / rate));
         }
     }
+
+    /** Plays `ms` more of `music`, the same on both channels so that channels out of line show,
+        block by block from where the last call ended (never past its end); keeps the input and
+        each channel's output. */
+    void playMusic (const std::vector<float>& music, int ms)
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        for (int b = 0; b < (int) (rate * ms / 1000.0 / block) && in.size() + (size_t) block <= music.size(); ++b)
+        {
+            const float* source = music.data() + in.size();
+            buffer.copyFrom (0, 0, source, block);
+            buffer.copyFrom (1, 0, source, block);
+            in.insert (in.end(), source, source + block);
+            session.processBlock (buffer, false);
+            head.position += block;
+            for (int ch = 0; ch < 2; ++ch)
+                out[ch].insert (out[ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (1000.0 * block / rate));
+        }
+    }
+
+    /** Plays `music` until the server's record shows its fault, for 15 s at most; true once it
+        has. Only looks at the record between blocks: this thread is the host's audio thread. */
+    bool playMusicUntilTheFault (const std::vector<float>& music)
+    {
+        const auto faulted = [this] { return ! server.recordLinesWith ({ "\"type\":\"FAULT\"" }).empty(); };
+        for (int waited = 0; waited < 15000 && ! faulted(); waited += 300)
+            playMusic (music, 300);
+        return faulted();
+    }
+
+    std::vector<float> in, out[2]; // what playMusic gave and got back
 
     ScriptedPlayHead head { true }; // always playing, from where the test has got to
     /** The slowest block, in real time and without the time the machine held the test's
@@ -478,31 +511,9 @@ TEST (StreamFaultTest, ReturnStreamThatRunsAheadComesBackToTheLatency)
             const int latency = f.processor.getLatencySamples();
             ASSERT_EQ (latency, f.session.getSamplesToBuffer());
 
-            // The same music on both channels, so that channels out of line show.
             const auto music = makeMusicLikeSignal ((int) (StreamingSession::rate * 30.0), StreamingSession::rate, 11);
-            std::vector<float> in, out0, out1;
-            juce::AudioBuffer<float> buffer (2, f.block);
-            const auto playMs = [&] (int ms) {
-                for (int b = 0; b < (int) (StreamingSession::rate * ms / 1000.0 / f.block) && in.size() + (size_t) f.block <= music.size(); ++b)
-                {
-                    const float* source = music.data() + in.size();
-                    buffer.copyFrom (0, 0, source, f.block);
-                    buffer.copyFrom (1, 0, source, f.block);
-                    in.insert (in.end(), source, source + f.block);
-                    f.session.processBlock (buffer, false);
-                    f.head.position += f.block;
-                    out0.insert (out0.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + f.block);
-                    out1.insert (out1.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + f.block);
-                    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (1000.0 * f.block / StreamingSession::rate));
-                }
-            };
-
-            // A look, not a wait: this thread is the host's audio thread.
-            const auto faulted = [&] { return ! f.server.recordLinesWith ({ "\"type\":\"FAULT\"" }).empty(); };
-            for (int waited = 0; waited < 15000 && ! faulted(); waited += 300)
-                playMs (300);
-            ASSERT_TRUE (faulted()) << "the server did its fault";
-            playMs (c.faultMs + 1000);
+            ASSERT_TRUE (f.playMusicUntilTheFault (music)) << "the server did its fault";
+            f.playMusic (music, c.faultMs + 1000);
 
             // The second after that, channel by channel: each is back at the latency (FLAC exactly,
             // Opus within a sample), so the two are aligned again. A machine that held the test's
@@ -510,17 +521,16 @@ TEST (StreamFaultTest, ReturnStreamThatRunsAheadComesBackToTheLatency)
             // the stop correction does; then a channel that ran ahead is held to the margin only
             // (before, a fault left it seconds late), and its delay is printed.
 #ifndef TESSIVAR_TEST_SANITIZED // too slow there to keep a real-time stream: only "the client goes on" is checked
-            const int from = (int) in.size();
-            playMs (1000);
-            const int to = (int) in.size();
+            const int from = (int) f.in.size();
+            f.playMusic (music, 1000);
+            const int to = (int) f.in.size();
             const int margin = (int) (StreamingSession::rate * 0.25);
-            const std::vector<float>* outs[] = { &out0, &out1 };
             int lags[2] {};
             for (int ch = 0; ch < 2; ++ch)
             {
                 SCOPED_TRACE (ch);
-                lags[ch] = lagByCorrelation (in, *outs[ch], latency, 2 * margin, from, to);
-                EXPECT_GT (matchAt (in, *outs[ch], lags[ch], from, to), 0.5) << "the output is the input, delayed (muted a while after a stall)";
+                lags[ch] = lagByCorrelation (f.in, f.out[ch], latency, 2 * margin, from, to);
+                EXPECT_GT (matchAt (f.in, f.out[ch], lags[ch], from, to), 0.5) << "the output is the input, delayed (muted a while after a stall)";
                 const bool ranAhead = ch < c.channelsAhead;
                 if (ranAhead && f.log.count (" audio pause") > 0)
                     EXPECT_LE (std::abs (lags[ch] - latency), margin);
@@ -586,63 +596,23 @@ TEST_P (BeyondStreamTest, AudioThatAnswersNoInputIsNeverHeard)
 #ifdef TESSIVAR_TEST_SANITIZED
     GTEST_SKIP() << "real-time margins do not hold in a sanitizer build";
 #endif
-    // Every core busy, below the test's own priority.
-    std::atomic<bool> busy { true };
-    std::vector<std::thread> load;
-    for (unsigned i = 0; i < std::max (1u, std::thread::hardware_concurrency()); ++i)
-        load.emplace_back ([&busy] {
-            ::pthread_setname_np (::pthread_self(), "busy core");
-            while (busy.load (std::memory_order_relaxed))
-            {
-            }
-        });
-    struct Stop
-    {
-        std::atomic<bool>& busy;
-        std::vector<std::thread>& load;
-        ~Stop()
-        {
-            busy = false;
-            for (auto& t : load)
-                t.join();
-        }
-    } stop { busy, load };
-
+    const BusyCores busy; // every core, below the test's own priority
     StreamingSession f ({ "--session", "--fault", "beyond-stream@AUDIO:300" }, 512, GetParam().second);
     ASSERT_TRUE (f.connect());
     const int latency = f.processor.getLatencySamples();
     ASSERT_EQ (latency, f.session.getSamplesToBuffer());
 
     const auto music = makeMusicLikeSignal ((int) (StreamingSession::rate * 40.0), StreamingSession::rate, 7);
-    std::vector<float> in, out0, out1;
-    juce::AudioBuffer<float> buffer (2, f.block);
-    const auto playMs = [&] (int ms) {
-        for (int b = 0; b < (int) (StreamingSession::rate * ms / 1000.0 / f.block) && in.size() + (size_t) f.block <= music.size(); ++b)
-        {
-            const float* source = music.data() + in.size();
-            buffer.copyFrom (0, 0, source, f.block);
-            buffer.copyFrom (1, 0, source, f.block);
-            in.insert (in.end(), source, source + f.block);
-            f.session.processBlock (buffer, false);
-            f.head.position += f.block;
-            out0.insert (out0.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + f.block);
-            out1.insert (out1.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + f.block);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (1000.0 * f.block / StreamingSession::rate));
-        }
-    };
-    const auto faulted = [&] { return ! f.server.recordLinesWith ({ "\"type\":\"FAULT\"" }).empty(); };
-    for (int waited = 0; waited < 15000 && ! faulted(); waited += 300)
-        playMs (300);
-    ASSERT_TRUE (faulted()) << "the server did its fault";
-    playMs (latency * 1000 / (int) StreamingSession::rate + 3000);
+    ASSERT_TRUE (f.playMusicUntilTheFault (music)) << "the server did its fault";
+    f.playMusic (music, latency * 1000 / (int) StreamingSession::rate + 3000);
 
     // Sample by sample: the input one latency earlier (24-bit FLAC carries it to within a step),
     // or silence.
-    const std::vector<float>* outs[] = { &out0, &out1 };
+    const auto& in = f.in;
     for (int ch = 0; ch < 2; ++ch)
     {
         SCOPED_TRACE (ch);
-        const auto& out = *outs[ch];
+        const auto& out = f.out[ch];
         int heard = 0, silent = 0, firstHeard = -1, silentRun = 0, longestSilence = 0;
         float loudest = 0.0f;
         for (size_t i = (size_t) latency; i < out.size(); ++i)
