@@ -560,7 +560,8 @@ bool HeadlessHost::play()
     const auto playBlocks = [&]
     {
     holdUntil (options.startWhen);
-    const double playStartMs = juce::Time::getMillisecondCounterHiRes();
+    double playStartMs = juce::Time::getMillisecondCounterHiRes();
+    size_t nextStop = 0;
     for (juce::int64 start = 0; start < total; start += blockSize, ++blocks)
     {
         const int n = (int) std::min<juce::int64> (blockSize, total - start);
@@ -571,6 +572,21 @@ bool HeadlessHost::play()
             if (bypass != nullptr)
                 bypass->setValueNotifyingHost (on ? 1.0f : 0.0f);
             line ("bypass", { { "at", juce::String (start) }, { "on", flag (on) }, { "available", flag (bypass != nullptr) } });
+        }
+
+        for (; nextStop < options.audioStops.size() && options.audioStops[nextStop].atSample <= start; ++nextStop)
+        {
+            // The audio thread alone stops; the schedule either stays (the missed blocks follow
+            // at once) or moves on by the time stopped.
+            const auto& stop = options.audioStops[nextStop];
+            const double before = juce::Time::getMillisecondCounterHiRes();
+            juce::Thread::sleep (stop.ms);
+            const double stoppedMs = juce::Time::getMillisecondCounterHiRes() - before;
+            if (! stop.catchUp)
+                playStartMs += stoppedMs;
+            line ("audio stop", { { "at", juce::String (start) },
+                                  { "ms", juce::String (stoppedMs, 1) },
+                                  { "catch_up", flag (stop.catchUp) } });
         }
 
         if (playHead.beginBlock (start))

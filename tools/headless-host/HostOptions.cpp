@@ -159,6 +159,24 @@ juce::String HostOptions::parse (const juce::StringArray& args)
                     bypass.push_back (event);
                 }
         }
+        else if (arg == "--audio-stop")
+        {
+            if (! needValue (value))
+                return "--audio-stop needs a script";
+            for (const auto& item : juce::StringArray::fromTokens (value, ",", ""))
+            {
+                const auto parts = juce::StringArray::fromTokens (item, ":", "");
+                AudioStop stop;
+                if (parts.size() < 2 || parts.size() > 3 || ! parseInt64 (parts[0], stop.atSample)
+                    || ! parts[1].trim().containsOnly ("0123456789") || parts[1].trim().isEmpty())
+                    return "bad audio stop: " + item;
+                stop.ms = parts[1].trim().getIntValue();
+                if (parts.size() == 3 && parts[2].trim() != "catch-up" && parts[2].trim() != "pace")
+                    return "bad audio stop: " + item;
+                stop.catchUp = parts.size() < 3 || parts[2].trim() == "catch-up";
+                audioStops.push_back (stop);
+            }
+        }
         else if (arg == "--set")
         {
             if (! needValue (value) || ! value.contains ("="))
@@ -233,10 +251,13 @@ juce::String HostOptions::parse (const juce::StringArray& args)
         return "--start-when and --end-when need --window and --input or --signal";
     if (window)
         realtime = true;
+    if (! audioStops.empty() && ! realtime)
+        return "--audio-stop needs --realtime";
 
     const auto byTime = [] (const auto& a, const auto& b) { return a.atSample < b.atSample; };
     std::stable_sort (transport.begin(), transport.end(), byTime);
     std::stable_sort (bypass.begin(), bypass.end(), byTime);
+    std::stable_sort (audioStops.begin(), audioStops.end(), byTime);
     return {};
 }
 
@@ -244,7 +265,7 @@ juce::String HostOptions::usage()
 {
     return "usage: headless-host --plugin BUNDLE [--list] [--show-state] [--layout IN/OUT] [--rate HZ] [--block N]"
            " [--input FILE.wav | --signal KIND[:A[:B]] [--seconds S]] [--tail N] [--output FILE.wav]"
-           " [--bits 16|24|32] [--realtime] [--window [--screenshot FILE.png] [--start-when FILE] [--end-when FILE]] [--transport SCRIPT] [--bypass on|off|SCRIPT]"
+           " [--bits 16|24|32] [--realtime] [--window [--screenshot FILE.png] [--start-when FILE] [--end-when FILE]] [--transport SCRIPT] [--bypass on|off|SCRIPT] [--audio-stop SCRIPT]"
            " [--set KEY=VALUE]... [--load-state FILE] [--save-state FILE]"
            " [--load-chunk FILE [--chunk-age MS]] [--save-chunk FILE] [--wait-connected MS]"
            " [--connect-server N [--rack L:R,...] [--connect-timeout MS]]";

@@ -40,6 +40,11 @@
                                 takes effect from the first block that starts at or after SAMPLE
                                 (default: playing from position 0)
       --bypass on|off|SCRIPT    host bypass; SCRIPT is comma-separated SAMPLE:on | SAMPLE:off
+      --audio-stop SCRIPT       with --realtime: comma-separated SAMPLE:MS[:catch-up|:pace]; the
+                                audio thread alone stops for MS ms before the first block that
+                                starts at or after SAMPLE (the plug-in's threads run on), then
+                                delivers the blocks it missed at once (catch-up, the default: the
+                                schedule is absolute) or goes on at the normal pace from there
       --set KEY=VALUE           set a parameter (KEY: index, id or name; VALUE: the parameter's
                                 own value as text, or norm:X for a normalised value); repeatable
       --load-state FILE         restore the plug-in's state before anything else is done
@@ -74,6 +79,13 @@ struct HostOptions
         bool bypassed = false;
     };
 
+    struct AudioStop
+    {
+        juce::int64 atSample = 0;
+        int ms = 0;
+        bool catchUp = true;
+    };
+
     struct ParameterSetting
     {
         juce::String key;
@@ -99,6 +111,7 @@ struct HostOptions
     juce::File startWhen, endWhen;
     std::vector<TransportEvent> transport;
     std::vector<BypassEvent> bypass;
+    std::vector<AudioStop> audioStops;
     std::vector<ParameterSetting> settings;
     juce::File loadState;
     juce::File saveState;
