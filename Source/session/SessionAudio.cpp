@@ -502,12 +502,18 @@ void Session::dropReturnSurplus (int numSamples) noexcept
         auto& chan = *serverToClient.chans[(size_t) c];
         if (chan.levelShift.load (std::memory_order_relaxed) != 0)
             chan.surplusWatch.allowCorrection (chan.levelShift.exchange (0));
-        const int64_t held = chan.heldAudio(); // first: whatever it holds answers input counted below
+        // The samples still to be dropped as they arrive (an underflow's, a stop's correction) are
+        // audio the ring owes: after the host stops and then delivers the missed blocks at once,
+        // the ring plays dry while the input piles up unsent, and without the debt that input
+        // would read as a return stream far ahead. Read first: an arrival takes from the debt
+        // before it adds to the ring, so the balance is never overstated.
+        const int64_t owed = chan.discard.load (std::memory_order_acquire);
+        const int64_t held = chan.heldAudio(); // before the unsent: whatever it holds answers input counted below
         const int64_t unsent = clientToServer.chans[(size_t) std::min (c, ins - 1)]->unsentCount();
         bool episodeStarted = false;
         if (chan.droppedOnArrival.load (std::memory_order_relaxed) && chan.droppedOnArrival.exchange (false))
             chan.surplusWatch.noteDroppedElsewhere();
-        const int64_t surplus = chan.surplusWatch.judge (held + unsent - target, numSamples, margin, rate, episodeStarted);
+        const int64_t surplus = chan.surplusWatch.judge (held - owed + unsent - target, numSamples, margin, rate, episodeStarted);
         chan.inSurplusEpisode.store (chan.surplusWatch.isInEpisode(), std::memory_order_relaxed);
         if (surplus <= 0)
             continue;
