@@ -2,7 +2,9 @@
 // (the plug-in's own threads run on) for 0.3, 0.5, 1 and 2 s, and then either delivers the blocks
 // it missed at once, as a host keeping an absolute schedule does, or goes on at the normal pace.
 // Noise plays through the stand-in server's echo (FLAC 24-bit at 48 kHz, so the echo is the input
-// to its quantisation); from about a second after the blocks come again until the next stop, each
+// to its quantisation), also under the server's other readings of what the protocol leaves open
+// (a queue change carried out at once, an output that stops with the client's AUDIO_STOP and goes
+// on with its AUDIO_RESUME); from about a second after the blocks come again until the next stop, each
 // half-second window of both channels is the input at exactly the reported latency, and no
 // returned audio is ever taken for a surplus.
 #include <gtest/gtest.h>
@@ -42,17 +44,24 @@ struct Case
     int delayMs;
     int block;
     bool catchUp;
+    // The server's reading where the protocol leaves it open: how it carries out a queue change,
+    // whether its output stops with AUDIO_STOP.
+    const char* serverOption = nullptr;
+    const char* serverValue = nullptr;
+    const char* readingName = "";
 };
 
 std::string caseName (const testing::TestParamInfo<Case>& info)
 {
     const auto& c = info.param;
-    return std::to_string (c.delayMs) + "ms_block" + std::to_string (c.block) + (c.catchUp ? "_CatchUp" : "_AtPace");
+    return std::to_string (c.delayMs) + "ms_block" + std::to_string (c.block) + (c.catchUp ? "_CatchUp" : "_AtPace") + c.readingName;
 }
 
 void PrintTo (const Case& c, std::ostream* os)
 {
-    *os << c.delayMs << " ms at 48k/" << c.block << (c.catchUp ? ", missed blocks caught up" : ", at the normal pace");
+    *os << c.delayMs << " ms at 48k/" << c.block << (c.catchUp ? ", missed blocks caught up" : ", at the normal pace")
+        << (c.serverOption != nullptr ? ", server " : "") << (c.serverOption != nullptr ? c.serverOption : "") << " "
+        << (c.serverValue != nullptr ? c.serverValue : "");
 }
 
 juce::AudioBuffer<float> writeNoise (const juce::File& file, int samples)
@@ -133,7 +142,12 @@ TEST_P (HostAudioStopTest, BothChannelsAreBackAtTheReportedLatencyASecondAfterEa
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tessivar-audio-stops", "", false);
     ASSERT_TRUE (folder.createDirectory());
-    AudioServerProcess server ({ "--session" });
+    std::vector<std::string> serverArgs { "--session" };
+    if (c.serverOption != nullptr)
+        serverArgs.emplace_back (c.serverOption);
+    if (c.serverValue != nullptr)
+        serverArgs.emplace_back (c.serverValue);
+    AudioServerProcess server (serverArgs);
     SignedInUser signedIn ("stops@example.org", "stops-secret-1", server.getPort());
     ASSERT_TRUE (signedIn.web.isRunning());
     const auto log = folder.getChildFile ("plugin-log.txt");
@@ -158,7 +172,8 @@ TEST_P (HostAudioStopTest, BothChannelsAreBackAtTheReportedLatencyASecondAfterEa
     const auto inputFile = folder.getChildFile ("noise.wav"), outputFile = folder.getChildFile ("out.wav");
     const auto input = writeNoise (inputFile, total);
 
-    judgeReplayingStalls (caseName ({ c, 0 }), 3, [&] {
+    const auto name = caseName ({ c, 0 });
+    judgeReplayingStalls (name, 3, [&] {
         log.deleteFile();
         const auto run = runHeadlessHost (TESSIVAR_HEADLESS_HOST,
                                           { "--plugin", TESSIVAR_VST3_BUNDLE, "--input", inputFile.getFullPathName(), "--rate",
@@ -197,7 +212,7 @@ TEST_P (HostAudioStopTest, BothChannelsAreBackAtTheReportedLatencyASecondAfterEa
                 }
             }
         }
-        std::printf ("[ measured ] %s, latency %d, delay per half-second window:%s\n", caseName ({ c, 0 }).c_str(), latency,
+        std::printf ("[ measured ] %s, latency %d, delay per half-second window:%s\n", name.c_str(), latency,
                      table.str().c_str());
         // Returned audio that comes late after a stop is no stream ahead of the input: a surplus
         // episode drops what arrives meanwhile (the newest audio, and any packet that repeats the
@@ -217,7 +232,12 @@ INSTANTIATE_TEST_SUITE_P (Stops, HostAudioStopTest,
                                            Case { UserSettings::delay340ms, 340, 64, true }, Case { UserSettings::delay340ms, 340, 64, false },
                                            Case { UserSettings::delay340ms, 340, 512, true }, Case { UserSettings::delay340ms, 340, 512, false },
                                            Case { UserSettings::delay600ms, 600, 64, true }, Case { UserSettings::delay600ms, 600, 64, false },
-                                           Case { UserSettings::delay600ms, 600, 512, true }, Case { UserSettings::delay600ms, 600, 512, false }),
+                                           Case { UserSettings::delay600ms, 600, 512, true }, Case { UserSettings::delay600ms, 600, 512, false },
+                                           // The server's other readings, at the delay and block size that leave the least slack.
+                                           Case { UserSettings::delay150ms, 150, 64, true, "--hold-while-stopped", nullptr, "_OutputStopsWithTheClient" },
+                                           Case { UserSettings::delay150ms, 150, 64, false, "--hold-while-stopped", nullptr, "_OutputStopsWithTheClient" },
+                                           Case { UserSettings::delay150ms, 150, 64, true, "--modify-queue", "at-once", "_QueueChangedAtOnce" },
+                                           Case { UserSettings::delay150ms, 150, 64, false, "--modify-queue", "at-once", "_QueueChangedAtOnce" }),
                           caseName);
 
 #endif

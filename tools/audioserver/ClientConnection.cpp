@@ -326,7 +326,13 @@ void ClientConnection::handle (const std::string& payload)
                 holdingEcho = true;
                 heldEcho.clear();
             }
-            else if (holdingEcho && msg.audio_cmd().cmd() == ClientAudio::msg_audio_cmd::AUDIO_START)
+            else if (behaviour.holdWhileStopped && ! holdingEcho && msg.audio_cmd().cmd() == ClientAudio::msg_audio_cmd::AUDIO_STOP)
+            {
+                holdingEcho = true; // what is held goes back whole at the resume, nothing dropped
+            }
+            else if (holdingEcho
+                     && (msg.audio_cmd().cmd() == ClientAudio::msg_audio_cmd::AUDIO_START
+                         || (behaviour.holdWhileStopped && msg.audio_cmd().cmd() == ClientAudio::msg_audio_cmd::AUDIO_RESUME)))
             {
                 holdingEcho = false;
                 line.add ("released", (int) heldEcho.size());

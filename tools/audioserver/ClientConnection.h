@@ -144,7 +144,9 @@ private:
     int numInputs = 2, numOutputs = 2;
     EchoPath echo;
     std::vector<EchoPath::Packet> echoed;
-    bool holdingEcho = false;            // between AUDIO_RESET and AUDIO_START (--hold-until-start)
+    // The echo held between AUDIO_RESET and AUDIO_START (--hold-until-start), or between
+    // AUDIO_STOP and AUDIO_RESUME (--hold-while-stopped).
+    bool holdingEcho = false;
     std::optional<Reply> lateCodecAnswer; // audio-before-codec: the answer waiting for AUDIO_START
     CodecSettings lastCodec;             // as the latest SET_CODEC asked
     std::vector<Reply> heldEcho;

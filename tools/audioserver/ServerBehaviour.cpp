@@ -12,6 +12,7 @@ ServerBehaviour::ServerBehaviour (const ServerOptions& o)
       queueReportMs (o.queueReportMs),
       queueMs (o.queueMs),
       holdUntilStart (o.holdUntilStart),
+      holdWhileStopped (o.holdWhileStopped),
       queueChangesAtOnce (o.queueChangesAtOnce),
       offlineDir (o.offlineDir),
       refusal (o.refuseReason),

@@ -53,6 +53,7 @@ public:
     const int queueReportMs;
     const double queueMs;
     const bool holdUntilStart;
+    const bool holdWhileStopped;
     const bool queueChangesAtOnce;
     const std::string offlineDir;
 

@@ -140,6 +140,8 @@ ServerOptions ServerOptions::parse (int argc, const char* const* argv)
             o.queueMs = parseDouble (value(), arg, 0.0, 10000.0);
         else if (arg == "--hold-until-start")
             o.holdUntilStart = true;
+        else if (arg == "--hold-while-stopped")
+            o.holdWhileStopped = true;
         else if (arg == "--modify-queue")
         {
             const auto how = value();
@@ -205,6 +207,8 @@ const char* ServerOptions::usage()
            "  --queue-ms MS        each returned channel's queue at the start (default 0)\n"
            "  --hold-until-start   after an AUDIO_RESET keep the echo back until AUDIO_START\n"
            "                       (by default the echo goes back as soon as it is processed)\n"
+           "  --hold-while-stopped after an AUDIO_STOP keep the echo back until AUDIO_RESUME or\n"
+           "                       AUDIO_START, as a server whose output stops with the client\n"
            "  --modify-queue HOW   how MODIFY_QUEUE_SIZE is carried out: hold (the default) changes\n"
            "                       the queue and keeps it changed; at-once sends added time as\n"
            "                       silence straight away (queued behind what was received) and\n"

@@ -30,6 +30,7 @@ struct ServerOptions
     int queueReportMs = 0;                     // QUEUE_SIZE at most this often beside the audio; 0: never
     double queueMs = 0.0;                      // the queue each returned channel starts with
     bool holdUntilStart = false;               // after AUDIO_RESET, echo nothing until AUDIO_START
+    bool holdWhileStopped = false;             // after AUDIO_STOP, echo nothing until AUDIO_RESUME or AUDIO_START
     bool queueChangesAtOnce = false;           // MODIFY_QUEUE_SIZE on the stream at once, not in the queue
     int minVersion = 0;                        // CONN_REQ below this version: "invalid plugin version"
     double credits = 100.0;                    // each connection's opening credit balance
