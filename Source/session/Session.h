@@ -394,6 +394,10 @@ private:
     // Set by every audio block, taken by the streaming tick: a tick that finds no block since
     // the one before comes during a host stall, while the return rings only fill.
     std::atomic<bool> blockSinceTick { false };
+    // [audio] writes, the streaming tick reads: the first return ring's fill as the last block
+    // left it. Read at the tick instead, it would count what arrived since, with no block to
+    // play it, and the correction at a pause would drop that from the ring for good.
+    std::atomic<double> returnFillAtBlockMs { 0.0 };
     std::atomic<int> blocksSkipped { 0 }; // [audio] blocks that found the audio path being rebuilt
     int64_t captureBackoff = 0; // [audio] only
     // The capture events of a take's back-off, one per block, are folded into one while the

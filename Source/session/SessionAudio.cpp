@@ -307,7 +307,9 @@ void Session::processBlock (juce::AudioBuffer<float>& buffer, bool bypassed) noe
 
     // 12. The pause detector
     restartPauseDetector();
-    blockSinceTick.store (true, std::memory_order_relaxed);
+    returnFillAtBlockMs.store (serverToClient.chans.empty() ? 0.0 : serverToClient.chans.front()->fillMs(),
+                               std::memory_order_relaxed);
+    blockSinceTick.store (true, std::memory_order_release);
 
     // 13. Underflow
     followUnderflow (missing, missing > 0 && ! isTimerArmed (resetSettleTimer) && offlineState != Offline::RECEIVING,

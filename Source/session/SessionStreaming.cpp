@@ -13,6 +13,7 @@
 namespace
 {
 constexpr int minimumWaiting = 1024; // smaller remainders wait for the next tick
+constexpr double recentBlockMs = 10.0; // a block begun longer ago than this (and two block lengths) is not the host playing now
 
 bool playsToTheServer (Offline::State state) noexcept
 {
@@ -55,11 +56,17 @@ void Session::streamTick()
     // the one before is skipped: while the host stalls, the return rings take in everything
     // still on its way and give nothing out, so their fill would read as a surplus, and the
     // correction at the pause that follows would drop it from the rings for good.
-    const bool blocksFlowing = blockSinceTick.exchange (false, std::memory_order_relaxed);
-    if (blocksFlowing && hostPlaying && playoutState == 2 && playsToTheServer (offline.getState()))
+    // Both readings count the samples the host delivered, not the time since: the return ring's
+    // fill is the one the last block left, and a tick that comes well after that block (the host
+    // has just stopped) is skipped too, as the server's queue reported meanwhile runs down with
+    // no input behind it.
+    const bool blocksFlowing = blockSinceTick.exchange (false, std::memory_order_acquire);
+    const double blockMs = 1000.0 * blockSize.load() / std::max (1.0, sampleRate.load());
+    const bool blockRecent = juce::Time::getMillisecondCounterHiRes() - lastBlockStartMs.load()
+                             < std::max (2.0 * blockMs, recentBlockMs);
+    if (blocksFlowing && blockRecent && hostPlaying && playoutState == 2 && playsToTheServer (offline.getState()))
     {
-        const juce::ScopedLock sl (serverToClient.lock);
-        lastReturnMs = serverToClient.chans.empty() ? 0.0f : (float) serverToClient.chans.front()->fillMs();
+        lastReturnMs = (float) returnFillAtBlockMs.load (std::memory_order_relaxed);
         lastServerMs = (float) clientToServer.serverQueueMs.load();
         ++queueTickCount;
     }
